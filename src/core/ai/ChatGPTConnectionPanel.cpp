@@ -21,4 +21,23 @@ ChatGPTConnectionPanel chatGPTConnectionPanel(const ChatGPTConnectionState& stat
     return panel;
 }
 
+ChatModelPickerState chatModelPicker(const std::vector<ChatModel>& models,
+                                     const std::optional<std::string>& selectedID, bool checkingModels,
+                                     bool disconnecting) {
+    ChatModelPickerState picker;
+    const ChatModel* selected = nullptr;
+    for (const auto& model : models)
+        if (selectedID && model.id == *selectedID) selected = &model;
+    if (selected)
+        picker.title = selected->name;
+    else if (selectedID)
+        picker.title = *selectedID;
+    else
+        picker.title = checkingModels ? "loading models…" : "choose a model";
+    if (selectedID && !selected) picker.choices.emplace_back(*selectedID, *selectedID);
+    for (const auto& model : models) picker.choices.emplace_back(model.id, model.name);
+    picker.enabled = !models.empty() && !disconnecting;
+    return picker;
+}
+
 }  // namespace mirl

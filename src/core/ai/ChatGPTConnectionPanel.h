@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "core/ai/ChatModel.h"
 
 namespace mirl {
 
@@ -41,6 +45,26 @@ struct ChatGPTConnectionPanel {
 };
 
 ChatGPTConnectionPanel chatGPTConnectionPanel(const ChatGPTConnectionState& state);
+
+// The model picker of a signed-in account: what its button shows, its choices (id and name) and
+// whether it can be used. A selected id no longer listed is shown and offered first, by its id.
+struct ChatModelPickerState {
+    std::string title;
+    std::vector<std::pair<std::string, std::string>> choices;
+    bool enabled = false;
+};
+ChatModelPickerState chatModelPicker(const std::vector<ChatModel>& models,
+                                     const std::optional<std::string>& selectedID, bool checkingModels,
+                                     bool disconnecting);
+inline constexpr const char* chatModelPickerHelp =
+    "models listed by your ChatGPT account; access is checked when you send";
+// Under the picker on the AI search page: where questions and attachments go.
+inline constexpr const char* chatGPTPrivacyNote =
+    "questions, follow-ups, and approved attachments go to OpenAI when you send. approved web tools use the "
+    "AI "
+    "search engine selected in intelligence settings. saved chats are encrypted on this computer; optional "
+    "sync "
+    "omits file and image attachments.";
 
 inline constexpr const char* chatGPTPlanWelcomeTitle = "you’re using your ChatGPT plan";
 inline constexpr const char* chatGPTPlanWelcomeMessage =

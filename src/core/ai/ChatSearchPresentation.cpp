@@ -88,6 +88,29 @@ bool canSubmitEditedQuestion(std::string_view text, bool canEdit) {
     return canEdit && text.size() <= 8000 && !trimmedWhitespaceAndNewlines(text).empty();
 }
 
+AnimationCurve chatRowCurve(bool reduceMotion) {
+    return reduceMotion ? AnimationCurve::immediate() : AnimationCurve::easeInOut(0.18);
+}
+
+AnimationCurve chatSourcesCurve(bool reduceMotion) {
+    return reduceMotion ? AnimationCurve::immediate() : AnimationCurve::spring(0.22, 1);
+}
+
+ChatRowEntrance chatAnswerEntrance(double shown, bool reduceMotion) {
+    shown = std::clamp(shown, 0.0, 1.0);
+    return {shown, reduceMotion ? 0.0 : 6 * (1 - shown)};
+}
+
+AnimationCurve answerControlCurve(bool reduceMotion) {
+    return reduceMotion ? AnimationCurve::immediate() : AnimationCurve::easeOut(0.12);
+}
+
+AnswerControlLook answerControlLook(double hovered, double pressed, bool reduceMotion) {
+    hovered = std::clamp(hovered, 0.0, 1.0);
+    pressed = std::clamp(pressed, 0.0, 1.0);
+    return {0.04 * hovered, 1 - 0.28 * pressed, reduceMotion ? 1.0 : 1 - 0.02 * pressed};
+}
+
 double chatRowHeightEstimate(std::size_t questionBytes, std::size_t answerBytes, std::size_t sourceCount,
                              bool failed, double width) {
     width = std::max(width, 200.0);

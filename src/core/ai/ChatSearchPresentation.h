@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/ai/ChatRecords.h"
+#include "core/base/AnimatedValue.h"
 #include "core/model/SearchEngine.h"
 
 namespace mirl {
@@ -64,6 +65,30 @@ struct ChatRowExtent {
 // the visible part begins, measured from the top of the first row.
 std::vector<std::size_t> chatRowsToBuild(const std::vector<ChatRowExtent>& rows, double viewTop,
                                          double viewHeight, double spacing = chatTranscriptRowSpacing);
+
+// The motion of an answer row. With reduced motion nothing moves and every change is immediate.
+// The answer text, the sources and the copy button come in over 0.18 s, eased in and out.
+AnimationCurve chatRowCurve(bool reduceMotion);
+// Showing all of an answer's sources, or four again: a critically damped spring of 0.22 s.
+AnimationCurve chatSourcesCurve(bool reduceMotion);
+// The answer text on its way in, at `shown` from 0 (not yet) to 1 (in place): it fades in and
+// rises from 6 points below its place; with reduced motion it never stands lower.
+struct ChatRowEntrance {
+    double opacity = 1;
+    double offset = 0;
+};
+ChatRowEntrance chatAnswerEntrance(double shown, bool reduceMotion);
+
+// The copy button and the source cards: a faint rounded fill while hovered, dimmed and a little
+// smaller while pressed, each change eased out over 0.12 s. `hovered` and `pressed` are how far
+// each stands between off (0) and on (1); with reduced motion a pressed button keeps its size.
+struct AnswerControlLook {
+    double fillOpacity = 0;
+    double opacity = 1;
+    double scale = 1;
+};
+AnimationCurve answerControlCurve(bool reduceMotion);
+AnswerControlLook answerControlLook(double hovered, double pressed, bool reduceMotion);
 
 // What a link inside the page does: open in a tab of the window, open with the desktop's
 // default handler (the usage page of the ChatGPT site), or nothing.

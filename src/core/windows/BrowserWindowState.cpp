@@ -50,6 +50,10 @@ public:
     std::vector<ContentRuleListRef> contentRuleLists() const override {
         return window.application.contentRuleLists();
     }
+    bool contentRulesPending() const override { return window.application.contentRulesPending(); }
+    void whenContentRulesReady(std::function<void()> next) override {
+        window.application.whenContentRulesReady(std::move(next));
+    }
     std::shared_ptr<WebsiteDataStore> dataStore(const Uuid& profileID) override {
         if (auto* runtime = window.application.runtime(profileID)) return runtime->dataStore();
         // A profile that is gone keeps nothing.
@@ -232,11 +236,10 @@ std::optional<Url> newTabAddress(const std::optional<std::string>& customNewTabU
 
 BrowserWindowState::BrowserWindowState(ApplicationState& application,
                                        std::optional<SavedWindow> savedWindow, std::optional<Uuid> profileID)
-    : id(savedWindow ? savedWindow->id : Uuid::make()),
-      feedback(application.environment().mainQueue),
+    : WindowContext(savedWindow ? savedWindow->id : Uuid::make(), application),
       sidebarMedia(application.environment().mainQueue),
-      application(application),
       host_(std::make_unique<Host>(*this)) {
+    handle_ = lifetime_.weak();
     downloads = std::make_shared<WindowDownloads>(*this);
     // The areas' changes are the window's changes.
     for (auto* area :
@@ -510,11 +513,6 @@ void BrowserWindowState::setOmnibarQuery(const std::string& query) { omnibar.set
 
 // ---- profile view and updates ----
 
-const Profile& BrowserWindowState::profileRecord(const Uuid& profileID) const {
-    const Profile* stored = application.profile(profileID);
-    return stored ? *stored : application.profiles->front();
-}
-
 const std::vector<SavedTab>& BrowserWindowState::savedTabs(const Uuid& profileID) const {
     static const std::vector<SavedTab> none;
     auto it = tabStrip.workspaces.find(profileID);
@@ -524,16 +522,6 @@ const std::vector<SavedTab>& BrowserWindowState::savedTabs(const Uuid& profileID
 std::optional<Uuid> BrowserWindowState::savedSelection(const Uuid& profileID) const {
     auto it = tabStrip.workspaces.find(profileID);
     return it == tabStrip.workspaces.end() ? std::nullopt : it->second.selectedTab;
-}
-
-const std::vector<SavedTab>& BrowserWindowState::pinShortcuts(const Uuid& profileID) const {
-    static const std::vector<SavedTab> none;
-    const auto& pins = profileRecord(profileID).pinShortcuts;
-    return pins ? *pins : none;
-}
-
-std::size_t BrowserWindowState::historySize(const Uuid& profileID) const {
-    return profileRecord(profileID).history.size();
 }
 
 void BrowserWindowState::updateProfile(const Uuid& profileID, const std::function<void(Profile&)>& change) {

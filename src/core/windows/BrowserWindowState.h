@@ -37,12 +37,12 @@
 #include "core/web/BrowserSplit.h"
 #include "core/web/LinkDisposition.h"
 #include "core/web/WebPage.h"
-#include "core/windows/BrowserFeedback.h"
 #include "core/windows/FindBarState.h"
 #include "core/windows/NativeWindow.h"
 #include "core/windows/ProfileSwitchState.h"
 #include "core/windows/TabHoverController.h"
 #include "core/windows/WindowChromeState.h"
+#include "core/windows/WindowContext.h"
 #include "core/windows/WindowLibrary.h"
 #include "core/windows/WindowPointerLock.h"
 #include "core/windows/WindowSideChat.h"
@@ -56,7 +56,6 @@ struct ImportRequest;
 class ApplicationState;
 class BrowserTab;
 class Url;
-class WindowDownloads;
 class ExtensionWindow;
 class PointerLockOffer;
 class ProfileRuntime;
@@ -66,10 +65,10 @@ class TabSwitcher;
 
 // The observable model of one browser window. Its state lives in area objects that it owns
 // (the tab strip, the address bar, the sidebar's presentation, the password offers, the site
-// panel); the window keeps their members under its own names, runs the tab operations across
-// them and announces every change as its own. Live tabs are reached by id through the
-// profiles' runtimes. Lives on the main thread.
-class BrowserWindowState {
+// panel) and in the context its views read; the window runs the tab operations across them and
+// announces every change as its own. Live tabs are reached by id through the profiles'
+// runtimes. Lives on the main thread.
+class BrowserWindowState : public WindowContext {
 public:
     using ClosedTab = mirl::ClosedTab;
     // A closed tab as menus and suggestions list it.
@@ -96,9 +95,6 @@ public:
     BrowserWindowState(const BrowserWindowState&) = delete;
     BrowserWindowState& operator=(const BrowserWindowState&) = delete;
 
-    // Fires before any published property of the window changes, and for the coalesced
-    // announcement of changes of the application and the selected tab.
-    sigc::signal<void()> objectWillChange;
     // A tab of the window is about to close, while its sidebar row still shows.
     sigc::signal<void(BrowserTab&)> tabClosing;
 
@@ -121,12 +117,8 @@ public:
 
     // ---- fields ----
 
-    const Uuid id;
-    BrowserFeedback feedback;
     // Which of the window's tabs have media, for the sidebar's players.
     SidebarMediaCollection sidebarMedia;
-    // The window's part in the downloads: their questions and notices, the flights to the tray.
-    std::shared_ptr<WindowDownloads> downloads;
     TabHoverController tabHover{*this};
     mutable bool previewRefreshPending = false;
     // Preview tabs of pins the workspace does not hold, by pin id; previews of pinned-group
@@ -137,18 +129,15 @@ public:
     // layout clear it.
     mutable std::optional<SidebarEntryCache> sidebarEntryCache;
     Published<std::optional<BookmarkDraft>> bookmarkDraft{objectWillChange, std::nullopt};
-    ApplicationState& application;
     // Page histories waiting for their tabs: filled when a closed window is reopened, taken
     // when the profile's tabs are made.
     std::map<Uuid, std::shared_ptr<SessionState>> restoredInteractionStates;
     std::optional<std::string> savedFrame;
     bool isPopupWindow = false;
-    Published<Uuid> selectedProfileID{objectWillChange, Uuid::make()};
     Published<double> traySwipeDistance{objectWillChange, 0};
     Published<std::optional<std::string>> translationText{objectWillChange, std::nullopt};
     Published<std::optional<std::string>> sourceText{objectWillChange, std::nullopt};
     Published<std::optional<Uuid>> editingProfileID{objectWillChange, std::nullopt};
-    Published<std::optional<std::string>> error{objectWillChange, std::nullopt};
     std::map<Uuid, std::unique_ptr<ExtensionWindow>> adapters;
     // Profiles whose live tabs this window has made.
     std::set<Uuid> restoredProfiles;
@@ -164,14 +153,7 @@ public:
     // Made on first use.
     TabSwitcher& tabSwitcher();
 
-    // A handle that work queued for later checks: it holds null once the window is gone.
-    std::weak_ptr<BrowserWindowState*> aliveHandle() const { return lifetime_.weak(); }
-    // Set by the window owner while a native window shows this state; held weakly.
-    NativeWindow* nativeWindow() const { return nativeWindow_; }
     void setNativeWindow(NativeWindow* window);
-
-    // Expires (or holds null) once the window is gone, for work that outlives a turn.
-    std::weak_ptr<BrowserWindowState*> weakHandle() const { return lifetime_.weak(); }
 
     // The window state that shows a tab; none once the tab has been detached.
     static BrowserWindowState* owner(const BrowserTab& tab);
@@ -200,18 +182,10 @@ public:
 
     // ---- profile view and updates ----
 
-    // The application's record of a profile (the first profile when no profile has the id),
-    // read in place. Its `tabs` and `selectedTab` are not this window's layout: `savedTabs` and
-    // `savedSelection` are.
-    const Profile& profileRecord(const Uuid& profileID) const;
-    const Profile& selectedProfileRecord() const { return profileRecord(selectedProfileID.get()); }
     // This window's records of a profile's tabs and its selected tab: empty and none when the
     // window holds no workspace for the profile.
     const std::vector<SavedTab>& savedTabs(const Uuid& profileID) const;
     std::optional<Uuid> savedSelection(const Uuid& profileID) const;
-    // The profile's pins, shared by all windows, and the number of visits in its history.
-    const std::vector<SavedTab>& pinShortcuts(const Uuid& profileID) const;
-    std::size_t historySize(const Uuid& profileID) const;
     // The one write path of a profile's data from a window: the tab layout goes to this
     // window's workspace, everything else to the application's record.
     void updateProfile(const Uuid& profileID, const std::function<void(Profile&)>& change);
@@ -275,9 +249,6 @@ public:
     void openPage(BrowserPage page);
     // Lets the page confirm before the tab closes.
     void requestCloseTab(BrowserTab& tab);
-    void scheduleSave();
-    BrowserPreferences preferences() const;
-    void setPreferences(BrowserPreferences preferences);
 
     // ---- showing and forgetting profiles ----
 
@@ -492,7 +463,6 @@ private:
     std::unique_ptr<SuggestionStore> suggestionStore_;
     std::unique_ptr<SuggestionEngine> suggestionEngine_;
     std::vector<std::weak_ptr<BrowserTab>> madeTabs_;
-    NativeWindow* nativeWindow_ = nullptr;
     bool notificationPending_ = false;
     std::vector<sigc::connection> cancellables_;
     Lifetime<BrowserWindowState> lifetime_{this};

@@ -176,14 +176,6 @@ void BrowserWindowState::requestCloseTab(BrowserTab& tab) {
     closeTab(tab);
 }
 
-void BrowserWindowState::scheduleSave() { application.scheduleSave(); }
-
-BrowserPreferences BrowserWindowState::preferences() const { return application.preferences(); }
-
-void BrowserWindowState::setPreferences(BrowserPreferences preferences) {
-    application.setPreferences(std::move(preferences));
-}
-
 // ---- closing and reopening ----
 
 void BrowserWindowState::closeTab(BrowserTab& tab) {

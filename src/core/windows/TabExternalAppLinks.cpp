@@ -7,7 +7,7 @@
 
 namespace mirl {
 
-std::optional<ExternalAppLinkPreference> externalAppLinkPreference(const BrowserWindowState& window,
+std::optional<ExternalAppLinkPreference> externalAppLinkPreference(const WindowContext& window,
                                                                    const std::string& appKey, const Uuid& profileID) {
     return externalAppLinkPreference(appKey, window.profileRecord(profileID), window.application.preferences());
 }
@@ -46,7 +46,7 @@ void removeExternalAppLinkPreference(BrowserWindowState& window, const std::stri
     window.scheduleSave();
 }
 
-ExternalAppLinkPreferences externalAppLinkPreferences(const BrowserWindowState& window) {
+ExternalAppLinkPreferences externalAppLinkPreferences(const WindowContext& window) {
     return externalAppLinkPreferences(window.selectedProfileRecord(), window.application.preferences());
 }
 

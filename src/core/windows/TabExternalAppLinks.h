@@ -12,18 +12,19 @@ namespace mirl {
 
 class BrowserTab;
 class BrowserWindowState;
+class WindowContext;
 struct NavigationAction;
 
 // A window's remembered applications for links, as the window's profile (or the one named)
 // sees them. Setting stores in a private profile, else app-wide; removing, for the window's
 // current profile, forgets a private profile's own choice, or the app-wide one and every regular
 // profile's own. Both schedule a save.
-std::optional<ExternalAppLinkPreference> externalAppLinkPreference(const BrowserWindowState& window,
+std::optional<ExternalAppLinkPreference> externalAppLinkPreference(const WindowContext& window,
                                                                    const std::string& appKey, const Uuid& profileID);
 void setExternalAppLinkPreference(BrowserWindowState& window, const ExternalAppLinkPreference& preference,
                                   const std::string& appKey, const Uuid& profileID);
 void removeExternalAppLinkPreference(BrowserWindowState& window, const std::string& appKey);
-ExternalAppLinkPreferences externalAppLinkPreferences(const BrowserWindowState& window);
+ExternalAppLinkPreferences externalAppLinkPreferences(const WindowContext& window);
 
 // A tab's window as its links to other applications see it: the tab's state in the window,
 // the profile's choices and the question shown on the window.

@@ -3,14 +3,14 @@
 #include "core/ai/ChatArchive.h"
 #include "core/ai/ChatSession.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "gui/ai/SavedChatHistory.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/windows/WindowSheets.h"
 
 namespace mirl {
 
-ChatArchiveControls::ChatArchiveControls(BrowserWindowState& window, ChatSession& session,
+ChatArchiveControls::ChatArchiveControls(WindowContext& window, ChatSession& session,
                                          ChatArchive& archive)
     : Gtk::Box(Gtk::Orientation::HORIZONTAL, 6), window_(window), session_(session), archive_(archive) {
     history_.set_label("saved chats");
@@ -76,7 +76,7 @@ void ChatArchiveControls::open(const SavedChat& chat) {
     popover_.popdown();
 }
 
-void confirmSavedChatDeletion(BrowserWindowState& window, const SavedChat& chat,
+void confirmSavedChatDeletion(WindowContext& window, const SavedChat& chat,
                               std::function<void()> confirmed) {
     auto* coordinator = window.application.coordinator;
     if (!coordinator) return;

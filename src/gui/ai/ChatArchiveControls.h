@@ -13,14 +13,14 @@
 
 namespace mirl {
 
-class BrowserWindowState;
+class WindowContext;
 class ChatArchive;
 class ChatSession;
 class SavedChatHistory;
 struct SavedChat;
 
 // Asks before a saved chat is deleted for good; `confirmed` runs only once the user chose to.
-void confirmSavedChatDeletion(BrowserWindowState& window, const SavedChat& chat,
+void confirmSavedChatDeletion(WindowContext& window, const SavedChat& chat,
                               std::function<void()> confirmed);
 
 // The header controls that keep a chat in the archive and bring saved ones back: "saved chats"
@@ -28,7 +28,7 @@ void confirmSavedChatDeletion(BrowserWindowState& window, const SavedChat& chat,
 // profile's chats are never kept, so it shows neither.
 class ChatArchiveControls : public Gtk::Box {
 public:
-    ChatArchiveControls(BrowserWindowState& window, ChatSession& session, ChatArchive& archive);
+    ChatArchiveControls(WindowContext& window, ChatSession& session, ChatArchive& archive);
     ~ChatArchiveControls() override;
 
     // Follows the session's turns and the window's profile.
@@ -50,7 +50,7 @@ private:
     // Shows a refused save or deletion in the window; true when there was one.
     bool showFailure(std::exception_ptr failure);
 
-    BrowserWindowState& window_;
+    WindowContext& window_;
     ChatSession& session_;
     ChatArchive& archive_;
     Gtk::MenuButton history_;

@@ -3,13 +3,13 @@
 #include "core/ai/ChatConnectionRecovery.h"
 #include "core/ai/ChatSession.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "core/windows/WindowCoordinator.h"
 #include "gui/windows/AuxiliaryWindows.h"
 
 namespace mirl {
 
-ChatConnectionRecovery::ChatConnectionRecovery(ChatSession& session, BrowserWindowState& window)
+ChatConnectionRecovery::ChatConnectionRecovery(ChatSession& session, WindowContext& window)
     : Gtk::Box(Gtk::Orientation::HORIZONTAL, 6), session_(session), window_(window) {
     add_css_class("mirl-chat-recovery");
     set_name("chat-connection-recovery");
@@ -22,7 +22,7 @@ ChatConnectionRecovery::ChatConnectionRecovery(ChatSession& session, BrowserWind
     setHelpText(settings_, "intelligence settings…");
     settings_.signal_clicked().connect([this] {
         if (auto* coordinator = window_.application.coordinator)
-            coordinator->showSettings(window_, "intelligence");
+            coordinator->showSettings(window_.state(), "intelligence");
     });
     append(message_);
     append(settings_);

@@ -6,14 +6,14 @@
 
 namespace mirl {
 
-class BrowserWindowState;
+class WindowContext;
 class ChatSession;
 
 // The line above a chat's composer when the chat's provider can't answer any more: why, and a
 // button that opens the intelligence settings. Changes no setting itself.
 class ChatConnectionRecovery : public Gtk::Box {
 public:
-    ChatConnectionRecovery(ChatSession& session, BrowserWindowState& window);
+    ChatConnectionRecovery(ChatSession& session, WindowContext& window);
 
     // Reads the session and the preferences anew; the host calls it at each of their changes.
     void update();
@@ -22,7 +22,7 @@ public:
 
 private:
     ChatSession& session_;
-    BrowserWindowState& window_;
+    WindowContext& window_;
     Gtk::Label message_;
     Gtk::Button settings_{"intelligence settings…"};
 };

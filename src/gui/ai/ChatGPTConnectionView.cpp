@@ -17,7 +17,7 @@ void caption(Gtk::Label& label) {
 }  // namespace
 
 ChatGPTConnectionView::ChatGPTConnectionView(ChatGPTAccount& account,
-                                             std::function<void(const std::string&)> openLink)
+                                             std::function<void(const std::string&)> openLink, bool showModel)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 12),
       account_(account),
       openLink_(std::move(openLink)),
@@ -55,10 +55,16 @@ ChatGPTConnectionView::ChatGPTConnectionView(ChatGPTAccount& account,
     }
     refresh_.set_name("refresh-chatgpt-models");
     caption(count_);
+    // "7 models" is one word group: it never breaks.
+    count_.set_wrap(false);
     linksRow_.append(usage_);
     linksRow_.append(refresh_);
     linksRow_.append(count_);
     rows_.append(accountRow_);
+    if (showModel) {
+        picker_ = std::make_unique<ChatModelPicker>(account_);
+        rows_.append(*picker_);
+    }
     rows_.append(linksRow_);
 
     caption(invitation_);
@@ -102,6 +108,14 @@ ChatGPTConnectionView::ChatGPTConnectionView(ChatGPTAccount& account,
     append(error_);
     append(errorUsage_);
     append(welcome_);
+    if (showModel) {
+        privacy_.set_text(chatGPTPrivacyNote);
+        caption(privacy_);
+        // The note fills the panel's width, as its other lines do.
+        privacy_.set_max_width_chars(-1);
+        privacy_.set_natural_wrap_mode(Gtk::NaturalWrapMode::WORD);
+        append(privacy_);
+    }
 
     change_ = account_.objectWillChange.connect([this] { viewUpdate_.schedule(); });
     update();
@@ -133,6 +147,38 @@ void ChatGPTConnectionView::update() {
     error_.set_visible(panel.error.has_value());
     errorUsage_.set_visible(panel.errorUsageLink);
     welcome_.set_visible(account_.showPlanWelcome.get());
+    if (picker_) picker_->update();
+}
+
+ChatModelPicker::ChatModelPicker(ChatGPTAccount& account)
+    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 0), account_(account) {
+    add_css_class("mirl-chat-model-picker");
+    set_tooltip_text(chatModelPickerHelp);
+    update();
+}
+
+void ChatModelPicker::update() {
+    const ChatModelPickerState state =
+        chatModelPicker(account_.models.get(), account_.selectedModelID.get(), account_.checkingModels.get(),
+                        account_.disconnecting.get());
+    // The button takes the width of the title it shows when it is made.
+    const bool retitled = state.title != title_;
+    title_ = state.title;
+    if (!picker_ || state.choices != choices_ || retitled) {
+        choices_ = state.choices;
+        if (picker_) remove(*picker_);
+        std::vector<SelectedValuePicker<std::string>::Choice> choices;
+        for (const auto& [id, name] : choices_) choices.push_back({id, name});
+        picker_ = std::make_unique<SelectedValuePicker<std::string>>(
+            "model", std::move(choices), account_.selectedModelID.get().value_or(""), title_,
+            [this](const std::string& id) {
+                if (!id.empty()) account_.selectModel(id);
+            });
+        picker_->set_hexpand(true);
+        append(*picker_);
+    }
+    picker_->setSelection(account_.selectedModelID.get().value_or(""), title_);
+    set_sensitive(state.enabled);
 }
 
 }  // namespace mirl

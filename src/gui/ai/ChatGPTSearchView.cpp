@@ -8,6 +8,7 @@
 #include <gtkmm/root.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/settings.h>
+#include <gtkmm/snapshot.h>
 
 #include "core/ai/AIAvailability.h"
 #include "core/ai/ChatComposerRules.h"
@@ -16,6 +17,7 @@
 #include "core/ai/ChatSession.h"
 #include "core/ai/ClaudeAccount.h"
 #include "core/ai/SideChatState.h"
+#include "core/base/Clock.h"
 #include "core/base/Url.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
@@ -26,6 +28,7 @@
 #include "gui/ai/ChatControlStyle.h"
 #include "gui/ai/ChatDraftEditor.h"
 #include "gui/ai/ChatModelMenu.h"
+#include "gui/ai/ChatRowMotion.h"
 #include "gui/ai/ChatSendButton.h"
 #include "gui/ai/ChatTranscriptEdge.h"
 #include "gui/ai/ClaudeConnectionView.h"
@@ -37,8 +40,6 @@ namespace {
 
 // How close to the end the transcript has to be to keep following a streaming answer.
 constexpr double followDistance = 90;
-// The content column's horizontal padding.
-constexpr int columnPadding = 32;
 
 void labelButton(Gtk::Button& button, const std::string& text, const std::string& accessible) {
     button.set_label(text);
@@ -53,10 +54,24 @@ void iconButton(Gtk::Button& button, MirlIcon icon, double size, const std::stri
     setAccessibleLabel(button, accessible);
 }
 
-bool animationsEnabled() {
-    auto settings = Gtk::Settings::get_default();
-    return !settings || settings->property_gtk_enable_animations().get_value();
-}
+bool animationsEnabled() { return chatAnimationsEnabled(); }
+
+// The example questions' arrow points back, towards the field the question goes into.
+class MirroredIcon : public TarnveldIcon {
+public:
+    using TarnveldIcon::TarnveldIcon;
+
+protected:
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
+        GtkSnapshot* shot = snapshot->gobj();
+        gtk_snapshot_save(shot);
+        graphene_point_t right = GRAPHENE_POINT_INIT(static_cast<float>(get_width()), 0);
+        gtk_snapshot_translate(shot, &right);
+        gtk_snapshot_scale(shot, -1, 1);
+        TarnveldIcon::snapshot_vfunc(snapshot);
+        gtk_snapshot_restore(shot);
+    }
+};
 
 std::string bufferText(Gtk::TextView& view) {
     auto buffer = view.get_buffer();
@@ -154,7 +169,7 @@ ChatGPTSearchView::ChatGPTSearchView(BrowserWindowState& window, ChatSession& se
         auto* chip = Gtk::make_managed<Gtk::Button>();
         auto* label = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
         label->append(*Gtk::make_managed<Gtk::Label>(question));
-        auto* arrow = Gtk::make_managed<TarnveldIcon>(MirlIcon::external, 10);
+        auto* arrow = Gtk::make_managed<MirroredIcon>(MirlIcon::external, 10);
         arrow->add_css_class("mirl-chat-chip-arrow");
         label->append(*arrow);
         chip->set_child(*label);
@@ -183,7 +198,7 @@ ChatGPTSearchView::ChatGPTSearchView(BrowserWindowState& window, ChatSession& se
     connection_.append(connect_);
     if (ChatGPTAccount* account = session_.settings().currentAccount()) {
         chatGPTConnection_ = std::make_unique<ChatGPTConnectionView>(
-            *account, [this](const std::string& uri) { openLink(uri); });
+            *account, [this](const std::string& uri) { openLink(uri); }, true);
         connection_.append(*chatGPTConnection_);
         accountChanges_ = account->objectWillChange.connect([this] { refresh(); });
     }
@@ -199,14 +214,12 @@ ChatGPTSearchView::ChatGPTSearchView(BrowserWindowState& window, ChatSession& se
     empty_.append(unavailable_);
     empty_.append(connection_);
 
-    content_.set_margin_start(columnPadding);
-    content_.set_margin_end(columnPadding);
     content_.set_halign(Gtk::Align::FILL);
     panel_.add_css_class("mirl-chat-card");
     content_.append(panel_);
     content_.append(empty_);
     content_.append(rows_);
-    scroller_.set_child(content_);
+    scroller_.set_child(contentClamp_);
     scroller_.set_vexpand(true);
     scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
     transcriptOverlay_.set_child(scroller_);
@@ -225,15 +238,14 @@ ChatGPTSearchView::ChatGPTSearchView(BrowserWindowState& window, ChatSession& se
         if (!anchoring_) anchor_.reset();
         queueBuild();
     });
-    adjustment->signal_changed().connect([this, adjustment] {
+    adjustment->signal_changed().connect([this] {
         // Streamed text makes the transcript taller: the end stays in view while it is followed.
-        if (followEnd_ && followsAnswer_ && !scrollTick_)
-            adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+        // GTK says so while it lays the transcript out, where a new scroll position would move
+        // the view and the scroll bar apart: the end is followed at the start of the next frame.
+        if (followEnd_ && followsAnswer_ && !scrollTick_) queueFollow();
         queueBuild();
     });
 
-    composer_.set_margin_start(columnPadding);
-    composer_.set_margin_end(columnPadding);
     composer_.set_margin_top(10);
     composer_.set_margin_bottom(14);
     // A chat whose provider went says so above the composer.
@@ -313,7 +325,7 @@ ChatGPTSearchView::ChatGPTSearchView(BrowserWindowState& window, ChatSession& se
         false);
     footerRow_.append(usage_);
     composer_.append(footerRow_);
-    append(composer_);
+    append(composerClamp_);
 
     // Escape leaves the composer (the question editor takes its own Escape first).
     auto keys = Gtk::EventControllerKey::create();
@@ -348,6 +360,7 @@ ChatGPTSearchView::~ChatGPTSearchView() {
     claudeChanges_.disconnect();
     accountChanges_.disconnect();
     if (scrollTick_) scroller_.remove_tick_callback(scrollTick_);
+    if (followTick_) scroller_.remove_tick_callback(followTick_);
     if (buildTick_) remove_tick_callback(buildTick_);
 }
 
@@ -493,7 +506,8 @@ PageReadApprovalView* ChatGPTSearchView::pageReadApproval() const { return appro
 
 double ChatGPTSearchView::rowWidth() const {
     if (const int width = rows_.get_width(); width > 0) return width;
-    if (const int width = get_width(); width > 0) return width - 2 * columnPadding;
+    if (const int width = get_width(); width > 0)
+        return WidthClamp::childWidth(width, columnWidth, columnPadding);
     // Not laid out yet: the column of a window of the usual size.
     return 696;
 }
@@ -559,6 +573,18 @@ void ChatGPTSearchView::syncRows() {
         lastAnswer_ = turns.back().text;
         if (followsAnswer_) followEnd_ = true;
     }
+}
+
+void ChatGPTSearchView::queueFollow() {
+    if (followTick_) return;
+    followTick_ = scroller_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        followTick_ = 0;
+        if (followEnd_ && followsAnswer_ && !scrollTick_) {
+            auto adjustment = scroller_.get_vadjustment();
+            adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+        }
+        return false;
+    });
 }
 
 void ChatGPTSearchView::queueBuild() {
@@ -706,7 +732,7 @@ void ChatGPTSearchView::syncConnection() {
     const bool panel = connected && connectionVisible_;
     if (panel && !connectionPanel_) {
         connectionPanel_ = std::make_unique<ChatGPTConnectionView>(
-            *account, [this](const std::string& uri) { openLink(uri); });
+            *account, [this](const std::string& uri) { openLink(uri); }, true);
         panel_.append(*connectionPanel_);
     } else if (!panel && connectionPanel_) {
         panel_.remove(*connectionPanel_);
@@ -766,7 +792,12 @@ void ChatGPTSearchView::refresh() {
 
 struct ChatAnswerRow::Parts {
     explicit Parts(ChatGPTSearchView& view)
-        : answer(view.window(), false, [&view](const std::string& address) { view.openLink(address); }) {}
+        : clock(view.window().application.environment().clock),
+          answer(view.window(), false, [&view](const std::string& address) { view.openLink(address); }) {}
+
+    const Clock& clock;
+    // What the turn held when the row was built shows at once; later changes move.
+    bool settled = false;
 
     Gtk::Box top{Gtk::Orientation::HORIZONTAL, 12};
     Gtk::Label question;
@@ -783,16 +814,20 @@ struct ChatAnswerRow::Parts {
     Gtk::Box providerRow{Gtk::Orientation::HORIZONTAL, 6};
     Gtk::Label providerName;
     ChatGPTAnswerBody answer;
+    ChatRowTransition answerIn{clock, true};
     Gtk::Label progress;
     Gtk::Label note;
     Gtk::Box sources{Gtk::Orientation::VERTICAL, 12};
     Gtk::Label sourcesTitle;
     Gtk::Button sourcesToggle;
     Gtk::FlowBox grid;
+    ChatHeightSpring gridSpring{clock, grid};
+    ChatRowTransition sourcesIn{clock, false};
     std::vector<Gtk::Button*> cards;
     std::vector<std::string> shownSources;
     Gtk::Box copyRow{Gtk::Orientation::HORIZONTAL, 16};
-    Gtk::Button copy;
+    AnswerControlButton copy{clock, 6, false};
+    ChatRowTransition copyIn{clock, false};
     TarnveldIcon* copyIcon = nullptr;
     Gtk::Label copyLabel;
     Gtk::Box errorBox{Gtk::Orientation::VERTICAL, 10};
@@ -813,6 +848,8 @@ ChatAnswerRow::ChatAnswerRow(ChatGPTSearchView& view)
 ChatAnswerRow::~ChatAnswerRow() = default;
 
 void ChatAnswerRow::update(const ChatTurn& turn, const State& state) {
+    // Showing all sources or four again: the grid's height springs from where it stands.
+    if (parts_ && state.sourcesExpanded != state_.sourcesExpanded) parts_->gridSpring.springFromHere();
     turn_ = turn;
     state_ = state;
     // From the second row on, a divider stands above the question.
@@ -880,7 +917,7 @@ void ChatAnswerRow::build() {
     p.editorCard.append(*editorButtons);
     append(p.editorCard);
 
-    p.versions.set_halign(Gtk::Align::CENTER);
+    p.versions.set_halign(Gtk::Align::START);
     p.versions.add_css_class("mirl-chat-versions");
     p.versions.add_css_class("dim-label");
     iconButton(p.previous, MirlIcon::back, 10, "previous question version", "previous version");
@@ -908,7 +945,8 @@ void ChatAnswerRow::build() {
     p.providerRow.append(p.providerName);
     append(p.providerRow);
 
-    append(p.answer);
+    p.answerIn.append(p.answer);
+    append(p.answerIn);
     p.progress.add_css_class("dim-label");
     p.progress.add_css_class("mirl-chat-progress");
     p.progress.set_xalign(0);
@@ -934,25 +972,29 @@ void ChatAnswerRow::build() {
     p.grid.set_column_spacing(10);
     p.grid.set_row_spacing(10);
     p.grid.set_max_children_per_line(4);
-    p.sources.append(p.grid);
-    append(p.sources);
+    p.sources.append(p.gridSpring);
+    p.sourcesIn.append(p.sources);
+    append(p.sourcesIn);
 
     auto* copyContent = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
     p.copyIcon = Gtk::make_managed<TarnveldIcon>(MirlIcon::copy, 12);
     p.copyIcon->set_valign(Gtk::Align::CENTER);
     copyContent->append(*p.copyIcon);
     copyContent->append(p.copyLabel);
+    copyContent->set_margin_top(3);
+    copyContent->set_margin_bottom(3);
+    copyContent->set_margin_start(6);
+    copyContent->set_margin_end(6);
     p.copy.set_child(*copyContent);
     p.copy.set_tooltip_text("copy answer");
     setAccessibleLabel(p.copy, "copy answer");
-    applyChatControlStyle(p.copy, 6, false);
-    p.copy.set_has_frame(false);
     p.copy.add_css_class("dim-label");
     p.copy.add_css_class("mirl-chat-copy");
     p.copy.signal_clicked().connect([this] { view_.copyAnswer(turn_.id); });
     p.copyRow.set_halign(Gtk::Align::START);
     p.copyRow.append(p.copy);
-    append(p.copyRow);
+    p.copyIn.append(p.copyRow);
+    append(p.copyIn);
 
     p.errorBox.add_css_class("mirl-chat-error-box");
     p.error.set_wrap(true);
@@ -1053,8 +1095,10 @@ void ChatAnswerRow::apply() {
     p.next.set_sensitive(version.first + 1 < version.second && !state_.searching);
 
     p.providerName.set_text("· " + chatAnswerProviderName(turn.provider, turn.modelName));
+    const bool animated = p.settled;
     p.answer.setTurn(turn);
     p.answer.set_visible(!turn.text.empty());
+    p.answerIn.setShown(!turn.text.empty(), animated);
     p.progress.set_visible(state_.answering);
     if (state_.answering) p.progress.set_text(answerPhaseText(turn.phase));
     auto note = chatWebSourceNote(turn.provider, turn.externalSources, turn.complete, !turn.citations.empty(),
@@ -1064,6 +1108,7 @@ void ChatAnswerRow::apply() {
 
     ChatSourceCards cards = chatSourceCards(turn.citations, state_.sourcesExpanded);
     p.sources.set_visible(!turn.citations.empty());
+    p.sourcesIn.setShown(!turn.citations.empty(), animated);
     p.sourcesToggle.set_visible(cards.toggleTitle.has_value());
     if (cards.toggleTitle) p.sourcesToggle.set_label(*cards.toggleTitle);
     std::vector<std::string> shown;
@@ -1074,7 +1119,7 @@ void ChatAnswerRow::apply() {
         p.cards.clear();
         for (std::size_t i = 0; i < cards.visible.size(); ++i) {
             const auto& card = cards.visible[i];
-            auto* button = Gtk::make_managed<Gtk::Button>();
+            auto* button = Gtk::make_managed<AnswerControlButton>(p.clock, 10, true);
             auto* label = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
             auto* hostRow = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
             hostRow->add_css_class("dim-label");
@@ -1100,9 +1145,10 @@ void ChatAnswerRow::apply() {
             label->append(*hostRow);
             label->append(*title);
             label->set_valign(Gtk::Align::START);
+            // The card draws its surface over its whole area: the padding is the content's.
+            label->set_margin(12);
             button->set_child(*label);
             button->set_size_request(210, 72);
-            applyChatControlStyle(*button, 10, false);
             button->add_css_class("mirl-chat-source");
             button->set_tooltip_text(card.url);
             setAccessibleLabel(*button, chatSourceCardLabel(cards.positions[i], card.title));
@@ -1114,6 +1160,7 @@ void ChatAnswerRow::apply() {
 
     p.copyRow.set_visible(turn.complete && !turn.text.empty());
     p.copy.set_visible(p.copyRow.get_visible());
+    p.copyIn.setShown(p.copyRow.get_visible(), animated);
     p.copyLabel.set_text(state_.copied ? "copied" : "copy answer");
     p.copyIcon->setIcon(state_.copied ? MirlIcon::check : MirlIcon::copy);
 
@@ -1130,6 +1177,7 @@ void ChatAnswerRow::apply() {
         }
         p.searchEngine.set_visible(p.searchAddress.has_value());
     }
+    p.settled = true;
 }
 
 namespace {
@@ -1160,6 +1208,8 @@ Gtk::Button& ChatAnswerRow::retryButton() { return partsOf(parts_).retry; }
 const Gtk::Label& ChatAnswerRow::usageLink() const { return partsOf(parts_).usage; }
 Gtk::Button& ChatAnswerRow::searchEngineButton() { return partsOf(parts_).searchEngine; }
 Gtk::Button& ChatAnswerRow::sourcesToggle() { return partsOf(parts_).sourcesToggle; }
+ChatRowTransition& ChatAnswerRow::answerTransition() { return partsOf(parts_).answerIn; }
+ChatHeightSpring& ChatAnswerRow::sourcesSpring() { return partsOf(parts_).gridSpring; }
 std::vector<Gtk::Button*> ChatAnswerRow::sourceCards() const {
     return parts_ ? parts_->cards : std::vector<Gtk::Button*>{};
 }

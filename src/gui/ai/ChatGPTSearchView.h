@@ -22,6 +22,7 @@
 #include "core/base/Uuid.h"
 #include "gui/ai/ChatGPTAnswerBody.h"
 #include "gui/ai/ChatGPTConnectionView.h"
+#include "gui/ui/WidthClamp.h"
 
 namespace mirl {
 
@@ -34,7 +35,9 @@ class ChatSendButton;
 class ChatSession;
 class ChatAnswerRow;
 class ChatConnectionRecovery;
+class ChatHeightSpring;
 class ChatModelMenu;
+class ChatRowTransition;
 class ChatToolApprovalView;
 class ClaudeConnectionView;
 class PageReadApprovalView;
@@ -100,10 +103,16 @@ public:
     bool scrolling() const { return scrollTick_ != 0; }
 
 private:
+    // The content column: at most 760 wide, centred, 32 clear at the sides; the composer keeps
+    // to the same column.
+    static constexpr int columnWidth = 760;
+    static constexpr int columnPadding = 32;
+
     void refresh();
     void syncRows();
     void buildRowsInView();
     void queueBuild();
+    void queueFollow();
     void keepAnchor();
     std::optional<double> rowTop(Gtk::Widget& row) const;
     void syncDraft();
@@ -139,6 +148,7 @@ private:
     std::unique_ptr<ClaudeConnectionView> claudeConnection_;
     Gtk::Label unavailable_;
     Gtk::Box rows_{Gtk::Orientation::VERTICAL, 32};
+    WidthClamp contentClamp_{content_, columnWidth, columnPadding};
     std::map<Uuid, std::unique_ptr<ChatAnswerRow>> rowByTurn_;
     std::set<Uuid> expandedSources_;
     Gtk::Box composer_{Gtk::Orientation::VERTICAL, 8};
@@ -153,6 +163,7 @@ private:
     Gtk::Box footerRow_{Gtk::Orientation::HORIZONTAL, 6};
     Gtk::Label footer_;
     Gtk::Label usage_;
+    WidthClamp composerClamp_{composer_, columnWidth, columnPadding};
     std::optional<Uuid> copiedTurnID_;
     std::optional<Uuid> editingTurnID_;
     std::string editedQuery_;
@@ -169,6 +180,7 @@ private:
     AnimatedValue scrollPosition_;
     guint scrollTick_ = 0;
     guint buildTick_ = 0;
+    guint followTick_ = 0;
     // The turn whose row holds the view while rows above it are made, and how far below the
     // top of the visible part it stands.
     std::optional<std::pair<Uuid, double>> anchor_;
@@ -232,6 +244,9 @@ public:
     Gtk::Button& sourcesToggle();
     // The source cards shown, in order.
     std::vector<Gtk::Button*> sourceCards() const;
+    // How the answer text comes in, and the height of the sources' grid.
+    ChatRowTransition& answerTransition();
+    ChatHeightSpring& sourcesSpring();
 
 private:
     struct Parts;

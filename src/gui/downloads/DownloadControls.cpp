@@ -3,7 +3,7 @@
 #include "core/downloads/DownloadItem.h"
 #include "core/downloads/DownloadManager.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "core/windows/WindowDownloads.h"
 #include "gui/page/SearchableMenu.h"
 #include "gui/sites/IconButton.h"
@@ -18,7 +18,7 @@ constexpr DownloadAction allActions[] = {
     DownloadAction::openWhenFinished, DownloadAction::copyLink, DownloadAction::remove,
 };
 
-DownloadWindow* downloadWindowOf(BrowserWindowState* window) { return window ? window->downloads.get() : nullptr; }
+DownloadWindow* downloadWindowOf(WindowContext* window) { return window ? window->downloads.get() : nullptr; }
 
 }  // namespace
 
@@ -40,7 +40,7 @@ const char* downloadActionName(DownloadAction action) {
 }
 
 DownloadControls::DownloadControls(DownloadManager& manager, std::shared_ptr<DownloadItem> item,
-                                   BrowserWindowState* window)
+                                   WindowContext* window)
     : Gtk::Box(Gtk::Orientation::HORIZONTAL, 2), manager_(manager), item_(std::move(item)), window_(window) {
     add_css_class("mirl-download-controls");
     set_valign(Gtk::Align::CENTER);
@@ -79,7 +79,7 @@ void DownloadControls::refresh() {
 }
 
 DownloadActions::DownloadActions(Gtk::Widget& owner, DownloadManager& manager, std::shared_ptr<DownloadItem> item,
-                                 BrowserWindowState* window)
+                                 WindowContext* window)
     : owner_(owner), manager_(manager), item_(std::move(item)), window_(window) {
     actions_ = Gio::SimpleActionGroup::create();
     for (auto action : allActions) {

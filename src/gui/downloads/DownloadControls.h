@@ -12,7 +12,7 @@
 
 namespace mirl {
 
-class BrowserWindowState;
+class WindowContext;
 class DownloadItem;
 class DownloadManager;
 class IconButton;
@@ -21,7 +21,7 @@ class IconButton;
 // while it runs, else (in a window) what brings a stopped one back. They follow the item.
 class DownloadControls : public Gtk::Box {
 public:
-    DownloadControls(DownloadManager& manager, std::shared_ptr<DownloadItem> item, BrowserWindowState* window);
+    DownloadControls(DownloadManager& manager, std::shared_ptr<DownloadItem> item, WindowContext* window);
     ~DownloadControls() override;
 
     // Shows the buttons of the item's state now.
@@ -31,7 +31,7 @@ public:
 private:
     DownloadManager& manager_;
     std::shared_ptr<DownloadItem> item_;
-    BrowserWindowState* window_;
+    WindowContext* window_;
     std::vector<DownloadControl> shown_;
     std::vector<IconButton*> buttons_;
     bool built_ = false;
@@ -42,7 +42,7 @@ private:
 class DownloadActions {
 public:
     DownloadActions(Gtk::Widget& owner, DownloadManager& manager, std::shared_ptr<DownloadItem> item,
-                    BrowserWindowState* window);
+                    WindowContext* window);
     ~DownloadActions();
     DownloadActions(const DownloadActions&) = delete;
     DownloadActions& operator=(const DownloadActions&) = delete;
@@ -58,7 +58,7 @@ private:
     Gtk::Widget& owner_;
     DownloadManager& manager_;
     std::shared_ptr<DownloadItem> item_;
-    BrowserWindowState* window_;
+    WindowContext* window_;
     Glib::RefPtr<Gio::SimpleActionGroup> actions_;
     Glib::RefPtr<Gio::Menu> model_;
     std::vector<DownloadMenuItem> shown_;

@@ -11,7 +11,7 @@
 
 namespace mirl {
 
-DownloadRow::DownloadRow(std::shared_ptr<DownloadItem> item, DownloadManager& manager, BrowserWindowState* window,
+DownloadRow::DownloadRow(std::shared_ptr<DownloadItem> item, DownloadManager& manager, WindowContext* window,
                          bool detailed)
     : Gtk::Box(Gtk::Orientation::HORIZONTAL, 10), item_(std::move(item)), manager_(manager), detailed_(detailed) {
     installDownloadStyles();

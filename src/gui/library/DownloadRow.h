@@ -10,7 +10,7 @@
 
 namespace mirl {
 
-class BrowserWindowState;
+class WindowContext;
 class DownloadActions;
 class DownloadControls;
 class DownloadItem;
@@ -21,7 +21,7 @@ class DownloadManager;
 // its size and time lines, and its controls; a right click opens its menu. Follows its item.
 class DownloadRow : public Gtk::Box {
 public:
-    DownloadRow(std::shared_ptr<DownloadItem> item, DownloadManager& manager, BrowserWindowState* window,
+    DownloadRow(std::shared_ptr<DownloadItem> item, DownloadManager& manager, WindowContext* window,
                 bool detailed);
     ~DownloadRow() override;
 

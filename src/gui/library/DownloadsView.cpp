@@ -5,7 +5,7 @@
 
 #include "core/downloads/DownloadItem.h"
 #include "core/downloads/DownloadManager.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "gui/downloads/DownloadStyles.h"
 #include "gui/downloads/GtkDownloadDialogs.h"
 #include "gui/library/DownloadRow.h"
@@ -38,7 +38,7 @@ Gtk::Widget& libraryHeader(const std::string& title, MirlIcon icon) {
 
 }  // namespace
 
-DownloadsView::DownloadsView(BrowserWindowState& window, DownloadManager& manager)
+DownloadsView::DownloadsView(WindowContext& window, DownloadManager& manager)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0), window_(window), manager_(manager) {
     installDownloadStyles();
     add_css_class("mirl-downloads-page");

@@ -13,7 +13,7 @@
 
 namespace mirl {
 
-class BrowserWindowState;
+class WindowContext;
 class DownloadManager;
 class DownloadRow;
 
@@ -23,7 +23,7 @@ class DownloadRow;
 // profile; rows follow their downloads. Each showing checks the saved files again.
 class DownloadsView : public Gtk::Box {
 public:
-    DownloadsView(BrowserWindowState& window, DownloadManager& manager);
+    DownloadsView(WindowContext& window, DownloadManager& manager);
     ~DownloadsView() override;
 
     // Removes the finished downloads of the shown profile from the list (their files stay).
@@ -43,7 +43,7 @@ protected:
     void on_map() override;
 
 private:
-    BrowserWindowState& window_;
+    WindowContext& window_;
     DownloadManager& manager_;
     Gtk::Box toolbar_{Gtk::Orientation::HORIZONTAL, 8};
     Gtk::Label profile_;

@@ -14,7 +14,7 @@
 #include "core/library/LibraryPages.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BookmarkFolderPrompt.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "core/windows/FavoritesPageController.h"
 #include "core/windows/WindowCoordinator.h"
 #include "gui/app/AppIcon.h"
@@ -52,17 +52,17 @@ Gtk::Box* labelledSymbol(const char* symbol, const std::string& text) {
     return box;
 }
 
-MirlBrowserWindow* nativeOf(BrowserWindowState& state) { return dynamic_cast<MirlBrowserWindow*>(state.nativeWindow()); }
+MirlBrowserWindow* nativeOf(WindowContext& state) { return dynamic_cast<MirlBrowserWindow*>(state.nativeWindow()); }
 
 }  // namespace
 
-void promptForBookmarkFolder(BrowserWindowState& state, const std::optional<Uuid>& folderID) {
-    auto prompt = BookmarkFolderPrompt::make(state, folderID);
+void promptForBookmarkFolder(WindowContext& state, const std::optional<Uuid>& folderID) {
+    auto prompt = BookmarkFolderPrompt::make(state.state(), folderID);
     auto* coordinator = state.application.coordinator;
     if (!prompt || !coordinator) return;
     auto* window = &state;
     coordinator->enqueueSheet(
-        state,
+        state.state(),
         [prompt = *prompt, window](std::function<void()> done) {
             auto* parent = nativeOf(*window);
             if (!parent) {
@@ -101,7 +101,7 @@ void promptForBookmarkFolder(BrowserWindowState& state, const std::optional<Uuid
 
 // ---- the folder bar ----
 
-BookmarkFolderBar::BookmarkFolderBar(BrowserWindowState& state, FavoritesPageController& controller,
+BookmarkFolderBar::BookmarkFolderBar(WindowContext& state, FavoritesPageController& controller,
                                      UserDefaults* defaults)
     : Gtk::Box(Gtk::Orientation::HORIZONTAL, 10), state_(state), controller_(controller), defaults_(defaults) {
     add_css_class("mirl-folder-bar");
@@ -165,12 +165,12 @@ void BookmarkFolderBar::refresh() {
 
 // ---- the page ----
 
-FavoritesView::FavoritesView(BrowserWindowState& state, UserDefaults* defaults)
+FavoritesView::FavoritesView(WindowContext& state, UserDefaults* defaults)
     : Gtk::Box(Gtk::Orientation::VERTICAL), state_(state), defaults_(defaults) {
     installLibraryStyles();
     add_css_class("mirl-library-page");
     set_name("bookmarks-page");
-    controller_ = std::make_unique<FavoritesPageController>(state);
+    controller_ = std::make_unique<FavoritesPageController>(state.state());
     header_ = std::make_unique<LibraryHeader>("bookmarks", MirlIcon::favorite, defaults);
     append(*header_);
     bar_ = std::make_unique<BookmarkFolderBar>(state, *controller_, defaults);
@@ -391,7 +391,7 @@ void FavoritesView::chooseImportFile() {
 void FavoritesView::reviewImport(ProfileImportPreview preview) {
     if (importSheet_) importSheet_->hide();
     importSheet_ = std::make_unique<ProfileImportView>(
-        nativeOf(state_), state_, desktopImportServices(state_), std::move(preview), false);
+        nativeOf(state_), state_.state(), desktopImportServices(state_.state()), std::move(preview), false);
     importSheet_->closed = [this] {
         // Freed on a later turn: the sheet is still inside its own handler.
         auto done = std::shared_ptr<ProfileImportView>(importSheet_.release());

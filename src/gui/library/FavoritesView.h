@@ -22,7 +22,7 @@ namespace mirl {
 
 class ProfileImportView;
 
-class BrowserWindowState;
+class WindowContext;
 class FavoritesPageController;
 class LibraryEmptyState;
 class LibraryHeader;
@@ -31,13 +31,13 @@ class UserDefaults;
 
 // Asks for a folder's name (a new folder without an id) in a dialog of the window's sheet
 // queue; the answer is applied only while the window still shows the same profile.
-void promptForBookmarkFolder(BrowserWindowState& state, const std::optional<Uuid>& folderID);
+void promptForBookmarkFolder(WindowContext& state, const std::optional<Uuid>& folderID);
 
 // The strip above the bookmarks that picks the folder shown and renames, deletes and makes
 // folders.
 class BookmarkFolderBar : public Gtk::Box {
 public:
-    BookmarkFolderBar(BrowserWindowState& state, FavoritesPageController& controller, UserDefaults* defaults);
+    BookmarkFolderBar(WindowContext& state, FavoritesPageController& controller, UserDefaults* defaults);
 
     void refresh();
     Gtk::MenuButton& folderMenu() { return menu_; }
@@ -46,7 +46,7 @@ public:
     Gtk::Button& newFolderButton() { return newFolder_; }
 
 private:
-    BrowserWindowState& state_;
+    WindowContext& state_;
     FavoritesPageController& controller_;
     UserDefaults* defaults_;
     Gtk::MenuButton menu_;
@@ -62,7 +62,7 @@ private:
 // open, move and remove them, and the export of all of them.
 class FavoritesView : public Gtk::Box {
 public:
-    FavoritesView(BrowserWindowState& state, UserDefaults* defaults = nullptr);
+    FavoritesView(WindowContext& state, UserDefaults* defaults = nullptr);
     ~FavoritesView() override;
 
     FavoritesPageController& controller() { return *controller_; }
@@ -85,7 +85,7 @@ private:
     // Shows the import sheet over the window for a read bookmarks export.
     void reviewImport(ProfileImportPreview preview);
 
-    BrowserWindowState& state_;
+    WindowContext& state_;
     UserDefaults* defaults_;
     std::unique_ptr<FavoritesPageController> controller_;
     std::unique_ptr<LibraryHeader> header_;

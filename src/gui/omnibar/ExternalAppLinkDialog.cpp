@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "core/windows/WindowCoordinator.h"
 #include "gui/windows/MirlBrowserWindow.h"
 
@@ -46,7 +46,7 @@ void showExternalAppLinkDialog(Gtk::Window* parent, const ExternalAppLinkAlert& 
     dialog->present();
 }
 
-void enqueueExternalAppLinkDialog(WindowCoordinator& coordinator, BrowserWindowState& window,
+void enqueueExternalAppLinkDialog(WindowCoordinator& coordinator, WindowContext& window,
                                   const ExternalAppLinkAlert& alert, std::function<bool()> stillCurrent,
                                   std::function<void(bool open, bool remember)> answer) {
     auto reply = std::make_shared<std::function<void(bool, bool)>>(std::move(answer));
@@ -62,7 +62,7 @@ void enqueueExternalAppLinkDialog(WindowCoordinator& coordinator, BrowserWindowS
             done();
         });
     };
-    coordinator.enqueueSheet(window, std::move(start), [reply] { (*reply)(false, false); });
+    coordinator.enqueueSheet(window.state(), std::move(start), [reply] { (*reply)(false, false); });
 }
 
 }  // namespace mirl

@@ -8,7 +8,7 @@
 
 namespace mirl {
 
-class BrowserWindowState;
+class WindowContext;
 class WindowCoordinator;
 
 // Asks, modally over `parent`, whether to open a link in another application (with the check
@@ -19,7 +19,7 @@ void showExternalAppLinkDialog(Gtk::Window* parent, const ExternalAppLinkAlert& 
 
 // The same question through the window's sheet queue, one sheet of the window at a time; an
 // answer of no when the window can never show it.
-void enqueueExternalAppLinkDialog(WindowCoordinator& coordinator, BrowserWindowState& window,
+void enqueueExternalAppLinkDialog(WindowCoordinator& coordinator, WindowContext& window,
                                   const ExternalAppLinkAlert& alert, std::function<bool()> stillCurrent,
                                   std::function<void(bool open, bool remember)> answer);
 

@@ -8,7 +8,7 @@
 #include "core/privacy/BrowsingDataClearing.h"
 #include "core/windows/DataClearing.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "gui/app/DestructiveAlert.h"
 #include "gui/sites/TarnveldIcon.h"
 
@@ -28,7 +28,7 @@ void caption(Gtk::Label& label) {
 
 }  // namespace
 
-ClearingView::ClearingView(BrowserWindowState& window, std::function<void()> onCancel)
+ClearingView::ClearingView(WindowContext& window, std::function<void()> onCancel)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 12), window_(window), onCancel_(std::move(onCancel)) {
     set_name("clearing-form");
     set_halign(Gtk::Align::START);
@@ -165,7 +165,7 @@ void ClearingView::confirmClearing() {
                       });
 }
 
-ClearingSheet::ClearingSheet(BrowserWindowState& window, Gtk::Window* parent) {
+ClearingSheet::ClearingSheet(WindowContext& window, Gtk::Window* parent) {
     set_name("clearing-sheet");
     set_title("clear browsing data");
     set_modal(true);

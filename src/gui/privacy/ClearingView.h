@@ -19,7 +19,7 @@
 
 namespace mirl {
 
-class BrowserWindowState;
+class WindowContext;
 class DestructiveAlert;
 
 // The form that clears a profile's browsing data: a range, four kinds, and a confirmation that
@@ -28,7 +28,7 @@ class DestructiveAlert;
 // it stays and becomes usable again.
 class ClearingView : public Gtk::Box {
 public:
-    ClearingView(BrowserWindowState& window, std::function<void()> onCancel = {});
+    ClearingView(WindowContext& window, std::function<void()> onCancel = {});
     ~ClearingView() override;
 
     // "clear selected data…": captures the request and the profile, and asks.
@@ -54,7 +54,7 @@ public:
 private:
     void refresh();
 
-    BrowserWindowState& window_;
+    WindowContext& window_;
     std::function<void()> onCancel_;
     ClearingRequest request_;
     bool clearing_ = false;
@@ -82,7 +82,7 @@ private:
 // run goes on.
 class ClearingSheet : public Gtk::Window {
 public:
-    ClearingSheet(BrowserWindowState& window, Gtk::Window* parent);
+    ClearingSheet(WindowContext& window, Gtk::Window* parent);
     ~ClearingSheet() override;
 
     ClearingView& form() { return *form_; }

@@ -8,7 +8,7 @@
 
 #include "core/search/ExternalAppLinkSettings.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "core/windows/TabExternalAppLinks.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/ui/ViewUpdate.h"
@@ -40,7 +40,7 @@ void installAppLinkRowStyles() {
 
 }  // namespace
 
-ExternalAppLinkSettingsRow::ExternalAppLinkSettingsRow(BrowserWindowState& window, std::string identity)
+ExternalAppLinkSettingsRow::ExternalAppLinkSettingsRow(WindowContext& window, std::string identity)
     : Gtk::Box(Gtk::Orientation::HORIZONTAL, 10), window_(window), windowAlive_(window.weakHandle()), identity_(std::move(identity)),
       picker_(PopUpButton::Sizing::selectedItem) {
     add_css_class("mirl-app-link-row");
@@ -66,7 +66,7 @@ ExternalAppLinkSettingsRow::ExternalAppLinkSettingsRow(BrowserWindowState& windo
     reset_.set_valign(Gtk::Align::CENTER);
     reset_.set_tooltip_text(externalAppLinkResetHelp);
     reset_.signal_clicked().connect([this] {
-        if (!windowAlive_.expired()) removeExternalAppLinkPreference(window_, identity_);
+        if (!windowAlive_.expired()) removeExternalAppLinkPreference(window_.state(), identity_);
     });
     for (Gtk::Widget* part : std::initializer_list<Gtk::Widget*>{&icon_, &name_, &spacer_, &picker_, &reset_})
         append(*part);
@@ -120,7 +120,7 @@ void ExternalAppLinkSettingsRow::choose(std::size_t index) {
     auto preference = externalAppLinkPreference(window_, identity_, profileID);
     if (!preference || index >= policies.size()) return;
     preference->policy = policies[index];
-    setExternalAppLinkPreference(window_, *preference, identity_, profileID);
+    setExternalAppLinkPreference(window_.state(), *preference, identity_, profileID);
 }
 
 }  // namespace mirl

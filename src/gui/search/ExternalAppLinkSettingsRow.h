@@ -13,13 +13,14 @@
 namespace mirl {
 
 class BrowserWindowState;
+class WindowContext;
 
 // One remembered application in the settings: its icon and name, the pop-up of its choice for
 // links and a button that forgets it. It acts on the window's current profile and follows the
 // window's changes; while the window has no choice for the key, it shows nothing.
 class ExternalAppLinkSettingsRow : public Gtk::Box {
 public:
-    ExternalAppLinkSettingsRow(BrowserWindowState& window, std::string identity);
+    ExternalAppLinkSettingsRow(WindowContext& window, std::string identity);
     ~ExternalAppLinkSettingsRow() override;
 
     const std::string& identity() const { return identity_; }
@@ -34,7 +35,7 @@ private:
     void choose(std::size_t index);
     void scheduleRefresh();
 
-    BrowserWindowState& window_;
+    WindowContext& window_;
     // The settings may outlive the window: nothing is read or written once it is gone.
     std::weak_ptr<BrowserWindowState*> windowAlive_;
     std::string identity_;

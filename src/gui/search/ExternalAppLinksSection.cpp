@@ -7,7 +7,7 @@
 #include "core/base/GLibHandle.h"
 #include "core/search/ExternalAppLinkSettings.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "core/windows/TabExternalAppLinks.h"
 #include "gui/search/ExternalAppLinkSettingsRow.h"
 #include "gui/sites/TarnveldIcon.h"
@@ -16,7 +16,7 @@
 
 namespace mirl {
 
-ExternalAppLinksSection::ExternalAppLinksSection(BrowserWindowState& window, ChooseApplication choose)
+ExternalAppLinksSection::ExternalAppLinksSection(WindowContext& window, ChooseApplication choose)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 8), window_(window), windowAlive_(window.weakHandle()),
       choose_(choose ? std::move(choose) : ChooseApplication(chooseApplicationWithDialog)) {
     add_css_class("mirl-app-links-section");
@@ -96,7 +96,7 @@ void ExternalAppLinksSection::addApplication(const Uuid& profileID, const Extern
     preference.name = application.name;
     preference.applicationPath = application.path;
     preference.policy = ExternalAppLinkPolicy::inherit;
-    setExternalAppLinkPreference(window_, preference, key, profileID);
+    setExternalAppLinkPreference(window_.state(), preference, key, profileID);
 }
 
 void chooseApplicationWithDialog(Gtk::Widget& from, std::function<void(std::optional<ExternalApplication>)> chosen) {

@@ -15,6 +15,7 @@
 namespace mirl {
 
 class BrowserWindowState;
+class WindowContext;
 class ExternalAppLinkSettingsRow;
 
 // The settings' section on links that open other applications, for a window's current profile:
@@ -26,7 +27,7 @@ public:
     using ChooseApplication =
         std::function<void(Gtk::Widget& from, std::function<void(std::optional<ExternalApplication>)> chosen)>;
 
-    ExternalAppLinksSection(BrowserWindowState& window, ChooseApplication choose = {});
+    ExternalAppLinksSection(WindowContext& window, ChooseApplication choose = {});
     ~ExternalAppLinksSection() override;
 
     // The rows shown now, in order.
@@ -43,7 +44,7 @@ private:
     void rebuild();
     void scheduleRebuild();
 
-    BrowserWindowState& window_;
+    WindowContext& window_;
     // The settings may outlive the window: nothing is read or written once it is gone.
     std::weak_ptr<BrowserWindowState*> windowAlive_;
     ChooseApplication choose_;

@@ -5,7 +5,7 @@
 #include <gtkmm/gesturedrag.h>
 
 #include "core/sidebar/SidebarWidth.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 
 namespace mirl {
 
@@ -21,7 +21,7 @@ double windowX(Gtk::Widget& widget, double x, double y) {
 
 }  // namespace
 
-SidebarDivider::SidebarDivider(BrowserWindowState& window)
+SidebarDivider::SidebarDivider(WindowContext& window)
     : window_(window) {
     add_css_class("mirl-sidebar-divider");
     gtk_widget_set_cursor_from_name(GTK_WIDGET(gobj()), "ew-resize");

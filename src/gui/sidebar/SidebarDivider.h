@@ -4,14 +4,14 @@
 
 namespace mirl {
 
-class BrowserWindowState;
+class WindowContext;
 
 // The handle over the sidebar's trailing edge that sets the sidebar's width: dragged with the
 // pointer (snapping to 220 near it, saved once on release), reset by a double click or Return,
 // stepped by the arrow keys (4 points, 16 with Shift; keys never snap).
 class SidebarDivider : public Gtk::Widget {
 public:
-    explicit SidebarDivider(BrowserWindowState& window);
+    explicit SidebarDivider(WindowContext& window);
 
     // Sets the width preference; answers whether it changed.
     bool setWidth(double requested, bool snap, bool save);
@@ -30,7 +30,7 @@ private:
     double currentWidth() const;
     void updateAccessibleValue();
 
-    BrowserWindowState& window_;
+    WindowContext& window_;
     double start_ = 220;
     double startX_ = 0;
 };

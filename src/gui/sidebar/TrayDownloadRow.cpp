@@ -87,7 +87,7 @@ private:
     bool struck_ = false;
 };
 
-TrayDownloadRow::TrayDownloadRow(DownloadManager& manager, BrowserWindowState& window,
+TrayDownloadRow::TrayDownloadRow(DownloadManager& manager, WindowContext& window,
                                  std::shared_ptr<DownloadItem> item)
     : manager_(manager),
       window_(window),

@@ -12,7 +12,7 @@
 
 namespace mirl {
 
-class BrowserWindowState;
+class WindowContext;
 class DownloadActions;
 class DownloadControls;
 class DownloadItem;
@@ -25,7 +25,7 @@ class IconButton;
 // its item.
 class TrayDownloadRow : public Gtk::Overlay {
 public:
-    TrayDownloadRow(DownloadManager& manager, BrowserWindowState& window, std::shared_ptr<DownloadItem> item);
+    TrayDownloadRow(DownloadManager& manager, WindowContext& window, std::shared_ptr<DownloadItem> item);
     ~TrayDownloadRow() override;
 
     const DownloadItem& item() const { return *item_; }
@@ -46,7 +46,7 @@ public:
 
 private:
     DownloadManager& manager_;
-    BrowserWindowState& window_;
+    WindowContext& window_;
     std::shared_ptr<DownloadItem> item_;
     Gtk::Box stack_, column_;
     // The name line, made by the row.

@@ -3,14 +3,14 @@
 #include "core/app/BrowserApplication.h"
 #include "core/weather/WeatherRefresh.h"
 #include "core/weather/WeatherService.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "core/windows/WindowCoordinator.h"
 #include "gui/sidebar/SidebarStyles.h"
 #include "gui/sites/TarnveldIcon.h"
 
 namespace mirl {
 
-WeatherChip::WeatherChip(BrowserWindowState& window, BrowserApplication& application, UserDefaults* defaults)
+WeatherChip::WeatherChip(WindowContext& window, BrowserApplication& application, UserDefaults* defaults)
     : window_(window),
       application_(application),
       row_(Gtk::Orientation::HORIZONTAL, 8),
@@ -39,7 +39,7 @@ WeatherChip::WeatherChip(BrowserWindowState& window, BrowserApplication& applica
 
     signal_clicked().connect([this] {
         if (auto* coordinator = window_.application.coordinator)
-            coordinator->showSettings(window_, weatherChipSettingsPane);
+            coordinator->showSettings(window_.state(), weatherChipSettingsPane);
     });
     auto& environment = application_.environment();
     refresh_ = std::make_unique<WeatherRefresh>(

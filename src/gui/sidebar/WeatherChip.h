@@ -13,7 +13,7 @@
 namespace mirl {
 
 class BrowserApplication;
-class BrowserWindowState;
+class WindowContext;
 class TarnveldIcon;
 class UserDefaults;
 class WeatherRefresh;
@@ -23,7 +23,7 @@ class WeatherRefresh;
 // weather settings. While it is on screen it keeps the weather fresh.
 class WeatherChip : public Gtk::Button {
 public:
-    WeatherChip(BrowserWindowState& window, BrowserApplication& application,
+    WeatherChip(WindowContext& window, BrowserApplication& application,
                 UserDefaults* defaults = nullptr);
     ~WeatherChip() override;
 
@@ -37,7 +37,7 @@ protected:
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:
-    BrowserWindowState& window_;
+    WindowContext& window_;
     BrowserApplication& application_;
     WeatherChipLook look_;
     Gtk::Box row_;

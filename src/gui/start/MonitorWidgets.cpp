@@ -10,7 +10,7 @@
 
 #include "core/monitor/ResourceMonitor.h"
 #include "core/start/StartWorldClock.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/start/StartWidgetView.h"
 #include "gui/windows/AuxiliaryWindows.h"
@@ -274,7 +274,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<StartWidgetView> makeMonitorWidgetView(StartWidgetContent kind, BrowserWindowState& window,
+std::unique_ptr<StartWidgetView> makeMonitorWidgetView(StartWidgetContent kind, WindowContext& window,
                                                        ResourceMonitor& monitor, bool showsHeader) {
     if (kind == StartWidgetContent::battery) {
         auto card = std::make_unique<BatteryWidget>(showsHeader);
@@ -284,11 +284,11 @@ std::unique_ptr<StartWidgetView> makeMonitorWidgetView(StartWidgetContent kind, 
             std::vector<sigc::signal<void()>*>{&monitor.objectWillChange});
     }
     if (kind == StartWidgetContent::browsingTime) {
-        auto card = std::make_unique<BrowsingTimeWidget>([&window] { enableTimeTracking(window); });
+        auto card = std::make_unique<BrowsingTimeWidget>([&window] { enableTimeTracking(window.state()); });
         auto* shown = card.get();
         return std::make_unique<MonitorWidgetView>(
             std::move(card),
-            [shown, &monitor, &window] { shown->show(browsingTimeReading(monitor, window)); },
+            [shown, &monitor, &window] { shown->show(browsingTimeReading(monitor, window.state())); },
             std::vector<sigc::signal<void()>*>{&monitor.objectWillChange, &window.objectWillChange});
     }
     return nullptr;

@@ -13,7 +13,7 @@
 
 namespace mirl {
 
-class BrowserWindowState;
+class WindowContext;
 class ResourceMonitor;
 class StartWidgetView;
 
@@ -96,7 +96,7 @@ private:
 
 // The card of the "battery" or "browsingTime" kind, following the monitor (and for browsing time
 // the window) from then on; none for any other kind. `showsHeader` is off in the page's edit mode.
-std::unique_ptr<StartWidgetView> makeMonitorWidgetView(StartWidgetContent kind, BrowserWindowState& window,
+std::unique_ptr<StartWidgetView> makeMonitorWidgetView(StartWidgetContent kind, WindowContext& window,
                                                        ResourceMonitor& monitor, bool showsHeader);
 
 }  // namespace mirl

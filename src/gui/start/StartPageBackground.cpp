@@ -12,7 +12,7 @@
 #include "core/start/StartPageSnapshot.h"
 #include "core/ui/ChromePalette.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "gui/windows/WindowColorScheme.h"
 
 namespace mirl {
@@ -27,7 +27,7 @@ Gdk::RGBA rgba(const RgbaColor& color) {
 
 }  // namespace
 
-StartBackgroundCache& sharedStartBackgroundCache(BrowserWindowState& window) {
+StartBackgroundCache& sharedStartBackgroundCache(WindowContext& window) {
     // One cache per application: its queues are the application's, which a later application
     // in the same process (as in the tests) does not share.
     static std::unique_ptr<StartBackgroundCache> cache;
@@ -40,7 +40,7 @@ StartBackgroundCache& sharedStartBackgroundCache(BrowserWindowState& window) {
     return *cache;
 }
 
-StartPageBackground::StartPageBackground(BrowserWindowState& window) : window_(window) {
+StartPageBackground::StartPageBackground(WindowContext& window) : window_(window) {
     set_name("start-page-background");
     set_can_target(false);
     set_hexpand(true);

@@ -8,13 +8,13 @@
 
 namespace mirl {
 
-class BrowserWindowState;
+class WindowContext;
 
 // Behind the widgets: the profile's tint as a diagonal gradient over its underlay, the plain
 // window colour, or the imported picture under its veil (never in a private window).
 class StartPageBackground : public Gtk::Widget {
 public:
-    explicit StartPageBackground(BrowserWindowState& window);
+    explicit StartPageBackground(WindowContext& window);
 
     void setPicture(std::shared_ptr<const StartBackgroundPicture> picture);
     bool showsPicture() const { return showsPicture_; }
@@ -24,13 +24,13 @@ protected:
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:
-    BrowserWindowState& window_;
+    WindowContext& window_;
     std::shared_ptr<const StartBackgroundPicture> picture_;
     Glib::RefPtr<Gdk::Texture> texture_;
     bool showsPicture_ = false;
 };
 
 // The process's picture cache, made on first use with the application's queues.
-StartBackgroundCache& sharedStartBackgroundCache(BrowserWindowState& window);
+StartBackgroundCache& sharedStartBackgroundCache(WindowContext& window);
 
 }  // namespace mirl

@@ -2,13 +2,13 @@
 
 #include <gtkmm/eventcontrollerkey.h>
 
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/start/StartPage.h"
 
 namespace mirl {
 
-StartPageSheet::StartPageSheet(BrowserWindowState& window, Gtk::Window* parent) : window_(window) {
+StartPageSheet::StartPageSheet(WindowContext& window, Gtk::Window* parent) : window_(window) {
     set_name("start-page-sheet");
     set_modal(true);
     set_resizable(false);
@@ -27,7 +27,7 @@ StartPageSheet::StartPageSheet(BrowserWindowState& window, Gtk::Window* parent) 
     done_.signal_clicked().connect([this] { close(); });
     header_.append(done_);
     column_.append(header_);
-    page_ = std::make_unique<StartPage>(window_, true);
+    page_ = std::make_unique<StartPage>(window_.state(), true);
     page_->set_size_request(760, 560);
     column_.append(*page_);
     set_child(column_);

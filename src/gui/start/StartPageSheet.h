@@ -12,14 +12,14 @@
 
 namespace mirl {
 
-class BrowserWindowState;
+class WindowContext;
 class StartPage;
 
 // The settings' sheet that edits the start page of the window's profile: its name over the
 // window's start page in edit mode; "done" (also Return) closes it.
 class StartPageSheet : public Gtk::Window {
 public:
-    StartPageSheet(BrowserWindowState& window, Gtk::Window* parent);
+    StartPageSheet(WindowContext& window, Gtk::Window* parent);
     ~StartPageSheet() override;
 
     StartPage& page() { return *page_; }
@@ -31,7 +31,7 @@ public:
 private:
     void refreshTitle();
 
-    BrowserWindowState& window_;
+    WindowContext& window_;
     Gtk::Box column_{Gtk::Orientation::VERTICAL, 0};
     Gtk::Box header_{Gtk::Orientation::HORIZONTAL, 8};
     Gtk::Label title_;

@@ -14,7 +14,7 @@
 #include "core/app/BrowserApplication.h"
 #include "core/weather/WeatherRefresh.h"
 #include "core/weather/WeatherService.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "core/windows/WindowCoordinator.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/start/StartText.h"
@@ -69,7 +69,7 @@ void WeatherTemperatureTrend::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& 
 
 // ---- StartWeatherWidget ----
 
-StartWeatherWidget::StartWeatherWidget(BrowserWindowState& store, WeatherService& weather, bool privateMode)
+StartWeatherWidget::StartWeatherWidget(WindowContext& store, WeatherService& weather, bool privateMode)
     : store_(store),
       application_(dynamic_cast<BrowserApplication*>(&store.application)),
       weather_(weather),
@@ -198,7 +198,7 @@ Gtk::Widget* StartWeatherWidget::buildEmpty() {
         setAccessibleLabel(*choose, "choose location…");
         choose->signal_clicked().connect([this] {
             if (auto* coordinator = store_.application.coordinator)
-                coordinator->showSettings(store_, "sidebar");
+                coordinator->showSettings(store_.state(), "sidebar");
         });
         column->append(*choose);
     }

@@ -12,7 +12,7 @@
 namespace mirl {
 
 class BrowserApplication;
-class BrowserWindowState;
+class WindowContext;
 class WeatherRefresh;
 class WeatherService;
 
@@ -36,7 +36,7 @@ private:
 // weather publishes; while on screen it keeps the weather fresh.
 class StartWeatherWidget : public Gtk::Widget {
 public:
-    StartWeatherWidget(BrowserWindowState& store, WeatherService& weather, bool privateMode);
+    StartWeatherWidget(WindowContext& store, WeatherService& weather, bool privateMode);
     ~StartWeatherWidget() override;
 
     // Rebuilds the content for the current size and weather.
@@ -59,7 +59,7 @@ private:
     Gtk::Widget* buildTrend();
     Gtk::Widget* buildAttribution();
 
-    BrowserWindowState& store_;
+    WindowContext& store_;
     BrowserApplication* application_;
     WeatherService& weather_;
     bool privateMode_;

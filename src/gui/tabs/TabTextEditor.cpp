@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "core/windows/TabTextPrompt.h"
 #include "core/windows/WindowCoordinator.h"
 #include "gui/sites/TarnveldIcon.h"
@@ -116,12 +116,12 @@ private:
 
 }  // namespace
 
-void promptTabText(BrowserWindowState& window, BrowserTab& tab, bool pinnedPage, Gtk::Window& parent) {
-    auto prompt = TabTextPrompt::make(window, tab, pinnedPage);
+void promptTabText(WindowContext& window, BrowserTab& tab, bool pinnedPage, Gtk::Window& parent) {
+    auto prompt = TabTextPrompt::make(window.state(), tab, pinnedPage);
     if (!prompt) return;
     // The parent may close before the queue reaches the sheet.
     window.application.coordinator->enqueueSheet(
-        window,
+        window.state(),
         [prompt = *prompt, parentAlive = widgetLifetime(parent)](std::function<void()> done) {
             auto* parent = Lifetime<Gtk::Window>::get(parentAlive);
             if (!parent) {

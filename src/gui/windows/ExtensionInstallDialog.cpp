@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "core/windows/WindowCoordinator.h"
 #include "gui/app/DestructiveAlert.h"
 #include "gui/windows/MirlBrowserWindow.h"
@@ -44,7 +44,7 @@ void showExtensionInstallDialog(Gtk::Window& parent, const InstallConfirmation& 
 
 }  // namespace
 
-void enqueueExtensionInstallDialog(WindowCoordinator& coordinator, BrowserWindowState& window,
+void enqueueExtensionInstallDialog(WindowCoordinator& coordinator, WindowContext& window,
                                    const InstallConfirmation& confirmation,
                                    std::function<void(bool)> answer) {
     auto reply = std::make_shared<std::function<void(bool)>>(std::move(answer));
@@ -59,7 +59,7 @@ void enqueueExtensionInstallDialog(WindowCoordinator& coordinator, BrowserWindow
             done();
         });
     };
-    coordinator.enqueueSheet(window, std::move(start), [reply] { (*reply)(false); });
+    coordinator.enqueueSheet(window.state(), std::move(start), [reply] { (*reply)(false); });
 }
 
 }  // namespace mirl

@@ -5,7 +5,7 @@
 
 #include "core/monitor/ResourceMonitor.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "gui/sites/IconButton.h"
 #include "gui/ui/ViewUpdate.h"
 #include "gui/windows/ContentStyles.h"
@@ -31,7 +31,7 @@ void prepareNote(Gtk::Label& note) {
 
 }  // namespace
 
-PerformanceIndicator::PerformanceIndicator(BrowserWindowState& store, ResourceMonitor& monitor, UserDefaults* defaults)
+PerformanceIndicator::PerformanceIndicator(WindowContext& store, ResourceMonitor& monitor, UserDefaults* defaults)
     : store_(store),
       monitor_(monitor),
       face_(Gtk::Orientation::HORIZONTAL, 0),
@@ -115,7 +115,7 @@ Gtk::Box& PerformanceIndicator::switchRow(MirlIcon icon, const char* title, Gtk:
 
 void PerformanceIndicator::bind(Gtk::Switch& toggle, std::optional<bool> BrowserPreferences::*field) {
     toggle.property_active().signal_changed().connect([this, &toggle, field] {
-        if (!showing_) setPreferenceSwitch(store_, field, toggle.get_active());
+        if (!showing_) setPreferenceSwitch(store_.state(), field, toggle.get_active());
     });
 }
 

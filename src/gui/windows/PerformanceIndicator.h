@@ -16,7 +16,7 @@
 
 namespace mirl {
 
-class BrowserWindowState;
+class WindowContext;
 class ResourceMonitor;
 class UserDefaults;
 
@@ -25,7 +25,7 @@ class UserDefaults;
 // the application's preferences and the monitor's power state by itself.
 class PerformanceIndicator : public HoverButton {
 public:
-    PerformanceIndicator(BrowserWindowState& store, ResourceMonitor& monitor, UserDefaults* defaults = nullptr);
+    PerformanceIndicator(WindowContext& store, ResourceMonitor& monitor, UserDefaults* defaults = nullptr);
     ~PerformanceIndicator() override;
 
     // Reads the preferences and the monitor again (also done on their changes).
@@ -45,7 +45,7 @@ private:
     void scheduleUpdate();
     void showPresentation();
 
-    BrowserWindowState& store_;
+    WindowContext& store_;
     ResourceMonitor& monitor_;
     PerformanceIndicatorState state_;
     PerformanceIndicatorPresentation presentation_;

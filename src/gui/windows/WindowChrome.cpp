@@ -15,7 +15,7 @@
 #include "core/ui/ChromePalette.h"
 #include "core/windows/ApplicationState.h"
 #include "core/ui/WindowSurface.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/windows/ContentStyles.h"
 
@@ -82,7 +82,7 @@ void WindowDragArea::beginMove(double x, double y) {
     gdk_toplevel_begin_move(GDK_TOPLEVEL(surface->gobj()), pointer->gobj(), button_, wx, wy, GDK_CURRENT_TIME);
 }
 
-WindowControls::WindowControls(BrowserWindowState& state, bool fullscreenOnly)
+WindowControls::WindowControls(WindowContext& state, bool fullscreenOnly)
     : Gtk::Box(Gtk::Orientation::HORIZONTAL, 0), state_(state), fullscreenOnly_(fullscreenOnly) {
     installContentStyles();
     add_css_class("mirl-window-controls");

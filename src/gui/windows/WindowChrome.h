@@ -16,7 +16,7 @@
 
 namespace mirl {
 
-class BrowserWindowState;
+class WindowContext;
 
 // A transparent area that moves the window: with a click handler, a press that moves less than
 // 4 points is a click and one that moves further drags the window; without, any press drags
@@ -48,7 +48,7 @@ private:
 // full screen) the third button leaves full screen; minimising waits until the window is back.
 class WindowControls : public Gtk::Box {
 public:
-    WindowControls(BrowserWindowState& state, bool fullscreenOnly);
+    WindowControls(WindowContext& state, bool fullscreenOnly);
     ~WindowControls() override;
 
     // `dark`: whether what the controls stand on draws dark.
@@ -63,7 +63,7 @@ private:
     void followLayout();
     void updateActions();
 
-    BrowserWindowState& state_;
+    WindowContext& state_;
     bool fullscreenOnly_;
     bool dark_ = false;
     std::string layout_;

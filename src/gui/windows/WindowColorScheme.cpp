@@ -3,7 +3,7 @@
 #include "core/base/UserDefaults.h"
 #include "core/extensions/ExtensionThemes.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 
 namespace mirl {
 
@@ -13,9 +13,9 @@ void applyColorScheme(Gtk::Window& window, ColorScheme scheme) {
     window.add_css_class(colorSchemeClass(scheme));
 }
 
-bool windowDrawsDark(const BrowserWindowState& window) { return profileDrawsDark(window, window.selectedProfileRecord()); }
+bool windowDrawsDark(const WindowContext& window) { return profileDrawsDark(window, window.selectedProfileRecord()); }
 
-bool profileDrawsDark(const BrowserWindowState& window, const Profile& profile) {
+bool profileDrawsDark(const WindowContext& window, const Profile& profile) {
     const bool chosenDark = chosenColorScheme(window.application.environment().defaults,
                                               MirlAppearance::shared().systemScheme.get()) == ColorScheme::dark;
     // The profile's active extension theme decides over the choice; a private profile is dark.

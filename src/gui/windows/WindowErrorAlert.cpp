@@ -1,12 +1,12 @@
 #include "gui/windows/WindowErrorAlert.h"
 
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "gui/app/DestructiveAlert.h"
 #include "gui/windows/MirlBrowserWindow.h"
 
 namespace mirl {
 
-WindowErrorAlert::WindowErrorAlert(MirlBrowserWindow& window, BrowserWindowState& state)
+WindowErrorAlert::WindowErrorAlert(MirlBrowserWindow& window, WindowContext& state)
     : window_(window), state_(state) {
     observer_ = state_.error.changed().connect([this] { follow(); });
     follow();

@@ -4,7 +4,7 @@
 
 namespace mirl {
 
-class BrowserWindowState;
+class WindowContext;
 class DestructiveAlert;
 class MirlBrowserWindow;
 
@@ -13,7 +13,7 @@ class MirlBrowserWindow;
 // "ok", Escape or closing it clears the text.
 class WindowErrorAlert {
 public:
-    WindowErrorAlert(MirlBrowserWindow& window, BrowserWindowState& state);
+    WindowErrorAlert(MirlBrowserWindow& window, WindowContext& state);
     ~WindowErrorAlert();
     WindowErrorAlert(const WindowErrorAlert&) = delete;
     WindowErrorAlert& operator=(const WindowErrorAlert&) = delete;
@@ -25,7 +25,7 @@ private:
     void follow();
 
     MirlBrowserWindow& window_;
-    BrowserWindowState& state_;
+    WindowContext& state_;
     DestructiveAlert* alert_ = nullptr;
     sigc::connection observer_;
 };

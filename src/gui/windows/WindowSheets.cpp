@@ -5,13 +5,13 @@
 
 #include <memory>
 
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "core/windows/WindowCoordinator.h"
 #include "gui/windows/MirlBrowserWindow.h"
 
 namespace mirl {
 
-void presentAlert(WindowCoordinator& coordinator, BrowserWindowState& window, SheetAlert alert,
+void presentAlert(WindowCoordinator& coordinator, WindowContext& window, SheetAlert alert,
                   std::function<void(int response)> completion) {
     auto answer = std::make_shared<std::function<void(int)>>(std::move(completion));
     auto start = [state = &window, alert = std::move(alert), answer](std::function<void()> done) {
@@ -39,12 +39,12 @@ void presentAlert(WindowCoordinator& coordinator, BrowserWindowState& window, Sh
         });
         dialog->show();
     };
-    coordinator.enqueueSheet(window, std::move(start), [answer] {
+    coordinator.enqueueSheet(window.state(), std::move(start), [answer] {
         if (*answer) (*answer)(abortResponse);
     });
 }
 
-void presentDestructiveAlert(WindowCoordinator& coordinator, BrowserWindowState& window,
+void presentDestructiveAlert(WindowCoordinator& coordinator, WindowContext& window,
                              DestructiveAlert::AlertTexts texts, std::function<void(int response)> completion) {
     auto answer = std::make_shared<std::function<void(int)>>(std::move(completion));
     auto start = [state = &window, texts = std::move(texts), answer](std::function<void()> done) {
@@ -59,7 +59,7 @@ void presentDestructiveAlert(WindowCoordinator& coordinator, BrowserWindowState&
             done();
         });
     };
-    coordinator.enqueueSheet(window, std::move(start), [answer] {
+    coordinator.enqueueSheet(window.state(), std::move(start), [answer] {
         if (*answer) (*answer)(abortResponse);
     });
 }

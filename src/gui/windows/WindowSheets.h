@@ -9,7 +9,7 @@
 
 namespace mirl {
 
-class BrowserWindowState;
+class WindowContext;
 class WindowCoordinator;
 
 // A plain alert put on a browser window as a modal dialog, through the window's sheet queue.
@@ -28,10 +28,10 @@ inline constexpr int abortResponse = -1001;
 
 // Queues the alert on the window; `completion` receives the answer before the next sheet of
 // the window may start.
-void presentAlert(WindowCoordinator& coordinator, BrowserWindowState& window, SheetAlert alert,
+void presentAlert(WindowCoordinator& coordinator, WindowContext& window, SheetAlert alert,
                   std::function<void(int response)> completion);
 // The same for a confirmation of something that cannot be undone (Ctrl+Return confirms).
-void presentDestructiveAlert(WindowCoordinator& coordinator, BrowserWindowState& window,
+void presentDestructiveAlert(WindowCoordinator& coordinator, WindowContext& window,
                              DestructiveAlert::AlertTexts texts, std::function<void(int response)> completion);
 
 }  // namespace mirl

@@ -85,3 +85,56 @@ TEST(ChatGPTConnectionPanelTests, ThePanelFollowsTheAccountsState) {
 
 }  // namespace
 }  // namespace mirl
+
+namespace mirl {
+namespace {
+
+TEST(ChatGPTConnectionPanelTests, TheModelPickerShowsTheSelectionAndOffersAnUnlistedOneFirst) {
+    const std::vector<ChatModel> listed{{"gpt-5", "GPT-5", true, {}},
+                                        {"gpt-5-mini", "GPT-5 mini", false, {}}};
+    using Choices = std::vector<std::pair<std::string, std::string>>;
+    struct Case {
+        std::vector<ChatModel> models;
+        std::optional<std::string> selected;
+        bool checking, disconnecting;
+        std::string title;
+        Choices choices;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {listed,
+         "gpt-5-mini",
+         false,
+         false,
+         "GPT-5 mini",
+         {{"gpt-5", "GPT-5"}, {"gpt-5-mini", "GPT-5 mini"}},
+         true},
+        {listed,
+         "o3",
+         false,
+         false,
+         "o3",
+         {{"o3", "o3"}, {"gpt-5", "GPT-5"}, {"gpt-5-mini", "GPT-5 mini"}},
+         true},
+        {listed, "gpt-5", false, true, "GPT-5", {{"gpt-5", "GPT-5"}, {"gpt-5-mini", "GPT-5 mini"}}, false},
+        {{}, std::nullopt, true, false, "loading models…", {}, false},
+        {{}, std::nullopt, false, false, "choose a model", {}, false},
+        {listed,
+         std::nullopt,
+         false,
+         false,
+         "choose a model",
+         {{"gpt-5", "GPT-5"}, {"gpt-5-mini", "GPT-5 mini"}},
+         true},
+    };
+    for (const auto& c : cases) {
+        const ChatModelPickerState picker =
+            chatModelPicker(c.models, c.selected, c.checking, c.disconnecting);
+        EXPECT_EQ(picker.title, c.title);
+        EXPECT_EQ(picker.choices, c.choices) << c.title;
+        EXPECT_EQ(picker.enabled, c.enabled) << c.title;
+    }
+}
+
+}  // namespace
+}  // namespace mirl

@@ -211,3 +211,75 @@ TEST(ChatSearchPresentation, AnAnswersLinksBecomeLinksAndTheRestStaysText) {
     };
     for (const auto& c : cases) EXPECT_EQ(chatAnswerMarkup(c.text), c.markup) << c.text;
 }
+
+TEST(ChatSearchPresentation, AnswerButtonsDimAndShrinkWhenPressedButKeepTheirSizeWithoutMotion) {
+    struct Case {
+        double hovered, pressed;
+        bool reduceMotion;
+        AnswerControlLook look;
+    };
+    const Case cases[] = {
+        {0, 0, false, {0, 1, 1}},
+        {1, 0, false, {0.04, 1, 1}},
+        {0, 1, false, {0, 0.72, 0.98}},
+        {1, 1, false, {0.04, 0.72, 0.98}},
+        {0.5, 0.5, false, {0.02, 0.86, 0.99}},
+        {0, 1, true, {0, 0.72, 1}},
+        {1, 1, true, {0.04, 0.72, 1}},
+    };
+    for (const auto& c : cases) {
+        const AnswerControlLook look = answerControlLook(c.hovered, c.pressed, c.reduceMotion);
+        EXPECT_NEAR(look.fillOpacity, c.look.fillOpacity, 1e-9) << c.hovered << " " << c.pressed;
+        EXPECT_NEAR(look.opacity, c.look.opacity, 1e-9) << c.hovered << " " << c.pressed;
+        EXPECT_NEAR(look.scale, c.look.scale, 1e-9) << c.hovered << " " << c.pressed << " " << c.reduceMotion;
+    }
+}
+
+TEST(ChatSearchPresentation, RowChangesTakeTheirTimeUnlessMotionIsReduced) {
+    struct Case {
+        AnimationCurve curve;
+        double at;
+        double progress;
+        bool finished;
+    };
+    const Case cases[] = {
+        {chatRowCurve(false), 0.09, 0.5, false},
+        {chatRowCurve(false), 0.18, 1, true},
+        {answerControlCurve(false), 0.06, 0.75, false},
+        {answerControlCurve(false), 0.12, 1, true},
+        {chatRowCurve(true), 0, 1, true},
+        {answerControlCurve(true), 0, 1, true},
+        {chatSourcesCurve(true), 0, 1, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NEAR(c.curve.progress(c.at), c.progress, 1e-9) << c.at;
+        EXPECT_EQ(c.curve.finished(c.at), c.finished) << c.at;
+    }
+    // The sources' spring settles without passing its end, in about a second at most.
+    const AnimationCurve spring = chatSourcesCurve(false);
+    double before = 0;
+    for (double t = 0.01; t < 1; t += 0.01) {
+        EXPECT_GE(spring.progress(t), before);
+        EXPECT_LE(spring.progress(t), 1);
+        before = spring.progress(t);
+    }
+    EXPECT_FALSE(spring.finished(0.1));
+    EXPECT_TRUE(spring.finished(1));
+}
+
+TEST(ChatSearchPresentation, TheAnswerRisesSixPointsAsItFadesInButOnlyFadesWithoutMotion) {
+    struct Case {
+        double shown;
+        bool reduceMotion;
+        double opacity, offset;
+    };
+    const Case cases[] = {
+        {0, false, 0, 6},   {0.5, false, 0.5, 3}, {1, false, 1, 0},
+        {1.2, false, 1, 0}, {0, true, 0, 0},      {1, true, 1, 0},
+    };
+    for (const auto& c : cases) {
+        const ChatRowEntrance entrance = chatAnswerEntrance(c.shown, c.reduceMotion);
+        EXPECT_NEAR(entrance.opacity, c.opacity, 1e-9) << c.shown;
+        EXPECT_NEAR(entrance.offset, c.offset, 1e-9) << c.shown << " " << c.reduceMotion;
+    }
+}

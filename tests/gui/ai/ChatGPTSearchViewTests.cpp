@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "AskPageFixture.h"
+#include "core/ai/AIAccounts.h"
 #include "core/ai/ChatAnswerTask.h"
 #include "core/ai/ChatGPTAnswerLoop.h"
 #include "core/ai/ChatSession.h"
@@ -12,6 +13,7 @@
 #include "gui/ai/ChatGPTCodeSnippet.h"
 #include "gui/ai/ChatGPTSearchView.h"
 #include "gui/ai/ChatModelMenu.h"
+#include "gui/ai/ChatRowMotion.h"
 #include "gui/page/PageArea.h"
 #include "gui/page/ShellPageFixture.h"
 #include "gui/windows/WindowRootView.h"
@@ -276,6 +278,14 @@ TEST_F(ChatGPTSearchViewTest, FourSourcesShowAndTheirLinksOpenPublicPagesOnly) {
     press(row->sourcesToggle());
     EXPECT_EQ(row->sourceCards().size(), 5u);
     EXPECT_EQ(row->sourcesToggle().get_label(), "show fewer");
+    // The grid springs open to the height of all five cards.
+    ASSERT_TRUE(runMainLoopUntil([&] {
+        auto* fifth = row->sourceCards().back();
+        graphene_rect_t bounds;
+        return !row->sourcesSpring().moving() && fifth->get_height() > 0 &&
+               gtk_widget_compute_bounds(GTK_WIDGET(fifth->gobj()), row->sourcesSpring().gobj(), &bounds) &&
+               bounds.origin.y + bounds.size.height <= row->sourcesSpring().get_height();
+    }));
     screenshotIfAsked("chat-sources");
 
     const std::size_t tabs = state().tabs().size();
@@ -523,13 +533,19 @@ TEST_F(ChatGPTSearchViewTest, AnAnswerShowsHeadingsListsCodeCardsAndCitationChip
     ASSERT_TRUE(row);
     ChatGPTAnswerBody& body = row->answer();
     EXPECT_EQ(body.markers(), (std::vector<std::string>{"•", "2."}));
-    auto blocks = body.inlineAnswers();
-    ASSERT_EQ(blocks.size(), 4u);
-    EXPECT_EQ(blocks[0]->plainText(), "Passkeys");
-    EXPECT_EQ(blocks[1]->plainText(), "Passkeys replace passwords with key pairs 127.0.0.1.");
-    EXPECT_EQ(blocks[3]->plainText(), "synced across devices");
-    ASSERT_EQ(blocks[1]->chips().size(), 1u);
-    Gtk::Button& chip = *blocks[1]->chips()[0];
+    // The four text blocks before the code share one text view.
+    auto views = body.inlineAnswers();
+    ASSERT_EQ(views.size(), 1u);
+    ChatGPTInlineAnswer& blocks = *views[0];
+    EXPECT_EQ(blocks.blockTexts(),
+              (std::vector<std::string>{"Passkeys", "Passkeys replace passwords with key pairs 127.0.0.1.",
+                                        "phishing resistant", "synced across devices"}));
+    EXPECT_EQ(body.text(),
+              "Passkeys\nPasskeys replace passwords with key pairs 127.0.0.1.\n• phishing resistant\n"
+              "2. synced across devices\nlet key = Passkey()");
+    ASSERT_EQ(blocks.chips().size(), 1u);
+    Gtk::Button& chip = *blocks.chips()[0];
+    auto buffer = blocks.get_buffer();
     EXPECT_EQ(chip.get_tooltip_text().raw(), cited);
     auto snippets = body.codeSnippets();
     ASSERT_EQ(snippets.size(), 1u);
@@ -537,6 +553,11 @@ TEST_F(ChatGPTSearchViewTest, AnAnswerShowsHeadingsListsCodeCardsAndCitationChip
     EXPECT_EQ(card.languageLabel().get_text(), "swift");
     EXPECT_EQ(card.codeLabel().get_text(), "let key = Passkey()");
     ASSERT_TRUE(runMainLoopUntil([&] { return chip.get_mapped() && card.get_mapped(); }));
+    // The text ends where its last line does: a chip adds nothing under it.
+    ASSERT_TRUE(waitForFrames(GTK_WIDGET(blocks.gobj()), 2));
+    int lastLineTop = 0, lastLineHeight = 0;
+    blocks.get_line_yrange(buffer->end(), lastLineTop, lastLineHeight);
+    EXPECT_EQ(blocks.get_height(), lastLineTop + lastLineHeight);
     // Dark appearance as well, for a look at both.
     auto settings = Gtk::Settings::get_default();
     settings->property_gtk_application_prefer_dark_theme() = true;
@@ -555,11 +576,20 @@ TEST_F(ChatGPTSearchViewTest, AnAnswerShowsHeadingsListsCodeCardsAndCitationChip
     queue.advance(std::chrono::milliseconds(500));
     EXPECT_FALSE(card.copied());
 
-    // A selection over the chip copies its label; the whole answer copies as Markdown.
-    auto buffer = blocks[1]->get_buffer();
-    buffer->select_range(buffer->get_iter_at_offset(27), buffer->end());
-    g_signal_emit_by_name(blocks[1]->gobj(), "copy-clipboard");
+    // A selection over the chip copies its label, one into a list item its marker; the whole
+    // answer copies as Markdown.
+    Gtk::TextIter with, unused, lineEnd;
+    ASSERT_TRUE(buffer->begin().forward_search("with", Gtk::TextSearchFlags::TEXT_ONLY, with, unused));
+    lineEnd = with;
+    lineEnd.forward_to_line_end();
+    buffer->select_range(with, lineEnd);
+    g_signal_emit_by_name(blocks.gobj(), "copy-clipboard");
     EXPECT_EQ(clipboardText(*view), "with key pairs 127.0.0.1.");
+    lineEnd.forward_line();
+    lineEnd.forward_to_line_end();
+    buffer->select_range(with, lineEnd);
+    g_signal_emit_by_name(blocks.gobj(), "copy-clipboard");
+    EXPECT_EQ(clipboardText(*view), "with key pairs 127.0.0.1.\n• phishing resistant");
     press(row->copyButton());
     const std::string copied = clipboardText(*view);
     EXPECT_NE(copied.find("`key pairs` [127.0.0.1](" + cited + ")."), std::string::npos) << copied;
@@ -567,8 +597,8 @@ TEST_F(ChatGPTSearchViewTest, AnAnswerShowsHeadingsListsCodeCardsAndCitationChip
 
     // The chip opens its source in a tab of this window. (A change of appearance made it anew.)
     const std::size_t tabs = state().tabs().size();
-    ASSERT_EQ(blocks[1]->chips().size(), 1u);
-    press(*blocks[1]->chips()[0]);
+    ASSERT_EQ(blocks.chips().size(), 1u);
+    press(*blocks.chips()[0]);
     ASSERT_EQ(state().tabs().size(), tabs + 1);
     EXPECT_EQ(state().selectedTab()->url.get()->absoluteString(), cited);
 }
@@ -589,31 +619,117 @@ TEST_F(ChatGPTSearchViewTest, ALongAnswerDrawsTheRowsScrolledIntoSight) {
     turn.text += "the last paragraph";
     turn.complete = true;
     body.setTurn(turn);
-    auto blocks = body.inlineAnswers();
-    ASSERT_EQ(blocks.size(), 61u);
-    ChatGPTInlineAnswer& last = *blocks.back();
+    // The paragraphs share text views, a run of them each.
+    auto views = body.inlineAnswers();
+    ASSERT_EQ(views.size(), (61 + ChatGPTAnswerBody::blocksPerText - 1) / ChatGPTAnswerBody::blocksPerText);
+    EXPECT_EQ(views.back()->blockTexts().back(), "the last paragraph");
+    ChatGPTInlineAnswer& last = *views.back();
     ASSERT_TRUE(runMainLoopUntil([&] { return last.get_mapped() && last.get_height() > 0; }));
     ASSERT_TRUE(waitForFrames(GTK_WIDGET(scroller.gobj()), 2));
 
-    // The window drew only the top; scrolled to the end, the last paragraph shows.
+    // The window drew only the top; scrolled to the end, the last paragraphs show.
     auto adjustment = scroller.get_vadjustment();
     adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
     graphene_rect_t bounds;
     ASSERT_TRUE(runMainLoopUntil([&] {
         return gtk_widget_compute_bounds(GTK_WIDGET(last.gobj()), GTK_WIDGET(scroller.gobj()), &bounds) &&
-               bounds.origin.y >= 0 && bounds.origin.y + bounds.size.height <= scroller.get_height();
+               bounds.origin.y < 0 && bounds.origin.y + bounds.size.height <= scroller.get_height();
     }));
     ASSERT_TRUE(waitForFrames(GTK_WIDGET(scroller.gobj()), 2));
     const WidgetPixels pixels = widgetPixels(GTK_WIDGET(scroller.gobj()));
     ASSERT_GT(pixels.width, 0);
-    const int left = static_cast<int>(bounds.origin.x), top = static_cast<int>(bounds.origin.y);
-    const auto paper = pixels.at(left, top);
+    const int left = static_cast<int>(bounds.origin.x), top = 0;
+    // The short paragraphs leave the right part of the view bare.
+    const auto paper = pixels.at(left + static_cast<int>(bounds.size.width) * 3 / 4, top);
     // Its words stand at its start, away from the scroll bar.
     int inked = 0;
-    for (int y = top; y < top + static_cast<int>(bounds.size.height) && y < pixels.height; ++y)
+    for (int y = top; y < static_cast<int>(bounds.origin.y + bounds.size.height) && y < pixels.height; ++y)
         for (int x = left; x < left + static_cast<int>(bounds.size.width) / 2 && x < pixels.width; ++x)
             if (pixels.at(x, y) != paper) ++inked;
     EXPECT_GT(inked, 50);
+}
+
+TEST_F(ChatGPTSearchViewTest, TheTranscriptAndTheComposerKeepToACentredColumnOf760) {
+    window().set_default_size(1400, 800);
+    auto* view = openAsk();
+    ASSERT_TRUE(view);
+    connectFake(view->session());
+    type(*view, "wide");
+    view->submitDraft();
+    chatGPT.finish("an answer");
+    ChatAnswerRow* row = view->row(view->session().turns.get().back().id);
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(runMainLoopUntil([&] { return view->get_width() > 900 && row->get_width() > 0; }));
+    for (Gtk::Widget* part :
+         {static_cast<Gtk::Widget*>(row), static_cast<Gtk::Widget*>(&view->composerSurface())}) {
+        graphene_rect_t bounds;
+        ASSERT_TRUE(gtk_widget_compute_bounds(part->gobj(), GTK_WIDGET(view->gobj()), &bounds));
+        EXPECT_EQ(bounds.size.width, 760);
+        EXPECT_NEAR(bounds.origin.x, (view->get_width() - 760) / 2.0, 1);
+    }
+}
+
+TEST_F(ChatGPTSearchViewTest, AGrowingAnswerIsFollowedBetweenFramesAndLetGoWhenScrolledUp) {
+    auto* view = openAsk();
+    ASSERT_TRUE(view);
+    connectFake(view->session());
+    queue.holdTimers();
+    type(*view, "a long answer");
+    view->submitDraft();
+    const Uuid turnID = view->session().turns.get().back().id;
+    auto adjustment = view->transcript().get_vadjustment();
+    ASSERT_TRUE(runMainLoopUntil([&] { return !view->scrolling(); }));
+
+    // Whether the frame clock is laying widgets out: from the end of its update phase to its paint.
+    struct Phase {
+        bool layout = false;
+        int movedInLayout = 0;
+    } phase;
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(view->gobj()));
+    ASSERT_TRUE(clock);
+    auto inLayout = +[](GdkFrameClock*, Phase* p) { p->layout = true; };
+    auto outOfLayout = +[](GdkFrameClock*, Phase* p) { p->layout = false; };
+    const gulong updated = g_signal_connect_after(clock, "update", G_CALLBACK(inLayout), &phase);
+    const gulong painted = g_signal_connect(clock, "paint", G_CALLBACK(outOfLayout), &phase);
+    const gulong began = g_signal_connect(clock, "before-paint", G_CALLBACK(outOfLayout), &phase);
+    // GTK itself pulls the position back while it lays out content that got shorter; a follow
+    // of ours would push it on to the end there.
+    double lastValue = adjustment->get_value();
+    auto moved = adjustment->signal_value_changed().connect([&] {
+        if (phase.layout && adjustment->get_value() > lastValue) ++phase.movedInLayout;
+        lastValue = adjustment->get_value();
+    });
+
+    std::string text;
+    for (int i = 0; i < 30; ++i) {
+        text += "paragraph " + std::to_string(i) + " of an answer that grows as it streams in\n\n";
+        chatGPT.stream(text);
+        queue.advance(std::chrono::milliseconds(100));
+        ASSERT_TRUE(waitForFrames(GTK_WIDGET(view->gobj()), 2));
+    }
+    ASSERT_TRUE(waitForFrames(GTK_WIDGET(view->gobj()), 2));
+    EXPECT_GT(adjustment->get_upper(), 2 * adjustment->get_page_size());
+    EXPECT_TRUE(view->followsAnswer());
+    EXPECT_NEAR(adjustment->get_value(), adjustment->get_upper() - adjustment->get_page_size(), 1);
+    EXPECT_EQ(phase.movedInLayout, 0);
+
+    // Scrolled up by more than 90 points, the view stays where the reader put it.
+    const double readerAt = adjustment->get_value() - 200;
+    adjustment->set_value(readerAt);
+    EXPECT_FALSE(view->followsAnswer());
+    for (int i = 30; i < 35; ++i) {
+        text += "paragraph " + std::to_string(i) + " of an answer that grows as it streams in\n\n";
+        chatGPT.stream(text);
+        queue.advance(std::chrono::milliseconds(100));
+        ASSERT_TRUE(waitForFrames(GTK_WIDGET(view->gobj()), 2));
+    }
+    EXPECT_DOUBLE_EQ(adjustment->get_value(), readerAt);
+    EXPECT_NE(view->row(turnID), nullptr);
+
+    moved.disconnect();
+    g_signal_handler_disconnect(clock, updated);
+    g_signal_handler_disconnect(clock, painted);
+    g_signal_handler_disconnect(clock, began);
 }
 
 TEST_F(ChatGPTSearchViewTest, NewWordsFadeInUnlessAnimationsAreOff) {
@@ -635,6 +751,17 @@ TEST_F(ChatGPTSearchViewTest, NewWordsFadeInUnlessAnimationsAreOff) {
     ChatGPTInlineAnswer& text = *blocks[0];
     EXPECT_EQ(text.reveal().reveals().size(), 3u);
     EXPECT_EQ(text.fadingTags(), 3u);
+    // A look at the words half faded in.
+    if (g_getenv("MIRL_SCREENSHOTS")) {
+        runMainLoopUntil([&] {
+            auto clock = text.get_frame_clock();
+            return !text.reveal().active() ||
+                   (clock &&
+                    StreamingAnswerReveal::opacity(text.reveal().reveals().back(),
+                                                   static_cast<double>(clock->get_frame_time()) / 1e6) > 0.3);
+        });
+        captureScreen(window(), "chat-answer-fading", 1);
+    }
     // The frame clock brings every word to full opacity and then stops.
     EXPECT_TRUE(runMainLoopUntil([&] { return text.fadingTags() == 0 && !text.reveal().active(); }));
 
@@ -718,8 +845,13 @@ TEST_F(LongChatTest, ALongChatShowsFromItsTopBuildingOnlyWhatIsNearAndShowsItsLa
     Gtk::Widget& viewport = *view->transcript().get_child();
     auto lastRow = view->row(turns[99].id);
     ASSERT_TRUE(runMainLoopUntil([&] {
-        adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
-        return view->row(turns[98].id)->built() && lastRow->built() && lastRow->answer().get_mapped();
+        // Until the last rows are made and laid out, each frame may make the transcript taller.
+        const double end = adjustment->get_upper() - adjustment->get_page_size();
+        const bool there = view->row(turns[98].id)->built() && lastRow->built() &&
+                           lastRow->answer().get_mapped() && lastRow->answer().get_height() > 0 &&
+                           adjustment->get_value() >= end - 1;
+        adjustment->set_value(end);
+        return there;
     }));
     runMainLoopUntil([] { return false; }, 0.3);
     auto [top, bottom] = placeIn(*lastRow, viewport);
@@ -911,6 +1043,92 @@ TEST_F(ChatGPTSearchViewTest, TheFooterAndTheSendButtonFollowTheDraftsLength) {
     view->submitDraft();
     EXPECT_TRUE(chatGPT.requests.empty());
     EXPECT_EQ(view->session().draft.get().size(), 8001u);
+}
+
+}  // namespace
+}  // namespace mirl::test
+
+namespace mirl::test {
+namespace {
+
+TEST_F(ChatGPTSearchViewTest, TheAccountButtonOfAConnectedAccountOpensItsPanelOverTheConversation) {
+    auto* view = openAsk();
+    ASSERT_TRUE(view);
+    ChatSession& session = view->session();
+    connectFake(session);
+    ChatGPTAccount& account = app.chatGPTAccount();
+    EXPECT_FALSE(view->accountButton().get_visible());
+    account.email = std::string("someone@example.com");
+    account.models = std::vector<ChatModel>{{"gpt-test", "GPT Test", true, {}}};
+    account.connected = true;
+    EXPECT_TRUE(view->accountButton().get_visible());
+    EXPECT_FALSE(view->connectionPanel());
+
+    // Three turns: one with its sources, one asked again in another form, one that failed.
+    type(*view, "how do passkeys work?");
+    view->submitDraft();
+    ChatGPTStreamUpdate update;
+    update.text = "Passkeys replace passwords with a key pair; the private key stays on your device.";
+    for (int i = 0; i < 5; ++i)
+        update.citations.push_back({"https://example" + std::to_string(i) + ".com/passkeys",
+                                    "passkeys explained, part " + std::to_string(i + 1),
+                                    static_cast<std::int64_t>(update.text.size()),
+                                    static_cast<std::int64_t>(update.text.size()), std::nullopt});
+    update.complete = true;
+    update.phase = AnswerPhase::complete;
+    chatGPT.last().request.progress(update);
+    chatGPT.end(ChatReply<ChatDone>::success({}));
+    type(*view, "are they safe");
+    view->submitDraft();
+    chatGPT.finish("Yes: a passkey can’t be phished, since it only works on the site it was made for.");
+    const Uuid second = session.turns.get().back().id;
+    ASSERT_TRUE(session.canEdit(second));
+    session.submitEdit(second, "are passkeys safer than passwords");
+    chatGPT.finish("They are: there is no secret for a site to leak.");
+    type(*view, "which sites take them");
+    view->submitDraft();
+    chatGPT.stream("Many large");
+    chatGPT.fail(ChatGPTFailure::message("the connection went away."));
+    ASSERT_EQ(session.turns.get().size(), 3u);
+
+    press(view->accountButton());
+    ChatGPTConnectionView* panel = view->connectionPanel();
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(runMainLoopUntil([&] { return panel->get_mapped(); }));
+    for (const char* text : {"someone@example.com", "using ChatGPT plan", "1 models"})
+        EXPECT_TRUE(hasDescendantLabel(*panel, text)) << text;
+    // With the account's model picker and where questions go.
+    ASSERT_TRUE(panel->modelPicker());
+    EXPECT_EQ(panel->modelPicker()->shownTitle(), "choose a model");
+    EXPECT_TRUE(panel->modelPicker()->get_sensitive());
+    account.selectModel("gpt-test");
+    EXPECT_TRUE(runMainLoopUntil([&] { return panel->modelPicker()->shownTitle() == "GPT Test"; }));
+    EXPECT_TRUE(panel->privacyNote().get_mapped());
+    ChatAnswerRow* edited = view->row(session.turns.get()[1].id);
+    ASSERT_TRUE(edited && edited->built());
+    EXPECT_EQ(edited->versionLabel().get_text(), "2 / 2");
+    // The panel stands above the first question.
+    auto adjustment = view->transcript().get_vadjustment();
+    ASSERT_TRUE(runMainLoopUntil([&] { return !view->scrolling(); }));
+    adjustment->set_value(0);
+    auto settings = Gtk::Settings::get_default();
+    settings->property_gtk_application_prefer_dark_theme() = true;
+    screenshotIfAsked("chat-connection-panel-dark");
+    settings->property_gtk_application_prefer_dark_theme() = false;
+    screenshotIfAsked("chat-connection-panel");
+
+    // The end of the conversation: the versions and the error box.
+    adjustment->set_value(adjustment->get_upper());
+    settings->property_gtk_application_prefer_dark_theme() = true;
+    screenshotIfAsked("chat-three-turns-dark");
+    settings->property_gtk_application_prefer_dark_theme() = false;
+    screenshotIfAsked("chat-three-turns");
+
+    // Pressed again, the panel goes; a disconnect takes the button away.
+    press(view->accountButton());
+    EXPECT_FALSE(view->connectionPanel());
+    account.connected = false;
+    EXPECT_FALSE(view->accountButton().get_visible());
 }
 
 }  // namespace

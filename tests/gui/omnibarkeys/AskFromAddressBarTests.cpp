@@ -12,6 +12,7 @@
 #include "gui/page/ShellPageFixture.h"
 #include "gui/start/StartPage.h"
 #include "gui/windows/WindowRootView.h"
+#include "platform/SecretKeychain.h"
 #include "support/FakeChatGPTAuth.h"
 #include "support/FakeResponsesService.h"
 #include "support/xinput/XPointer.h"
@@ -66,9 +67,21 @@ protected:
     test::FakeResponsesService api;
 };
 
+// The same, with the sign-in kept in the session's real secret service.
+class RealKeyringAskFromAddressBarTest : public AskFromAddressBarTest {
+protected:
+    RealKeyringAskFromAddressBarTest() {
+        secrets.removeAll(chatGPTKeychainService);
+        keychain.real = &secrets;
+    }
+    ~RealKeyringAskFromAddressBarTest() override { secrets.removeAll(chatGPTKeychainService); }
+
+    SecretKeychain secrets;
+};
+
 }  // namespace
 
-TEST_F(AskFromAddressBarTest, TheAddressBarOpensTheAskPageWhereChatGPTSignsInAndAnswers) {
+TEST_F(RealKeyringAskFromAddressBarTest, TheAddressBarOpensTheAskPageWhereChatGPTSignsInAndAnswers) {
     openPage("/one", "one", true);
     test::XPointer::typeKey(XK_l, true);
     ASSERT_TRUE(test::runMainLoopUntil([&] { return state().omnibar.visible.get(); }));
@@ -107,9 +120,12 @@ TEST_F(AskFromAddressBarTest, TheAddressBarOpensTheAskPageWhereChatGPTSignsInAnd
         << account.error->value_or("");
     EXPECT_TRUE(auth.pkceHeld());
     EXPECT_NE(auth.shownPage().find("return to Mirl to finish connecting"), std::string::npos);
-    auto stored = keychain.read(chatGPTKeychainService, "registration");
+    // In the login keyring, as a keychain of its own reads it at the next start.
+    SecretKeychain reader;
+    auto stored = reader.read(chatGPTKeychainService, "registration");
     ASSERT_TRUE(stored);
     EXPECT_NE(stored->find("access-0"), std::string::npos);
+    EXPECT_TRUE(keychain.items.empty());
     app.saveAllNow();
     EXPECT_FALSE(anyFileHolds(folder.path(), "access-0"));
     EXPECT_FALSE(anyFileHolds(folder.path(), "refresh-0"));

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <sigc++/signal.h>
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/base/MainQueue.h"
+#include "core/base/Published.h"
+#include "core/base/Uuid.h"
+#include "core/model/BrowserPreferences.h"
+#include "core/model/Profile.h"
+#include "core/windows/BrowserFeedback.h"
+
+namespace mirl {
+
+class ApplicationState;
+class BrowserWindowState;
+class NativeWindow;
+class WindowDownloads;
+
+// What a window's views read of it, apart from its tabs and areas: its identity, its
+// application, the profile it shows, its notices and error, and its change announcement. Views
+// that need no more take this, so that the window's tab operations can change without them.
+// Main thread only.
+class WindowContext {
+public:
+    WindowContext(const WindowContext&) = delete;
+    WindowContext& operator=(const WindowContext&) = delete;
+
+    // Fires before any published property of the window changes, and for the coalesced
+    // announcement of changes of the application and the selected tab.
+    sigc::signal<void()> objectWillChange;
+
+    const Uuid id;
+    ApplicationState& application;
+    BrowserFeedback feedback;
+    Published<Uuid> selectedProfileID{objectWillChange, Uuid::make()};
+    Published<std::optional<std::string>> error{objectWillChange, std::nullopt};
+    // The window's part in the downloads: their questions and notices, the flights to the tray.
+    std::shared_ptr<WindowDownloads> downloads;
+
+    // The application's record of a profile (the first profile when no profile has the id),
+    // read in place. Its `tabs` and `selectedTab` are not this window's layout: the window's
+    // workspace is.
+    const Profile& profileRecord(const Uuid& profileID) const;
+    const Profile& selectedProfileRecord() const { return profileRecord(selectedProfileID.get()); }
+    // The profile's pins, shared by all windows, and the number of visits in its history.
+    const std::vector<SavedTab>& pinShortcuts(const Uuid& profileID) const;
+    std::size_t historySize(const Uuid& profileID) const;
+    void scheduleSave();
+    BrowserPreferences preferences() const;
+    void setPreferences(BrowserPreferences preferences);
+
+    // Expires (or holds null) once the window is gone, for work that outlives a turn.
+    std::weak_ptr<BrowserWindowState*> weakHandle() const { return handle_; }
+    std::weak_ptr<BrowserWindowState*> aliveHandle() const { return handle_; }
+    // Set by the window owner while a native window shows this state; held weakly.
+    NativeWindow* nativeWindow() const { return nativeWindow_; }
+    // The whole window, for the calls that take it (the coordinator, the sheets, the alerts).
+    BrowserWindowState& state();
+    const BrowserWindowState& state() const;
+
+protected:
+    // Only the window itself is made of a context.
+    WindowContext(const Uuid& id, ApplicationState& application);
+    ~WindowContext();
+
+    std::weak_ptr<BrowserWindowState*> handle_;
+    NativeWindow* nativeWindow_ = nullptr;
+};
+
+}  // namespace mirl
