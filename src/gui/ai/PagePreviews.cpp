@@ -48,9 +48,7 @@ std::string captureTimeOfDay(const Date& date) {
     auto time = Glib::DateTime::create_now_local(static_cast<gint64>(date.unixSeconds()));
     // The short style: hours and minutes, with the locale's AM and PM where it has them.
     const char* am = nl_langinfo(AM_STR);
-    std::string text = time.format(am && *am ? "%l:%M %p" : "%H:%M").raw();
-    text.erase(0, text.find_first_not_of(' '));
-    return text;
+    return time.format(am && *am ? "%-l:%M %p" : "%H:%M").raw();
 }
 
 PageContextPreview::PageContextPreview(const TabChatContext& context)

@@ -356,6 +356,55 @@ TEST_F(SideChatPanelTest,
     chat->session.pageReadRequest = std::nullopt;
 }
 
+TEST_F(SideChatPanelTest, ALongChatBuildsOnlyTheTurnsNearTheVisiblePart) {
+    auto tab = openPage("/otters", "Otters");
+    std::string answer;
+    while (answer.size() < 2000)
+        answer += "Sea otters wrap themselves in kelp so that the current doesn\u2019t carry them off.\n\n";
+    std::vector<ChatTurn> turns;
+    for (int i = 0; i < 100; ++i) {
+        ChatTurn turn(Uuid::make(), "question " + std::to_string(i));
+        turn.text = answer + "#" + std::to_string(i);
+        turn.complete = true;
+        turn.phase = AnswerPhase::complete;
+        turns.push_back(std::move(turn));
+    }
+    tab->sideChat().session.restore(turns);
+    SideChatPanel* panel = openSideChat();
+    ASSERT_TRUE(panel);
+    auto adjustment = panel->transcript().get_vadjustment();
+    ASSERT_TRUE(runMainLoopUntil([&] {
+        return adjustment->get_upper() > adjustment->get_page_size() * 10 && panel->row(turns[0].id);
+    }));
+    // From the top, with only the turns near it made.
+    EXPECT_EQ(adjustment->get_value(), 0);
+    EXPECT_LT(panel->builtRows(), 10u);
+    EXPECT_FALSE(panel->row(turns[50].id));
+
+    // Scrolled to the end: the last answer is there, in view, and the middle still isn't made.
+    Gtk::Widget& viewport = *panel->transcript().get_child();
+    auto place = [&](Gtk::Widget& widget) {
+        graphene_rect_t bounds;
+        EXPECT_TRUE(gtk_widget_compute_bounds(widget.gobj(), viewport.gobj(), &bounds));
+        return std::pair<double, double>(bounds.origin.y, bounds.origin.y + bounds.size.height);
+    };
+    SideChatTurnRow* last = nullptr;
+    ASSERT_TRUE(runMainLoopUntil([&] {
+        adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+        last = panel->row(turns[99].id);
+        return last && last->answer() && last->answer()->get_mapped() && panel->row(turns[98].id);
+    }));
+    EXPECT_TRUE(runMainLoopUntil([&] {
+        auto [top, bottom] = place(*last);
+        return top < adjustment->get_page_size() && bottom > 0;
+    }));
+    EXPECT_NE(last->answer()->text().raw().find("#99"), std::string::npos);
+    EXPECT_FALSE(panel->row(turns[50].id));
+    EXPECT_LT(panel->builtRows(), 20u);
+
+    chat->stop();
+}
+
 TEST_F(SideChatPanelTest, SummarizePageWaitsForConsentWithItsRow) {
     connectClaude();
     auto tab = openPage("/otters", "Otters");
