@@ -15,7 +15,7 @@ DesktopNotifications::DesktopNotifications(Glib::RefPtr<Gtk::Application> gtkApp
                                            BrowserApplication& application)
     : gtkApplication_(std::move(gtkApplication)), application_(application) {
     notifier_ = std::make_unique<GioDesktopNotifier>(G_APPLICATION(gtkApplication_->gobj()),
-                                                     std::string("app.") + clickAction);
+                                                     qualifiedClickAction);
     application_.notifications().notifier = notifier_.get();
     auto action = Gio::SimpleAction::create(clickAction, Glib::VARIANT_TYPE_STRING);
     action->signal_activate().connect([this](const Glib::VariantBase& parameter) {

@@ -20,6 +20,7 @@ public:
 
     // The action's name, with the notification's identifier as its text target.
     static constexpr const char* clickAction = "open-web-notification";
+    static constexpr const char* qualifiedClickAction = "app.open-web-notification";
     // What a click on the notification `identifier` does.
     void clicked(const std::string& identifier);
 
