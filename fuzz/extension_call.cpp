@@ -60,6 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             auto injection = extensionInjection(
                 call.api, call.args[0], [](const std::string&) { return std::optional<std::string>("1"); });
             fuzz::require(injection.functionBody.has_value() != !injection.scripts.empty());
+        } else if (call.api == "windows.update") {
+            auto update = extensionWindowUpdate(call.args[1]);
+            fuzz::require(!update.width || *update.width >= 1);
         } else if (call.api.starts_with("permissions.") && call.args.size() == 1) {
             auto set = permissionSet(call.args[0], call.api);
             permissionRequestRefusal(JsonValue::object(), set);

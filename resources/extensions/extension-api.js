@@ -173,6 +173,10 @@
         const {list, callback} = split(args);
         return finishing(nothing(request('tabs.remove', [given(list[0], null)])), callback);
       },
+      duplicate(...args) {
+        const {list, callback} = split(args);
+        return finishing(request('tabs.duplicate', [given(list[0], null)]), callback);
+      },
       // (tabId, message, options): the reply of the tab's content scripts.
       sendMessage(...args) {
         const {list, callback} = split(args);
@@ -207,6 +211,10 @@
       create(...args) {
         const {list, callback} = split(args);
         return finishing(request('windows.create', [given(list[0], {})]), callback);
+      },
+      update(...args) {
+        const {list, callback} = split(args);
+        return finishing(request('windows.update', [given(list[0], null), given(list[1], {})]), callback);
       },
       remove(...args) {
         const {list, callback} = split(args);

@@ -31,6 +31,7 @@
 #include "core/updates/UpdateInstallationState.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/app/ApplicationShell.h"
+#include "gui/app/FirstWindowFrame.h"
 #include "gui/app/MirlGtkApplication.h"
 #include "gui/app/ScriptingBus.h"
 #include "gui/app/MenuTextMeasure.h"
@@ -175,6 +176,10 @@ int main(int argc, char* argv[]) {
     options.terms = &terms;
     options.powerSource = &power;
     options.contentRuleStore = &contentRules;
+    // A first start compiles the blocker's lists once the window is on screen.
+    options.afterFirstFrame = [app](std::function<void()> next) {
+        mirl::afterFirstWindowFrame(app, std::move(next));
+    };
     // Each profile's extensions run on the engine in the profile's own session; removed ones go
     // to the Trash.
     mirl::GioTrash trash;

@@ -58,6 +58,8 @@ public:
         return GObjectRef<WebKitFrame>::adopt(WEBKIT_FRAME(g_weak_ref_get(&frame_)));
     }
     guint64 pageID() const { return pageID_; }
+    // The id of the document the frame shows now, which extensions name it by.
+    std::string documentID;
 
 private:
     GWeakRef frame_;
@@ -69,11 +71,41 @@ std::unordered_map<guint64, std::unique_ptr<KnownFrame>>& knownFrames() {
     return frames;
 }
 
-void remember(WebKitFrame* frame, guint64 pageID) {
+// A new document's id: 32 upper-case hex digits, from random bytes.
+std::string newDocumentID() {
+    GCharHandle uuid(g_uuid_string_random());
+    std::string id;
+    for (const char* at = uuid.get(); *at; ++at)
+        if (*at != '-') id += g_ascii_toupper(*at);
+    return id;
+}
+
+KnownFrame& remember(WebKitFrame* frame, guint64 pageID) {
     auto& frames = knownFrames();
+    auto found = frames.find(webkit_frame_get_id(frame));
+    if (found != frames.end() && found->second->frame().get() == frame) return *found->second;
     // Frames that are gone are forgotten now and then, so the table stays small.
     if (frames.size() >= 256) std::erase_if(frames, [](auto& entry) { return !entry.second->frame(); });
-    frames.insert_or_assign(webkit_frame_get_id(frame), std::make_unique<KnownFrame>(frame, pageID));
+    auto& known =
+        frames.insert_or_assign(webkit_frame_get_id(frame), std::make_unique<KnownFrame>(frame, pageID))
+            .first->second;
+    known->documentID = newDocumentID();
+    return *known;
+}
+
+// The page's world hears of each new document first: it starts the document's id, which the
+// extension worlds of that document then carry.
+void beginDocument(WebKitFrame* frame, guint64 pageID) {
+    remember(frame, pageID).documentID = newDocumentID();
+}
+
+// The frame of a page showing the document of that id.
+GObjectRef<WebKitFrame> documentFrame(WebKitWebPage* page, const std::string& documentID) {
+    if (documentID.empty()) return {};
+    for (auto& [id, known] : knownFrames())
+        if (known->documentID == documentID && known->pageID() == webkit_web_page_get_id(page))
+            return known->frame();
+    return {};
 }
 
 // The origin of the frame's document as the browser's world sees it, which the page can't
@@ -150,6 +182,7 @@ struct ExtensionCaller {
     WebKitScriptWorld* world;
     std::string key;
     bool contentScript;
+    std::string documentID;
 };
 
 // A call waiting for the browser's answer, which settles its promise.
@@ -218,7 +251,8 @@ void callExtension(const char* body, JSCValue* resolve, JSCValue* reject, Extens
                                          address ? address : "", userActivated(frame.get()),
                                          caller->world == browserWorld || !caller->contentScript
                                              ? ""
-                                             : webkit_script_world_get_name(caller->world))),
+                                             : webkit_script_world_get_name(caller->world),
+                                         caller->documentID.c_str())),
         nullptr, extensionCallAnswered, pending);
 }
 
@@ -233,14 +267,15 @@ JSCValue* newCallFunction(JSCContext* context, ExtensionCaller* caller) {
 // their runtime, which the browser injects there, builds on it.
 void installUserScriptCall(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
                            const std::string& key) {
-    remember(frame, webkit_web_page_get_id(page));
+    KnownFrame& known = remember(frame, webkit_web_page_get_id(page));
     auto context = GObjectRef<JSCContext>::adopt(webkit_frame_get_js_context_for_script_world(frame, world));
     auto* caller = new ExtensionCaller{webkit_web_page_get_id(page),
                                        webkit_frame_get_id(frame),
                                        webkit_frame_is_main_frame(frame) != FALSE,
                                        world,
                                        key,
-                                       true};
+                                       true,
+                                       known.documentID};
     auto call = GObjectRef<JSCValue>::adopt(newCallFunction(context.get(), caller));
     auto global = GObjectRef<JSCValue>::adopt(jsc_context_get_global_object(context.get()));
     jsc_value_object_define_property_data(global.get(), "__mirlUserScriptCall",
@@ -251,7 +286,7 @@ void installUserScriptCall(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
 void installExtensionAPI(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
                          const std::string& key, bool contentScript) {
     if (extensionAPIScript.empty()) return;
-    remember(frame, webkit_web_page_get_id(page));
+    KnownFrame& known = remember(frame, webkit_web_page_get_id(page));
     auto context = GObjectRef<JSCContext>::adopt(webkit_frame_get_js_context_for_script_world(frame, world));
     auto api = GObjectRef<JSCValue>::adopt(jsc_context_evaluate(
         context.get(), extensionAPIScript.c_str(), static_cast<gssize>(extensionAPIScript.size())));
@@ -264,7 +299,8 @@ void installExtensionAPI(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFr
                                        webkit_frame_is_main_frame(frame) != FALSE,
                                        world,
                                        key,
-                                       contentScript};
+                                       contentScript,
+                                       known.documentID};
     auto call = GObjectRef<JSCValue>::adopt(newCallFunction(context.get(), caller));
     auto global = GObjectRef<JSCValue>::adopt(jsc_context_get_global_object(context.get()));
     auto done = GObjectRef<JSCValue>::adopt(
@@ -354,6 +390,7 @@ char* storedNotificationPermission(CallingFrame* calling) {
 // A new document's window in the page's world: its window and dialog functions note their frame
 // before and after each call, and its notification permission reads the stored choice.
 void pageWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+    beginDocument(frame, webkit_web_page_get_id(page));
     // An extension's own documents run its API in their page world, before their scripts.
     if (auto key = extensionKeyOf(frame); !key.empty()) installExtensionAPI(world, page, frame, key, false);
     if (frameCallsScript.empty()) return;
@@ -483,15 +520,29 @@ void deliverToFrame(WebKitWebPage* page, WebKitUserMessage* message) {
     if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(deliverInFrameType)))
         return finish(false, noReceivingEnd);
     guint64 frameID = 0;
+    gboolean mainFrame = FALSE;
+    const char* documentID = nullptr;
     const char* worldName = nullptr;
     const char* body = nullptr;
     const char* sender = nullptr;
-    g_variant_get(parameters, "(t&s&s&s)", &frameID, &worldName, &body, &sender);
+    g_variant_get(parameters, "(tb&s&s&s&s)", &frameID, &mainFrame, &documentID, &worldName, &body, &sender);
     auto world = extensionWorldsByName.find(worldName);
-    auto known = knownFrames().find(frameID);
     GObjectRef<WebKitFrame> frame;
-    if (known != knownFrames().end() && known->second->pageID() == webkit_web_page_get_id(page))
+    if (*documentID) {
+        frame = documentFrame(page, documentID);
+    } else if (mainFrame) {
+        // The engine names no other way to a page's main frame in the web process.
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        frame = GObjectRef<WebKitFrame>::retain(webkit_web_page_get_main_frame(page));
+        G_GNUC_END_IGNORE_DEPRECATIONS
+    } else if (auto known = knownFrames().find(frameID);
+               known != knownFrames().end() && known->second->pageID() == webkit_web_page_get_id(page)) {
         frame = known->second->frame();
+    }
+    // A document in another frame than the one named is no receiving end either.
+    if (frame && ((frameID && webkit_frame_get_id(frame.get()) != frameID) ||
+                  (mainFrame && !webkit_frame_is_main_frame(frame.get()))))
+        frame = {};
     if (world == extensionWorldsByName.end() || !frame) return finish(false, noReceivingEnd);
     auto context = GObjectRef<JSCContext>::adopt(
         webkit_frame_get_js_context_for_script_world(frame.get(), world->second));
@@ -523,9 +574,116 @@ void deliverToFrame(WebKitWebPage* page, WebKitUserMessage* message) {
     jsc_context_clear_exception(context.get());
 }
 
+// An injection waiting for its result, which may be a promise.
+struct PendingRun {
+    GObjectRef<WebKitUserMessage> message;
+    guint64 frameID = 0;
+    bool mainFrame = false;
+    bool answered = false;
+};
+
+void answerRun(PendingRun* pending, bool found, bool succeeded, const std::string& text) {
+    if (pending->answered) return;
+    pending->answered = true;
+    webkit_user_message_send_reply(
+        pending->message.get(),
+        webkit_user_message_new(runInDocument,
+                                g_variant_new(runInDocumentReplyType, found, succeeded, text.c_str(),
+                                              pending->frameID, pending->mainFrame)));
+}
+
+std::string exceptionText(JSCContext* context) {
+    JSCException* exception = jsc_context_get_exception(context);
+    std::string text = exception && jsc_exception_get_message(exception)
+                           ? jsc_exception_get_message(exception)
+                           : "The script failed.";
+    jsc_context_clear_exception(context);
+    return text;
+}
+
+void runSettled(gboolean succeeded, JSCValue* value, PendingRun* pending) {
+    if (!succeeded) {
+        GCharHandle text(value && jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr);
+        return answerRun(pending, true, false, text ? text.get() : "The script failed.");
+    }
+    // The engine's own JSON writer: the page may have replaced the world's.
+    GCharHandle json(value && !jsc_value_is_undefined(value) && !jsc_value_is_function(value)
+                         ? jsc_value_to_json(value, 0)
+                         : nullptr);
+    if (value) jsc_context_clear_exception(jsc_value_get_context(value));
+    std::string text = json ? json.get() : "null";
+    answerRun(pending, true, true, text.size() > maximumMessageBytes ? "null" : text);
+}
+
+void runInDocumentFrame(WebKitWebPage* page, WebKitUserMessage* message) {
+    auto* pending = new PendingRun{GObjectRef<WebKitUserMessage>::retain(message)};
+    auto finish = [&](bool found, bool succeeded, const std::string& text) {
+        answerRun(pending, found, succeeded, text);
+        delete pending;
+    };
+    GVariant* parameters = webkit_user_message_get_parameters(message);
+    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(runInDocumentType)))
+        return finish(false, false, "");
+    const char* documentID = nullptr;
+    const char* worldName = nullptr;
+    gboolean function = FALSE;
+    const char* code = nullptr;
+    g_variant_get(parameters, "(&s&sb&s)", &documentID, &worldName, &function, &code);
+    WebKitScriptWorld* world = webkit_script_world_get_default();
+    if (*worldName) {
+        auto named = extensionWorldsByName.find(worldName);
+        // Only an extension's content-script world is reached this way.
+        if (named == extensionWorldsByName.end() || named->first.starts_with(userScriptWorldPrefix))
+            return finish(false, false, "");
+        world = named->second;
+    }
+    auto frame = documentFrame(page, documentID);
+    if (!frame) return finish(false, false, "");
+    pending->frameID = webkit_frame_get_id(frame.get());
+    pending->mainFrame = webkit_frame_is_main_frame(frame.get()) != FALSE;
+    auto context =
+        GObjectRef<JSCContext>::adopt(webkit_frame_get_js_context_for_script_world(frame.get(), world));
+    GObjectRef<JSCValue> value;
+    if (function) {
+        std::string wrapped = "(function () {\n" + std::string(code) + "\n})";
+        auto body = GObjectRef<JSCValue>::adopt(jsc_context_evaluate(context.get(), wrapped.c_str(), -1));
+        if (!body || !jsc_value_is_function(body.get()))
+            return finish(true, false, exceptionText(context.get()));
+        value = GObjectRef<JSCValue>::adopt(jsc_value_function_call(body.get(), G_TYPE_NONE));
+    } else {
+        value = GObjectRef<JSCValue>::adopt(jsc_context_evaluate(context.get(), code, -1));
+    }
+    if (jsc_context_get_exception(context.get()) || !value)
+        return finish(true, false, exceptionText(context.get()));
+    static const char* settle =
+        "(function (value, done) {"
+        "  Promise.resolve(value).then((result) => done(true, result),"
+        "    (error) => done(false, String((error && error.message) || error)));"
+        "})";
+    auto waiting = GObjectRef<JSCValue>::adopt(jsc_context_evaluate(context.get(), settle, -1));
+    if (!waiting || !jsc_value_is_function(waiting.get()))
+        return finish(true, false, exceptionText(context.get()));
+    // The function owns the pending answer from here: a document that goes first still answers.
+    auto done = GObjectRef<JSCValue>::adopt(jsc_value_new_function(
+        context.get(), "done", G_CALLBACK(runSettled), pending,
+        [](gpointer data) {
+            auto* pending = static_cast<PendingRun*>(data);
+            answerRun(pending, false, false, "");
+            delete pending;
+        },
+        G_TYPE_NONE, 2, G_TYPE_BOOLEAN, JSC_TYPE_VALUE));
+    auto result = GObjectRef<JSCValue>::adopt(jsc_value_function_call(
+        waiting.get(), JSC_TYPE_VALUE, value.get(), JSC_TYPE_VALUE, done.get(), G_TYPE_NONE));
+    jsc_context_clear_exception(context.get());
+}
+
 gboolean userMessageReceived(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
     if (g_strcmp0(webkit_user_message_get_name(message), deliverInFrame) == 0) {
         deliverToFrame(page, message);
+        return TRUE;
+    }
+    if (g_strcmp0(webkit_user_message_get_name(message), runInDocument) == 0) {
+        runInDocumentFrame(page, message);
         return TRUE;
     }
     if (g_strcmp0(webkit_user_message_get_name(message), evaluateInWorld) == 0) {

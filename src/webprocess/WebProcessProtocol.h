@@ -47,11 +47,22 @@ inline constexpr const char* evaluateInWorld = "mirl.evaluate-in-world";
 inline constexpr const char* evaluateInWorldType = "(tss)";
 
 // From the browser to a page: hand an extension's message to the listeners of its content-script
-// world in one frame (t frame id, s world name, s message as JSON, s sender as JSON). The reply
-// carries whether a listener answered, and the answer as JSON or the error's text: (b, s).
+// world in one frame, named by its id (0: not named), as the main frame (b) or by the id of the
+// document it shows (empty: not named); each that is named must hold. (t frame id, b main frame,
+// s document id, s world name, s message as JSON, s sender as JSON). The reply carries whether a
+// listener answered, and the answer as JSON or the error's text: (b, s).
 inline constexpr const char* deliverInFrame = "mirl.deliver-in-frame";
-inline constexpr const char* deliverInFrameType = "(tsss)";
+inline constexpr const char* deliverInFrameType = "(tbssss)";
 inline constexpr const char* deliverInFrameReplyType = "(bs)";
+
+// From the browser to a page: run an extension's injection in the frame that shows the document
+// named, in the world named (empty: the page's own): a function body that returns the result, or
+// a script whose last value is it; a promise is waited for. (s document id, s world name,
+// b a function body, s code). The reply: whether the document is there, whether the script
+// succeeded, the result as JSON or the error's text, and the frame. (b, b, s, t frame id, b main)
+inline constexpr const char* runInDocument = "mirl.run-in-document";
+inline constexpr const char* runInDocumentType = "(ssbs)";
+inline constexpr const char* runInDocumentReplyType = "(bbstb)";
 
 // From a page to the browser: a frame starts (true) or ends (false) a call of the kind named,
 // "open" for `window.open`, "dialog" for alert, confirm and prompt. The engine's own request
@@ -79,9 +90,9 @@ inline constexpr const char* extensionWorldsType = "(a{ss})";
 // knows it. The reply carries the result as JSON or the error's text.
 // (s extension key, b from a content script, s call as JSON, t frame id, b main frame, s origin, s frame
 // address, b the frame has the user's transient activation, s the script world's name: empty for a
-// document's own)
+// document's own, s the id of the calling document)
 inline constexpr const char* extensionCall = "mirl.extension-call";
-inline constexpr const char* extensionCallType = "(sbstbssbs)";
+inline constexpr const char* extensionCallType = "(sbstbssbss)";
 // (b succeeded, s result as JSON or error text)
 inline constexpr const char* extensionCallReplyType = "(bs)";
 

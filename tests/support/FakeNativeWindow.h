@@ -41,6 +41,8 @@ public:
         ++frontOrders;
     }
     void orderOut() override { visible = false; }
+    DisplayState displayState() const override { return state; }
+    void setDisplayState(DisplayState value) override { state = value; }
 
     std::string text;
     int titleSets = 0;
@@ -55,6 +57,7 @@ public:
     double width = 800;
     std::optional<Size> frame = Size{800, 600};
     int frontOrders = 0;
+    DisplayState state = DisplayState::normal;
 };
 
 }  // namespace mirl::test

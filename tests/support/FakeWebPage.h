@@ -81,6 +81,7 @@ public:
     }
     NavigationHandle load(const std::string& a) override {
         loads.push_back(a);
+        ruleListsAtLoads.push_back(contentRuleLists.size());
         pendingAddress = a;
         return ++lastHandle;
     }
@@ -254,6 +255,8 @@ public:
 
     WebPageDelegate* delegate = nullptr;
     std::vector<std::string> loads;
+    // How many rule lists the page carried when each load started.
+    std::vector<std::size_t> ruleListsAtLoads;
     std::string pendingAddress;
     NavigationHandle lastHandle = 100;
     int reloads = 0;

@@ -19,13 +19,14 @@ inline bool waitForFrames(Gtk::Widget& widget, int count, double limitSeconds = 
 }
 
 // Saves the screen as `name`.png in the folder MIRL_SCREENSHOTS names, after some frames of
-// `window` have painted; does nothing without the variable. For looking at, not for checks.
-inline void captureScreen(Gtk::Window& window, const std::string& name) {
+// `window` have painted (one, for what moves); does nothing without the variable. For looking
+// at, not for checks.
+inline void captureScreen(Gtk::Window& window, const std::string& name, int frames = 20) {
     const char* target = g_getenv("MIRL_SCREENSHOTS");
     if (!target) return;
-    waitForFrames(window, 20);
-    const std::string command =
-        "xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > '" + std::string(target) + "/" + name + ".png'";
+    waitForFrames(window, frames);
+    const std::string command = "xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > '" +
+                                std::string(target) + "/" + name + ".png'";
     EXPECT_EQ(std::system(command.c_str()), 0);
 }
 

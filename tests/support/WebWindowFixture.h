@@ -16,6 +16,8 @@ namespace mirl::test {
 // pages from a loopback server.
 class WebWindowTest : public WebApplicationTest<> {
 protected:
+    using WebApplicationTest<>::WebApplicationTest;
+
     void SetUp() override {
         serve();
         server.start();

@@ -132,7 +132,7 @@ double chatRowHeightEstimate(std::size_t questionBytes, std::size_t answerBytes,
 }
 
 std::vector<std::size_t> chatRowsToBuild(const std::vector<ChatRowExtent>& rows, double viewTop,
-                                         double viewHeight) {
+                                         double viewHeight, double spacing) {
     const double margin = viewHeight / 2;
     const double from = viewTop - margin;
     const double to = viewTop + viewHeight + margin;
@@ -142,7 +142,7 @@ std::vector<std::size_t> chatRowsToBuild(const std::vector<ChatRowExtent>& rows,
         const double bottom = top + rows[i].height;
         if (!rows[i].built && bottom >= from && top <= to) out.push_back(i);
         if (top > to) break;
-        top = bottom + chatTranscriptRowSpacing;
+        top = bottom + spacing;
     }
     return out;
 }

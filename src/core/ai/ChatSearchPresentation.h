@@ -61,10 +61,10 @@ struct ChatRowExtent {
     bool built = false;
 };
 // The rows still to build: those within half a view's height of the visible part, given each
-// row's height (built or estimated) top to bottom, `chatTranscriptRowSpacing` apart, and where
+// row's height (built or estimated) top to bottom, `spacing` apart, and where
 // the visible part begins, measured from the top of the first row.
 std::vector<std::size_t> chatRowsToBuild(const std::vector<ChatRowExtent>& rows, double viewTop,
-                                         double viewHeight);
+                                         double viewHeight, double spacing = chatTranscriptRowSpacing);
 
 // The motion of an answer row. With reduced motion nothing moves and every change is immediate.
 // The answer text, the sources and the copy button come in over 0.18 s, eased in and out.

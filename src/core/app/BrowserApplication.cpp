@@ -99,6 +99,7 @@ BrowserApplication::BrowserApplication(BrowserEnvironment environment, Options o
     : environment_(std::move(environment)),
       directory_(options.directory ? *options.directory
                                    : environment_.paths.dataHome() / environment_.paths.programFolder()),
+      afterFirstFrame_(std::move(options.afterFirstFrame)),
       terms_(options.terms),
       powerSource_(options.powerSource),
       blocker_(options.blocker ? std::move(options.blocker) : makeContentBlocker(environment_, options.contentRuleStore)),
@@ -288,10 +289,10 @@ void BrowserApplication::startUp(bool waitsForTerms) {
     auto afterTerms = lifetime_.guard([waitsForTerms, becomeReady](BrowserApplication& self, bool accepted) {
         if (!accepted) return;
         self.finishPendingDeletions([&self, waitsForTerms, becomeReady]() mutable {
-            if (waitsForTerms)
-                self.startBlocker(becomeReady);
-            else
-                becomeReady();
+            // The windows don't wait for the blocker: a page that it filters waits for its lists
+            // (a first start compiles them, which takes seconds).
+            if (waitsForTerms) self.startBlocker(nullptr);
+            becomeReady();
         });
     });
     if (waitsForTerms && terms_)
@@ -307,12 +308,21 @@ void BrowserApplication::startBlocker(std::function<void()> next) {
     }
     if (blockerStarted_) return;
     blockerStarted_ = true;
-    blocker_->start(lifetime_.guard([](BrowserApplication& self) {
-        self.blockerReady_ = true;
-        auto waiters = std::move(self.blockerWaiters_);
-        self.blockerWaiters_.clear();
-        for (auto& waiter : waiters) waiter();
-    }));
+    blocker_->start(
+        lifetime_.guard([](BrowserApplication& self) {
+            self.blockerReady_ = true;
+            auto waiters = std::move(self.blockerWaiters_);
+            self.blockerWaiters_.clear();
+            for (auto& waiter : waiters) waiter();
+        }),
+        afterFirstFrame_);
+}
+
+bool BrowserApplication::contentRulesPending() const { return blockerStarted_ && !blockerReady_; }
+
+void BrowserApplication::whenContentRulesReady(std::function<void()> next) {
+    if (!contentRulesPending()) return next();
+    blockerWaiters_.push_back(std::move(next));
 }
 
 void BrowserApplication::finishPendingDeletions(std::function<void()> next) {

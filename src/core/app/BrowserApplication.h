@@ -95,6 +95,9 @@ public:
         std::unique_ptr<ContentBlocker> blocker;
         // Where the content blocker keeps its compiled rule lists; none: it publishes none.
         ContentRuleStore* contentRuleStore = nullptr;
+        // Runs its argument once the first window has drawn; a first start's compile of the
+        // blocker's lists waits for it. None: the compile starts at once.
+        std::function<void(std::function<void()>)> afterFirstFrame;
         // Where the weather comes from; none: Open-Meteo at the addresses of the user defaults.
         std::unique_ptr<WeatherProviders> weatherProviders;
         // The engine's extension runtime of a profile, made with the profile's runtime, and where
@@ -253,6 +256,8 @@ public:
     void scheduleSave() override;
     FaviconProvider* siteIcons() override;
     std::vector<std::shared_ptr<const ContentRuleList>> contentRuleLists() const override;
+    bool contentRulesPending() const override;
+    void whenContentRulesReady(std::function<void()> next) override;
     bool savePending() const;
     // Write at once on the main thread and throw the encoder's or the file system's error.
     // saveSessionNow keeps the windows read at launch while no window is open.
@@ -325,6 +330,7 @@ private:
     std::filesystem::path directory_;
     bool blockerStarted_ = false, blockerReady_ = false;
     std::vector<std::function<void()>> blockerWaiters_;
+    std::function<void(std::function<void()>)> afterFirstFrame_;
     Uuid browsingSessionID_ = Uuid::make();
     Published<BrowserPreferences> preferences_{objectWillChange, BrowserPreferences{}};
     LegalAcceptance* terms_;

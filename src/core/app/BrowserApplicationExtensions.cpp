@@ -55,7 +55,14 @@ void BrowserApplication::attachExtensions(
                      },
                      [this, profileID, confirm](const Uuid& recordID, const std::string& request,
                                                 std::function<void(bool)> answer) {
-                         auto* window = extensionWindow(profileID);
+                         // The window of the extension's open pop-up, where the user is asking.
+                         BrowserWindowState* window = nullptr;
+                         if (auto* live = runtime(profileID))
+                             if (const auto& shown = live->extensions().popup.get();
+                                 shown && shown->recordID == recordID)
+                                 for (const auto& open : windows.get())
+                                     if (open->id == shown->windowID) window = open.get();
+                         if (!window) window = extensionWindow(profileID);
                          const auto* stored = profile(profileID);
                          std::string name;
                          if (stored)

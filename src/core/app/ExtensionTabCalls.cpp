@@ -19,6 +19,26 @@ namespace mirl {
 
 namespace {
 
+const char* displayStateName(NativeWindow::DisplayState state) {
+    switch (state) {
+        case NativeWindow::DisplayState::minimized:
+            return "minimized";
+        case NativeWindow::DisplayState::maximized:
+            return "maximized";
+        case NativeWindow::DisplayState::fullScreen:
+            return "fullscreen";
+        default:
+            return "normal";
+    }
+}
+
+NativeWindow::DisplayState displayStateNamed(const std::string& name) {
+    if (name == "minimized") return NativeWindow::DisplayState::minimized;
+    if (name == "maximized") return NativeWindow::DisplayState::maximized;
+    if (name == "fullscreen") return NativeWindow::DisplayState::fullScreen;
+    return NativeWindow::DisplayState::normal;
+}
+
 constexpr const char* privateWindowRefusal = "A private window cannot share this extension's profile.";
 
 ExtensionCallError wrong(const std::string& api) {
@@ -93,11 +113,13 @@ std::vector<ExtensionWindowFacts> ExtensionTabCalls::windows(const Uuid& profile
         facts.id = windowNumbers_.number(window->id);
         facts.focused = window.get() == focused && window->selectedProfileID.get() == profileID;
         facts.isPrivate = profile && profile->privateMode;
-        if (auto* native = window->nativeWindow())
+        if (auto* native = window->nativeWindow()) {
             if (auto size = native->contentSize()) {
                 facts.width = static_cast<int>(size->width);
                 facts.height = static_cast<int>(size->height);
             }
+            facts.state = displayStateName(native->displayState());
+        }
         for (const auto& saved : workspace->second.tabs) {
             auto tab = runtime ? runtime->tab(saved.id) : nullptr;
             if (!tab || tab->isDisposed.get()) continue;
@@ -305,6 +327,16 @@ JsonValue ExtensionTabCalls::answer(const Uuid& profileID, const Uuid& recordID,
             if (auto* owner = BrowserWindowState::owner(*live)) owner->requestCloseTab(*live);
         return JsonValue();
     }
+    if (api == "tabs.duplicate") {
+        auto number = tabNumberArgument(args[0]);
+        auto live = tab(profileID, number);
+        if (!live) throw noTab(number);
+        auto* owner = BrowserWindowState::owner(*live);
+        if (!owner) return JsonValue();
+        // A tab without an address duplicates into the window's new-tab page.
+        auto made = owner->openTab(live->url.get(), live->profileID, false, nullptr, true);
+        return made ? describeTab(profileID, record, *made) : JsonValue();
+    }
     if (api == "windows.getAll") {
         JsonValue all = JsonValue::array();
         for (const auto& facts : windows(profileID))
@@ -329,6 +361,29 @@ JsonValue ExtensionTabCalls::answer(const Uuid& profileID, const Uuid& recordID,
     }
     if (api == "windows.create")
         return createWindow(profileID, record, args[0].isNull() ? JsonValue::object() : args[0]);
+    if (api == "windows.update") {
+        if (!args[0].isInteger()) throw wrong(api);
+        std::int64_t number = args[0].asInteger();
+        if (number == -2) number = currentWindow(profileID).value_or(number);
+        auto update = extensionWindowUpdate(args[1]);
+        auto* target = window(profileID, number);
+        if (!target) throw noWindow(number);
+        auto* native = target->nativeWindow();
+        if (!native) throw ExtensionCallError("window is closed");
+        if (update.state) native->setDisplayState(displayStateNamed(*update.state));
+        if (update.width || update.height) {
+            auto size = native->frameSize().value_or(NativeWindow::Size{});
+            native->setFrameSize({update.width.value_or(size.width), update.height.value_or(size.height)});
+        }
+        // The window shows the extension's profile as it comes to the front.
+        if (update.focused.value_or(false)) {
+            target->selectProfile(profileID, false);
+            native->orderFront();
+        }
+        for (const auto& facts : windows(profileID))
+            if (facts.id == number) return describeExtensionWindow(facts, record, false);
+        throw noWindow(number);
+    }
     if (api == "windows.remove") {
         if (!args[0].isInteger()) throw wrong(api);
         auto* target = window(profileID, args[0].asInteger());
@@ -399,6 +454,7 @@ JsonValue ExtensionTabCalls::updateTab(const Uuid& profileID, const InstalledExt
     if (boolMember(properties, "active").value_or(false) && owner) {
         owner->selectProfile(profileID, false);
         owner->selectTab(*live);
+        if (auto* native = owner->nativeWindow()) native->orderFront();
     }
     return describeTab(profileID, record, *live);
 }

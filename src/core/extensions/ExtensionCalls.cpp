@@ -36,12 +36,14 @@ constexpr Shape shapes[] = {
     {"tabs.create", 1, 0},
     {"tabs.update", 2, 0},
     {"tabs.remove", 1, 0},
+    {"tabs.duplicate", 1, 0},
     {"tabs.sendMessage", 3, 0},
     {"windows.getAll", 1, 0},
     {"windows.get", 2, 0},
     {"windows.getCurrent", 1, 0},
     {"windows.getLastFocused", 1, 0},
     {"windows.create", 1, 0},
+    {"windows.update", 2, 0},
     {"windows.remove", 1, 0},
     {"scripting.executeScript", 1, 0},
     {"scripting.insertCSS", 1, 0},
@@ -86,11 +88,13 @@ ExtensionCall decodeExtensionCall(std::string_view json) {
 }
 
 JsonValue messageSender(const ExtensionCallSource& source) {
-    return JsonValue::object(
+    auto sender = JsonValue::object(
         {{"id", source.key},
          {"url", source.url},
          {"origin", source.origin},
          {"frameId", source.mainFrame ? std::int64_t{0} : static_cast<std::int64_t>(source.frameID)}});
+    if (!source.documentID.empty()) sender["documentId"] = source.documentID;
+    return sender;
 }
 
 }  // namespace mirl

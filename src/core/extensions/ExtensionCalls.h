@@ -42,10 +42,13 @@ struct ExtensionCallSource {
     bool userGesture = false;
     // The script world of a content or user script; empty for the extension's own documents.
     std::string world;
+    // The calling document's id, made as the frame started showing it: a message or a script can
+    // name that document, and reaches nothing once the frame shows another.
+    std::string documentID;
 };
 
-// The sender a message's receiver sees: the extension, the frame's address and origin, and
-// frame 0 for a main frame.
+// The sender a message's receiver sees: the extension, the frame's address and origin, frame 0
+// for a main frame, and the document's id where the call came from a document.
 JsonValue messageSender(const ExtensionCallSource& source);
 
 }  // namespace mirl

@@ -1,6 +1,7 @@
 #include "core/extensions/ExtensionTabs.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/extensions/ExtensionCalls.h"
 #include "core/extensions/ExtensionMatchPattern.h"
@@ -86,6 +87,17 @@ ExtensionInjection extensionInjection(
     if (!tab || !tab->isInteger()) throw wrong();
     ExtensionInjection made;
     made.tab = tab->asInteger();
+    if (const JsonValue* documents = target->find("documentIds"); documents && !documents->isNull()) {
+        // Documents are named instead of frames, not beside them.
+        const JsonValue* allFrames = target->find("allFrames");
+        if (!documents->isArray() || documents->size() == 0 || target->contains("frameIds") ||
+            (allFrames && allFrames->isBool() && allFrames->asBool()))
+            throw wrong();
+        for (const auto& document : documents->asArray()) {
+            if (!document.isString() || document.asString().empty()) throw wrong();
+            made.documentIDs.push_back(document.asString());
+        }
+    }
     if (const std::string* world = stringMember(details, "world")) {
         if (*world != "MAIN" && *world != "ISOLATED") throw wrong();
         made.mainWorld = *world == "MAIN";
@@ -122,6 +134,36 @@ ExtensionInjection extensionInjection(
         made.scripts = std::move(texts);
     }
     return made;
+}
+
+ExtensionWindowUpdate extensionWindowUpdate(const JsonValue& info) {
+    const ExtensionCallError wrong("Wrong arguments for windows.update.");
+    if (!info.isObject()) throw wrong;
+    ExtensionWindowUpdate update;
+    if (const JsonValue* focused = info.find("focused"); focused && !focused->isNull()) {
+        if (!focused->isBool()) throw wrong;
+        update.focused = focused->asBool();
+    }
+    if (const JsonValue* state = info.find("state"); state && !state->isNull()) {
+        static const char* const states[] = {"normal", "minimized", "maximized", "fullscreen"};
+        if (!state->isString() ||
+            std::find(std::begin(states), std::end(states), state->asString()) == std::end(states))
+            throw wrong;
+        update.state = state->asString();
+    }
+    // A number JSON can't hold (an infinity, NaN) arrives as null.
+    for (const char* part : {"left", "top", "width", "height"}) {
+        const JsonValue* given = info.find(part);
+        if (!given) continue;
+        if (!given->isNumber() || !std::isfinite(given->asDouble()))
+            throw ExtensionCallError("invalid window frame");
+        double value = given->asDouble();
+        bool size = part[0] == 'w' || part[0] == 'h';
+        if (size && value < 1) throw ExtensionCallError("invalid window frame");
+        if (part[0] == 'w') update.width = value;
+        if (part[0] == 'h') update.height = value;
+    }
+    return update;
 }
 
 JsonValue describeExtensionTab(const ExtensionTabFacts& tab, const InstalledExtension& record) {
@@ -163,7 +205,7 @@ JsonValue describeExtensionWindow(const ExtensionWindowFacts& window, const Inst
                                              {"focused", window.focused},
                                              {"incognito", window.isPrivate},
                                              {"type", "normal"},
-                                             {"state", "normal"},
+                                             {"state", window.state},
                                              {"alwaysOnTop", false},
                                              // GTK places no windows: the origin reads 0, 0.
                                              {"left", 0},

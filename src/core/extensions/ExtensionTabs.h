@@ -48,6 +48,8 @@ struct ExtensionWindowFacts {
     int width = 0;
     int height = 0;
     std::vector<ExtensionTabFacts> tabs;
+    // "normal", "minimized", "maximized" or "fullscreen".
+    std::string state = "normal";
 };
 
 // Whether the extension learns a tab's address and title: with the "tabs" permission, or a
@@ -69,6 +71,8 @@ struct ExtensionInjection {
     // value is the result.
     std::optional<std::string> functionBody;
     std::vector<std::string> scripts;
+    // The documents named by the ids their scripts' senders carry; none: the tab's main frame.
+    std::vector<std::string> documentIDs;
 };
 ExtensionInjection extensionInjection(
     const std::string& api, const JsonValue& details,
@@ -85,6 +89,17 @@ JsonValue extensionTabChanges(const std::optional<ExtensionTabFacts>& before, co
 // The window, with its tabs when `populate`.
 JsonValue describeExtensionWindow(const ExtensionWindowFacts& window, const InstalledExtension& record,
                                   bool populate);
+
+// What a `windows.update` object asks of a window. Throws ExtensionCallError: "invalid window
+// frame" for a frame part that is no finite number or a size below 1 (the place is checked, but
+// GTK places windows itself), the arguments' text for anything else it can't take.
+struct ExtensionWindowUpdate {
+    std::optional<bool> focused;
+    std::optional<std::string> state;
+    std::optional<double> width;
+    std::optional<double> height;
+};
+ExtensionWindowUpdate extensionWindowUpdate(const JsonValue& info);
 
 // The tabs of the windows that a `tabs.query` object selects, in window and tab order.
 // `currentWindow` is the window the caller counts as current (none: no window is). Throws

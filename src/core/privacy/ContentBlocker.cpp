@@ -70,6 +70,7 @@ struct ContentBlocker::Compilation : std::enable_shared_from_this<Compilation> {
     std::vector<std::size_t> missing;
     std::function<void(Compiled, std::exception_ptr)> done;
     std::function<void(bool)> lookedUp;
+    CompileGate mayCompile;
 
     Compilation(ContentRuleStore& store, BackgroundQueue* background, MainQueue* mainQueue)
         : store(store), background(background), mainQueue(mainQueue) {}
@@ -97,6 +98,8 @@ struct ContentBlocker::Compilation : std::enable_shared_from_this<Compilation> {
     void lookUp(std::size_t index) {
         if (index == chunks.size()) {
             if (lookedUp) lookedUp(!missing.empty());
+            if (mayCompile && !missing.empty())
+                return mayCompile([self = shared_from_this()] { self->compile(0); });
             return compile(0);
         }
         store.lookUp(identifiers[index], [self = shared_from_this(), index](ContentRuleListRef list) {
@@ -173,7 +176,7 @@ void ContentBlocker::compileRuleLists(std::vector<std::string> domains,
 
 void ContentBlocker::compileChunks(std::vector<std::string> domains,
                                    std::function<void(Compiled, std::exception_ptr)> done,
-                                   std::function<void(bool compiling)> lookedUp) {
+                                   std::function<void(bool compiling)> lookedUp, CompileGate mayCompile) {
     if (domains.empty()) {
         if (lookedUp) lookedUp(false);
         return done(Compiled{}, nullptr);
@@ -186,6 +189,7 @@ void ContentBlocker::compileChunks(std::vector<std::string> domains,
     compilation->domains = std::move(domains);
     compilation->done = std::move(done);
     compilation->lookedUp = std::move(lookedUp);
+    compilation->mayCompile = std::move(mayCompile);
     compilation->begin();
 }
 
@@ -222,39 +226,43 @@ ContentBlocker::Active ContentBlocker::loadActiveList(const std::function<std::o
     return active;
 }
 
-void ContentBlocker::start(std::function<void()> ready) {
+void ContentBlocker::start(std::function<void()> ready, CompileGate mayCompile) {
     Generation generation = ++lastRequest_;
     if (!services_.store) {
         if (ready) ready();
         return;
     }
-    // Runs once: when the lookups leave chunks to compile, or after the lists were published.
-    auto readyOnce = std::make_shared<std::function<void()>>(std::move(ready));
-    auto becomeReady = [readyOnce] {
-        if (auto next = std::exchange(*readyOnce, nullptr)) next();
-    };
-    auto fail = [generation, becomeReady](ContentBlocker& self, const std::exception_ptr& failure) {
-        if (generation >= self.lastPublished_) self.error = std::string(startFailure) + exceptionText(failure);
-        becomeReady();
+    if (ready) startWaiters_.push_back(std::move(ready));
+    auto fail = [generation](ContentBlocker& self, const std::exception_ptr& failure) {
+        if (generation >= self.lastPublished_)
+            self.error = std::string(startFailure) + exceptionText(failure);
+        self.startSettled();
     };
     runAside(
         services_.background, services_.mainQueue,
-        [builtInList = services_.builtInList, file = services_.savedListFile] { return loadActiveList(builtInList, file); },
-        lifetime_.guard([generation, becomeReady, fail](ContentBlocker& self, Active active) {
+        [builtInList = services_.builtInList, file = services_.savedListFile] {
+            return loadActiveList(builtInList, file);
+        },
+        lifetime_.guard([generation, fail, mayCompile = std::move(mayCompile)](ContentBlocker& self,
+                                                                               Active active) mutable {
             if (active.failure) return fail(self, active.failure);
             self.compileChunks(
                 std::move(active.domains),
-                self.lifetime_.guard([generation, becomeReady, fail](ContentBlocker& self, Compiled compiled,
-                                                                     std::exception_ptr failure) {
-                    if (failure) return fail(self, failure);
-                    std::size_t count = compiled.domains.size();
-                    self.publish(generation, std::move(compiled), count);
-                    becomeReady();
-                }),
-                [becomeReady](bool compiling) {
-                    if (compiling) becomeReady();
-                });
+                self.lifetime_.guard(
+                    [generation, fail](ContentBlocker& self, Compiled compiled, std::exception_ptr failure) {
+                        if (failure) return fail(self, failure);
+                        std::size_t count = compiled.domains.size();
+                        // Dropped when an update published first; that one settled the start.
+                        self.publish(generation, std::move(compiled), count);
+                    }),
+                {}, std::move(mayCompile));
         }));
+}
+
+void ContentBlocker::startSettled() {
+    auto waiters = std::move(startWaiters_);
+    startWaiters_.clear();
+    for (auto& waiter : waiters) waiter();
 }
 
 void ContentBlocker::update(std::function<void()> done) {
@@ -338,6 +346,7 @@ bool ContentBlocker::publish(Generation generation, Compiled compiled, std::size
     listsPublished.emit();
     // While a later request still runs, its freshly compiled lists would look unused.
     if (generation == lastRequest_) collect();
+    startSettled();
     return true;
 }
 

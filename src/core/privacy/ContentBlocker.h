@@ -84,11 +84,16 @@ public:
     // Fires after a start or an update published new lists, so live pages can take them.
     sigc::signal<void()> listsPublished;
 
-    // Loads the active domain list and publishes its rule lists. `ready` runs once every chunk
-    // was looked up in the store: at once when all were found (the lists are published by
-    // then), otherwise before the missing chunks compile, which publish when they are done.
-    // Never fails towards the caller: a failure sets `error`.
-    void start(std::function<void()> ready);
+    // Runs its argument when the missing chunks may start compiling.
+    using CompileGate = std::function<void(std::function<void()>)>;
+
+    // Loads the active domain list and publishes its rule lists. `ready` runs once lists are
+    // published (by this start, or by an update that finished first) or the start failed: right
+    // after the lookups when every chunk was found, otherwise once the missing chunks compiled.
+    // Those begin when `mayCompile` lets them (at once when none is given), so that a first start
+    // can put its heavy compile behind something more urgent. Never fails towards the caller: a
+    // failure sets `error`.
+    void start(std::function<void()> ready, CompileGate mayCompile = {});
     // Downloads and parses the filter list, compiles it and on success makes it the active list
     // and saves it; `done` runs when it ended either way. Does nothing (but call `done`) while
     // an update runs.
@@ -122,8 +127,11 @@ private:
 
     static Active loadActiveList(const std::function<std::optional<std::string>()>& builtInList,
                                  const std::filesystem::path& savedListFile);
-    void compileChunks(std::vector<std::string> domains, std::function<void(Compiled, std::exception_ptr)> done,
-                       std::function<void(bool compiling)> lookedUp);
+    void compileChunks(std::vector<std::string> domains,
+                       std::function<void(Compiled, std::exception_ptr)> done,
+                       std::function<void(bool compiling)> lookedUp, CompileGate mayCompile = {});
+    // Runs what waits for the start to have lists (or to have failed).
+    void startSettled();
     void finishUpdate(Generation generation, std::exception_ptr failure);
     bool publish(Generation generation, Compiled compiled, std::size_t count);
     // Removes the blocker's stored lists that are not in use.
@@ -138,6 +146,7 @@ private:
     // The identifiers of the published lists.
     std::vector<std::string> activeIdentifiers_;
     std::shared_ptr<AssetTransfer> download_;
+    std::vector<std::function<void()>> startWaiters_;
     Lifetime<ContentBlocker> lifetime_{this};
 };
 

@@ -4,7 +4,7 @@
 
 #include "core/base/Text.h"
 #include "core/model/BrowserPreferences.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "core/windows/TabExternalAppLinks.h"
 
 namespace mirl {
@@ -102,14 +102,14 @@ double settingsScrollOffset(double rowTop, double rowHeight, double pageSize, do
     return std::max(lower, std::min(wanted, upper - pageSize));
 }
 
-void writePreference(BrowserWindowState& window, const std::function<void(BrowserPreferences&)>& change) {
+void writePreference(WindowContext& window, const std::function<void(BrowserPreferences&)>& change) {
     auto preferences = window.preferences();
     change(preferences);
     window.setPreferences(std::move(preferences));
     window.scheduleSave();
 }
 
-void setSidebarOnlyChrome(BrowserWindowState& window, bool on) {
+void setSidebarOnlyChrome(WindowContext& window, bool on) {
     auto preferences = window.preferences();
     preferences.sidebarOnlyChrome = on;
     window.setPreferences(preferences);
@@ -121,7 +121,7 @@ void setSidebarOnlyChrome(BrowserWindowState& window, bool on) {
     window.scheduleSave();
 }
 
-SettingsRoot::SettingsRoot(BrowserWindowState& window, std::string_view section,
+SettingsRoot::SettingsRoot(WindowContext& window, std::string_view section,
                            std::function<bool()> hasInternalBattery)
     : window_(window), hasInternalBattery_(std::move(hasInternalBattery)), state_(openSettingsRoot(section)) {
     profileSwitch_ = window_.selectedProfileID.changed().connect(

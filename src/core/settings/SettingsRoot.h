@@ -15,7 +15,7 @@
 
 namespace mirl {
 
-class BrowserWindowState;
+class WindowContext;
 struct BrowserPreferences;
 
 // What the settings window's panes share: the section shown, the search, where the keyboard
@@ -68,22 +68,22 @@ double settingsScrollOffset(double rowTop, double rowHeight, double pageSize, do
 // A preference edit: a changed copy of the whole record goes back to the application, then one
 // save is scheduled. The field is written even when it already held the value, so an unset
 // field becomes a definite one.
-void writePreference(BrowserWindowState& window, const std::function<void(BrowserPreferences&)>& change);
+void writePreference(WindowContext& window, const std::function<void(BrowserPreferences&)>& change);
 // "sidebar-only titlebar": switching it off also turns the page margins off; one save for both.
-void setSidebarOnlyChrome(BrowserWindowState& window, bool on);
+void setSidebarOnlyChrome(WindowContext& window, bool on);
 
 // The settings root of one browser window: its state, changed through these operations, and
 // the search over the window's current profile.
 class SettingsRoot {
 public:
     // `hasInternalBattery` is asked at each search; the power saver is found only with one.
-    SettingsRoot(BrowserWindowState& window, std::string_view section,
+    SettingsRoot(WindowContext& window, std::string_view section,
                  std::function<bool()> hasInternalBattery);
     ~SettingsRoot();
     SettingsRoot(const SettingsRoot&) = delete;
     SettingsRoot& operator=(const SettingsRoot&) = delete;
 
-    BrowserWindowState& window() { return window_; }
+    WindowContext& window() { return window_; }
     const SettingsRootState& state() const { return state_; }
     // After every change of the state, with the state before it.
     sigc::signal<void(const SettingsRootState&)>& changed() { return changed_; }
@@ -110,7 +110,7 @@ public:
 private:
     void change(const std::function<void(SettingsRootState&)>& edit);
 
-    BrowserWindowState& window_;
+    WindowContext& window_;
     std::function<bool()> hasInternalBattery_;
     SettingsRootState state_;
     sigc::signal<void(const SettingsRootState&)> changed_;

@@ -284,8 +284,33 @@ void BrowserTab::load(const Url& target, bool reload) {
     view->stop();
     view->pauseAllMedia();
     applySiteSettings(target);
+    if (waitsForContentRules(target)) {
+        // The page goes to the engine only with the blocker's lists on it: they come once the
+        // blocker has them. A later load or page of the tab takes this one's place.
+        store_->whenContentRulesReady([weak = weakHandle(), navigation = currentNavigation.id, target] {
+            auto tab = weak.lock();
+            if (!tab || tab->isDisposed || tab->currentNavigation.id != navigation ||
+                tab->currentNavigation.requestedURL != target)
+                return;
+            WebPage* page = tab->webView();
+            if (!page) return;
+            tab->applyContentRules();
+            tab->currentNavigation.handle = page->load(target.absoluteString());
+            tab->updateSavedTab();
+        });
+        // Shown as loading meanwhile; the engine's own state takes over once it loads.
+        loading = true;
+        updateSavedTab();
+        return;
+    }
     currentNavigation.handle = view->load(target.absoluteString());
     updateSavedTab();
+}
+
+bool BrowserTab::waitsForContentRules(const Url& target) const {
+    if (!store_ || !store_->contentRulesPending()) return false;
+    const Profile& profile = store_->profile(profileID);
+    return blocksContent(profile.blockerEnabled, profile.allowedSites, target.host());
 }
 
 void BrowserTab::reload() {

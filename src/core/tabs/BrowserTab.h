@@ -232,6 +232,8 @@ public:
 
     // ---- site settings ----
     void applySiteSettings(const Url& url);
+    // The blocker would filter `target` but has no lists yet.
+    bool waitsForContentRules(const Url& target) const;
 
     // ---- back, forward and the opener ----
     std::vector<HistoryItemRef> historyItems(bool backward) override;

@@ -64,6 +64,9 @@ public:
     virtual std::shared_ptr<void> prepareSideChat(SideChatState&) { return nullptr; }
     // The content blocker's rule lists for pages whose profile blocks content.
     virtual std::vector<ContentRuleListRef> contentRuleLists() const { return {}; }
+    // The blocker has no lists yet; a filtered page's load waits until `next` runs.
+    virtual bool contentRulesPending() const { return false; }
+    virtual void whenContentRulesReady(std::function<void()> next) { next(); }
 
     // Opens what the user gave as an address, as the address bar opens it (or in a new tab).
     virtual void openAddress(const std::string& /*text*/, bool /*newTab*/) {}

@@ -174,6 +174,9 @@ public:
     virtual SideChatAccess& sideChatAccess() = 0;
     // The content blocker's compiled rule lists; none where there is no blocker.
     virtual std::vector<std::shared_ptr<const ContentRuleList>> contentRuleLists() const { return {}; }
+    // The blocker has started but has no lists yet; `next` runs once it has them (or failed).
+    virtual bool contentRulesPending() const { return false; }
+    virtual void whenContentRulesReady(std::function<void()> next) { next(); }
 };
 
 // Every open page of every profile takes the developer setting at once; switching it off closes

@@ -50,6 +50,10 @@ public:
     std::vector<ContentRuleListRef> contentRuleLists() const override {
         return window.application.contentRuleLists();
     }
+    bool contentRulesPending() const override { return window.application.contentRulesPending(); }
+    void whenContentRulesReady(std::function<void()> next) override {
+        window.application.whenContentRulesReady(std::move(next));
+    }
     std::shared_ptr<WebsiteDataStore> dataStore(const Uuid& profileID) override {
         if (auto* runtime = window.application.runtime(profileID)) return runtime->dataStore();
         // A profile that is gone keeps nothing.

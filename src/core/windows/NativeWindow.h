@@ -53,6 +53,13 @@ public:
     // Shows the window in front of the others and gives it the keyboard, or hides it.
     virtual void orderFront() {}
     virtual void orderOut() {}
+    // Normal, minimized, maximized or full screen; a window that cannot tell is normal unless
+    // minimized, and one that can't change ignores the change.
+    enum class DisplayState { normal, minimized, maximized, fullScreen };
+    virtual DisplayState displayState() const {
+        return isMiniaturized() ? DisplayState::minimized : DisplayState::normal;
+    }
+    virtual void setDisplayState(DisplayState) {}
 };
 
 }  // namespace mirl

@@ -4,7 +4,10 @@
 
 #include "core/ai/ChatComposerRules.h"
 #include "core/ai/ChatSession.h"
+#include "core/ai/PageEvidencePresentation.h"
 #include "gui/ai/ChatControlStyle.h"
+#include "gui/ai/FittedPicture.h"
+#include "gui/ai/PagePreviews.h"
 #include "gui/sites/TarnveldIcon.h"
 
 namespace mirl {
@@ -155,11 +158,18 @@ PageReadApprovalView::PageReadApprovalView(const PageReadRequest& request,
         auto* address = Gtk::make_managed<Gtk::Label>();
         captionLabel(*address, source.url, "mirl-chat-approval-note");
         address->set_selectable(true);
+        address->set_wrap_mode(Pango::WrapMode::CHAR);
         entry->append(*title);
         entry->append(*address);
         sources_.append(*entry);
     }
-    append(sources_);
+    // Two sources fit as they are; from four on the list scrolls.
+    sources_.set_valign(Gtk::Align::START);
+    sourceList_.set_child(sources_);
+    sourceList_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    sourceList_.set_size_request(-1, static_cast<int>(pageReadSourceListHeight(request.sources.size())));
+    sourceList_.set_visible(!request.sources.empty());
+    append(sourceList_);
     captionLabel(
         note_,
         "readable text is shared with the selected model. allow all applies to this chat; don’t allow uses "
@@ -169,9 +179,100 @@ PageReadApprovalView::PageReadApprovalView(const PageReadRequest& request,
     append(actions_);
 }
 
+PageCaptureApprovalView::PageCaptureApprovalView(const PageCaptureRequest& request,
+                                                 std::function<void(PageReadDecision)> decide)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 8), requestID_(request.id), actions_(std::move(decide)) {
+    styleCard(*this);
+    captionLabel(title_, "allow this screenshot to be shared?", "mirl-chat-approval-title");
+    captionLabel(reason_, request.reason, "mirl-chat-approval-source");
+    reason_.add_css_class("dim-label");
+    reason_.set_lines(3);
+    reason_.set_ellipsize(Pango::EllipsizeMode::END);
+    append(title_);
+    append(reason_);
+    if (auto texture = decodedTexture(request.capture.jpeg)) {
+        thumbnail_.set_child(*Gtk::make_managed<FittedPicture>(texture, 100));
+        thumbnail_.set_has_frame(false);
+        thumbnail_.add_css_class("mirl-chat-approval-thumbnail");
+        thumbnail_.set_halign(Gtk::Align::START);
+        thumbnail_.set_tooltip_text("preview screenshot before sharing");
+        setAccessibleLabel(thumbnail_, "preview screenshot before sharing");
+        auto* shown = Gtk::make_managed<PageCapturePreview>(request.capture);
+        shown->set_margin_start(16);
+        shown->set_margin_end(16);
+        shown->set_margin_top(16);
+        shown->set_margin_bottom(16);
+        shown->set_size_request(380, -1);
+        preview_.set_child(*shown);
+        preview_.set_parent(thumbnail_);
+        preview_.set_autohide(true);
+        thumbnail_.signal_clicked().connect([this] { preview_.popup(); });
+        append(thumbnail_);
+    }
+    captionLabel(note_, pageCaptureFootnote(request.capture), "mirl-chat-approval-note");
+    note_.set_lines(3);
+    note_.set_ellipsize(Pango::EllipsizeMode::END);
+    append(note_);
+    append(actions_);
+}
+
+PageCaptureApprovalView::~PageCaptureApprovalView() {
+    if (preview_.get_parent()) preview_.unparent();
+}
+
 ChatApprovalStack::ChatApprovalStack(ChatSession& session, int spacing)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, spacing), session_(session) {
+    : session_(session), spacing_(spacing) {
     set_visible(false);
+}
+
+ChatApprovalStack::~ChatApprovalStack() {
+    for (Gtk::Widget* card : std::initializer_list<Gtk::Widget*>{toolApproval_.get(), pageReadApproval_.get(),
+                                                                 pageCaptureApproval_.get()})
+        if (card) card->unparent();
+    for (auto& card : retired_)
+        if (card->get_parent()) card->unparent();
+}
+
+Gtk::SizeRequestMode ChatApprovalStack::get_request_mode_vfunc() const {
+    // Its cards wrap. A box or a layout manager asked while the stack stood empty keeps a
+    // constant size for it, and a card that wraps was then given one line and drawn under the
+    // composer: the stack lays its cards out itself.
+    return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH;
+}
+
+void ChatApprovalStack::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                                      int& minimumBaseline, int& naturalBaseline) const {
+    minimumBaseline = naturalBaseline = -1;
+    minimum = natural = 0;
+    int shown = 0;
+    for (const Gtk::Widget* card = get_first_child(); card; card = card->get_next_sibling()) {
+        if (!card->get_visible()) continue;
+        int cardMinimum = 0, cardNatural = 0, a = 0, b = 0;
+        card->measure(orientation, forSize, cardMinimum, cardNatural, a, b);
+        if (orientation == Gtk::Orientation::HORIZONTAL) {
+            minimum = std::max(minimum, cardMinimum);
+            natural = std::max(natural, cardNatural);
+        } else {
+            minimum += cardMinimum;
+            natural += cardNatural;
+            ++shown;
+        }
+    }
+    if (shown > 1) {
+        minimum += (shown - 1) * spacing_;
+        natural += (shown - 1) * spacing_;
+    }
+}
+
+void ChatApprovalStack::size_allocate_vfunc(int width, int, int) {
+    int y = 0;
+    for (Gtk::Widget* card = get_first_child(); card; card = card->get_next_sibling()) {
+        if (!card->get_visible()) continue;
+        int minimum = 0, natural = 0, a = 0, b = 0;
+        card->measure(Gtk::Orientation::VERTICAL, width, minimum, natural, a, b);
+        card->size_allocate(Gtk::Allocation(0, y, width, natural), -1);
+        y += natural + spacing_;
+    }
 }
 
 void ChatApprovalStack::retire(std::unique_ptr<Gtk::Widget> card) {
@@ -183,29 +284,35 @@ void ChatApprovalStack::retire(std::unique_ptr<Gtk::Widget> card) {
         });
 }
 
+template <class Card, class Request>
+void ChatApprovalStack::follow(std::unique_ptr<Card>& card, const std::optional<Request>& request,
+                               std::function<void(PageReadDecision, const Uuid&)> decide,
+                               Gtk::Widget* before) {
+    if (card && (!request || request->id != card->requestID())) {
+        card->unparent();
+        retire(std::move(card));
+    }
+    if (!request || card) return;
+    card = std::make_unique<Card>(
+        *request, [decide, id = request->id](PageReadDecision decision) { decide(decision, id); });
+    gtk_widget_insert_before(GTK_WIDGET(card->gobj()), GTK_WIDGET(gobj()), before ? before->gobj() : nullptr);
+}
+
 void ChatApprovalStack::sync() {
-    const auto& tool = session_.toolRequest.get();
-    if (toolApproval_ && (!tool || tool->id != toolApproval_->requestID())) {
-        remove(*toolApproval_);
-        retire(std::move(toolApproval_));
-    }
-    if (tool && !toolApproval_) {
-        toolApproval_ = std::make_unique<ChatToolApprovalView>(
-            *tool, [this, id = tool->id](PageReadDecision decision) { session_.decideTool(decision, id); });
-        prepend(*toolApproval_);
-    }
-    const auto& pages = session_.pageReadRequest.get();
-    if (pageReadApproval_ && (!pages || pages->id != pageReadApproval_->requestID())) {
-        remove(*pageReadApproval_);
-        retire(std::move(pageReadApproval_));
-    }
-    if (pages && !pageReadApproval_) {
-        pageReadApproval_ = std::make_unique<PageReadApprovalView>(
-            *pages,
-            [this, id = pages->id](PageReadDecision decision) { session_.decidePageRead(decision, id); });
-        append(*pageReadApproval_);
-    }
-    set_visible(toolApproval_ || pageReadApproval_);
+    // Built from the last: each card goes before the one that follows it.
+    follow(
+        pageCaptureApproval_, session_.pageCaptureRequest.get(),
+        [this](PageReadDecision decision, const Uuid& id) { session_.decideCapture(decision, id); }, nullptr);
+    follow(
+        pageReadApproval_, session_.pageReadRequest.get(),
+        [this](PageReadDecision decision, const Uuid& id) { session_.decidePageRead(decision, id); },
+        pageCaptureApproval_.get());
+    Gtk::Widget* afterTool =
+        pageReadApproval_ ? static_cast<Gtk::Widget*>(pageReadApproval_.get()) : pageCaptureApproval_.get();
+    follow(
+        toolApproval_, session_.toolRequest.get(),
+        [this](PageReadDecision decision, const Uuid& id) { session_.decideTool(decision, id); }, afterTool);
+    set_visible(toolApproval_ || pageReadApproval_ || pageCaptureApproval_);
 }
 
 }  // namespace mirl

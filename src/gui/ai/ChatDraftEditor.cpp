@@ -20,9 +20,8 @@ std::vector<std::string> fileUris(GSList* files) {
     std::vector<std::string> uris;
     for (GSList* item = files; item; item = item->next) {
         // A file of a remote mount keeps its own scheme; the attachment reader refuses it.
-        char* uri = g_file_get_uri(G_FILE(item->data));
-        if (uri) uris.emplace_back(uri);
-        g_free(uri);
+        GCharHandle uri(g_file_get_uri(G_FILE(item->data)));
+        if (uri.get()) uris.emplace_back(uri.get());
     }
     return uris;
 }

@@ -130,16 +130,27 @@ void ChatGPTAnswerBody::layoutBlocks() {
     shown.text = display_.displayedText();
     auto blocks = ChatGPTAnswerContent::blocks(shown);
     const bool streaming = !turn_.complete && !turn_.error;
-    // Rows are in text order, as blocks are: the one for a block is at or after the last found.
-    std::vector<std::pair<std::int64_t, Row>> kept;
-    kept.reserve(blocks.size());
-    auto search = rows_.begin();
-    Gtk::Widget* previous = nullptr;
+    // The rows: each code block alone, the text blocks between them in runs. A run's first block
+    // is where it was as long as the text before it stays, so a growing answer keeps its rows.
+    std::vector<std::vector<ChatGPTAnswerContent::Block>> groups;
+    bool lastIsText = false;
     for (auto& block : blocks) {
         const bool code = block.style.kind == Kind::code;
+        if (code || !lastIsText || groups.back().size() == blocksPerText) groups.emplace_back();
+        groups.back().push_back(std::move(block));
+        lastIsText = !code;
+    }
+    // Rows are in text order, as blocks are: the one for a group is at or after the last found.
+    std::vector<std::pair<std::int64_t, Row>> kept;
+    kept.reserve(groups.size());
+    auto search = rows_.begin();
+    Gtk::Widget* previous = nullptr;
+    for (auto& group : groups) {
+        const std::int64_t start = group.front().start;
+        const bool code = group.front().style.kind == Kind::code;
         auto found =
-            std::find_if(search, rows_.end(), [&](const auto& entry) { return entry.first >= block.start; });
-        if (found != rows_.end() && found->first == block.start && found->second.code == code &&
+            std::find_if(search, rows_.end(), [&](const auto& entry) { return entry.first >= start; });
+        if (found != rows_.end() && found->first == start && found->second.code == code &&
             found->second.widget)
             search = found + 1;
         else
@@ -149,40 +160,28 @@ void ChatGPTAnswerBody::layoutBlocks() {
             row = std::move(found->second);
         } else if (code) {
             row.code = true;
+            const auto& block = group.front();
             auto snippet = std::make_unique<ChatGPTCodeSnippet>(window_.application.environment().mainQueue,
                                                                 block.raw, block.language.value_or(""));
             row.snippet = snippet.get();
             row.widget = std::move(snippet);
             append(*row.widget);
         } else {
-            auto box = std::make_unique<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
-            box->set_valign(Gtk::Align::START);
-            row.marker = Gtk::make_managed<Gtk::Label>();
-            row.marker->add_css_class("mirl-answer-marker");
-            row.marker->set_size_request(static_cast<int>(Layout::markerWidth), -1);
-            row.marker->set_xalign(1);
-            row.marker->set_valign(Gtk::Align::START);
-            row.marker->set_margin_top(static_cast<int>(Layout::markerTopPadding(compact_)));
-            box->append(*row.marker);
-            row.inlineView = Gtk::make_managed<ChatGPTInlineAnswer>(open_);
-            box->append(*row.inlineView);
-            row.widget = std::move(box);
+            auto text = std::make_unique<ChatGPTInlineAnswer>(open_);
+            row.inlineView = text.get();
+            row.widget = std::move(text);
             append(*row.widget);
         }
-        // A finished block of a growing answer stays as it is: only the blocks that changed are
-        // built again.
-        if (row.block != block || row.iconsRevision != iconsRevision_) {
-            if (row.code) {
-                row.snippet->setCode(block.raw, block.language.value_or(""));
-            } else {
-                const bool list = block.style.kind == Kind::list;
-                row.marker->set_visible(list);
-                if (list && row.marker->get_text().raw() != block.style.marker)
-                    row.marker->set_text(block.style.marker);
-                row.inlineView->update(block, icons_, streaming, compact_);
-            }
+        // A finished row of a growing answer stays as it is: only the rows that changed are
+        // built again, and in a text view only its blocks from the first that changed.
+        if (!row.built || row.blocks != group || row.iconsRevision != iconsRevision_) {
+            if (row.code)
+                row.snippet->setCode(group.front().raw, group.front().language.value_or(""));
+            else
+                row.inlineView->update(group, icons_, streaming, compact_);
             row.iconsRevision = iconsRevision_;
-            row.block = std::move(block);
+            row.blocks = std::move(group);
+            row.built = true;
         }
         // Moving a row that stands where it should would lay the whole answer out again.
         if (row.widget->get_prev_sibling() != previous) {
@@ -192,7 +191,7 @@ void ChatGPTAnswerBody::layoutBlocks() {
                 reorder_child_at_start(*row.widget);
         }
         previous = row.widget.get();
-        kept.emplace_back(row.block->start, std::move(row));
+        kept.emplace_back(start, std::move(row));
     }
     for (auto& gone : rows_)
         if (gone.second.widget) remove(*gone.second.widget);
@@ -206,8 +205,7 @@ Glib::ustring ChatGPTAnswerBody::text() const {
         if (row.code)
             out += Layout::displayedCode(row.snippet->code());
         else
-            out += (row.marker->get_visible() ? row.marker->get_text().raw() + " " : "") +
-                   row.inlineView->plainText();
+            out += row.inlineView->plainText();
     }
     return out;
 }
@@ -229,8 +227,8 @@ std::vector<ChatGPTCodeSnippet*> ChatGPTAnswerBody::codeSnippets() const {
 std::vector<std::string> ChatGPTAnswerBody::markers() const {
     std::vector<std::string> out;
     for (const auto& entry : rows_)
-        if (entry.second.marker && entry.second.marker->get_visible())
-            out.push_back(entry.second.marker->get_text());
+        if (entry.second.inlineView)
+            for (auto& marker : entry.second.inlineView->markers()) out.push_back(std::move(marker));
     return out;
 }
 

@@ -22,11 +22,16 @@ class WindowContext;
 class ChatGPTCodeSnippet;
 
 // The answer of one chat turn, block by block: headings, paragraphs and list items (with their
-// marker column) as rich text with citation chips, fenced code as cards. While the answer
-// streams, what it shows catches up every 0.1 s and stops before half-written markup; a block
-// keeps its view while it grows. The favicons of the cited sites come from the window's profile.
+// markers) as rich text with citation chips, fenced code as cards. Consecutive text blocks share
+// one text view, up to `blocksPerText` of them. While the answer streams, what it shows catches
+// up every 0.1 s and stops before half-written markup; a row keeps its view while it grows. The
+// favicons of the cited sites come from the window's profile.
 class ChatGPTAnswerBody : public Gtk::Box {
 public:
+    // Enough to make few views of a long answer, few enough that a view out of sight is not drawn
+    // and one that grows stays cheap to lay out.
+    static constexpr std::size_t blocksPerText = 16;
+
     ChatGPTAnswerBody(WindowContext& window, bool compact, ChatGPTInlineAnswer::Open open);
     ~ChatGPTAnswerBody() override;
 
@@ -34,6 +39,7 @@ public:
     // The shown text, a line per block, chips read as their labels.
     Glib::ustring text() const;
     const std::string& displayedText() const { return display_.displayedText(); }
+    // The text views, each showing a run of text blocks.
     std::vector<ChatGPTInlineAnswer*> inlineAnswers() const;
     std::vector<ChatGPTCodeSnippet*> codeSnippets() const;
     // The list markers shown, in order.
@@ -46,13 +52,13 @@ private:
     struct Row {
         bool code = false;
         std::unique_ptr<Gtk::Widget> widget;
-        Gtk::Label* marker = nullptr;
         ChatGPTInlineAnswer* inlineView = nullptr;
         ChatGPTCodeSnippet* snippet = nullptr;
-        // What the row shows, and of which favicons: a row whose block and icons are the same
+        // What the row shows, and of which favicons: a row whose blocks and icons are the same
         // is left alone.
-        std::optional<ChatGPTAnswerContent::Block> block;
+        std::vector<ChatGPTAnswerContent::Block> blocks;
         std::uint64_t iconsRevision = 0;
+        bool built = false;
     };
 
     void layoutBlocks();
@@ -67,7 +73,7 @@ private:
     ChatTurn turn_;
     bool synced_ = false;
     ChatGPTAnswerDisplay display_;
-    // Rows keyed by their block's start.
+    // Rows keyed by their first block's start.
     std::vector<std::pair<std::int64_t, Row>> rows_;
     ChatGPTInlineAnswer::Icons icons_;
     std::uint64_t iconsRevision_ = 0;

@@ -55,9 +55,11 @@ sigc::signal<void()>& appearanceChanged() {
     return changed;
 }
 
-std::string describe(const ChatGPTAnswerContent::Block::Style& style) {
-    return std::to_string(static_cast<int>(style.kind)) + "/" + std::to_string(style.level) + "/" +
-           style.marker;
+// What a block's chips look like depends on the favicons of its cited sites.
+std::string siteKey(const std::string& address) { return siteOriginKey(Url::parse(address)).value_or(""); }
+
+std::string styleKey(const ChatGPTAnswerLayout::TextStyle& style) {
+    return std::to_string(style.size) + (style.semibold ? "/semibold" : "");
 }
 
 // A citation inside the text: 22 points high, as wide as its label allows up to 180.
@@ -106,15 +108,25 @@ ChatGPTInlineAnswer::ChatGPTInlineAnswer(Open open) : open_(std::move(open)) {
     set_top_margin(0);
     set_bottom_margin(0);
     auto table = get_buffer()->get_tag_table();
-    base_ = Gtk::TextTag::create();
-    code_ = Gtk::TextTag::create();
-    code_->property_family() = "monospace";
     strong_ = Gtk::TextTag::create();
     strong_->property_weight() = Pango::Weight::BOLD;
     emphasis_ = Gtk::TextTag::create();
     emphasis_->property_style() = Pango::Style::ITALIC;
     strike_ = Gtk::TextTag::create();
-    for (const auto& tag : {base_, code_, strong_, emphasis_, strike_}) table->add(tag);
+    // Blocks stand apart as the rows of the answer do.
+    gap_ = Gtk::TextTag::create();
+    gap_->property_pixels_above_lines() = static_cast<int>(Layout::blockSpacing);
+    // A list item: its marker aligned to the end of an 18-point column, its text 10 points
+    // further, and its wrapped lines under its text.
+    listItem_ = Gtk::TextTag::create();
+    const int textStart = static_cast<int>(Layout::markerWidth) + 10;
+    listItem_->property_indent() = -textStart;
+    Pango::TabArray tabs(2, true);
+    tabs.set_tab(0, Pango::TabAlign::RIGHT, static_cast<int>(Layout::markerWidth));
+    tabs.set_tab(1, Pango::TabAlign::LEFT, textStart);
+    listItem_->property_tabs() = tabs;
+    marker_ = Gtk::TextTag::create();
+    for (const auto& tag : {strong_, emphasis_, strike_, gap_, listItem_, marker_}) table->add(tag);
 
     auto click = Gtk::GestureClick::create();
     click->set_button(GDK_BUTTON_PRIMARY);
@@ -142,10 +154,7 @@ ChatGPTInlineAnswer::ChatGPTInlineAnswer(Open open) : open_(std::move(open)) {
                      this);
     // The view going away from the screen shows its text whole.
     signal_unmap().connect([this] { finishReveals(); });
-    appearance_ = appearanceChanged().connect([this] {
-        signature_.reset();
-        rebuild();
-    });
+    appearance_ = appearanceChanged().connect([this] { rebuild(); });
 }
 
 ChatGPTInlineAnswer::~ChatGPTInlineAnswer() {
@@ -157,10 +166,28 @@ ChatGPTInlineAnswer::~ChatGPTInlineAnswer() {
     }
 }
 
+void ChatGPTInlineAnswer::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                                        int& minimumBaseline, int& naturalBaseline) const {
+    Gtk::TextView::measure_vfunc(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
+    if (orientation != Gtk::Orientation::VERTICAL) return;
+    // The text view adds each chip's height to its own once more, under the last line: the
+    // lines end where the text does.
+    auto* self = const_cast<ChatGPTInlineAnswer*>(this);
+    int y = 0, height = 0;
+    self->get_line_yrange(self->get_buffer()->end(), y, height);
+    const int text = y + height;
+    if (text > 0 && text < minimum) minimum = natural = text;
+}
+
 void ChatGPTInlineAnswer::size_allocate_vfunc(int width, int height, int baseline) {
+    // The text view lays out its text for a new width or new text only as far down as it is
+    // high, and the rest when idle: the height all of it needs would come frames later, and the
+    // rows under it would jump. Allocated as high as it may grow first, it lays out all at once.
+    if (width != laidOutWidth_ || textChanged_)
+        Gtk::TextView::size_allocate_vfunc(width, std::numeric_limits<short>::max(), baseline);
+    laidOutWidth_ = width;
+    textChanged_ = false;
     Gtk::TextView::size_allocate_vfunc(width, height, baseline);
-    // The text view lays its text out for a new width while it is allocated, and doesn't always
-    // ask for the height that needs: it gets it on the next frame.
     int minimum = 0, natural = 0, minimumBaseline = 0, naturalBaseline = 0;
     measure(Gtk::Orientation::VERTICAL, width, minimum, natural, minimumBaseline, naturalBaseline);
     if (natural != height && !resizeTick_)
@@ -186,9 +213,9 @@ double ChatGPTInlineAnswer::now() const {
     return static_cast<double>(g_get_monotonic_time()) / 1e6;
 }
 
-void ChatGPTInlineAnswer::update(const ChatGPTAnswerContent::Block& block, const Icons& icons, bool streaming,
+void ChatGPTInlineAnswer::update(const std::vector<Block>& blocks, const Icons& icons, bool streaming,
                                  bool compact) {
-    block_ = block;
+    blocks_ = blocks;
     icons_ = icons;
     streaming_ = streaming;
     compact_ = compact;
@@ -196,61 +223,134 @@ void ChatGPTInlineAnswer::update(const ChatGPTAnswerContent::Block& block, const
     rebuild();
 }
 
-void ChatGPTInlineAnswer::rebuild() {
-    const bool isDark = dark();
-    dark_ = isDark;
-    std::string signature = block_.raw + "|" + describe(block_.style) + "|" + (isDark ? "dark" : "light") +
-                            "|" + (compact_ ? "true" : "false") + "|" +
-                            (block_.streaming ? "true" : "false") + "|";
-    for (std::size_t i = 0; i < block_.citations.size(); ++i)
-        signature +=
-            (i ? "|" : "") + block_.citations[i].url + ":" + std::to_string(block_.citations[i].start);
-    for (auto it = icons_.begin(); it != icons_.end(); ++it)
-        signature += (it == icons_.begin() ? "" : "|") + it->first;
-    if (signature == signature_) return;
-    signature_ = signature;
+std::string ChatGPTInlineAnswer::iconKeys(const Block& block) const {
+    // Only the favicons of its own sources change how a block looks.
+    std::string keys;
+    for (const auto& citation : block.citations) {
+        const std::string key = siteKey(citation.url);
+        if (icons_.contains(key)) keys += key + "|";
+    }
+    return keys;
+}
 
+Glib::RefPtr<Gtk::TextTag> ChatGPTInlineAnswer::styleTag(const Block::Style& blockStyle) {
+    const Layout::TextStyle style = Layout::textStyle(blockStyle, compact_);
+    auto& tag = styleTags_[styleKey(style)];
+    if (!tag) {
+        tag = Gtk::TextTag::create();
+        tag->property_font_desc() = sizedFont(style.size);
+        tag->property_weight() = style.semibold ? Pango::Weight::SEMIBOLD : Pango::Weight::NORMAL;
+        tag->property_foreground_rgba() = grey(Layout::textGrey(dark_));
+        tag->property_pixels_inside_wrap() = static_cast<int>(Layout::lineSpacing(compact_));
+        tag->property_pixels_below_lines() = static_cast<int>(Layout::lineSpacing(compact_));
+        get_buffer()->get_tag_table()->add(tag);
+        // Under every other tag: bold, code, links and fading words are drawn over it.
+        tag->set_priority(0);
+    }
+    return tag;
+}
+
+Glib::RefPtr<Gtk::TextTag> ChatGPTInlineAnswer::codeTag(const Block::Style& blockStyle) {
+    const Layout::TextStyle style = Layout::textStyle(blockStyle, compact_);
+    auto& tag = codeTags_[styleKey(style)];
+    if (!tag) {
+        tag = Gtk::TextTag::create();
+        tag->property_font_desc() = sizedFont(Layout::codeSize(style));
+        tag->property_family() = "monospace";
+        get_buffer()->get_tag_table()->add(tag);
+    }
+    return tag;
+}
+
+void ChatGPTInlineAnswer::rebuild() {
     auto buffer = get_buffer();
+    auto table = buffer->get_tag_table();
     Gtk::TextIter selectionStart, selectionEnd;
     const bool hadSelection = buffer->get_selection_bounds(selectionStart, selectionEnd);
     const int selectedFrom = selectionStart.get_offset(), selectedTo = selectionEnd.get_offset();
+    const std::pair<bool, bool> appearance{dark(), compact_};
+    bool changed = false;
+    if (builtFor_ != appearance) {
+        // Another appearance or layout: every block is built again in its type and colours.
+        builtFor_ = appearance;
+        dark_ = appearance.first;
+        for (auto* tags : {&styleTags_, &codeTags_}) {
+            for (const auto& entry : *tags) table->remove(entry.second);
+            tags->clear();
+        }
+        for (const auto& segment : segments_)
+            for (const auto& tag : segment.linkTags) table->remove(tag);
+        segments_.clear();
+        buffer->set_text("");
+        marker_->property_foreground_rgba() = grey(Layout::textGrey(dark_), 0.6);
+        changed = true;
+    }
+    // The blocks at the start that are as they were stay in the buffer; the rest is built again.
+    std::size_t same = 0;
+    while (same < segments_.size() && same < blocks_.size() && segments_[same].block == blocks_[same] &&
+           segments_[same].iconKeys == iconKeys(blocks_[same]))
+        ++same;
+    if (same < segments_.size()) {
+        const int from = same == 0 ? 0 : segments_[same].start - 1;
+        for (std::size_t i = same; i < segments_.size(); ++i)
+            for (const auto& tag : segments_[i].linkTags) table->remove(tag);
+        segments_.erase(segments_.begin() + static_cast<std::ptrdiff_t>(same), segments_.end());
+        buffer->erase(buffer->get_iter_at_offset(from), buffer->end());
+        changed = true;
+    }
+    for (std::size_t i = same; i < blocks_.size(); ++i) {
+        Segment segment;
+        segment.block = blocks_[i];
+        segment.iconKeys = iconKeys(blocks_[i]);
+        insertSegment(segment, i == 0);
+        segments_.push_back(std::move(segment));
+        changed = true;
+    }
+    if (!changed) return;
+    textChanged_ = true;
 
-    const Layout::TextStyle style = Layout::textStyle(block_.style, compact_);
-    base_->property_font_desc() = sizedFont(style.size);
-    base_->property_weight() = style.semibold ? Pango::Weight::SEMIBOLD : Pango::Weight::NORMAL;
-    base_->property_foreground_rgba() = grey(Layout::textGrey(isDark));
-    base_->property_pixels_inside_wrap() = static_cast<int>(Layout::lineSpacing(compact_));
-    base_->property_pixels_below_lines() = static_cast<int>(Layout::lineSpacing(compact_));
-    code_->property_font_desc() = sizedFont(Layout::codeSize(style));
-    code_->property_family() = "monospace";
-
-    auto table = buffer->get_tag_table();
-    for (const auto& tag : linkTags_) table->remove(tag);
-    linkTags_.clear();
+    const std::string before = shown_;
+    shown_.clear();
+    for (std::size_t i = 0; i < segments_.size(); ++i) shown_ += (i ? "\n" : "") + segments_[i].shown;
+    // The fading words' tags went with the text they stood on: they are put on again.
     for (const auto& tag : revealTags_) table->remove(tag);
     revealTags_.clear();
     revealRanges_.clear();
-    chips_.clear();
-    chipOffsets_.clear();
-    chipLabels_.clear();
-    const std::string before = shown_;
-    buffer->set_text("");
-    shown_.clear();
+    const bool arriving = !blocks_.empty() && blocks_.back().streaming;
+    reveal_.reveal(before, shown_, arriving && streaming_ && animationsEnabled(), now());
+    applyReveals(now());
+    if (hadSelection && selectedTo > selectedFrom && selectedTo <= buffer->end().get_offset())
+        buffer->select_range(buffer->get_iter_at_offset(selectedFrom),
+                             buffer->get_iter_at_offset(selectedTo));
+    setAccessibleLabel(*this, plainText());
+}
+
+void ChatGPTInlineAnswer::insertSegment(Segment& segment, bool first) {
+    auto buffer = get_buffer();
+    auto table = buffer->get_tag_table();
+    const Block& block = segment.block;
+    if (!first) buffer->insert_with_tag(buffer->end(), "\n", styleTag(segments_.back().block.style));
+    segment.start = buffer->end().get_offset();
+    const auto style = styleTag(block.style);
+    if (block.style.kind == Block::Kind::list) {
+        segment.marker = block.style.marker;
+        const std::string prefix = "\t" + segment.marker + "\t";
+        buffer->insert_with_tags(buffer->end(), prefix, {style, marker_});
+        segment.shown += prefix;
+    }
 
     std::set<std::string> citationURLs;
-    for (const auto& citation : block_.citations) citationURLs.insert(citation.url);
-    const Gdk::RGBA linkColor = grey(Layout::textGrey(isDark), 0.55);
-    auto runs =
-        ChatGPTAnswerContent::inlineText(block_.raw, block_.start, block_.citations, block_.streaming);
+    for (const auto& citation : block.citations) citationURLs.insert(citation.url);
+    const Gdk::RGBA linkColor = grey(Layout::textGrey(dark_), 0.55);
+    auto runs = ChatGPTAnswerContent::inlineText(block.raw, block.start, block.citations, block.streaming);
     for (const auto& run : runs) {
         // A citation run whose text is its label, with a usable citation behind it, becomes a chip.
         if (run.link && citationURLs.contains(*run.link) &&
             run.text == ChatGPTAnswerContent::citationLabel(*run.link) &&
-            std::any_of(block_.citations.begin(), block_.citations.end(),
+            std::any_of(block.citations.begin(), block.citations.end(),
                         [&](const auto& c) { return c.url == *run.link && isLinkable(c); })) {
             auto url = Url::parse(*run.link);
-            const std::string key = siteOriginKey(url).value_or("");
-            auto icon = icons_.find(key);
+            auto icon = icons_.find(siteKey(*run.link));
             auto layout = create_pango_layout(run.text);
             Pango::FontDescription labelFont = sizedFont(11);
             labelFont.set_weight(Pango::Weight::MEDIUM);
@@ -259,20 +359,20 @@ void ChatGPTInlineAnswer::rebuild() {
             layout->get_pixel_size(labelWidth, labelHeight);
             auto* chip =
                 Gtk::make_managed<CitationChip>(run.text, icon == icons_.end() ? nullptr : icon->second,
-                                                isDark, Layout::chipWidth(labelWidth));
+                                                dark_, Layout::chipWidth(labelWidth));
             chip->set_tooltip_text(url ? url->absoluteString() : *run.link);
             setAccessibleLabel(*chip, run.text);
             chip->signal_clicked().connect([this, address = *run.link] { followLink(address); });
+            segment.chipOffsets.emplace_back(static_cast<std::size_t>(buffer->end().get_offset()), chip);
             auto anchor = buffer->create_child_anchor(buffer->end());
             add_child_at_anchor(*chip, anchor);
-            chipOffsets_.emplace_back(g_utf8_strlen(shown_.data(), static_cast<gssize>(shown_.size())), chip);
-            chips_.push_back(chip);
-            chipLabels_.push_back(run.text);
-            shown_ += objectReplacement;
+            segment.chips.push_back(chip);
+            segment.chipLabels.push_back(run.text);
+            segment.shown += objectReplacement;
             continue;
         }
-        std::vector<Glib::RefPtr<Gtk::TextTag>> tags = {base_};
-        if (run.code) tags.push_back(code_);
+        std::vector<Glib::RefPtr<Gtk::TextTag>> tags = {style};
+        if (run.code) tags.push_back(codeTag(block.style));
         if (run.strong) tags.push_back(strong_);
         if (run.emphasis) tags.push_back(emphasis_);
         if (run.strikethrough) tags.push_back(strike_);
@@ -281,20 +381,21 @@ void ChatGPTInlineAnswer::rebuild() {
             link->property_foreground_rgba() = linkColor;
             g_object_set_data_full(G_OBJECT(link->gobj()), urlKey, g_strdup(run.link->c_str()), g_free);
             table->add(link);
-            linkTags_.push_back(link);
+            segment.linkTags.push_back(link);
             tags.push_back(link);
         }
         buffer->insert_with_tags(buffer->end(), run.text, tags);
-        shown_ += run.text;
+        segment.shown += run.text;
     }
-    buffer->apply_tag(base_, buffer->begin(), buffer->end());
-
-    reveal_.reveal(before, shown_, block_.streaming && streaming_ && animationsEnabled(), now());
-    applyReveals(now());
-    if (hadSelection && selectedTo > selectedFrom && selectedTo <= buffer->end().get_offset())
-        buffer->select_range(buffer->get_iter_at_offset(selectedFrom),
-                             buffer->get_iter_at_offset(selectedTo));
-    setAccessibleLabel(*this, plainText());
+    const auto begin = buffer->get_iter_at_offset(segment.start);
+    buffer->apply_tag(style, begin, buffer->end());
+    if (segment.marker.size()) buffer->apply_tag(listItem_, begin, buffer->end());
+    // The space above a line comes from its first character.
+    if (!first && begin != buffer->end()) {
+        auto next = begin;
+        next.forward_char();
+        buffer->apply_tag(gap_, begin, next);
+    }
 }
 
 void ChatGPTInlineAnswer::applyReveals(double now) {
@@ -317,16 +418,20 @@ void ChatGPTInlineAnswer::applyReveals(double now) {
             revealTags_.push_back(tag);
             revealRanges_.emplace_back(reveal.start, reveal.length);
         }
+        // Markers show at once, in their own grey.
+        marker_->set_priority(table->get_size() - 1);
     }
     const double white = Layout::textGrey(dark_);
     lastFrame_ = now;
-    for (const auto& [offset, chip] : chipOffsets_) chip->set_opacity(1);
+    for (const auto& segment : segments_)
+        for (const auto& [offset, chip] : segment.chipOffsets) chip->set_opacity(1);
     for (std::size_t i = 0; i < reveals.size(); ++i) {
         const double opacity = StreamingAnswerReveal::opacity(reveals[i], now);
         revealTags_[i]->property_foreground_rgba() = grey(white, opacity);
-        for (const auto& [offset, chip] : chipOffsets_)
-            if (offset >= reveals[i].start && offset < reveals[i].start + reveals[i].length)
-                chip->set_opacity(opacity);
+        for (const auto& segment : segments_)
+            for (const auto& [offset, chip] : segment.chipOffsets)
+                if (offset >= reveals[i].start && offset < reveals[i].start + reveals[i].length)
+                    chip->set_opacity(opacity);
     }
     if (reveal_.active() && !tickID_)
         tickID_ = add_tick_callback(sigc::mem_fun(*this, &ChatGPTInlineAnswer::tick));
@@ -349,32 +454,77 @@ void ChatGPTInlineAnswer::finishReveals() {
     for (const auto& tag : revealTags_) table->remove(tag);
     revealTags_.clear();
     revealRanges_.clear();
-    for (const auto& [offset, chip] : chipOffsets_) chip->set_opacity(1);
+    for (const auto& segment : segments_)
+        for (const auto& [offset, chip] : segment.chipOffsets) chip->set_opacity(1);
     if (tickID_) remove_tick_callback(tickID_);
     tickID_ = 0;
 }
 
-std::string ChatGPTInlineAnswer::plainText(int from, int to) const {
+std::string ChatGPTInlineAnswer::segmentText(const Segment& segment, int from, int to,
+                                             bool withMarker) const {
     std::string out;
     std::size_t chip = 0;
-    int offset = 0;
-    const std::string_view text = shown_;
-    for (const char* at = shown_.c_str(); *at; at = g_utf8_next_char(at), ++offset) {
+    int offset = segment.start;
+    // A list item's text starts behind its marker's two tabs.
+    const int textStart = segment.marker.empty()
+                              ? segment.start
+                              : segment.start + 2 +
+                                    static_cast<int>(g_utf8_strlen(
+                                        segment.marker.data(), static_cast<gssize>(segment.marker.size())));
+    const std::string_view text = segment.shown;
+    for (const char* at = segment.shown.c_str(); *at; at = g_utf8_next_char(at), ++offset) {
         // Compared within the text: a character at its end is shorter than the chip's mark.
         const bool isChip =
-            text.substr(static_cast<std::size_t>(at - shown_.c_str())).starts_with(objectReplacement);
+            text.substr(static_cast<std::size_t>(at - segment.shown.c_str())).starts_with(objectReplacement);
         if (offset >= from && offset < to) {
-            if (isChip && chip < chipLabels_.size())
-                out += chipLabels_[chip];
-            else
+            if (offset < textStart) {
+                // The first tab reads as nothing, the marker as itself, the second tab as a space.
+                if (withMarker && offset == textStart - 1)
+                    out += " ";
+                else if (withMarker && offset > segment.start)
+                    out.append(at, static_cast<std::size_t>(g_utf8_next_char(at) - at));
+            } else if (isChip && chip < segment.chipLabels.size()) {
+                out += segment.chipLabels[chip];
+            } else {
                 out.append(at, static_cast<std::size_t>(g_utf8_next_char(at) - at));
+            }
         }
-        if (isChip) ++chip;
+        if (isChip && offset >= textStart) ++chip;
+    }
+    return out;
+}
+
+std::string ChatGPTInlineAnswer::plainText(int from, int to) const {
+    std::string out;
+    for (std::size_t i = 0; i < segments_.size(); ++i) {
+        const Segment& segment = segments_[i];
+        if (i && segment.start - 1 >= from && segment.start - 1 < to) out += "\n";
+        out += segmentText(segment, from, to, true);
     }
     return out;
 }
 
 std::string ChatGPTInlineAnswer::plainText() const { return plainText(0, std::numeric_limits<int>::max()); }
+
+std::vector<std::string> ChatGPTInlineAnswer::blockTexts() const {
+    std::vector<std::string> out;
+    for (const auto& segment : segments_)
+        out.push_back(segmentText(segment, 0, std::numeric_limits<int>::max(), false));
+    return out;
+}
+
+std::vector<std::string> ChatGPTInlineAnswer::markers() const {
+    std::vector<std::string> out;
+    for (const auto& segment : segments_)
+        if (!segment.marker.empty()) out.push_back(segment.marker);
+    return out;
+}
+
+std::vector<Gtk::Button*> ChatGPTInlineAnswer::chips() const {
+    std::vector<Gtk::Button*> out;
+    for (const auto& segment : segments_) out.insert(out.end(), segment.chips.begin(), segment.chips.end());
+    return out;
+}
 
 void ChatGPTInlineAnswer::copySelection() {
     Gtk::TextIter start, end;

@@ -14,25 +14,33 @@
 
 namespace mirl {
 
-// One text block of an answer (a heading, a paragraph or a list item's text) as selectable rich
-// text: its inline Markdown styled, its citations as small chips with the source's icon and
-// label that open the source, and, while the answer streams, its new words fading in.
+// A run of consecutive text blocks of an answer (headings, paragraphs, list items with their
+// markers) as one selectable rich text: inline Markdown styled, citations as small chips with
+// the source's icon and label that open the source, and, while the answer streams, new words
+// fading in. One view holds many blocks because a text view is costly to make and lay out; the
+// blocks at its start that did not change are left as they are in its buffer.
 class ChatGPTInlineAnswer : public Gtk::TextView {
 public:
     using Open = std::function<void(const std::string& address)>;
     // Favicons of the cited sites by site key.
     using Icons = std::map<std::string, IconImageRef>;
+    using Block = ChatGPTAnswerContent::Block;
 
     explicit ChatGPTInlineAnswer(Open open);
     ~ChatGPTInlineAnswer() override;
 
-    void update(const ChatGPTAnswerContent::Block& block, const Icons& icons, bool streaming, bool compact);
-    // The text with each chip read as its label: the accessible label, and what copying gives.
+    void update(const std::vector<Block>& blocks, const Icons& icons, bool streaming, bool compact);
+    // The text, a line per block ("• " before a list item's text), each chip read as its label:
+    // the accessible label, and what copying gives.
     std::string plainText() const;
+    // Each block's text alone, chips read as their labels.
+    std::vector<std::string> blockTexts() const;
+    // The list markers shown, in order.
+    std::vector<std::string> markers() const;
     // What a click on a link does: public web pages and the chat's own page links open.
     void followLink(const std::string& address);
     // The chips in text order.
-    const std::vector<Gtk::Button*>& chips() const { return chips_; }
+    std::vector<Gtk::Button*> chips() const;
     const StreamingAnswerReveal& reveal() const { return reveal_; }
     // How many tags fade words in now.
     std::size_t fadingTags() const { return revealTags_.size(); }
@@ -41,44 +49,69 @@ public:
     std::optional<std::string> linkAt(int offset) const;
 
 protected:
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                       int& minimumBaseline, int& naturalBaseline) const override;
     void size_allocate_vfunc(int width, int height, int baseline) override;
 
 private:
+    // One block in the buffer: the text it stands for there ("\t<marker>\t" first for a list
+    // item, U+FFFC where each chip stands) from `start`, a line break before every block but the
+    // first.
+    struct Segment {
+        Block block;
+        std::string iconKeys;
+        int start = 0;
+        std::string shown;
+        std::string marker;
+        std::vector<Gtk::Button*> chips;
+        std::vector<std::string> chipLabels;
+        std::vector<std::pair<std::size_t, Gtk::Button*>> chipOffsets;
+        std::vector<Glib::RefPtr<Gtk::TextTag>> linkTags;
+    };
+
     void rebuild();
+    void insertSegment(Segment& segment, bool first);
+    Glib::RefPtr<Gtk::TextTag> styleTag(const Block::Style& style);
+    Glib::RefPtr<Gtk::TextTag> codeTag(const Block::Style& style);
+    std::string iconKeys(const Block& block) const;
     void applyReveals(double now);
     bool tick(const Glib::RefPtr<Gdk::FrameClock>& clock);
     double now() const;
     bool animationsEnabled() const;
     bool dark() const;
     std::string plainText(int from, int to) const;
+    std::string segmentText(const Segment& segment, int from, int to, bool withMarker) const;
     void copySelection();
     void clicked(double x, double y);
 
     Open open_;
-    ChatGPTAnswerContent::Block block_;
+    std::vector<Block> blocks_;
     Icons icons_;
     bool streaming_ = false;
     bool compact_ = false;
-    std::optional<std::string> signature_;
-    // The buffer's text with U+FFFC where each chip stands, and the chips' labels in order.
+    std::vector<Segment> segments_;
+    // The whole buffer's text as the segments give it: what the fading words are found in.
     std::string shown_;
-    std::vector<std::string> chipLabels_;
-    std::vector<Gtk::Button*> chips_;
-    std::vector<std::pair<std::size_t, Gtk::Button*>> chipOffsets_;
-    Glib::RefPtr<Gtk::TextTag> base_;
-    Glib::RefPtr<Gtk::TextTag> code_;
     Glib::RefPtr<Gtk::TextTag> strong_;
     Glib::RefPtr<Gtk::TextTag> emphasis_;
     Glib::RefPtr<Gtk::TextTag> strike_;
-    std::vector<Glib::RefPtr<Gtk::TextTag>> linkTags_;
+    Glib::RefPtr<Gtk::TextTag> gap_;
+    Glib::RefPtr<Gtk::TextTag> listItem_;
+    Glib::RefPtr<Gtk::TextTag> marker_;
+    // Text and inline-code type by block style.
+    std::map<std::string, Glib::RefPtr<Gtk::TextTag>> styleTags_;
+    std::map<std::string, Glib::RefPtr<Gtk::TextTag>> codeTags_;
     std::vector<Glib::RefPtr<Gtk::TextTag>> revealTags_;
     std::vector<std::pair<std::size_t, std::size_t>> revealRanges_;
     StreamingAnswerReveal reveal_;
-    // The appearance the text was last built for, and when the fading words last changed.
+    // The appearance and layout the buffer was built for, and when the fading words last changed.
+    std::optional<std::pair<bool, bool>> builtFor_;
     bool dark_ = false;
     double lastFrame_ = 0;
     guint tickID_ = 0;
     guint resizeTick_ = 0;
+    int laidOutWidth_ = -1;
+    bool textChanged_ = false;
     sigc::connection appearance_;
 };
 

@@ -10,10 +10,8 @@
 #include <gtkmm/expander.h>
 #include <gtkmm/gesturedrag.h>
 #include <gtkmm/picture.h>
-#include <gtkmm/signallistitemfactory.h>
 #include <gtkmm/snapshot.h>
 #include <gtkmm/spinner.h>
-#include <gtkmm/stringobject.h>
 
 #include <algorithm>
 
@@ -23,6 +21,7 @@
 #include "core/ai/ChatLinks.h"
 #include "core/ai/ChatSearchPresentation.h"
 #include "core/ai/ClaudeAccount.h"
+#include "core/ai/PageEvidencePresentation.h"
 #include "core/ai/SideChatAccess.h"
 #include "core/ai/SideChatComposer.h"
 #include "core/ai/SideChatState.h"
@@ -37,6 +36,8 @@
 #include "gui/ai/ChatConnectionRecovery.h"
 #include "gui/ai/ChatGPTConnectionView.h"
 #include "gui/ai/ClaudeConnectionView.h"
+#include "gui/ai/FittedPicture.h"
+#include "gui/ai/PagePreviews.h"
 #include "gui/ai/SavedChatHistory.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/windows/WindowSheets.h"
@@ -88,29 +89,6 @@ const TabChatCapture* captureIn(const std::vector<ChatTurn>& turns, const Uuid& 
     return nullptr;
 }
 
-std::string timeOfDay(const Date& date) {
-    auto time = Glib::DateTime::create_now_local(static_cast<gint64>(date.unixSeconds()));
-    return time.format("%X").raw();
-}
-
-std::string contextText(const TabChatContext& context) {
-    std::string text = context.title;
-    if (context.coverage) text += "\n" + *context.coverage;
-    text += "\ncaptured " + timeOfDay(context.capturedAt);
-    if (context.truncated) text += " \u00b7 shortened";
-    text += "\n\n" + (context.selection ? *context.selection : context.text).substr(0, 4000);
-    return text;
-}
-
-Glib::RefPtr<Gdk::Texture> decodedImage(const Bytes& jpeg) {
-    if (jpeg.value.empty()) return {};
-    GLibHandle<GBytes, g_bytes_unref> bytes(g_bytes_new(jpeg.value.data(), jpeg.value.size()));
-    GError* error = nullptr;
-    GdkTexture* texture = gdk_texture_new_from_bytes(bytes.get(), &error);
-    if (error) g_error_free(error);
-    return texture ? Glib::wrap(texture) : Glib::RefPtr<Gdk::Texture>();
-}
-
 // Text the user can select in a popover. It takes no keyboard focus: GTK 4.8 asserts when a
 // popover that opens hands its focus to a selectable label in a scrolled area.
 void selectableText(Gtk::Label& label) {
@@ -142,90 +120,156 @@ std::vector<std::string> fileURIs(const GValue* value) {
 
 // ---- a turn ----
 
+struct SideChatTurnRow::Parts {
+    explicit Parts(std::function<void(const std::string&)> openLink) : progress(std::move(openLink)) {}
+
+    std::string attachmentsShown;
+    Gtk::Label question;
+    Gtk::Box attachments{Gtk::Orientation::VERTICAL, 4};
+    Gtk::Label webQuery;
+    Gtk::Box answerSlot{Gtk::Orientation::VERTICAL, 0};
+    std::unique_ptr<ChatGPTAnswerBody> answer;
+    Gtk::Label pageReadStatus;
+    Gtk::Label captureStatus;
+    LiveAnswerProgress progress;
+    Gtk::Label error;
+    Gtk::Button retry;
+    Gtk::Box actions{Gtk::Orientation::HORIZONTAL, 4};
+    Gtk::Button copy;
+    std::unique_ptr<TarnveldIcon> copyIcon;
+    Gtk::Label model;
+};
+
 SideChatTurnRow::SideChatTurnRow(BrowserWindowState& window, Actions actions)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, 12),
-      window_(window),
-      callbacks_(std::move(actions)),
-      progress_(callbacks_.openLink) {
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 12), window_(window), callbacks_(std::move(actions)) {
     add_css_class("mirl-side-chat-turn");
     set_margin_start(14);
     set_margin_end(14);
     set_margin_top(10);
     set_margin_bottom(10);
-    question_.add_css_class("mirl-side-chat-question");
-    question_.set_wrap(true);
-    question_.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-    question_.set_xalign(0);
-    question_.set_halign(Gtk::Align::END);
-    question_.set_margin_start(28);
-    question_.set_selectable(true);
-    webQuery_.add_css_class("mirl-side-chat-note");
-    webQuery_.add_css_class("dim-label");
-    webQuery_.set_xalign(0);
-    webQuery_.set_wrap(true);
-    statusLabel(pageReadStatus_, "mirl-side-chat-status");
-    statusLabel(captureStatus_, "mirl-side-chat-status");
-    error_.add_css_class("mirl-side-chat-error");
-    error_.set_wrap(true);
-    error_.set_xalign(0);
-    error_.set_selectable(true);
-    retry_.set_label("retry");
-    setAccessibleLabel(retry_, "retry");
-    retry_.set_halign(Gtk::Align::START);
-    retry_.signal_clicked().connect([this] {
-        if (callbacks_.retry) callbacks_.retry(turnID_);
-    });
-    copyIcon_ = std::make_unique<TarnveldIcon>(MirlIcon::copy, 14, 220);
-    copy_.set_child(*copyIcon_);
-    copy_.set_has_frame(false);
-    copy_.set_size_request(28, 28);
-    copy_.add_css_class("mirl-side-chat-control");
-    copy_.set_tooltip_text("copy answer");
-    setAccessibleLabel(copy_, "copy answer");
-    copy_.signal_clicked().connect([this] {
-        if (callbacks_.copy) callbacks_.copy(turnID_);
-    });
-    auto* space = Gtk::make_managed<Gtk::Box>();
-    space->set_hexpand(true);
-    model_.add_css_class("mirl-side-chat-model");
-    model_.set_single_line_mode(true);
-    model_.set_ellipsize(Pango::EllipsizeMode::END);
-    actions_.append(copy_);
-    actions_.append(*space);
-    actions_.append(model_);
-    for (Gtk::Widget* part : std::initializer_list<Gtk::Widget*>{
-             &question_, &attachments_, &webQuery_, &answerSlot_, &pageReadStatus_, &captureStatus_,
-             &progress_, &error_, &retry_, &actions_})
-        append(*part);
+}
+
+SideChatTurnRow::~SideChatTurnRow() = default;
+
+Gtk::Label& SideChatTurnRow::question() { return parts_->question; }
+ChatGPTAnswerBody* SideChatTurnRow::answer() { return parts_->answer.get(); }
+LiveAnswerProgress& SideChatTurnRow::progress() { return parts_->progress; }
+Gtk::Label& SideChatTurnRow::error() { return parts_->error; }
+Gtk::Button& SideChatTurnRow::retryButton() { return parts_->retry; }
+Gtk::Box& SideChatTurnRow::answerActions() { return parts_->actions; }
+Gtk::Button& SideChatTurnRow::copyButton() { return parts_->copy; }
+Gtk::Label& SideChatTurnRow::modelName() { return parts_->model; }
+Gtk::Box& SideChatTurnRow::attachments() { return parts_->attachments; }
+
+double SideChatTurnRow::estimatedHeight(double width) const {
+    std::size_t attached = turn_.attachedPages.size() + turn_.images.size() + (turn_.context ? 1 : 0) +
+                           (turn_.capture ? 1 : 0) + (turn_.documents ? turn_.documents->size() : 0);
+    // A line for each thing that went with the question.
+    return chatRowHeightEstimate(turn_.query.size(), turn_.text.size(), 0, turn_.error.has_value(), width) +
+           24 * static_cast<double>(attached);
 }
 
 void SideChatTurnRow::update(const ChatTurn& turn, bool copied, bool canRetry) {
-    if (shown_ && *shown_ == turn && copied == copiedShown_ && canRetry == canRetryShown_) return;
-    turnID_ = turn.id;
-    shown_ = turn;
-    copiedShown_ = copied;
-    canRetryShown_ = canRetry;
-    // The list keeps rows for every turn, on screen or not: a row is filled once it comes into
-    // view, and follows its turn from then on.
-    if (filled_) {
-        fill();
-        return;
-    }
-    stale_ = true;
-    // Until then it stands for about the height it will take, so few rows come into view.
-    const int lines = 2 + static_cast<int>((turn.query.size() + turn.text.size()) / 48);
-    set_size_request(-1, std::min(4000, 40 + 19 * lines));
+    turn_ = turn;
+    copied_ = copied;
+    canRetry_ = canRetry;
+    if (parts_) fill();
+}
+
+void SideChatTurnRow::build() {
+    if (parts_) return;
+    set_size_request(-1, -1);
+    parts_ = std::make_unique<Parts>(callbacks_.openLink);
+    Parts& p = *parts_;
+    p.question.add_css_class("mirl-side-chat-question");
+    p.question.set_wrap(true);
+    p.question.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+    p.question.set_xalign(0);
+    p.question.set_halign(Gtk::Align::END);
+    p.question.set_margin_start(28);
+    p.question.set_selectable(true);
+    p.webQuery.add_css_class("mirl-side-chat-note");
+    p.webQuery.add_css_class("dim-label");
+    p.webQuery.set_xalign(0);
+    p.webQuery.set_wrap(true);
+    statusLabel(p.pageReadStatus, "mirl-side-chat-status");
+    statusLabel(p.captureStatus, "mirl-side-chat-status");
+    p.error.add_css_class("mirl-side-chat-error");
+    p.error.set_wrap(true);
+    p.error.set_xalign(0);
+    p.error.set_selectable(true);
+    p.retry.set_label("retry");
+    setAccessibleLabel(p.retry, "retry");
+    p.retry.set_halign(Gtk::Align::START);
+    p.retry.signal_clicked().connect([this] {
+        if (callbacks_.retry) callbacks_.retry(turn_.id);
+    });
+    p.copyIcon = std::make_unique<TarnveldIcon>(MirlIcon::copy, 14, 220);
+    p.copy.set_child(*p.copyIcon);
+    p.copy.set_has_frame(false);
+    p.copy.set_size_request(28, 28);
+    p.copy.add_css_class("mirl-side-chat-control");
+    p.copy.set_tooltip_text("copy answer");
+    setAccessibleLabel(p.copy, "copy answer");
+    p.copy.signal_clicked().connect([this] {
+        if (callbacks_.copy) callbacks_.copy(turn_.id);
+    });
+    auto* space = Gtk::make_managed<Gtk::Box>();
+    space->set_hexpand(true);
+    p.model.add_css_class("mirl-side-chat-model");
+    p.model.set_single_line_mode(true);
+    p.model.set_ellipsize(Pango::EllipsizeMode::END);
+    p.actions.append(p.copy);
+    p.actions.append(*space);
+    p.actions.append(p.model);
+    for (Gtk::Widget* part : std::initializer_list<Gtk::Widget*>{
+             &p.question, &p.attachments, &p.webQuery, &p.answerSlot, &p.pageReadStatus, &p.captureStatus,
+             &p.progress, &p.error, &p.retry, &p.actions})
+        append(*part);
+    fill();
 }
 
 void SideChatTurnRow::fill() {
-    stale_ = false;
-    filled_ = true;
-    set_size_request(-1, -1);
-    if (!shown_) return;
-    const ChatTurn& turn = *shown_;
-    const bool copied = copiedShown_, canRetry = canRetryShown_;
-    if (question_.get_text().raw() != turn.query) question_.set_text(turn.query);
+    if (shown_ && *shown_ == turn_ && copied_ == copiedShown_ && canRetry_ == canRetryShown_) return;
+    shown_ = turn_;
+    copiedShown_ = copied_;
+    canRetryShown_ = canRetry_;
+    Parts& p = *parts_;
+    const ChatTurn& turn = turn_;
+    if (p.question.get_text().raw() != turn.query) p.question.set_text(turn.query);
+    fillAttachments();
 
+    p.webQuery.set_text(turn.webQuery ? "\u2315 " + *turn.webQuery : "");
+    p.webQuery.set_visible(turn.webQuery.has_value());
+    // The answer view is made when there is an answer to show.
+    if (!p.answer && !turn.text.empty()) {
+        p.answer = std::make_unique<ChatGPTAnswerBody>(window_, true, callbacks_.openLink);
+        p.answer->add_css_class("mirl-side-chat-answer");
+        p.answerSlot.append(*p.answer);
+    }
+    if (p.answer) p.answer->setTurn(turn);
+    p.answerSlot.set_visible(!turn.text.empty());
+    p.pageReadStatus.set_text(turn.pageReadStatus.value_or(""));
+    p.pageReadStatus.set_visible(turn.pageReadStatus.has_value());
+    p.captureStatus.set_text(turn.captureStatus.value_or(""));
+    p.captureStatus.set_visible(turn.captureStatus.has_value());
+    const bool running = !turn.complete && !turn.error;
+    if (running) p.progress.update(turn, tintColor(window_.selectedProfileRecord()));
+    p.progress.set_visible(running);
+    p.error.set_text(turn.error.value_or(""));
+    p.error.set_visible(turn.error.has_value());
+    p.retry.set_visible(turn.error.has_value());
+    p.retry.set_sensitive(canRetry_);
+    p.actions.set_visible(!turn.text.empty() && turn.complete);
+    p.copyIcon->setIcon(copied_ ? MirlIcon::check : MirlIcon::copy);
+    p.copy.set_tooltip_text(copied_ ? "copied" : "copy answer");
+    p.model.set_text(turn.modelName.value_or(""));
+    p.model.set_visible(turn.modelName.has_value());
+}
+
+void SideChatTurnRow::fillAttachments() {
+    Parts& p = *parts_;
+    const ChatTurn& turn = turn_;
     // What went with the question changes only when it is sent: rebuilt only then.
     std::string shown = turn.id.toString();
     if (turn.context) shown += turn.context->id.toString();
@@ -234,27 +278,25 @@ void SideChatTurnRow::fill() {
         for (const auto& document : *turn.documents) shown += document.id.toString();
     for (const auto& image : turn.images) shown += image.id.toString();
     if (turn.capture) shown += turn.capture->id.toString();
-    if (shown != attachmentsShown_) {
-        attachmentsShown_ = shown;
-        while (auto* child = attachments_.get_first_child()) attachments_.remove(*child);
-        auto reference = [this](const TabChatContext& context) {
+    if (shown != p.attachmentsShown) {
+        p.attachmentsShown = shown;
+        while (auto* child = p.attachments.get_first_child()) p.attachments.remove(*child);
+        auto reference = [this, &p](const TabChatContext& context) {
             auto* button = Gtk::make_managed<Gtk::Button>();
             button->set_has_frame(false);
             button->add_css_class("mirl-side-chat-reference");
             auto* label = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
-            label->append(*Gtk::make_managed<TarnveldIcon>(
-                context.selection ? MirlIcon::quote : MirlIcon::document, 11));
-            auto* text = Gtk::make_managed<Gtk::Label>(
-                (context.selection ? "selection \u00b7 " : "page \u00b7 ") + context.title);
+            label->append(*Gtk::make_managed<TarnveldIcon>(pageContextReferenceIcon(context), 11));
+            auto* text = Gtk::make_managed<Gtk::Label>(pageContextReferenceTitle(context));
             text->set_ellipsize(Pango::EllipsizeMode::END);
             label->append(*text);
             button->set_child(*label);
-            button->set_tooltip_text("preview page context");
-            setAccessibleLabel(*button, "page context: " + context.title);
+            button->set_tooltip_text(pageContextReferenceHelp);
+            setAccessibleLabel(*button, pageContextReferenceTitle(context));
             button->signal_clicked().connect([this, context] {
                 if (callbacks_.showContext) callbacks_.showContext(context);
             });
-            attachments_.append(*button);
+            p.attachments.append(*button);
         };
         if (turn.context) reference(*turn.context);
         for (const auto& page : turn.attachedPages) reference(page);
@@ -274,20 +316,16 @@ void SideChatTurnRow::fill() {
                 button->signal_clicked().connect([this, document] {
                     if (callbacks_.showDocument) callbacks_.showDocument(document);
                 });
-                attachments_.append(*button);
+                p.attachments.append(*button);
             }
         for (const auto& image : turn.images) {
             // An image that doesn't decode shows nothing.
-            auto texture = decodedImage(image.jpeg);
+            auto texture = decodedTexture(image.jpeg);
             if (!texture) continue;
-            auto* picture = Gtk::make_managed<Gtk::Picture>(texture);
-            picture->set_content_fit(Gtk::ContentFit::CONTAIN);
-            picture->set_can_shrink(true);
-            picture->set_halign(Gtk::Align::START);
-            picture->set_size_request(-1, std::min(120, texture->get_height()));
+            auto* picture = Gtk::make_managed<FittedPicture>(texture, 120);
             picture->add_css_class("mirl-side-chat-thumbnail");
             setAccessibleLabel(*picture, image.name);
-            attachments_.append(*picture);
+            p.attachments.append(*picture);
         }
         if (turn.capture) {
             auto* button = Gtk::make_managed<Gtk::Button>();
@@ -304,37 +342,10 @@ void SideChatTurnRow::fill() {
             button->signal_clicked().connect([this, capture = *turn.capture] {
                 if (callbacks_.showCapture) callbacks_.showCapture(capture);
             });
-            attachments_.append(*button);
+            p.attachments.append(*button);
         }
     }
-    attachments_.set_visible(attachments_.get_first_child() != nullptr);
-
-    webQuery_.set_text(turn.webQuery ? "\u2315 " + *turn.webQuery : "");
-    webQuery_.set_visible(turn.webQuery.has_value());
-    // The answer view is made when there is an answer to show.
-    if (!answer_ && !turn.text.empty()) {
-        answer_ = std::make_unique<ChatGPTAnswerBody>(window_, true, callbacks_.openLink);
-        answer_->add_css_class("mirl-side-chat-answer");
-        answerSlot_.append(*answer_);
-    }
-    if (answer_) answer_->setTurn(turn);
-    answerSlot_.set_visible(!turn.text.empty());
-    pageReadStatus_.set_text(turn.pageReadStatus.value_or(""));
-    pageReadStatus_.set_visible(turn.pageReadStatus.has_value());
-    captureStatus_.set_text(turn.captureStatus.value_or(""));
-    captureStatus_.set_visible(turn.captureStatus.has_value());
-    const bool running = !turn.complete && !turn.error;
-    if (running) progress_.update(turn, tintColor(window_.selectedProfileRecord()));
-    progress_.set_visible(running);
-    error_.set_text(turn.error.value_or(""));
-    error_.set_visible(turn.error.has_value());
-    retry_.set_visible(turn.error.has_value());
-    retry_.set_sensitive(canRetry);
-    actions_.set_visible(!turn.text.empty() && turn.complete);
-    copyIcon_->setIcon(copied ? MirlIcon::check : MirlIcon::copy);
-    copy_.set_tooltip_text(copied ? "copied" : "copy answer");
-    model_.set_text(turn.modelName.value_or(""));
-    model_.set_visible(turn.modelName.has_value());
+    p.attachments.set_visible(p.attachments.get_first_child() != nullptr);
 }
 
 // ---- the panel ----
@@ -428,57 +439,21 @@ SideChatPanel::SideChatPanel(BrowserWindowState& window, BrowserTab& tab)
     empty_.append(unavailable_);
     middle_.append(empty_);
 
-    // The transcript builds only the rows on screen.
-    turnIDs_ = Gtk::StringList::create({});
-    auto factory = Gtk::SignalListItemFactory::create();
-    factory->signal_setup().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
-        SideChatTurnRow::Actions actions;
-        actions.openLink = [this](const std::string& uri) { openLink(uri); };
-        actions.showDocument = [this](const ChatDocumentAttachment& document) {
-            showPreview(document.name + "\n\n" + document.text.substr(0, 20000));
-        };
-        actions.showCapture = [this](const TabChatCapture& capture) {
-            showPreview(capture.title + "\ncaptured " + timeOfDay(capture.capturedAt));
-        };
-        actions.showContext = [this](const TabChatContext& context) { showPreview(contextText(context)); };
-        actions.copy = [this](const Uuid& id) { copyAnswer(id); };
-        actions.retry = [this](const Uuid& id) { state_.session.retry(id); };
-        auto* row = Gtk::make_managed<SideChatTurnRow>(window_, std::move(actions));
-        row->linkActivated().connect([this](const std::string& uri) { return openLink(uri); });
-        item->set_child(*row);
-        item->set_activatable(false);
-    });
-    factory->signal_bind().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
-        auto* row = dynamic_cast<SideChatTurnRow*>(item->get_child());
-        auto text = std::dynamic_pointer_cast<Gtk::StringObject>(item->get_item());
-        if (!row || !text) return;
-        auto id = Uuid::fromString(text->get_string().raw());
-        for (const auto& turn : state_.session.turns.get())
-            if (id && turn.id == *id) {
-                row->update(turn, copiedTurnID_ == turn.id, state_.session.canRetry(turn.id));
-                rows_[turn.id] = row;
-                fillShownRowsSoon();
-            }
-    });
-    factory->signal_unbind().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
-        auto* row = dynamic_cast<SideChatTurnRow*>(item->get_child());
-        if (!row) return;
-        auto found = rows_.find(row->turnID());
-        if (found != rows_.end() && found->second == row) rows_.erase(found);
-    });
-    list_.set_model(Gtk::NoSelection::create(turnIDs_));
-    list_.set_factory(factory);
-    list_.add_css_class("mirl-side-chat-transcript");
-    scroller_.set_child(list_);
+    // The transcript builds a row only when it comes near the visible part.
+    rowsBox_.add_css_class("mirl-side-chat-transcript");
+    rowsBox_.set_valign(Gtk::Align::START);
+    scroller_.set_child(rowsBox_);
     scroller_.set_vexpand(true);
     scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
-    scroller_.get_vadjustment()->signal_changed().connect([this] { fillShownRowsSoon(); });
+    scroller_.get_vadjustment()->signal_changed().connect([this] { queueBuild(); });
     // The list follows a growing answer while the user stays within 80 points of its end.
     scroller_.get_vadjustment()->signal_value_changed().connect([this] {
-        fillShownRowsSoon();
         auto adjustment = scroller_.get_vadjustment();
         followsAnswer_ =
             adjustment->get_upper() - (adjustment->get_value() + adjustment->get_page_size()) < 80;
+        // The user scrolled: what stood at the top no longer holds the view.
+        if (!anchoring_) anchor_.reset();
+        queueBuild();
     });
     middle_.append(scroller_);
     middle_.set_vexpand(true);
@@ -636,18 +611,6 @@ SideChatPanel::SideChatPanel(BrowserWindowState& window, BrowserTab& tab)
     card_.set_parent(composer_);
     card_.set_autohide(true);
     // Cited pages, screenshots and files open over the panel.
-    previewText_.set_wrap(true);
-    previewText_.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-    previewText_.set_max_width_chars(48);
-    selectableText(previewText_);
-    previewText_.set_xalign(0);
-    previewContent_.append(*scrollingText(previewText_, 300));
-    previewContent_.set_margin_start(16);
-    previewContent_.set_margin_end(16);
-    previewContent_.set_margin_top(16);
-    previewContent_.set_margin_bottom(16);
-    previewContent_.set_size_request(340, -1);
-    preview_.set_child(previewContent_);
     preview_.set_parent(*this);
     preview_.set_autohide(true);
 
@@ -668,7 +631,7 @@ SideChatPanel::SideChatPanel(BrowserWindowState& window, BrowserTab& tab)
 
 SideChatPanel::~SideChatPanel() {
     for (auto& connection : connections_) connection.disconnect();
-    if (fillTick_) list_.remove_tick_callback(fillTick_);
+    if (buildTick_) remove_tick_callback(buildTick_);
     // The field may lose its focus while the panel goes: nothing of the panel hears it.
     draft_.setFocusChanged({});
     draft_.setTextChanged({});
@@ -681,7 +644,11 @@ SideChatPanel::~SideChatPanel() {
 
 SideChatTurnRow* SideChatPanel::row(const Uuid& turnID) const {
     auto found = rows_.find(turnID);
-    return found != rows_.end() ? found->second : nullptr;
+    return found != rows_.end() && found->second->built() ? found->second.get() : nullptr;
+}
+
+std::size_t SideChatPanel::builtRows() const {
+    return std::count_if(rows_.begin(), rows_.end(), [](const auto& entry) { return entry.second->built(); });
 }
 
 Gtk::Label& SideChatPanel::statusLine(const std::string& text) {
@@ -803,8 +770,7 @@ void SideChatPanel::syncAttachments() {
             case SideChatAttachmentItem::Kind::document:
                 content.preview = [this, id] {
                     for (const auto& document : state_.documents.get())
-                        if (document.id == id)
-                            showPreview(document.name + "\n\n" + document.text.substr(0, 20000));
+                        if (document.id == id) showDocument(document);
                 };
                 content.remove = [this, id] {
                     auto documents = state_.documents.get();
@@ -814,7 +780,7 @@ void SideChatPanel::syncAttachments() {
                 break;
             case SideChatAttachmentItem::Kind::image:
                 for (const auto& image : facts.images)
-                    if (image.id == id) content.thumbnail = decodedImage(image.jpeg);
+                    if (image.id == id) content.thumbnail = decodedTexture(image.jpeg);
                 content.remove = [this, id] {
                     auto images = state_.images.get();
                     std::erase_if(images, [&](const ChatImageAttachment& i) { return i.id == id; });
@@ -887,21 +853,43 @@ void SideChatPanel::syncContextMenu() {
 
 void SideChatPanel::syncTurns() {
     const auto& turns = state_.session.turns.get();
-    // Keeps the rows of the turns that stay; the list changes from the first turn that differs.
-    guint common = 0;
-    const guint shown = turnIDs_->get_n_items();
-    while (common < shown && common < turns.size() &&
-           turnIDs_->get_string(common).raw() == turns[common].id.toString())
-        ++common;
-    if (common != shown || common != turns.size()) {
-        std::vector<Glib::ustring> added;
-        for (std::size_t i = common; i < turns.size(); ++i) added.push_back(turns[i].id.toString());
-        turnIDs_->splice(common, shown - common, added);
+    const double width = rowWidth();
+    std::map<Uuid, std::unique_ptr<SideChatTurnRow>> kept;
+    Gtk::Widget* previous = nullptr;
+    for (const auto& turn : turns) {
+        auto found = rows_.find(turn.id);
+        std::unique_ptr<SideChatTurnRow> row;
+        if (found != rows_.end()) {
+            row = std::move(found->second);
+            rows_.erase(found);
+        } else {
+            SideChatTurnRow::Actions actions;
+            actions.openLink = [this](const std::string& uri) { openLink(uri); };
+            actions.showDocument = [this](const ChatDocumentAttachment& document) { showDocument(document); };
+            actions.showCapture = [this](const TabChatCapture& capture) { showCapture(capture); };
+            actions.showContext = [this](const TabChatContext& context) { showContext(context); };
+            actions.copy = [this](const Uuid& id) { copyAnswer(id); };
+            actions.retry = [this](const Uuid& id) { state_.session.retry(id); };
+            row = std::make_unique<SideChatTurnRow>(window_, std::move(actions));
+            row->linkActivated().connect([this](const std::string& uri) { return openLink(uri); });
+            rowsBox_.append(*row);
+        }
+        row->update(turn, copiedTurnID_ == turn.id, state_.session.canRetry(turn.id));
+        if (!row->built()) row->set_size_request(-1, static_cast<int>(row->estimatedHeight(width)));
+        // Rows stay in the order of the turns; one already in place is left alone, since a move
+        // lays the whole transcript out again.
+        if (row->get_prev_sibling() != previous) {
+            if (previous)
+                rowsBox_.reorder_child_after(*row, *previous);
+            else
+                rowsBox_.reorder_child_at_start(*row);
+        }
+        previous = row.get();
+        kept.emplace(turn.id, std::move(row));
     }
-    for (const auto& turn : turns)
-        if (auto* shownRow = row(turn.id))
-            shownRow->update(turn, copiedTurnID_ == turn.id, state_.session.canRetry(turn.id));
-    fillShownRowsSoon();
+    for (auto& gone : rows_) rowsBox_.remove(*gone.second);
+    rows_ = std::move(kept);
+
     // A new question follows its answer again; a growing answer pulls the list down while the
     // user stays near its end.
     std::optional<Uuid> last = turns.empty() ? std::nullopt : std::optional<Uuid>(turns.back().id);
@@ -909,41 +897,107 @@ void SideChatPanel::syncTurns() {
         lastTurnID_ = last;
         followsAnswer_ = true;
     }
+    // The answer that streams is in use wherever it stands.
+    if (last && state_.session.searching.get()) rows_[*last]->build();
+    buildRowsInView();
     if (followsAnswer_ && state_.session.searching.get() && !turns.empty()) {
         auto adjustment = scroller_.get_vadjustment();
         adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
     }
 }
 
-void SideChatPanel::fillShownRowsSoon() {
-    // On the next frame, before its layout: filling a row changes the list's size.
-    if (fillTick_) return;
-    fillTick_ = list_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
-        fillTick_ = 0;
-        fillShownRows();
+double SideChatPanel::rowWidth() const {
+    if (const int width = rowsBox_.get_width(); width > 0) return width - 28;
+    if (const int width = get_width(); width > 0) return width - 28;
+    // Not laid out yet: the column at its usual width.
+    return 360;
+}
+
+void SideChatPanel::queueBuild() {
+    // The scroll geometry changes while GTK lays the transcript out, when no row may be added:
+    // the rows come at the start of the next frame.
+    if (buildTick_) return;
+    buildTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        buildTick_ = 0;
+        keepAnchor();
+        buildRowsInView();
         return false;
     });
 }
 
-void SideChatPanel::fillShownRows() {
-    const double height = list_.get_height();
-    bool filled = false;
-    for (const auto& [id, row] : rows_) {
-        // A row not laid out yet has no place to be judged by.
-        if (!row->stale() || row->get_height() == 0) continue;
-        graphene_rect_t bounds;
-        if (!gtk_widget_compute_bounds(GTK_WIDGET(row->gobj()), GTK_WIDGET(list_.gobj()), &bounds)) continue;
-        // A screen's height beyond either edge, so a short scroll finds its rows ready.
-        if (bounds.origin.y + bounds.size.height < -height || bounds.origin.y > 2 * height) continue;
-        row->fillNow();
-        filled = true;
+std::optional<double> SideChatPanel::rowTop(Gtk::Widget& row) const {
+    graphene_rect_t bounds;
+    if (row.get_height() <= 0 ||
+        !gtk_widget_compute_bounds(GTK_WIDGET(row.gobj()), GTK_WIDGET(rowsBox_.gobj()), &bounds))
+        return std::nullopt;
+    // The row's margin is part of the place it takes.
+    return bounds.origin.y - row.get_margin_top();
+}
+
+void SideChatPanel::keepAnchor() {
+    if (!anchor_) return;
+    auto found = rows_.find(anchor_->first);
+    auto top = found != rows_.end() ? rowTop(*found->second) : std::nullopt;
+    if (!top) {
+        anchor_.reset();
+        return;
     }
-    if (filled) fillShownRowsSoon();
+    auto adjustment = scroller_.get_vadjustment();
+    const double value = *top - anchor_->second;
+    if (std::abs(adjustment->get_value() - value) < 0.5) return;
+    anchoring_ = true;
+    adjustment->set_value(value);
+    anchoring_ = false;
+}
+
+void SideChatPanel::buildRowsInView() {
+    const auto& turns = state_.session.turns.get();
+    if (building_ || turns.empty()) return;
+    building_ = true;
+    std::vector<ChatRowExtent> extents;
+    std::vector<SideChatTurnRow*> rows;
+    for (const auto& turn : turns) {
+        auto found = rows_.find(turn.id);
+        if (found == rows_.end()) continue;
+        SideChatTurnRow* row = found->second.get();
+        // Where GTK has laid a row out, the place it takes (margins too) is known.
+        const double height = row->get_height() > 0
+                                  ? row->get_height() + row->get_margin_top() + row->get_margin_bottom()
+                                  : row->estimatedHeight(rowWidth()) + 20;
+        extents.push_back({height, row->built()});
+        rows.push_back(row);
+    }
+    auto adjustment = scroller_.get_vadjustment();
+    const double viewTop = adjustment->get_value();
+    const double viewHeight = adjustment->get_page_size() > 0 ? adjustment->get_page_size() : 800.0;
+    const auto build = chatRowsToBuild(extents, viewTop, viewHeight, 0);
+    // Rows made above the top of the visible part grow from their estimate: the first built
+    // row in view holds the view where it is meanwhile.
+    if (!build.empty() && !anchor_ && adjustment->get_page_size() > 0) {
+        double top = 0;
+        bool above = false;
+        for (std::size_t i = 0, next = 0; i < extents.size(); ++i) {
+            if (next < build.size() && build[next] == i) {
+                above = above || top < viewTop;
+                ++next;
+            } else if (above && top >= viewTop && extents[i].built) {
+                anchor_ = std::make_pair(rows[i]->turnID(), top - viewTop);
+                break;
+            }
+            top += extents[i].height;
+        }
+    }
+    for (std::size_t index : build) rows[index]->build();
+    building_ = false;
 }
 
 ChatToolApprovalView* SideChatPanel::toolApproval() const { return approvals_->toolApproval(); }
 
 PageReadApprovalView* SideChatPanel::pageReadApproval() const { return approvals_->pageReadApproval(); }
+
+PageCaptureApprovalView* SideChatPanel::pageCaptureApproval() const {
+    return approvals_->pageCaptureApproval();
+}
 
 void SideChatPanel::submitDraft() {
     state_.session.draft = draft_.text();
@@ -974,9 +1028,26 @@ void SideChatPanel::review() {
     card_.popup();
 }
 
-void SideChatPanel::showPreview(const std::string& text) {
-    previewText_.set_text(text);
+void SideChatPanel::showPreview(Gtk::Widget& content, int padding, int width) {
+    content.set_margin_start(padding);
+    content.set_margin_end(padding);
+    content.set_margin_top(padding);
+    content.set_margin_bottom(padding);
+    content.set_size_request(width, -1);
+    preview_.set_child(content);
     preview_.popup();
+}
+
+void SideChatPanel::showContext(const TabChatContext& context) {
+    showPreview(*Gtk::make_managed<PageContextPreview>(context), 16, 340);
+}
+
+void SideChatPanel::showCapture(const TabChatCapture& capture) {
+    showPreview(*Gtk::make_managed<PageCapturePreview>(capture), 16, 380);
+}
+
+void SideChatPanel::showDocument(const ChatDocumentAttachment& document) {
+    showPreview(*Gtk::make_managed<ChatDocumentPreview>(document), 14, 320);
 }
 
 void SideChatPanel::fillContextCard() {
@@ -1024,14 +1095,7 @@ void SideChatPanel::fillContextCard() {
              "mirl-side-chat-card-note", true);
     const bool consent = state_.needsCloudConsent();
     if (const auto& context = state_.preview.get()) {
-        auto* page = Gtk::make_managed<Gtk::Label>(contextText(*context));
-        page->set_xalign(0);
-        page->set_wrap(true);
-        page->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-        selectableText(*page);
-        page->set_max_width_chars(44);
-        page->add_css_class("mirl-side-chat-card-page");
-        cardContent_.append(*scrollingText(*page, 220));
+        cardContent_.append(*Gtk::make_managed<PageContextPreview>(*context));
         if (state_.summaryPending.get()) {
             auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
             auto* ready = Gtk::make_managed<Gtk::Label>("page summary ready");
@@ -1168,9 +1232,9 @@ bool SideChatPanel::openLink(const std::string& address) {
             const Uuid id = *chatContextID(address);
             // A screenshot first, then the pages the questions carried.
             if (const TabChatCapture* capture = captureIn(state_.session.turns.get(), id))
-                showPreview(capture->title + "\ncaptured " + timeOfDay(capture->capturedAt));
+                showCapture(*capture);
             else if (const TabChatContext* context = contextIn(state_.session.turns.get(), id))
-                showPreview(contextText(*context));
+                showContext(*context);
             return true;
         }
         case SideChatLinkAction::openExternally:

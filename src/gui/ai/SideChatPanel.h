@@ -5,11 +5,9 @@
 #include <gtkmm/button.h>
 #include <gtkmm/filechoosernative.h>
 #include <gtkmm/label.h>
-#include <gtkmm/listview.h>
 #include <gtkmm/menubutton.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/scrolledwindow.h>
-#include <gtkmm/stringlist.h>
 #include <gtkmm/textview.h>
 
 #include <functional>
@@ -41,13 +39,16 @@ class ChatConnectionRecovery;
 class ChatGPTConnectionView;
 class ChatToolApprovalView;
 class ClaudeConnectionView;
+class PageCaptureApprovalView;
 class PageReadApprovalView;
 class SavedChatHistory;
 class TarnveldIcon;
 class SideChatAccess;
 
 // One question and its answer in the side chat's transcript: what went with the question, the
-// answer, its status lines, its live progress, a failure with "retry", and the copy row.
+// answer, its status lines, its live progress, a failure with "retry", and the copy row. Until
+// it comes near the visible part of the transcript it is an empty box of its estimated height;
+// `build` makes what it shows.
 class SideChatTurnRow : public Gtk::Box {
 public:
     struct Actions {
@@ -59,51 +60,42 @@ public:
         std::function<void(const Uuid&)> retry;
     };
     SideChatTurnRow(BrowserWindowState& window, Actions actions);
+    ~SideChatTurnRow() override;
     // `copied`: this turn's answer was just copied; `canRetry` as the session says.
     void update(const ChatTurn& turn, bool copied, bool canRetry);
+    bool built() const { return parts_ != nullptr; }
+    void build();
+    // The height it stands in with until it is built, for a transcript this wide.
+    double estimatedHeight(double width) const;
 
-    const Uuid& turnID() const { return turnID_; }
-    Gtk::Label& question() { return question_; }
+    const Uuid& turnID() const { return turn_.id; }
+    // What the row shows, once built.
+    Gtk::Label& question();
     // The answer, once there is one.
-    ChatGPTAnswerBody* answer() { return answer_.get(); }
-    LiveAnswerProgress& progress() { return progress_; }
-    Gtk::Label& error() { return error_; }
-    Gtk::Button& retryButton() { return retry_; }
-    Gtk::Box& answerActions() { return actions_; }
-    Gtk::Button& copyButton() { return copy_; }
-    Gtk::Label& modelName() { return model_; }
-    Gtk::Box& attachments() { return attachments_; }
+    ChatGPTAnswerBody* answer();
+    LiveAnswerProgress& progress();
+    Gtk::Label& error();
+    Gtk::Button& retryButton();
+    Gtk::Box& answerActions();
+    Gtk::Button& copyButton();
+    Gtk::Label& modelName();
+    Gtk::Box& attachments();
     sigc::signal<bool(const std::string&)>& linkActivated() { return linkActivated_; }
 
-    bool stale() const { return stale_; }
-    void fillNow() { fill(); }
-
 private:
+    struct Parts;
     void fill();
+    void fillAttachments();
 
     BrowserWindowState& window_;
     Actions callbacks_;
-    Uuid turnID_;
-    std::string attachmentsShown_;
-    Gtk::Label question_;
-    Gtk::Box attachments_{Gtk::Orientation::VERTICAL, 4};
-    Gtk::Label webQuery_;
-    Gtk::Box answerSlot_{Gtk::Orientation::VERTICAL, 0};
-    std::unique_ptr<ChatGPTAnswerBody> answer_;
-    Gtk::Label pageReadStatus_;
-    Gtk::Label captureStatus_;
-    LiveAnswerProgress progress_;
-    Gtk::Label error_;
-    Gtk::Button retry_;
-    Gtk::Box actions_{Gtk::Orientation::HORIZONTAL, 4};
-    Gtk::Button copy_;
-    std::unique_ptr<TarnveldIcon> copyIcon_;
+    ChatTurn turn_;
+    bool copied_ = false;
+    bool canRetry_ = false;
     std::optional<ChatTurn> shown_;
     bool copiedShown_ = false;
     bool canRetryShown_ = false;
-    bool stale_ = false;
-    bool filled_ = false;
-    Gtk::Label model_;
+    std::unique_ptr<Parts> parts_;
     sigc::signal<bool(const std::string&)> linkActivated_;
 };
 
@@ -121,7 +113,7 @@ public:
     Gtk::Button& newChatButton() { return newChat_; }
     Gtk::Button& closeButton() { return close_; }
     Gtk::Label& errorLabel() { return error_; }
-    Gtk::ListView& transcript() { return list_; }
+    Gtk::ScrolledWindow& transcript() { return scroller_; }
     const Gtk::Box& emptyState() const { return empty_; }
     Gtk::Box& consentRow() { return consent_; }
     Gtk::Button& allowSharingButton() { return allowSharing_; }
@@ -132,8 +124,7 @@ public:
     Gtk::Popover& contextCard() { return card_; }
     Gtk::Box& contextCardContent() { return cardContent_; }
     // The preview of a cited page, a screenshot or a file.
-    Gtk::Popover& contextPreview() { return preview_; }
-    Gtk::Label& contextPreviewText() { return previewText_; }
+    Gtk::Popover& preview() { return preview_; }
     ChatDraftEditor& draftEditor() { return draft_; }
     ChatComposerSurface& surface() { return surface_; }
     ChatAttachmentList& attachmentList() { return attachmentList_; }
@@ -144,8 +135,11 @@ public:
     Gtk::Label& statusLine(const std::string& text);
     ChatToolApprovalView* toolApproval() const;
     PageReadApprovalView* pageReadApproval() const;
-    // The row of a turn while it is built (on screen).
+    PageCaptureApprovalView* pageCaptureApproval() const;
+    // The row of a turn once it is built (it came near the visible part of the transcript).
     SideChatTurnRow* row(const Uuid& turnID) const;
+    // How many rows are built.
+    std::size_t builtRows() const;
 
     // Return in the draft: sends the question when the chat may.
     void submitDraft();
@@ -167,16 +161,23 @@ public:
     const std::optional<Uuid>& copiedTurnID() const { return copiedTurnID_; }
     // The composer's "review": reads the page again and opens the card.
     void review();
+    // The previews over the panel: a page a question carried, a screenshot, an attached file.
+    void showContext(const TabChatContext& context);
+    void showCapture(const TabChatCapture& capture);
+    void showDocument(const ChatDocumentAttachment& document);
 
 private:
     void refresh();
     void syncTurns();
-    void fillShownRowsSoon();
-    void fillShownRows();
+    void queueBuild();
+    void buildRowsInView();
+    void keepAnchor();
+    std::optional<double> rowTop(Gtk::Widget& row) const;
+    double rowWidth() const;
     void syncAttachments();
     void syncContextMenu();
     void fillContextCard();
-    void showPreview(const std::string& text);
+    void showPreview(Gtk::Widget& content, int padding, int width);
     void showHistory();
     SideChatState::FileLoad fileLoad();
     ChatChoiceStore choiceStore();
@@ -200,10 +201,14 @@ private:
     std::unique_ptr<ClaudeConnectionView> claudeConnection_;
     Gtk::Label unavailable_;
     Gtk::ScrolledWindow scroller_;
-    Glib::RefPtr<Gtk::StringList> turnIDs_;
-    Gtk::ListView list_;
-    std::map<Uuid, SideChatTurnRow*> rows_;
-    guint fillTick_ = 0;
+    Gtk::Box rowsBox_{Gtk::Orientation::VERTICAL, 0};
+    std::map<Uuid, std::unique_ptr<SideChatTurnRow>> rows_;
+    guint buildTick_ = 0;
+    bool building_ = false;
+    // The turn whose row holds the view while rows above it are made, and how far below the
+    // top of the visible part it stands.
+    std::optional<std::pair<Uuid, double>> anchor_;
+    bool anchoring_ = false;
     std::optional<Uuid> copiedTurnID_;
     bool followsAnswer_ = true;
     std::optional<Uuid> lastTurnID_;
@@ -239,8 +244,6 @@ private:
     Gtk::Box cardContent_{Gtk::Orientation::VERTICAL, 12};
     std::string cardShown_;
     Gtk::Popover preview_;
-    Gtk::Box previewContent_{Gtk::Orientation::VERTICAL, 10};
-    Gtk::Label previewText_;
     Glib::RefPtr<Gtk::FileChooserNative> chooser_;
     std::vector<sigc::connection> connections_;
     Lifetime<SideChatPanel> lifetime_{this};

@@ -8,11 +8,11 @@
 
 namespace mirl {
 
-class BrowserWindowState;
+class WindowContext;
 class UserDefaults;
 
 // The view a tab shows for a library or settings page of the window; none for a page that has no
 // view here.
-std::unique_ptr<Gtk::Widget> makeLibraryPageView(BrowserPage page, BrowserWindowState& state, UserDefaults* defaults);
+std::unique_ptr<Gtk::Widget> makeLibraryPageView(BrowserPage page, WindowContext& state, UserDefaults* defaults);
 
 }  // namespace mirl

@@ -33,6 +33,11 @@ namespace mirl {
 
 namespace {
 
+// A label given its own text again would be measured and drawn again.
+void setTextIfChanged(Gtk::Label& label, const std::string& text) {
+    if (label.get_text().raw() != text) label.set_text(text);
+}
+
 const TopLevelDomains& domainsOf(const BrowserWindowState& window) {
     return window.application.environment().topLevelDomains;
 }
@@ -298,10 +303,13 @@ void OmnibarPanel::applyMotion() {
     divider_.set_visible(shown);
     listFrame_.set_visible(shown);
     const int height = static_cast<int>(std::lround(listMotion_.listHeight(time)));
-    // The toolkit refuses a minimum above the maximum of the moment: lift the maximum first.
-    listClip_.set_max_content_height(-1);
-    listClip_.set_min_content_height(height);
-    listClip_.set_max_content_height(height);
+    // Every keystroke comes through here: an unchanged height must not lay the card out again.
+    if (height != listClip_.get_max_content_height() || height != listClip_.get_min_content_height()) {
+        // The toolkit refuses a minimum above the maximum of the moment: lift the maximum first.
+        listClip_.set_max_content_height(-1);
+        listClip_.set_min_content_height(height);
+        listClip_.set_max_content_height(height);
+    }
     const double opacity = listMotion_.listOpacity(time);
     listFrame_.set_opacity(opacity);
     divider_.set_opacity(opacity);
@@ -472,17 +480,19 @@ void OmnibarPanel::rebuildRows(const std::vector<Suggestion>& rows, const std::o
         const Suggestion& row = rows[index];
         RowView& view = ownedRows_[index];
         const bool sameRow = index < previous.size() && previous[index].id == row.id && view.icon;
-        view.id = row.id;
-        view.button->set_name(row.id);
+        if (view.id != row.id) {
+            view.id = row.id;
+            view.button->set_name(row.id);
+        }
         // The icon may be on its way from the icon service: it stays while the row does.
         if (!sameRow) {
             if (view.icon) view.content->remove(*view.icon);
             view.icon = Gtk::make_managed<SuggestionIconView>(window_, row, 16, defaults_);
             view.content->prepend(*view.icon);
         }
-        view.title->set_text(rowTitle(row, domains));
+        setTextIfChanged(*view.title, rowTitle(row, domains));
         const std::string hint = rowHint(row, palette, action, redirect, domains);
-        view.hint->set_text(hint);
+        setTextIfChanged(*view.hint, hint);
         const bool insecure = rowShowsInsecureMark(row, domains);
         if (insecure && !view.insecure) {
             auto* mark = Gtk::make_managed<TarnveldIcon>(MirlIcon::insecure, 12, std::nullopt, false, defaults_);
@@ -496,9 +506,13 @@ void OmnibarPanel::rebuildRows(const std::vector<Suggestion>& rows, const std::o
             view.insecure = nullptr;
         }
         view.glyph->setIcon(rowActionIcon(row, palette, action));
-        const std::string label = suggestionDisplayTitle(row, domains) + ", " + hint;
-        gtk_accessible_update_property(GTK_ACCESSIBLE(view.button->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                       label.c_str(), -1);
+        // An accessible label that changes is announced: only a new one is set.
+        std::string label = suggestionDisplayTitle(row, domains) + ", " + hint;
+        if (label != view.accessibleLabel) {
+            gtk_accessible_update_property(GTK_ACCESSIBLE(view.button->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                           label.c_str(), -1);
+            view.accessibleLabel = std::move(label);
+        }
     }
     followPointer();
 }
@@ -580,6 +594,7 @@ void OmnibarPanel::hideLastRowView() {
     view.id.clear();
     view.button->set_name("");
     gtk_accessible_reset_property(GTK_ACCESSIBLE(view.button->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL);
+    view.accessibleLabel.clear();
     spareRows_.push_back(std::move(view));
     ownedRows_.pop_back();
     rowViews_.pop_back();

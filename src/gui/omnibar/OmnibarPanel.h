@@ -79,6 +79,8 @@ private:
         Gtk::Label* hint = nullptr;
         Gtk::Widget* insecure = nullptr;
         TarnveldIcon* glyph = nullptr;
+        // What the row's accessible label says now.
+        std::string accessibleLabel;
     };
 
     void scheduleRefresh();

@@ -250,7 +250,7 @@ void PageArea::update(const Environment& environment) {
     if (find && tab) {
         if (!findBar_ || findBar_->tab() != tab.get()) {
             if (findBar_) column_.remove(*findBar_);
-            findBar_ = std::make_unique<PageFindBar>(state_, tab);
+            findBar_ = std::make_unique<PageFindBar>(state_, state_.find, tab);
             column_.prepend(*findBar_);
         }
         findBar_->set_margin_top(static_cast<int>(topBar));

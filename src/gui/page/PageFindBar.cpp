@@ -3,16 +3,18 @@
 #include <glibmm/main.h>
 
 #include "core/tabs/BrowserTab.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/FindBarState.h"
+#include "core/windows/WindowContext.h"
 #include "gui/omnibar/OmnibarTextField.h"
 #include "gui/sites/IconButton.h"
 #include "gui/sites/TarnveldIcon.h"
 
 namespace mirl {
 
-PageFindBar::PageFindBar(BrowserWindowState& state, const std::shared_ptr<BrowserTab>& tab)
+PageFindBar::PageFindBar(WindowContext& state, FindBarState& find, const std::shared_ptr<BrowserTab>& tab)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0),
       state_(state),
+      find_(find),
       tab_(tab),
       row_(Gtk::Orientation::HORIZONTAL, 8),
       searchBox_(Gtk::Orientation::HORIZONTAL, 8),
@@ -120,7 +122,7 @@ PageFindBar::PageFindBar(BrowserWindowState& state, const std::shared_ptr<Browse
                              &controller->unavailable.changed()})
             observers_.push_back(signal->connect([this] { update(); }));
     }
-    focusID_ = state_.find.focusID.get();
+    focusID_ = find_.focusID.get();
     update();
     // A query the tab's controller still holds is searched again once the bar shows.
     scheduleSearch();
@@ -163,7 +165,7 @@ void PageFindBar::search(bool backwards) {
 void PageFindBar::close() {
     typing_.disconnect();
     if (auto* controller = finder()) controller->reset(false);
-    state_.find.visible = false;
+    find_.visible = false;
 }
 
 void PageFindBar::update() {
@@ -196,8 +198,8 @@ void PageFindBar::update() {
         remove_css_class("private");
     }
     // A new find command focuses the field again and selects the query.
-    if (focusID_ != state_.find.focusID.get()) {
-        focusID_ = state_.find.focusID.get();
+    if (focusID_ != find_.focusID.get()) {
+        focusID_ = find_.focusID.get();
         if (get_mapped())
             field_->focus(true);
         else

@@ -14,17 +14,18 @@
 namespace mirl {
 
 class BrowserTab;
-class BrowserWindowState;
+class FindBarState;
 class FindController;
 class IconButton;
 class OmnibarTextField;
+class WindowContext;
 
 // The strip at the top of the page area in which the user searches the selected tab's page. It
 // owns no search logic: it edits the tab's find controller, asks it for the next or previous
 // match and shows its status. One bar per tab; it only ever closes itself.
 class PageFindBar : public Gtk::Box {
 public:
-    PageFindBar(BrowserWindowState& state, const std::shared_ptr<BrowserTab>& tab);
+    PageFindBar(WindowContext& state, FindBarState& find, const std::shared_ptr<BrowserTab>& tab);
     ~PageFindBar() override;
 
     const BrowserTab* tab() const;
@@ -44,7 +45,8 @@ private:
     void scheduleSearch();
     void search(bool backwards);
 
-    BrowserWindowState& state_;
+    WindowContext& state_;
+    FindBarState& find_;
     std::weak_ptr<BrowserTab> tab_;
     Gtk::Box row_;
     Gtk::Box searchBox_;

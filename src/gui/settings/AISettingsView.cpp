@@ -10,7 +10,7 @@
 #include "core/app/BrowserApplication.h"
 #include "core/settings/SettingsRoot.h"
 #include "core/sync/ICloudSync.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "gui/ai/ChatGPTConnectionView.h"
 #include "gui/ai/ClaudeConnectionView.h"
 
@@ -67,7 +67,7 @@ AISettingsView::MenuRow& AISettingsView::addMenuRow(SettingsGroup& group, const 
     return *menus_.back();
 }
 
-AISettingsView::AISettingsView(BrowserWindowState& window, SettingsRoot& root,
+AISettingsView::AISettingsView(WindowContext& window, SettingsRoot& root,
                                BrowserApplication& application)
     : SettingsPane(window, root), application_(application) {
     set_name("intelligence-pane");

@@ -22,7 +22,7 @@ class ClaudeConnectionView;
 // of the window, the application or the Claude account.
 class AISettingsView : public SettingsPane {
 public:
-    AISettingsView(BrowserWindowState& window, SettingsRoot& root, BrowserApplication& application);
+    AISettingsView(WindowContext& window, SettingsRoot& root, BrowserApplication& application);
     ~AISettingsView() override;
 
     ClaudeConnectionView& claudeConnection() { return *claude_; }

@@ -4,7 +4,7 @@
 #include "core/settings/SettingsPaneRules.h"
 #include "core/settings/SettingsRoot.h"
 #include "core/tabs/BrowserTab.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "gui/app/DestructiveAlert.h"
 #include "gui/profiles/TarnveldPicker.h"
 #include "gui/settings/SettingsPane.h"
@@ -17,7 +17,7 @@ namespace {
 // Performance and power, browsing time, menus and the developer tools.
 class AdvancedPane : public SettingsPane {
 public:
-    AdvancedPane(BrowserWindowState& window, SettingsRoot& root) : SettingsPane(window, root) {
+    AdvancedPane(WindowContext& window, SettingsRoot& root) : SettingsPane(window, root) {
         auto* application = dynamic_cast<BrowserApplication*>(&window.application);
         monitor_ = application ? &application->makeResourceMonitor() : nullptr;
 
@@ -157,7 +157,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Gtk::Widget> makeAdvancedPane(BrowserWindowState& window, SettingsRoot& root) {
+std::unique_ptr<Gtk::Widget> makeAdvancedPane(WindowContext& window, SettingsRoot& root) {
     return std::make_unique<AdvancedPane>(window, root);
 }
 

@@ -9,6 +9,7 @@
 #include "core/settings/SettingsPaneRules.h"
 #include "core/settings/SettingsRoot.h"
 #include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "gui/profiles/ProfileThemeControlsView.h"
 #include "gui/profiles/ProfileThemePreviewView.h"
 #include "gui/settings/SettingsPane.h"
@@ -24,7 +25,7 @@ constexpr const char* iconStyleKey = "mirl.iconStyle";
 // The profile's colour, the icons, the theme, the window's chrome and the page transitions.
 class AppearancePane : public SettingsPane {
 public:
-    AppearancePane(BrowserWindowState& window, SettingsRoot& root) : SettingsPane(window, root) {
+    AppearancePane(WindowContext& window, SettingsRoot& root) : SettingsPane(window, root) {
         auto& queue = window.application.environment().mainQueue;
         // The light and dark previews above the rows, playing the hovered row's option.
         auto* strip = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
@@ -43,7 +44,7 @@ public:
         auto& color = group("");
         auto* privateColor =
             Gtk::make_managed<SettingsSwitchRow>("use profile color in private browsing", [this](bool on) {
-                this->window().updateProfile(this->window().selectedProfileID.get(), [on](Profile& profile) {
+                this->window().state().updateProfile(this->window().selectedProfileID.get(), [on](Profile& profile) {
                     if (!profile.personalization) profile.personalization = Personalization{};
                     profile.personalization->privateUsesProfileColor = on;
                 });
@@ -60,7 +61,7 @@ public:
         controls_->changed.connect([this](const ThemeValues& edited) {
             const auto profileID = this->window().selectedProfileID.get();
             const auto shown = ProfileThemeControls::themeValues(this->window().selectedProfileRecord());
-            this->window().updateProfile(profileID, [&](Profile& profile) {
+            this->window().state().updateProfile(profileID, [&](Profile& profile) {
                 ProfileThemeControls::applyThemeEdit(profile, shown, edited);
             });
             this->window().scheduleSave();
@@ -229,7 +230,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Gtk::Widget> makeAppearancePane(BrowserWindowState& window, SettingsRoot& root) {
+std::unique_ptr<Gtk::Widget> makeAppearancePane(WindowContext& window, SettingsRoot& root) {
     return std::make_unique<AppearancePane>(window, root);
 }
 

@@ -10,7 +10,7 @@
 #include "core/profiles/ProfileRuntime.h"
 #include "core/settings/SettingsPaneRules.h"
 #include "core/settings/SettingsRoot.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "gui/app/DestructiveAlert.h"
 #include "gui/settings/SettingsPane.h"
 #include "gui/sites/TarnveldIcon.h"
@@ -24,7 +24,7 @@ namespace {
 // extension runtime: without it both install controls are unavailable.
 class ExtensionsPane : public SettingsPane {
 public:
-    ExtensionsPane(BrowserWindowState& window, SettingsRoot& root) : SettingsPane(window, root) {
+    ExtensionsPane(WindowContext& window, SettingsRoot& root) : SettingsPane(window, root) {
         auto& section = group("");
         section.set_name("extensions");
         empty_.set_text("no installed extensions");
@@ -268,7 +268,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Gtk::Widget> makeExtensionsPane(BrowserWindowState& window, SettingsRoot& root) {
+std::unique_ptr<Gtk::Widget> makeExtensionsPane(WindowContext& window, SettingsRoot& root) {
     return std::make_unique<ExtensionsPane>(window, root);
 }
 

@@ -6,7 +6,7 @@
 #include "core/settings/SettingsPaneRules.h"
 #include "core/settings/SettingsRoot.h"
 #include "core/updates/SoftwareUpdateManager.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "gui/settings/SettingsPane.h"
 #include "gui/start/StartPageSheet.h"
 #include "platform/DefaultBrowser.h"
@@ -18,7 +18,7 @@ namespace {
 // Tabs and launch, the start page, updates, the download cache and the everyday switches.
 class GeneralPane : public SettingsPane {
 public:
-    GeneralPane(BrowserWindowState& window, SettingsRoot& root) : SettingsPane(window, root) {
+    GeneralPane(WindowContext& window, SettingsRoot& root) : SettingsPane(window, root) {
         auto& tabs = group("tabs & startup");
         addSwitch(
             tabs, "add new tabs at the top", "new-tabs-at-top",
@@ -213,7 +213,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Gtk::Widget> makeGeneralPane(BrowserWindowState& window, SettingsRoot& root) {
+std::unique_ptr<Gtk::Widget> makeGeneralPane(WindowContext& window, SettingsRoot& root) {
     return std::make_unique<GeneralPane>(window, root);
 }
 

@@ -8,6 +8,7 @@
 #include "core/base/UrlValue.h"
 #include "core/sync/SyncFields.h"
 #include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "gui/app/DestructiveAlert.h"
 #include "gui/settings/SettingsPane.h"
 #include "gui/windows/AuxiliaryWindows.h"
@@ -44,7 +45,7 @@ std::string lastSyncedText(Date date) {
 // reaches the status line through sync.
 class ICloudSyncSettingsView : public SettingsPane {
 public:
-    ICloudSyncSettingsView(BrowserWindowState& window, SettingsRoot& root, BrowserApplication& application)
+    ICloudSyncSettingsView(WindowContext& window, SettingsRoot& root, BrowserApplication& application)
         : SettingsPane(window, root), application_(application), sync_(application.cloudSync()) {
         set_name("icloud-sync-pane");
         auto& main = group("sync · experimental");
@@ -257,7 +258,7 @@ private:
         bool regular = std::any_of(profiles.begin(), profiles.end(),
                                    [&](const Profile& p) { return p.id == tab.profileID && !p.privateMode; });
         if (!regular) return;
-        window().openTab(*url, tab.profileID, false, nullptr, true);
+        window().state().openTab(*url, tab.profileID, false, nullptr, true);
     }
 
     void confirmCacheReset() {
@@ -308,7 +309,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Gtk::Widget> makeSyncPane(BrowserWindowState& window, SettingsRoot& root) {
+std::unique_ptr<Gtk::Widget> makeSyncPane(WindowContext& window, SettingsRoot& root) {
     auto* application = dynamic_cast<BrowserApplication*>(&window.application);
     if (!application) return makeUnavailablePane(window, root);
     return std::make_unique<ICloudSyncSettingsView>(window, root, *application);

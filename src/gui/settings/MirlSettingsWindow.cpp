@@ -139,7 +139,7 @@ MirlSettingsWindow::~MirlSettingsWindow() {
     unset_child();
 }
 
-void MirlSettingsWindow::showSection(BrowserWindowState& state, const std::string& section) {
+void MirlSettingsWindow::showSection(WindowContext& state, const std::string& section) {
     rootChange_.disconnect();
     // GTK keeps the focus of a window that was never shown when the focused widget's view leaves
     // it, and with it a hold on the view, which would then never be freed.

@@ -11,7 +11,7 @@
 
 namespace mirl {
 
-class BrowserWindowState;
+class WindowContext;
 class ExternalAppLinksSection;
 class PasswordSettingsView;
 class SettingsView;
@@ -53,7 +53,7 @@ public:
     ~MirlSettingsWindow() override;
 
     // Makes the content anew for the window state at the section (an unknown one is "general").
-    void showSection(BrowserWindowState& state, const std::string& section);
+    void showSection(WindowContext& state, const std::string& section);
     std::string section() const;
     SettingsView* view() { return view_.get(); }
     // The applications' section while the websites section shows; none otherwise.

@@ -5,6 +5,7 @@
 #include "core/settings/SettingsRoot.h"
 #include "core/web/WebsiteDataStore.h"
 #include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "gui/privacy/ClearingView.h"
 #include "gui/settings/SettingsPane.h"
 
@@ -24,20 +25,20 @@ std::string groupedCount(std::size_t count) {
 // Content blocking with its exceptions, the profile's cookies, and clearing browsing data.
 class PrivacyPane : public SettingsPane {
 public:
-    PrivacyPane(BrowserWindowState& window, SettingsRoot& root) : SettingsPane(window, root) {
+    PrivacyPane(WindowContext& window, SettingsRoot& root) : SettingsPane(window, root) {
         auto* application = dynamic_cast<BrowserApplication*>(&window.application);
         blocker_ = application ? &application->blocker() : nullptr;
 
         auto& blocking = group("");
         auto* blocker = Gtk::make_managed<SettingsSwitchRow>("block ads and trackers", [this](bool on) {
             editProfile([on](Profile& profile) { profile.blockerEnabled = on; });
-            this->window().reloadContentRules();
+            this->window().state().reloadContentRules();
         });
         blocking.add(*blocker, "blocker");
         auto& count = blocking.addCaption("");
         auto* update = Gtk::make_managed<SettingsActionButton>("update filters", [this] {
             if (!blocker_) return;
-            blocker_->update(lifetime_.guard([](PrivacyPane& pane) { pane.window().reloadContentRules(); }));
+            blocker_->update(lifetime_.guard([](PrivacyPane& pane) { pane.window().state().reloadContentRules(); }));
         });
         blocking.add(*update, "filters");
         auto& error = blocking.addCaption("");
@@ -73,7 +74,7 @@ public:
         onRefresh(
             [this, allow] { allow->show(this->window().selectedProfileRecord().blocksCookies != true); });
         auto* manage = Gtk::make_managed<SettingsButtonRow>(
-            "manage cookies…", [this] { this->window().openPage(BrowserPage::cookies); });
+            "manage cookies…", [this] { this->window().state().openPage(BrowserPage::cookies); });
         cookies.add(*manage, "cookies");
 
         auto& clear = group("clear data · this profile");
@@ -88,7 +89,7 @@ public:
 
 private:
     void editProfile(const std::function<void(Profile&)>& change) {
-        window().updateProfile(window().selectedProfileID.get(), change);
+        window().state().updateProfile(window().selectedProfileID.get(), change);
         window().scheduleSave();
     }
     void showExceptions(const std::vector<std::string>& sites) {
@@ -105,7 +106,7 @@ private:
             setHelpText(*remove, "remove exception " + site);
             remove->signal_clicked().connect([this, site] {
                 editProfile([&](Profile& profile) { std::erase(profile.allowedSites, site); });
-                window().reloadContentRules();
+                window().state().reloadContentRules();
             });
             row->append(*name);
             row->append(*remove);
@@ -124,7 +125,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Gtk::Widget> makePrivacyPane(BrowserWindowState& window, SettingsRoot& root) {
+std::unique_ptr<Gtk::Widget> makePrivacyPane(WindowContext& window, SettingsRoot& root) {
     return std::make_unique<PrivacyPane>(window, root);
 }
 

@@ -2,6 +2,7 @@
 #include "core/base/UrlValue.h"
 #include "core/settings/SettingsRoot.h"
 #include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "core/windows/WindowCoordinator.h"
 #include "gui/import/ProfileImportView.h"
 #include "gui/profiles/ProfileIcon.h"
@@ -18,7 +19,7 @@ constexpr std::size_t profileLimit = 8;
 // add one.
 class ProfilesPane : public SettingsPane {
 public:
-    ProfilesPane(BrowserWindowState& window, SettingsRoot& root) : SettingsPane(window, root) {
+    ProfilesPane(WindowContext& window, SettingsRoot& root) : SettingsPane(window, root) {
         reorder_->window = window.id;
         reorder_->changed = [this] {
             for (auto* row : reorderRows_) row->refresh();
@@ -99,8 +100,8 @@ private:
             import_->present();
             return;
         }
-        import_ = std::make_unique<ProfileImportView>(dynamic_cast<Gtk::Window*>(get_root()), window(),
-                                                      desktopImportServices(window()));
+        import_ = std::make_unique<ProfileImportView>(dynamic_cast<Gtk::Window*>(get_root()), window().state(),
+                                                      desktopImportServices(window().state()));
         import_->closed = [this] {
             // Freed on a later turn: the sheet is still inside its own handler.
             auto done = std::shared_ptr<ProfileImportView>(import_.release());
@@ -112,7 +113,7 @@ private:
     void addProfile() {
         std::vector<Uuid> before;
         for (const auto& profile : window().application.profiles.get()) before.push_back(profile.id);
-        window().createProfile("untitled", "🌱", false);
+        window().state().createProfile("untitled", "🌱", false);
         // Only a profile that was made gets its editor: a refused one opens none.
         for (const auto& profile : window().application.profiles.get())
             if (std::find(before.begin(), before.end(), profile.id) == before.end())
@@ -137,7 +138,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Gtk::Widget> makeProfilesPane(BrowserWindowState& window, SettingsRoot& root) {
+std::unique_ptr<Gtk::Widget> makeProfilesPane(WindowContext& window, SettingsRoot& root) {
     return std::make_unique<ProfilesPane>(window, root);
 }
 

@@ -1,7 +1,7 @@
 #include "core/omnibar/OmnibarPresentation.h"
 #include "core/settings/SettingsPaneRules.h"
 #include "core/settings/SettingsRoot.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "gui/settings/SettingsPane.h"
 
 namespace mirl {
@@ -22,7 +22,7 @@ const char* suggestionTitle(SuggestionProvider provider) {
 // The engine, the wonderbar's suggestion sources and the alternate search shortcut.
 class SearchPane : public SettingsPane {
 public:
-    SearchPane(BrowserWindowState& window, SettingsRoot& root) : SettingsPane(window, root) {
+    SearchPane(WindowContext& window, SettingsRoot& root) : SettingsPane(window, root) {
         auto& engine = group("search engine");
         std::vector<Choice> engines;
         for (const auto choice : searchEngineChoices()) engines.push_back({toString(choice), title(choice)});
@@ -145,7 +145,7 @@ public:
 
 }  // namespace
 
-std::unique_ptr<Gtk::Widget> makeSearchPane(BrowserWindowState& window, SettingsRoot& root) {
+std::unique_ptr<Gtk::Widget> makeSearchPane(WindowContext& window, SettingsRoot& root) {
     return std::make_unique<SearchPane>(window, root);
 }
 

@@ -2,14 +2,14 @@
 
 #include "core/app/BrowserApplication.h"
 #include "core/settings/SettingsRoot.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "gui/passwords/PasswordSettingsView.h"
 #include "gui/settings/AISettingsView.h"
 #include "gui/profiles/ProfileEditor.h"
 
 namespace mirl {
 
-SettingsPane::SettingsPane(BrowserWindowState& window, SettingsRoot& root)
+SettingsPane::SettingsPane(WindowContext& window, SettingsRoot& root)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 18), window_(window), root_(root) {
     add_css_class("mirl-settings-pane");
     connections_.push_back(window_.application.objectWillChange.connect([this] { update_.schedule(); }));
@@ -67,7 +67,7 @@ SettingsPane::Picker& SettingsPane::addPicker(
 
 void SettingsPane::openProfileEditor(const Uuid& profileID) {
     if (editor_) editor_->hide();
-    editor_ = std::make_unique<ProfileEditor>(dynamic_cast<Gtk::Window*>(get_root()), window_, profileID);
+    editor_ = std::make_unique<ProfileEditor>(dynamic_cast<Gtk::Window*>(get_root()), window_.state(), profileID);
     editor_->closed = [this] {
         // Freed on a later turn: the editor is still inside its own handler.
         auto done = std::shared_ptr<ProfileEditor>(editor_.release());
@@ -85,7 +85,7 @@ void SettingsPane::refresh() {
     for (const auto& refresher : refreshers_) refresher();
 }
 
-std::unique_ptr<Gtk::Widget> makeSettingsPane(const std::string& section, BrowserWindowState& window,
+std::unique_ptr<Gtk::Widget> makeSettingsPane(const std::string& section, WindowContext& window,
                                               SettingsRoot& root) {
     if (section == "sync") return makeSyncPane(window, root);
     if (section == "intelligence") {
@@ -101,15 +101,15 @@ std::unique_ptr<Gtk::Widget> makeSettingsPane(const std::string& section, Browse
     if (section == "websites") return makeWebsitesPane(window, root);
     if (section == "privacy") return makePrivacyPane(window, root);
     if (section == "passwords") {
-        if (auto services = PasswordSettingsView::servicesOf(window))
-            return std::make_unique<PasswordSettingsView>(window, std::move(*services));
+        if (auto services = PasswordSettingsView::servicesOf(window.state()))
+            return std::make_unique<PasswordSettingsView>(window.state(), std::move(*services));
         return makeUnavailablePane(window, root);
     }
     if (section == "extensions") return makeExtensionsPane(window, root);
     return makeAdvancedPane(window, root);
 }
 
-std::unique_ptr<Gtk::Widget> makeUnavailablePane(BrowserWindowState& window, SettingsRoot& root) {
+std::unique_ptr<Gtk::Widget> makeUnavailablePane(WindowContext& window, SettingsRoot& root) {
     auto pane = std::make_unique<SettingsPane>(window, root);
     auto* caption = Gtk::make_managed<Gtk::Label>("these settings aren’t in this version yet.");
     settingsCaption(*caption);

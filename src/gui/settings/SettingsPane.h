@@ -16,7 +16,7 @@
 
 namespace mirl {
 
-class BrowserWindowState;
+class WindowContext;
 class ProfileEditor;
 class SettingsRoot;
 
@@ -25,7 +25,7 @@ class SettingsRoot;
 // reads its value anew.
 class SettingsPane : public Gtk::Box {
 public:
-    SettingsPane(BrowserWindowState& window, SettingsRoot& root);
+    SettingsPane(WindowContext& window, SettingsRoot& root);
     ~SettingsPane() override;
 
     using Read = std::function<bool(const BrowserPreferences&)>;
@@ -41,7 +41,7 @@ public:
     void refresh();
 
 protected:
-    BrowserWindowState& window() { return window_; }
+    WindowContext& window() { return window_; }
     SettingsRoot& root() { return root_; }
     SettingsGroup& group(const std::string& header);
     // A switch over one preference: shows `read`, stores through `write` and schedules a save.
@@ -56,7 +56,7 @@ protected:
     void openProfileEditor(const Uuid& profileID);
 
 private:
-    BrowserWindowState& window_;
+    WindowContext& window_;
     SettingsRoot& root_;
     std::vector<std::function<void()>> refreshers_;
     std::unique_ptr<ProfileEditor> editor_;
@@ -65,21 +65,21 @@ private:
 };
 
 // The pane of a section; an unknown key gives the advanced pane.
-std::unique_ptr<Gtk::Widget> makeSettingsPane(const std::string& section, BrowserWindowState& window,
+std::unique_ptr<Gtk::Widget> makeSettingsPane(const std::string& section, WindowContext& window,
                                               SettingsRoot& root);
 
-std::unique_ptr<Gtk::Widget> makeGeneralPane(BrowserWindowState& window, SettingsRoot& root);
-std::unique_ptr<Gtk::Widget> makeAppearancePane(BrowserWindowState& window, SettingsRoot& root);
-std::unique_ptr<Gtk::Widget> makeSidebarPane(BrowserWindowState& window, SettingsRoot& root);
-std::unique_ptr<Gtk::Widget> makeSearchPane(BrowserWindowState& window, SettingsRoot& root);
-std::unique_ptr<Gtk::Widget> makeProfilesPane(BrowserWindowState& window, SettingsRoot& root);
-std::unique_ptr<Gtk::Widget> makeWebsitesPane(BrowserWindowState& window, SettingsRoot& root);
-std::unique_ptr<Gtk::Widget> makePrivacyPane(BrowserWindowState& window, SettingsRoot& root);
-std::unique_ptr<Gtk::Widget> makeExtensionsPane(BrowserWindowState& window, SettingsRoot& root);
-std::unique_ptr<Gtk::Widget> makeAdvancedPane(BrowserWindowState& window, SettingsRoot& root);
+std::unique_ptr<Gtk::Widget> makeGeneralPane(WindowContext& window, SettingsRoot& root);
+std::unique_ptr<Gtk::Widget> makeAppearancePane(WindowContext& window, SettingsRoot& root);
+std::unique_ptr<Gtk::Widget> makeSidebarPane(WindowContext& window, SettingsRoot& root);
+std::unique_ptr<Gtk::Widget> makeSearchPane(WindowContext& window, SettingsRoot& root);
+std::unique_ptr<Gtk::Widget> makeProfilesPane(WindowContext& window, SettingsRoot& root);
+std::unique_ptr<Gtk::Widget> makeWebsitesPane(WindowContext& window, SettingsRoot& root);
+std::unique_ptr<Gtk::Widget> makePrivacyPane(WindowContext& window, SettingsRoot& root);
+std::unique_ptr<Gtk::Widget> makeExtensionsPane(WindowContext& window, SettingsRoot& root);
+std::unique_ptr<Gtk::Widget> makeAdvancedPane(WindowContext& window, SettingsRoot& root);
 // Sync with the user's server: its account, switch, status, other computers' tabs and repairs.
-std::unique_ptr<Gtk::Widget> makeSyncPane(BrowserWindowState& window, SettingsRoot& root);
+std::unique_ptr<Gtk::Widget> makeSyncPane(WindowContext& window, SettingsRoot& root);
 // A section whose subsystem this version lacks: its caption says so.
-std::unique_ptr<Gtk::Widget> makeUnavailablePane(BrowserWindowState& window, SettingsRoot& root);
+std::unique_ptr<Gtk::Widget> makeUnavailablePane(WindowContext& window, SettingsRoot& root);
 
 }  // namespace mirl

@@ -14,7 +14,7 @@
 
 namespace mirl {
 
-class BrowserWindowState;
+class WindowContext;
 class SettingsRoot;
 struct SettingsRootState;
 
@@ -22,7 +22,7 @@ struct SettingsRootState;
 // step through them) and the menu that switches the window's profile.
 class SettingsSidebar : public Gtk::Box {
 public:
-    SettingsSidebar(BrowserWindowState& window, SettingsRoot& root);
+    SettingsSidebar(WindowContext& window, SettingsRoot& root);
     ~SettingsSidebar() override;
 
     // Shows the root's state: the selected row, the search text, the clear button.
@@ -38,7 +38,7 @@ public:
 private:
     bool sectionKey(unsigned key);
 
-    BrowserWindowState& window_;
+    WindowContext& window_;
     SettingsRoot& root_;
     Gtk::Box searchBox_{Gtk::Orientation::HORIZONTAL, 8};
     Gtk::Entry search_;

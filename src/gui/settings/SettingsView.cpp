@@ -6,7 +6,7 @@
 
 #include "core/app/BrowserApplication.h"
 #include "core/monitor/ResourceMonitor.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "gui/settings/SettingsPane.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/ui/ViewUpdate.h"
@@ -17,7 +17,7 @@ namespace mirl {
 
 namespace {
 
-std::function<bool()> batteryOf(BrowserWindowState& window) {
+std::function<bool()> batteryOf(WindowContext& window) {
     auto* application = dynamic_cast<BrowserApplication*>(&window.application);
     return
         [application] { return application && application->makeResourceMonitor().hasInternalBattery.get(); };
@@ -32,7 +32,7 @@ Gtk::Widget* findNamed(Gtk::Widget& from, const std::string& name) {
 
 }  // namespace
 
-SettingsView::SettingsView(BrowserWindowState& window, const std::string& section)
+SettingsView::SettingsView(WindowContext& window, const std::string& section)
     : Gtk::Box(Gtk::Orientation::HORIZONTAL, 0),
       window_(window),
       root_(window, section, batteryOf(window)),

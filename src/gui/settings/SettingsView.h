@@ -14,14 +14,14 @@
 
 namespace mirl {
 
-class BrowserWindowState;
+class WindowContext;
 
 // The settings' content for one browser window: the sidebar beside the selected section's pane
 // under its heading, or the search results. A section change builds a fresh pane at its top; a
 // chosen result's row is found by its anchor (the widget's name) and centred.
 class SettingsView : public Gtk::Box {
 public:
-    SettingsView(BrowserWindowState& window, const std::string& section);
+    SettingsView(WindowContext& window, const std::string& section);
     ~SettingsView() override;
 
     SettingsRoot& root() { return root_; }
@@ -46,7 +46,7 @@ private:
     void trackHeading();
     void scrollToPending();
 
-    BrowserWindowState& window_;
+    WindowContext& window_;
     SettingsRoot root_;
     SettingsSidebar sidebar_;
     Gtk::Separator divider_{Gtk::Orientation::VERTICAL};

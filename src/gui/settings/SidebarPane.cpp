@@ -4,6 +4,7 @@
 #include "core/settings/SettingsRoot.h"
 #include "core/weather/WeatherLocationMonitor.h"
 #include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "gui/settings/SettingsPane.h"
 #include "gui/ui/ViewUpdate.h"
 
@@ -14,7 +15,7 @@ namespace {
 // The sidebar's weather of the current profile, and where the weather comes from.
 class SidebarPane : public SettingsPane {
 public:
-    SidebarPane(BrowserWindowState& window, SettingsRoot& root) : SettingsPane(window, root) {
+    SidebarPane(WindowContext& window, SettingsRoot& root) : SettingsPane(window, root) {
         auto& sidebar = group("sidebar · this profile");
         auto* weather = Gtk::make_managed<SettingsSwitchRow>("show weather in sidebar", [this](bool on) {
             editPersonalization([on](auto& p) { p.sidebarWeather = on; });
@@ -79,7 +80,7 @@ public:
 
 private:
     void editPersonalization(const std::function<void(Personalization&)>& change) {
-        window().updateProfile(window().selectedProfileID.get(), [&](Profile& profile) {
+        window().state().updateProfile(window().selectedProfileID.get(), [&](Profile& profile) {
             if (!profile.personalization) profile.personalization.emplace();
             change(*profile.personalization);
         });
@@ -115,7 +116,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Gtk::Widget> makeSidebarPane(BrowserWindowState& window, SettingsRoot& root) {
+std::unique_ptr<Gtk::Widget> makeSidebarPane(WindowContext& window, SettingsRoot& root) {
     return std::make_unique<SidebarPane>(window, root);
 }
 

@@ -14,7 +14,7 @@
 #include "core/settings/SettingsRoot.h"
 #include "core/settings/SettingsSearchResult.h"
 #include "core/tabs/BrowserTab.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "gui/app/DestructiveAlert.h"
 #include "gui/privacy/SiteControls.h"
 #include "gui/search/ExternalAppLinkSitePicker.h"
@@ -31,12 +31,12 @@ namespace {
 // decision of the window's profile for it with its two destructive actions.
 class SavedWebsiteSettingsRow : public Gtk::Box {
 public:
-    SavedWebsiteSettingsRow(BrowserWindowState& window, SettingsRoot& root, std::string origin)
+    SavedWebsiteSettingsRow(WindowContext& window, SettingsRoot& root, std::string origin)
         : Gtk::Box(Gtk::Orientation::VERTICAL, 4),
           window_(window),
           root_(root),
           origin_(std::move(origin)),
-          site_(window, origin_) {
+          site_(window.state(), origin_) {
         set_name(origin_);
         add_css_class("mirl-saved-website");
         set_margin_start(16);
@@ -277,7 +277,7 @@ private:
         }));
     }
 
-    BrowserWindowState& window_;
+    WindowContext& window_;
     SettingsRoot& root_;
     std::string origin_;
     SavedWebsiteSettings site_;
@@ -303,7 +303,7 @@ private:
 // website interactions every profile shares.
 class WebsitesPane : public SettingsPane {
 public:
-    WebsitesPane(BrowserWindowState& window, SettingsRoot& root) : SettingsPane(window, root) {
+    WebsitesPane(WindowContext& window, SettingsRoot& root) : SettingsPane(window, root) {
         auto& saved = group("");
         saved.set_name("websites");
         auto* filter = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
@@ -423,7 +423,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Gtk::Widget> makeWebsitesPane(BrowserWindowState& window, SettingsRoot& root) {
+std::unique_ptr<Gtk::Widget> makeWebsitesPane(WindowContext& window, SettingsRoot& root) {
     return std::make_unique<WebsitesPane>(window, root);
 }
 

@@ -21,10 +21,10 @@
 #include "core/base/Clock.h"
 #include "core/base/Desktop.h"
 #include "core/extensions/ExtensionManager.h"
-#include "core/tabs/BrowserTab.h"
 #include "core/model/Profile.h"
 #include "core/profiles/ProfileRuntime.h"
 #include "core/sidebar/ExtensionStrip.h"
+#include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/extensions/ExtensionPopupPanel.h"
 #include "gui/sites/IconButton.h"
@@ -313,10 +313,8 @@ void ExtensionStripView::update() {
     toggle_->setLabel(overflow_ ? "hide other extensions" : "show other extensions");
     // The disclosure turned half round points down while the grid is open.
     toggle_->setIcon(overflow_ ? MirlIcon::disclosureDown : MirlIcon::disclosureUp);
-    bool gridShown = overflow_ && layout.overflowCount > 0;
-    gridScroll_.set_visible(gridShown);
-    if (gridShown)
-        gridScroll_.set_size_request(-1, static_cast<int>(layout.gridRows * ExtensionStrip::rowHeight + 4));
+    gridRows_ = layout.overflowCount > 0 ? layout.gridRows : 0;
+    followOverflowProgress();
     showPopup();
 }
 

@@ -163,6 +163,8 @@ StartPage::~StartPage() {
 
 BrowserWindowState& StartPage::window() { return model_.window(); }
 
+WindowContext& StartPage::context() { return model_.window(); }
+
 void StartPage::setDark(bool dark) {
     if (dark == has_css_class("dark")) return;
     // The page's own scheme, whatever the toolkit's theme is: its text on the page's ground

@@ -24,6 +24,7 @@ class StartWidgetGrid;
 class StartWidgetGallery;
 class TarnveldIcon;
 class WidthClamp;
+class WindowContext;
 
 // What a tab without an address shows: the profile's background and, over it, the toolbar, the
 // grid of widget cards, the edit hint and the private notice, with the notice of a hidden
@@ -35,6 +36,8 @@ public:
 
     StartPageModel& model() { return model_; }
     BrowserWindowState& window();
+    // What the page reads of its window.
+    WindowContext& context();
     // Draws in the window's scheme, which a private profile or an extension theme may make dark
     // over a light desktop.
     void setDark(bool dark);

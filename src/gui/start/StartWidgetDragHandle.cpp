@@ -11,7 +11,7 @@
 #include "core/start/StartWidgetDrag.h"
 #include "core/start/StartWidgetEditing.h"
 #include "core/start/StartWidgetKind.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "gui/sidebar/TabDragSupport.h"
 #include "gui/start/StartPage.h"
 #include "gui/start/StartWidgetGrid.h"
@@ -116,7 +116,7 @@ StartWidgetDragHandle::~StartWidgetDragHandle() {
 
 void StartWidgetDragHandle::start() {
     if (current() || drag_) return;
-    auto& window = page_.window();
+    auto& window = page_.context();
     profileID_ = window.selectedProfileID.get();
     const std::string bytes = encodeDocument(StartWidgetDrag{window.id, profileID_, id_});
     GdkDrag* drag =
@@ -283,7 +283,7 @@ gboolean dropped(GtkDropTargetAsync*, GdkDrop* drop, double x, double y, gpointe
     if (!ours(page, drop)) return FALSE;
     if (currentHandle()) currentHandle()->landed();
     const auto& id = *page.model().state().dragged;
-    const StartWidgetDropNote note{id, page.window().selectedProfileID.get()};
+    const StartWidgetDropNote note{id, page.context().selectedProfileID.get()};
     const auto& committed = page.grid().inputs().committed;
     const auto cell = committed.position(draggedSize(page, id), {x, y});
     const auto positions = committed.positions;

@@ -13,9 +13,9 @@
 #include "gui/library/BookmarkEditor.h"
 #include "gui/omnibar/OmnibarOverlay.h"
 #include "gui/onboarding/OnboardingView.h"
-#include "gui/profiles/ProfileEditor.h"
 #include "gui/page/PageArea.h"
 #include "gui/privacy/SiteSettingsPanel.h"
+#include "gui/profiles/ProfileEditor.h"
 #include "gui/sidebar/SidebarHeader.h"
 #include "gui/sidebar/SidebarView.h"
 #include "gui/windows/BrowserToolbar.h"
@@ -107,10 +107,9 @@ MirlBrowserWindow::MirlBrowserWindow(BrowserWindowState& state) : state_(state) 
 void MirlBrowserWindow::watchSelection() {
     if (!selectionWatch_ || selectionWatch_->checkPending) return;
     selectionWatch_->checkPending = true;
-    state_.application.environment().mainQueue.post(
-        [watch = std::weak_ptr<SelectionWatch>(selectionWatch_)] {
-            if (auto held = watch.lock()) held->window->checkSelection();
-        });
+    state_.application.environment().mainQueue.post([watch = std::weak_ptr<SelectionWatch>(selectionWatch_)] {
+        if (auto held = watch.lock()) held->window->checkSelection();
+    });
 }
 
 void MirlBrowserWindow::checkSelection() {
@@ -227,7 +226,8 @@ std::optional<NativeWindow::Size> MirlBrowserWindow::minimumSize() const {
 void MirlBrowserWindow::setMinimumSize(Size size) {
     auto* content = get_child();
     if (!content || !std::isfinite(size.width) || !std::isfinite(size.height)) return;
-    content->set_size_request(static_cast<int>(std::ceil(size.width)), static_cast<int>(std::ceil(size.height)));
+    content->set_size_request(static_cast<int>(std::ceil(size.width)),
+                              static_cast<int>(std::ceil(size.height)));
 }
 
 std::optional<double> MirlBrowserWindow::frameWidth() const {
@@ -257,12 +257,39 @@ std::optional<NativeWindow::Size> MirlBrowserWindow::frameSize() const {
 }
 
 void MirlBrowserWindow::setFrameSize(Size size) {
-    if (!std::isfinite(size.width) || !std::isfinite(size.height) || size.width <= 0 || size.height <= 0) return;
+    if (!std::isfinite(size.width) || !std::isfinite(size.height) || size.width <= 0 || size.height <= 0)
+        return;
     // GTK places windows itself; the default size is the one it keeps a shown window at.
     set_default_size(static_cast<int>(std::ceil(size.width)), static_cast<int>(std::ceil(size.height)));
 }
 
 void MirlBrowserWindow::orderFront() { present(); }
+
+NativeWindow::DisplayState MirlBrowserWindow::displayState() const {
+    if (is_fullscreen()) return DisplayState::fullScreen;
+    if (isMiniaturized()) return DisplayState::minimized;
+    return is_maximized() ? DisplayState::maximized : DisplayState::normal;
+}
+
+void MirlBrowserWindow::setDisplayState(DisplayState state) {
+    if (state != DisplayState::fullScreen && is_fullscreen()) unfullscreen();
+    switch (state) {
+        case DisplayState::fullScreen:
+            fullscreen();
+            break;
+        case DisplayState::minimized:
+            minimize();
+            break;
+        case DisplayState::maximized:
+            present();
+            maximize();
+            break;
+        case DisplayState::normal:
+            present();
+            unmaximize();
+            break;
+    }
+}
 
 void MirlBrowserWindow::orderOut() { set_visible(false); }
 
@@ -271,7 +298,8 @@ GtkWidget* MirlBrowserWindow::widgetShowing(const WebPage& page) const {
     // The reading view's page shows in the window without being the page it hosts.
     auto* web = dynamic_cast<const WebKitPage*>(&page);
     GtkWidget* root = GTK_WIDGET(const_cast<GtkApplicationWindow*>(gobj()));
-    if (web && gtk_widget_get_mapped(web->widget()) && gtk_widget_is_ancestor(web->widget(), root)) return web->widget();
+    if (web && gtk_widget_get_mapped(web->widget()) && gtk_widget_is_ancestor(web->widget(), root))
+        return web->widget();
     return nullptr;
 }
 

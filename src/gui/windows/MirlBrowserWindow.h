@@ -84,6 +84,8 @@ public:
     std::optional<Size> frameSize() const override;
     void setFrameSize(Size size) override;
     void orderFront() override;
+    DisplayState displayState() const override;
+    void setDisplayState(DisplayState state) override;
     void orderOut() override;
 
 private:

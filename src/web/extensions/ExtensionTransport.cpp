@@ -51,8 +51,9 @@ gboolean received(WebKitWebView* view, WebKitUserMessage* message, gpointer) {
     const char* url = nullptr;
     gboolean userActivated = FALSE;
     const char* world = nullptr;
-    g_variant_get(parameters, "(&sb&stb&s&sb&s)", &key, &contentScript, &body, &frameID, &mainFrame, &origin,
-                  &url, &userActivated, &world);
+    const char* documentID = nullptr;
+    g_variant_get(parameters, "(&sb&stb&s&sb&s&s)", &key, &contentScript, &body, &frameID, &mainFrame,
+                  &origin, &url, &userActivated, &world, &documentID);
     ExtensionCallSource source{asciiLowercased(key),
                                contentScript != FALSE,
                                frameID,
@@ -60,7 +61,8 @@ gboolean received(WebKitWebView* view, WebKitUserMessage* message, gpointer) {
                                origin,
                                url,
                                userActivated != FALSE,
-                               world};
+                               world,
+                               documentID};
     auto handler = handlers().find(webkit_web_view_get_network_session(view));
     if (handler == handlers().end()) {
         answer(message, false, "The extension is not loaded.");

@@ -1,13 +1,16 @@
 #include "web/extensions/ScriptSyntaxCheck.h"
 
-#include <jsc/jsc.h>
-
-#include "platform/GLibHandle.h"
+#include <webkit/webkit.h>
 
 namespace mirl {
 
+GObjectRef<JSCContext> newScriptContext() {
+    webkit_web_context_get_default();
+    return GObjectRef<JSCContext>::adopt(jsc_context_new());
+}
+
 std::optional<std::string> scriptSyntaxError(const std::string& source) {
-    auto context = GObjectRef<JSCContext>::adopt(jsc_context_new());
+    auto context = newScriptContext();
     // `new Function` compiles the text as a function body and runs none of it.
     auto compile = GObjectRef<JSCValue>::adopt(
         jsc_context_evaluate(context.get(), "(source => { new Function(source); })", -1));

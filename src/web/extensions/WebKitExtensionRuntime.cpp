@@ -538,6 +538,9 @@ void WebKitExtensionRuntime::inject(const Loaded& loaded, const ExtensionCall& c
             "the respective host.");
     if (!shown) return reply(false, noTab);
     std::string world = contentScriptWorld(loaded.key);
+    if (!injection.documentIDs.empty())
+        return injectInDocuments(shown->view(), injection, injection.mainWorld ? "" : world,
+                                 std::move(reply));
     const char* worldName = injection.mainWorld ? nullptr : world.c_str();
     std::string source = ExtensionScheme::baseURL(loaded.key);
     auto* running = new InjectionReply{std::move(reply), injection.functionBody.has_value()};
@@ -552,20 +555,96 @@ void WebKitExtensionRuntime::inject(const Loaded& loaded, const ExtensionCall& c
                                         nullptr, finishInjection, running);
 }
 
+void WebKitExtensionRuntime::injectInDocuments(WebKitWebView* view, const ExtensionInjection& injection,
+                                               const std::string& world,
+                                               std::function<void(bool, const std::string&)> reply) {
+    // The results in the order the documents were named; the first failure answers for all.
+    struct Gathering {
+        std::function<void(bool, const std::string&)> reply;
+        std::vector<JsonValue> results;
+        std::size_t waiting = 0;
+        bool failed = false;
+    };
+    struct Asked {
+        std::shared_ptr<Gathering> gathering;
+        std::size_t index = 0;
+        std::string documentID;
+        std::int64_t tab = 0;
+    };
+    auto gathering = std::make_shared<Gathering>();
+    gathering->reply = std::move(reply);
+    gathering->results.resize(injection.documentIDs.size());
+    gathering->waiting = injection.documentIDs.size();
+    std::string code;
+    if (injection.functionBody) code = *injection.functionBody;
+    for (const auto& script : injection.scripts) code += script + "\n;\n";
+    for (std::size_t index = 0; index < injection.documentIDs.size(); ++index) {
+        const std::string& documentID = injection.documentIDs[index];
+        webkit_web_view_send_message_to_page(
+            view,
+            webkit_user_message_new(
+                webprocess::runInDocument,
+                g_variant_new(webprocess::runInDocumentType, documentID.c_str(), world.c_str(),
+                              injection.functionBody.has_value(), code.c_str())),
+            nullptr,
+            [](GObject* object, GAsyncResult* result, gpointer data) {
+                std::unique_ptr<Asked> asked(static_cast<Asked*>(data));
+                Gathering& gathering = *asked->gathering;
+                auto answer = GObjectRef<WebKitUserMessage>::adopt(
+                    webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(object), result, nullptr));
+                GVariant* parameters = answer ? webkit_user_message_get_parameters(answer.get()) : nullptr;
+                gboolean found = FALSE, succeeded = FALSE, mainFrame = FALSE;
+                const char* text = "";
+                guint64 frameID = 0;
+                if (parameters &&
+                    g_variant_is_of_type(parameters, G_VARIANT_TYPE(webprocess::runInDocumentReplyType)))
+                    g_variant_get(parameters, "(bb&stb)", &found, &succeeded, &text, &frameID, &mainFrame);
+                if (gathering.failed) return;
+                if (!found || !succeeded) {
+                    gathering.failed = true;
+                    return gathering.reply(false, found ? std::string(text)
+                                                        : "No document with id " + asked->documentID +
+                                                              " in tab with id " +
+                                                              std::to_string(asked->tab) + ".");
+                }
+                JsonValue value;
+                try {
+                    value = parseJson(text);
+                } catch (const std::exception&) {
+                    // A value JSON can't hold comes back as null, as in other browsers.
+                }
+                gathering.results[asked->index] = JsonValue::object(
+                    {{"documentId", asked->documentID},
+                     {"frameId", mainFrame ? std::int64_t{0} : static_cast<std::int64_t>(frameID)},
+                     {"result", std::move(value)}});
+                if (--gathering.waiting == 0)
+                    gathering.reply(true, writeJson(JsonValue::array(gathering.results)));
+            },
+            new Asked{gathering, index, documentID, injection.tab});
+    }
+}
+
 void WebKitExtensionRuntime::sendToTab(const Loaded& loaded, const ExtensionCallSource& source,
                                        const ExtensionCall& call,
                                        std::function<void(bool, const std::string&)> reply) {
     if (!call.args[0].isInteger()) return reply(false, "Wrong arguments for tabs.sendMessage.");
     const std::string noReceiver = "Could not establish connection. Receiving end does not exist.";
-    // A frame other than the main one is named by the id its scripts' senders carry.
+    // A frame other than the main one is named by the id its scripts' senders carry, a document by
+    // the id they carry; a document the frame no longer shows is no receiving end.
     std::optional<std::uint64_t> frameID;
+    bool mainFrame = false;
     if (const JsonValue* frame = call.args[2].isObject() ? call.args[2].find("frameId") : nullptr;
         frame && !frame->isNull()) {
         if (!frame->isInteger() || frame->asInteger() < 0) return reply(false, noReceiver);
         if (frame->asInteger() != 0) frameID = static_cast<std::uint64_t>(frame->asInteger());
+        mainFrame = frame->asInteger() == 0;
     }
-    // Documents have no ids of their own here: a message for one reaches nobody.
-    if (call.args[2].isObject() && call.args[2].contains("documentId")) return reply(false, noReceiver);
+    std::string documentID;
+    if (const JsonValue* document = call.args[2].isObject() ? call.args[2].find("documentId") : nullptr;
+        document && !document->isNull()) {
+        if (!document->isString() || document->asString().empty()) return reply(false, noReceiver);
+        documentID = document->asString();
+    }
     std::optional<std::string> url;
     auto page = browserCalls_.page ? browserCalls_.page(call.args[0].asInteger(), url) : nullptr;
     auto* shown = dynamic_cast<WebKitPage*>(page.get());
@@ -573,7 +652,7 @@ void WebKitExtensionRuntime::sendToTab(const Loaded& loaded, const ExtensionCall
         return reply(false, "No tab with id: " + std::to_string(call.args[0].asInteger()) + ".");
     if (!shown) return reply(false, noReceiver);
     std::string world = contentScriptWorld(loaded.key);
-    if (!frameID)
+    if (!frameID && documentID.empty())
         return deliverMessage(shown->view(), call.args[1], messageSender(source), std::move(reply),
                               world.c_str());
     using Reply = std::function<void(bool, const std::string&)>;
@@ -581,8 +660,9 @@ void WebKitExtensionRuntime::sendToTab(const Loaded& loaded, const ExtensionCall
         shown->view(),
         webkit_user_message_new(
             webprocess::deliverInFrame,
-            g_variant_new(webprocess::deliverInFrameType, *frameID, world.c_str(),
-                          writeJson(call.args[1]).c_str(), writeJson(messageSender(source)).c_str())),
+            g_variant_new(webprocess::deliverInFrameType, frameID.value_or(0), mainFrame, documentID.c_str(),
+                          world.c_str(), writeJson(call.args[1]).c_str(),
+                          writeJson(messageSender(source)).c_str())),
         nullptr,
         [](GObject* object, GAsyncResult* result, gpointer data) {
             std::unique_ptr<Reply> reply(static_cast<Reply*>(data));

@@ -10,6 +10,7 @@
 #include "core/extensions/ExtensionCalls.h"
 #include "core/extensions/ExtensionRuntime.h"
 #include "core/extensions/ExtensionStorageArea.h"
+#include "core/extensions/ExtensionTabs.h"
 #include "core/extensions/UserScriptHost.h"
 #include "platform/GLibHandle.h"
 #include "web/extensions/WebKitOffscreenDocument.h"
@@ -86,6 +87,9 @@ private:
     // Runs a `scripting` call's script in the tab it names.
     void inject(const Loaded& loaded, const ExtensionCall& call,
                 std::function<void(bool, const std::string&)> reply);
+    // Runs an injection in the documents it names, in `world` (empty: the page's own).
+    void injectInDocuments(WebKitWebView* view, const ExtensionInjection& injection, const std::string& world,
+                           std::function<void(bool, const std::string&)> reply);
     // Puts the user scripts of the extension's registrations into the session's views.
     void installUserScripts(const Uuid& recordID);
     // A message of a user-script document, and the background's port to the user-script host.

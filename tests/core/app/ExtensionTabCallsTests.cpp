@@ -116,6 +116,44 @@ TEST_F(ExtensionTabCallsTest, UpdatesAndClosesGoThroughTheWindow) {
               "No tab with id: " + std::to_string(number(*tabs[0])) + ".");
 }
 
+// A duplicate opens the tab's address in a new selected tab of its window; activating a tab
+// brings its window to the front.
+TEST_F(ExtensionTabCallsTest, ADuplicateOpensTheSameAddressAndActivatingBringsTheWindowToTheFront) {
+    auto copied = answer("tabs.duplicate", "[" + std::to_string(number(*tabs[1])) + "]");
+    ASSERT_EQ(window->tabs().size(), 4u);
+    auto made = window->selectedTab();
+    ASSERT_TRUE(made);
+    EXPECT_NE(made, tabs[1]);
+    EXPECT_EQ(copied["id"].asInteger(), number(*made));
+    ASSERT_TRUE(made->url.get() && tabs[1]->url.get());
+    EXPECT_EQ(made->url.get()->absoluteString(), tabs[1]->url.get()->absoluteString());
+    EXPECT_EQ(refusal("tabs.duplicate", "[999]"), "No tab with id: 999.");
+
+    int fronted = native.frontOrders;
+    answer("tabs.update", "[" + std::to_string(number(*tabs[0])) + R"(, {"active": true}])");
+    EXPECT_EQ(window->selectedTab(), tabs[0]);
+    EXPECT_EQ(native.frontOrders, fronted + 1);
+}
+
+// An update changes the window itself: its size (the other side kept), its state, and its
+// place in front; a window the profile doesn't see isn't there.
+TEST_F(ExtensionTabCallsTest, AWindowUpdateSizesFocusesAndChangesItsState) {
+    auto id = std::to_string(answer("windows.getCurrent", "[{}]")["id"].asInteger());
+    int fronted = native.frontOrders;
+    auto updated =
+        answer("windows.update", "[" + id + R"(, {"width": 1200, "state": "maximized", "focused": true}])");
+    ASSERT_TRUE(native.frame);
+    EXPECT_EQ(native.frame->width, 1200);
+    EXPECT_EQ(native.frame->height, 600);
+    EXPECT_EQ(native.state, NativeWindow::DisplayState::maximized);
+    EXPECT_EQ(native.frontOrders, fronted + 1);
+    EXPECT_EQ(updated["state"].asString(), "maximized");
+    EXPECT_EQ(answer("windows.update", R"([-2, {"state": "fullscreen"}])")["state"].asString(), "fullscreen");
+    EXPECT_EQ(refusal("windows.update", "[" + id + R"(, {"height": 0}])"), "invalid window frame");
+    EXPECT_EQ(native.frame->height, 600);
+    EXPECT_EQ(refusal("windows.update", R"([777, {}])"), "No window with id: 777.");
+}
+
 TEST_F(ExtensionTabCallsTest, APrivateWindowIsRefusedAndANormalOneOpensItsAddresses) {
     auto windows = app.windows.get().size();
     EXPECT_EQ(refusal("windows.create", R"([{"incognito": true}])"),

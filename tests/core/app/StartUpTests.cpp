@@ -197,9 +197,10 @@ TEST(StartUp, StartsTheRefreshOfTheKnownTopLevelDomains) {
     EXPECT_EQ(launch.env.topLevelDomainRequests, std::vector<std::string>{std::string(TopLevelDomains::listAddress)});
 }
 
-// The blocker's lists that have to be compiled come after the start-up, and reach the pages
-// already open when they are published.
-TEST(StartUp, IsReadyOnceTheBlockersListsWereLookedUpAndOpenPagesGetThoseCompiledLater) {
+// A first start compiles the blocker's lists once the window has drawn, without holding the
+// window back: the windows are ready at once, and a page the blocker filters goes to the engine
+// only with the compiled lists on it. Pages of allowed sites don't wait.
+TEST(StartUp, AFirstStartsPageLoadsOnlyOnceTheBlockersCompiledListsAreOnIt) {
     Launch launch;
     test::FakeContentRuleStore store;
     store.holdsCompiles = true;
@@ -210,22 +211,43 @@ TEST(StartUp, IsReadyOnceTheBlockersListsWereLookedUpAndOpenPagesGetThoseCompile
     services.builtInList = [] { return std::optional<std::string>("ads.example.com\n"); };
     BrowserApplication::Options options;
     options.blocker = std::make_unique<ContentBlocker>(std::move(services));
+    std::function<void()> firstFrameDrawn;
+    options.afterFirstFrame = [&](std::function<void()> next) { firstFrameDrawn = std::move(next); };
     auto app = launch.start(std::move(options));
     auto window = app->makeInitialWindows().front();
     launch.env.settle();
     ASSERT_TRUE(app->ready.get());
-    ASSERT_EQ(store.held.size(), 1u);
-    auto tab = window->openTab(Url::parse("https://example.com/"), std::nullopt, false, nullptr, true);
-    ASSERT_TRUE(tab && tab->existingWebView());
-    auto& page = static_cast<test::FakeWebPage&>(*tab->existingWebView());
-    EXPECT_TRUE(page.contentRuleLists.empty());
+    ASSERT_TRUE(firstFrameDrawn);
+    EXPECT_TRUE(store.held.empty()) << "compiles before the window has drawn";
+    app->updateProfile(window->selectedProfileID.get(),
+                       [](Profile& p) { p.allowedSites = {"allowed.example"}; });
 
+    auto tab = window->openTab(Url::parse("https://example.com/"), std::nullopt, false, nullptr, true);
+    auto allowed =
+        window->openTab(Url::parse("https://allowed.example/"), std::nullopt, false, nullptr, true);
+    ASSERT_TRUE(tab && tab->existingWebView() && allowed && allowed->existingWebView());
+    auto& page = static_cast<test::FakeWebPage&>(*tab->existingWebView());
+    auto& allowedPage = static_cast<test::FakeWebPage&>(*allowed->existingWebView());
+    EXPECT_TRUE(page.loads.empty());
+    EXPECT_EQ(tab->url.get(), Url::parse("https://example.com/")) << "the address shows while it waits";
+    EXPECT_TRUE(tab->loading.get()) << "and the tab is loading";
+    EXPECT_EQ(allowedPage.loads, std::vector<std::string>{"https://allowed.example/"});
+
+    // Sent to another address while it waits: only that one loads.
+    tab->load(*Url::parse("https://example.com/second"), false);
+    firstFrameDrawn();
+    launch.env.settle();
+    ASSERT_EQ(store.held.size(), 1u);
+    EXPECT_TRUE(page.loads.empty());
     store.finishHeld(0);
     launch.env.settle();
     ASSERT_EQ(app->blocker().ruleLists->size(), 1u);
     EXPECT_EQ(page.contentRuleLists, app->blocker().ruleLists.get());
+    EXPECT_EQ(page.loads, std::vector<std::string>{"https://example.com/second"});
+    EXPECT_EQ(page.ruleListsAtLoads, std::vector<std::size_t>{1u});
+    EXPECT_TRUE(allowedPage.contentRuleLists.empty());
 
-    // Found by lookup at the next launch: the lists are there once it is ready.
+    // Found by lookup at the next launch: pages load at once, with the lists.
     Launch next;
     ContentBlocker::Services again;
     again.mainQueue = &next.env.mainQueue;
@@ -235,10 +257,16 @@ TEST(StartUp, IsReadyOnceTheBlockersListsWereLookedUpAndOpenPagesGetThoseCompile
     BrowserApplication::Options nextOptions;
     nextOptions.blocker = std::make_unique<ContentBlocker>(std::move(again));
     auto later = next.start(std::move(nextOptions));
+    auto laterWindow = later->makeInitialWindows().front();
     next.env.settle();
     ASSERT_TRUE(later->ready.get());
     EXPECT_EQ(later->blocker().ruleLists->size(), 1u);
     EXPECT_EQ(store.held.size(), 1u);
+    auto laterTab =
+        laterWindow->openTab(Url::parse("https://example.com/"), std::nullopt, false, nullptr, true);
+    ASSERT_TRUE(laterTab && laterTab->existingWebView());
+    EXPECT_EQ(static_cast<test::FakeWebPage&>(*laterTab->existingWebView()).ruleListsAtLoads,
+              std::vector<std::size_t>{1u});
 }
 
 TEST(StartUp, TheBlockerLooksItsListsUpOnlyOnceTheTermsAreAccepted) {

@@ -243,6 +243,8 @@ TEST(ExtensionCalls, NameTheSendersFrameAsTheWebProcessReportsIt) {
         R"({"id":"abc","url":"http:\/\/127.0.0.1:8000\/page","origin":"http:\/\/127.0.0.1:8000","frameId":0})");
     source.mainFrame = false;
     EXPECT_EQ(*numberMember(messageSender(source), "frameId"), 77);
+    source.documentID = "0123456789ABCDEF0123456789ABCDEF";
+    EXPECT_EQ(*stringMember(messageSender(source), "documentId"), source.documentID);
 }
 
 }  // namespace

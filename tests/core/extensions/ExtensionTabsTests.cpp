@@ -128,6 +128,38 @@ TEST(ExtensionTabs, ANewTabsIndexStaysWithinTheList) {
     for (const auto& c : cases) EXPECT_EQ(newTabIndex(c.index, 3), c.expected);
 }
 
+// A window's update asks for its focus, state and size; its place is checked, but GTK places
+// windows itself.
+TEST(ExtensionTabs, WindowUpdatesTakeFocusStateAndAFiniteSize) {
+    auto update = extensionWindowUpdate(parseJson(
+        R"({"focused": true, "state": "maximized", "left": -20, "top": 5, "width": 900.5, "height": 1})"));
+    EXPECT_EQ(update.focused, true);
+    EXPECT_EQ(update.state, "maximized");
+    EXPECT_EQ(update.width, 900.5);
+    EXPECT_EQ(update.height, 1);
+    auto nothing = extensionWindowUpdate(parseJson("{}"));
+    EXPECT_FALSE(nothing.focused || nothing.state || nothing.width || nothing.height);
+
+    struct Case {
+        const char* info;
+        const char* expected;
+    };
+    const Case refused[] = {
+        // What JSON makes of an infinity or NaN.
+        {R"({"width": null})", "invalid window frame"},
+        {R"({"left": null})", "invalid window frame"},
+        {R"({"top": "5"})", "invalid window frame"},
+        {R"({"width": 0.5})", "invalid window frame"},
+        {R"({"height": 0})", "invalid window frame"},
+        {R"({"height": -3})", "invalid window frame"},
+        {R"({"state": "docked"})", "Wrong arguments for windows.update."},
+        {R"({"focused": 1})", "Wrong arguments for windows.update."},
+        {"[]", "Wrong arguments for windows.update."},
+    };
+    for (const auto& c : refused)
+        EXPECT_EQ(failureText([&] { extensionWindowUpdate(parseJson(c.info)); }), c.expected) << c.info;
+}
+
 TEST(ExtensionTabs, InjectionsTakeAFunctionOrFilesForOneTab) {
     auto read = [](const std::string& file) -> std::optional<std::string> {
         if (file == "a.js") return std::string("1 + 1");
@@ -149,6 +181,12 @@ TEST(ExtensionTabs, InjectionsTakeAFunctionOrFilesForOneTab) {
                                   parseJson(R"({"target": {"tabId": 4}, "files": ["s.css"]})"), read);
     ASSERT_TRUE(css.functionBody);
     EXPECT_NE(css.functionBody->find(R"("p { color: red }\n")"), std::string::npos);
+    EXPECT_TRUE(function.documentIDs.empty());
+    auto documents = extensionInjection(
+        "scripting.executeScript",
+        parseJson(R"({"target": {"tabId": 4, "documentIds": ["A", "B"], "allFrames": false}, "func": "f"})"),
+        read);
+    EXPECT_EQ(documents.documentIDs, (std::vector<std::string>{"A", "B"}));
 
     struct Case {
         const char* details;
@@ -164,6 +202,17 @@ TEST(ExtensionTabs, InjectionsTakeAFunctionOrFilesForOneTab) {
         {R"({"target": {"tabId": 4}, "func": "() => 1", "world": "OTHER"})",
          "Wrong arguments for scripting.executeScript."},
         {R"({"target": {"tabId": 4}, "func": "() => 1", "args": 5})",
+         "Wrong arguments for scripting.executeScript."},
+        // Documents are named instead of frames.
+        {R"({"target": {"tabId": 4, "documentIds": []}, "func": "() => 1"})",
+         "Wrong arguments for scripting.executeScript."},
+        {R"({"target": {"tabId": 4, "documentIds": [""]}, "func": "() => 1"})",
+         "Wrong arguments for scripting.executeScript."},
+        {R"({"target": {"tabId": 4, "documentIds": "A"}, "func": "() => 1"})",
+         "Wrong arguments for scripting.executeScript."},
+        {R"({"target": {"tabId": 4, "documentIds": ["A"], "frameIds": [0]}, "func": "() => 1"})",
+         "Wrong arguments for scripting.executeScript."},
+        {R"({"target": {"tabId": 4, "documentIds": ["A"], "allFrames": true}, "func": "() => 1"})",
          "Wrong arguments for scripting.executeScript."},
     };
     for (const auto& c : refused) {

@@ -82,13 +82,15 @@ protected:
         while (background.runAll() > 0);
     }
 
-    // Starts the blocker and runs everything it waits for; true when it became ready.
-    bool start(ContentBlocker& blocker) {
-        bool ready = false;
-        blocker.start([&] { ready = true; });
+    // Starts the blocker and runs everything it waits for; true when it became ready. `ready`
+    // follows the last start afterwards.
+    bool start(ContentBlocker& blocker, ContentBlocker::CompileGate mayCompile = {}) {
+        ready = std::make_shared<bool>(false);
+        blocker.start([ready = ready] { *ready = true; }, std::move(mayCompile));
         settle();
-        return ready;
+        return *ready;
     }
+    std::shared_ptr<bool> ready;
 
     void answer(std::size_t index, AssetResult result) {
         downloads.at(index).second(std::move(result));
@@ -204,7 +206,9 @@ TEST_F(Blocker, AStartThatFailsSaysSoAndPublishesNothing) {
     }
 }
 
-TEST_F(Blocker, BecomesReadyAfterItsLookUpsAndPublishesWhatItCompiledLater) {
+// Ready means the lists are there: a page that waits for it is never shown unfiltered. What has to
+// be compiled begins only when the gate lets it, so that a first start can draw its window first.
+TEST_F(Blocker, BecomesReadyOnceWhatItCompiledIsPublished) {
     shipped = lines(hosts(70001));
     // One chunk was compiled by an earlier run; a failed lookup counts as missing.
     auto domains = hosts(70001);
@@ -215,22 +219,39 @@ TEST_F(Blocker, BecomesReadyAfterItsLookUpsAndPublishesWhatItCompiledLater) {
     auto blocker = make();
     int published = 0;
     blocker->listsPublished.connect([&] { ++published; });
+    std::function<void()> letCompile;
 
-    EXPECT_TRUE(start(*blocker));
+    EXPECT_FALSE(start(*blocker, [&](std::function<void()> next) { letCompile = std::move(next); }));
     EXPECT_EQ(store.lookUps.size(), 3u);
+    ASSERT_TRUE(letCompile);
+    EXPECT_TRUE(store.held.empty());
+    letCompile();
+    settle();
     ASSERT_EQ(store.held.size(), 1u);
     EXPECT_TRUE(blocker->ruleLists->empty());
     store.finishHeld(0);
     settle();
     ASSERT_EQ(store.held.size(), 2u);
     EXPECT_EQ(published, 0);
+    EXPECT_FALSE(*ready);
     store.finishHeld(1);
     settle();
+    EXPECT_TRUE(*ready);
     ASSERT_EQ(blocker->ruleLists->size(), 3u);
     EXPECT_EQ(blocker->ruleLists.get()[1], found);
     EXPECT_EQ(fake(blocker->ruleLists.get()[2]).rules, 1u);
     EXPECT_EQ(blocker->domainCount.get(), 70001u);
     EXPECT_EQ(published, 1);
+
+    // Found again by lookup: ready at once, and the gate isn't asked.
+    auto later = make();
+    bool asked = false;
+    EXPECT_TRUE(start(*later, [&](std::function<void()> next) {
+        asked = true;
+        next();
+    }));
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(later->ruleLists->size(), 3u);
 }
 
 TEST_F(Blocker, UpdatesFromTheFilterListAndSavesIt) {
@@ -353,7 +374,7 @@ TEST_F(Blocker, AFailedUpdateLeavesThePreviousListActive) {
 TEST_F(Blocker, AnUpdateThatFinishesBeforeTheStartWins) {
     store.holdsCompiles = true;
     auto blocker = make();
-    EXPECT_TRUE(start(*blocker));  // ready: its chunk waits to compile
+    EXPECT_FALSE(start(*blocker));  // its chunk waits to compile
     ASSERT_EQ(store.held.size(), 1u);
     blocker->update();
     answer(0, AssetResult::success(filterList(hosts(1001, ".new.test"))));
@@ -361,6 +382,8 @@ TEST_F(Blocker, AnUpdateThatFinishesBeforeTheStartWins) {
     store.finishHeld(1);
     settle();
     EXPECT_EQ(blocker->domainCount.get(), 1001u);
+    // The update's lists are there: what waited for the start goes on with them.
+    EXPECT_TRUE(*ready);
     auto updated = blocker->ruleLists.get();
     // The start's late result is dropped.
     store.finishHeld(0);
@@ -373,13 +396,14 @@ TEST_F(Blocker, AnUpdateThatFinishesBeforeTheStartWins) {
     store.stored.clear();
     std::filesystem::remove(savedFile());
     auto again = make();
-    EXPECT_TRUE(start(*again));
+    EXPECT_FALSE(start(*again));
     ASSERT_EQ(store.held.size(), 3u);
     again->update();
     answer(1, AssetResult::success(filterList(hosts(1002, ".newer.test"))));
     ASSERT_EQ(store.held.size(), 4u);
     store.finishHeld(2);
     settle();
+    EXPECT_TRUE(*ready);
     EXPECT_EQ(again->domainCount.get(), 2u);
     store.finishHeld(3);
     settle();
@@ -403,7 +427,7 @@ TEST_F(Blocker, CollectsOnlyItsOwnListsThatAreNotActive) {
     store.holdsCompiles = true;
     shipped = "new.example.com\n";
     auto busy = make();
-    EXPECT_TRUE(start(*busy));
+    EXPECT_FALSE(start(*busy));
     busy->update();
     answer(0, AssetResult::success(filterList(hosts(1001, ".new.test"))));
     store.finishHeld(0);

@@ -533,13 +533,19 @@ TEST_F(ChatGPTSearchViewTest, AnAnswerShowsHeadingsListsCodeCardsAndCitationChip
     ASSERT_TRUE(row);
     ChatGPTAnswerBody& body = row->answer();
     EXPECT_EQ(body.markers(), (std::vector<std::string>{"•", "2."}));
-    auto blocks = body.inlineAnswers();
-    ASSERT_EQ(blocks.size(), 4u);
-    EXPECT_EQ(blocks[0]->plainText(), "Passkeys");
-    EXPECT_EQ(blocks[1]->plainText(), "Passkeys replace passwords with key pairs 127.0.0.1.");
-    EXPECT_EQ(blocks[3]->plainText(), "synced across devices");
-    ASSERT_EQ(blocks[1]->chips().size(), 1u);
-    Gtk::Button& chip = *blocks[1]->chips()[0];
+    // The four text blocks before the code share one text view.
+    auto views = body.inlineAnswers();
+    ASSERT_EQ(views.size(), 1u);
+    ChatGPTInlineAnswer& blocks = *views[0];
+    EXPECT_EQ(blocks.blockTexts(),
+              (std::vector<std::string>{"Passkeys", "Passkeys replace passwords with key pairs 127.0.0.1.",
+                                        "phishing resistant", "synced across devices"}));
+    EXPECT_EQ(body.text(),
+              "Passkeys\nPasskeys replace passwords with key pairs 127.0.0.1.\n• phishing resistant\n"
+              "2. synced across devices\nlet key = Passkey()");
+    ASSERT_EQ(blocks.chips().size(), 1u);
+    Gtk::Button& chip = *blocks.chips()[0];
+    auto buffer = blocks.get_buffer();
     EXPECT_EQ(chip.get_tooltip_text().raw(), cited);
     auto snippets = body.codeSnippets();
     ASSERT_EQ(snippets.size(), 1u);
@@ -547,6 +553,11 @@ TEST_F(ChatGPTSearchViewTest, AnAnswerShowsHeadingsListsCodeCardsAndCitationChip
     EXPECT_EQ(card.languageLabel().get_text(), "swift");
     EXPECT_EQ(card.codeLabel().get_text(), "let key = Passkey()");
     ASSERT_TRUE(runMainLoopUntil([&] { return chip.get_mapped() && card.get_mapped(); }));
+    // The text ends where its last line does: a chip adds nothing under it.
+    ASSERT_TRUE(waitForFrames(GTK_WIDGET(blocks.gobj()), 2));
+    int lastLineTop = 0, lastLineHeight = 0;
+    blocks.get_line_yrange(buffer->end(), lastLineTop, lastLineHeight);
+    EXPECT_EQ(blocks.get_height(), lastLineTop + lastLineHeight);
     // Dark appearance as well, for a look at both.
     auto settings = Gtk::Settings::get_default();
     settings->property_gtk_application_prefer_dark_theme() = true;
@@ -565,11 +576,20 @@ TEST_F(ChatGPTSearchViewTest, AnAnswerShowsHeadingsListsCodeCardsAndCitationChip
     queue.advance(std::chrono::milliseconds(500));
     EXPECT_FALSE(card.copied());
 
-    // A selection over the chip copies its label; the whole answer copies as Markdown.
-    auto buffer = blocks[1]->get_buffer();
-    buffer->select_range(buffer->get_iter_at_offset(27), buffer->end());
-    g_signal_emit_by_name(blocks[1]->gobj(), "copy-clipboard");
+    // A selection over the chip copies its label, one into a list item its marker; the whole
+    // answer copies as Markdown.
+    Gtk::TextIter with, unused, lineEnd;
+    ASSERT_TRUE(buffer->begin().forward_search("with", Gtk::TextSearchFlags::TEXT_ONLY, with, unused));
+    lineEnd = with;
+    lineEnd.forward_to_line_end();
+    buffer->select_range(with, lineEnd);
+    g_signal_emit_by_name(blocks.gobj(), "copy-clipboard");
     EXPECT_EQ(clipboardText(*view), "with key pairs 127.0.0.1.");
+    lineEnd.forward_line();
+    lineEnd.forward_to_line_end();
+    buffer->select_range(with, lineEnd);
+    g_signal_emit_by_name(blocks.gobj(), "copy-clipboard");
+    EXPECT_EQ(clipboardText(*view), "with key pairs 127.0.0.1.\n• phishing resistant");
     press(row->copyButton());
     const std::string copied = clipboardText(*view);
     EXPECT_NE(copied.find("`key pairs` [127.0.0.1](" + cited + ")."), std::string::npos) << copied;
@@ -577,8 +597,8 @@ TEST_F(ChatGPTSearchViewTest, AnAnswerShowsHeadingsListsCodeCardsAndCitationChip
 
     // The chip opens its source in a tab of this window. (A change of appearance made it anew.)
     const std::size_t tabs = state().tabs().size();
-    ASSERT_EQ(blocks[1]->chips().size(), 1u);
-    press(*blocks[1]->chips()[0]);
+    ASSERT_EQ(blocks.chips().size(), 1u);
+    press(*blocks.chips()[0]);
     ASSERT_EQ(state().tabs().size(), tabs + 1);
     EXPECT_EQ(state().selectedTab()->url.get()->absoluteString(), cited);
 }
@@ -599,28 +619,31 @@ TEST_F(ChatGPTSearchViewTest, ALongAnswerDrawsTheRowsScrolledIntoSight) {
     turn.text += "the last paragraph";
     turn.complete = true;
     body.setTurn(turn);
-    auto blocks = body.inlineAnswers();
-    ASSERT_EQ(blocks.size(), 61u);
-    ChatGPTInlineAnswer& last = *blocks.back();
+    // The paragraphs share text views, a run of them each.
+    auto views = body.inlineAnswers();
+    ASSERT_EQ(views.size(), (61 + ChatGPTAnswerBody::blocksPerText - 1) / ChatGPTAnswerBody::blocksPerText);
+    EXPECT_EQ(views.back()->blockTexts().back(), "the last paragraph");
+    ChatGPTInlineAnswer& last = *views.back();
     ASSERT_TRUE(runMainLoopUntil([&] { return last.get_mapped() && last.get_height() > 0; }));
     ASSERT_TRUE(waitForFrames(GTK_WIDGET(scroller.gobj()), 2));
 
-    // The window drew only the top; scrolled to the end, the last paragraph shows.
+    // The window drew only the top; scrolled to the end, the last paragraphs show.
     auto adjustment = scroller.get_vadjustment();
     adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
     graphene_rect_t bounds;
     ASSERT_TRUE(runMainLoopUntil([&] {
         return gtk_widget_compute_bounds(GTK_WIDGET(last.gobj()), GTK_WIDGET(scroller.gobj()), &bounds) &&
-               bounds.origin.y >= 0 && bounds.origin.y + bounds.size.height <= scroller.get_height();
+               bounds.origin.y < 0 && bounds.origin.y + bounds.size.height <= scroller.get_height();
     }));
     ASSERT_TRUE(waitForFrames(GTK_WIDGET(scroller.gobj()), 2));
     const WidgetPixels pixels = widgetPixels(GTK_WIDGET(scroller.gobj()));
     ASSERT_GT(pixels.width, 0);
-    const int left = static_cast<int>(bounds.origin.x), top = static_cast<int>(bounds.origin.y);
-    const auto paper = pixels.at(left, top);
+    const int left = static_cast<int>(bounds.origin.x), top = 0;
+    // The short paragraphs leave the right part of the view bare.
+    const auto paper = pixels.at(left + static_cast<int>(bounds.size.width) * 3 / 4, top);
     // Its words stand at its start, away from the scroll bar.
     int inked = 0;
-    for (int y = top; y < top + static_cast<int>(bounds.size.height) && y < pixels.height; ++y)
+    for (int y = top; y < static_cast<int>(bounds.origin.y + bounds.size.height) && y < pixels.height; ++y)
         for (int x = left; x < left + static_cast<int>(bounds.size.width) / 2 && x < pixels.width; ++x)
             if (pixels.at(x, y) != paper) ++inked;
     EXPECT_GT(inked, 50);
@@ -728,6 +751,17 @@ TEST_F(ChatGPTSearchViewTest, NewWordsFadeInUnlessAnimationsAreOff) {
     ChatGPTInlineAnswer& text = *blocks[0];
     EXPECT_EQ(text.reveal().reveals().size(), 3u);
     EXPECT_EQ(text.fadingTags(), 3u);
+    // A look at the words half faded in.
+    if (g_getenv("MIRL_SCREENSHOTS")) {
+        runMainLoopUntil([&] {
+            auto clock = text.get_frame_clock();
+            return !text.reveal().active() ||
+                   (clock &&
+                    StreamingAnswerReveal::opacity(text.reveal().reveals().back(),
+                                                   static_cast<double>(clock->get_frame_time()) / 1e6) > 0.3);
+        });
+        captureScreen(window(), "chat-answer-fading", 1);
+    }
     // The frame clock brings every word to full opacity and then stops.
     EXPECT_TRUE(runMainLoopUntil([&] { return text.fadingTags() == 0 && !text.reveal().active(); }));
 
@@ -811,8 +845,13 @@ TEST_F(LongChatTest, ALongChatShowsFromItsTopBuildingOnlyWhatIsNearAndShowsItsLa
     Gtk::Widget& viewport = *view->transcript().get_child();
     auto lastRow = view->row(turns[99].id);
     ASSERT_TRUE(runMainLoopUntil([&] {
-        adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
-        return view->row(turns[98].id)->built() && lastRow->built() && lastRow->answer().get_mapped();
+        // Until the last rows are made and laid out, each frame may make the transcript taller.
+        const double end = adjustment->get_upper() - adjustment->get_page_size();
+        const bool there = view->row(turns[98].id)->built() && lastRow->built() &&
+                           lastRow->answer().get_mapped() && lastRow->answer().get_height() > 0 &&
+                           adjustment->get_value() >= end - 1;
+        adjustment->set_value(end);
+        return there;
     }));
     runMainLoopUntil([] { return false; }, 0.3);
     auto [top, bottom] = placeIn(*lastRow, viewport);

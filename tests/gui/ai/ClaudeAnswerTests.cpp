@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "AskPageFixture.h"
+#include "RealKeyringArchive.h"
 #include "core/ai/AIAccounts.h"
 #include "core/ai/ChatAnswerTask.h"
 #include "core/ai/ChatArchive.h"
@@ -16,11 +17,11 @@
 #include "gui/page/PageArea.h"
 #include "gui/page/ShellPageFixture.h"
 #include "gui/windows/WindowRootView.h"
-#include "support/FakeChatProviders.h"
-#include "support/FakeClaudeServer.h"
 #include "platform/GLibMainQueue.h"
 #include "platform/SecretKeychain.h"
 #include "platform/ThreadBackgroundQueue.h"
+#include "support/FakeChatProviders.h"
+#include "support/FakeClaudeServer.h"
 
 namespace mirl::test {
 namespace {
@@ -258,23 +259,6 @@ TEST_F(ClaudeAskPageTest, TheProgramsChatAnswersThroughClaudeWhenTheRoutePicksIt
     ASSERT_TRUE(runMainLoopUntil([&] { return recovery->get_mapped(); }));
     EXPECT_EQ(recovery->message().get_text(), "reconnect Claude to continue this chat.");
 }
-
-// The saved chats as the program keeps them: their key in the session's real secret service,
-// the file and the keyring dealt with on worker threads.
-struct RealKeyringArchive {
-    TempDir archiveFolder;
-    SecretKeychain secrets;
-    GLibMainQueue archiveQueue;
-    ThreadBackgroundQueue archiveWorkers{1};
-
-    BrowserApplication::Options archiveOptions() {
-        BrowserApplication::Options options;
-        options.chatArchive =
-            std::make_unique<ChatArchive>(archiveFolder / "mirl", &secrets, nullptr, std::nullopt,
-                                          ChatArchive::KeyLoader{}, &archiveWorkers, &archiveQueue);
-        return options;
-    }
-};
 
 class RealKeyringAskPageTest : protected RealKeyringArchive, public ClaudeAskPageTest {
 protected:

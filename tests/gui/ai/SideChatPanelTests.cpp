@@ -5,13 +5,17 @@
 #include <fstream>
 #include <sstream>
 
+#include "RealKeyringArchive.h"
 #include "core/ai/ChatArchive.h"
 #include "core/ai/ClaudeAccount.h"
 #include "core/ai/SideChatAccess.h"
 #include "core/ai/SideChatState.h"
 #include "core/app/Appearance.h"
+#include "core/base/GLibHandle.h"
+#include "core/sync/SyncSealing.h"
 #include "core/windows/SideChatColumn.h"
 #include "gui/ai/ChatApprovalViews.h"
+#include "gui/ai/PagePreviews.h"
 #include "gui/ai/SideChatPanel.h"
 #include "gui/app/DestructiveAlert.h"
 #include "gui/page/ShellPageFixture.h"
@@ -19,6 +23,7 @@
 #include "gui/windows/WindowSheets.h"
 #include "support/FakeChatProviders.h"
 #include "support/FakeClaudeServer.h"
+#include "support/KeyPress.h"
 
 namespace mirl::test {
 namespace {
@@ -29,7 +34,8 @@ void pressSideChatButton(Gtk::Button& button) { g_signal_emit_by_name(button.gob
 // which speaks to a fake Claude on 127.0.0.1.
 class SideChatPanelTest : public ShellPageTest {
 protected:
-    SideChatPanelTest() {
+    SideChatPanelTest() : SideChatPanelTest(BrowserApplication::Options{}) {}
+    explicit SideChatPanelTest(BrowserApplication::Options options) : ShellPageTest(std::move(options)) {
         pages_["/otters"] =
             "<html><head><meta charset=\"utf-8\"><title>Otters</title></head><body><h1>Sea otters</h1>"
             "<p>Sea otters hold hands while they sleep so that they don\u2019t drift apart.</p>"
@@ -40,9 +46,11 @@ protected:
         fake.release();
         ShellPageTest::TearDown();
     }
-    // Claude connected with a key and chosen for side chats.
-    void connectClaude() {
-        defaults.setString(claudeOriginKey, fake.origin());
+    // Claude connected with a key and chosen for side chats; `claudeDefaults` are the settings
+    // the Claude account reads.
+    void connectClaude() { connectClaude(defaults); }
+    void connectClaude(UserDefaults& claudeDefaults) {
+        claudeDefaults.setString(claudeOriginKey, fake.origin());
         fake.queueModels(FakeClaudeServer::modelsPage({"claude-sonnet-test"}));
         ClaudeAccount& claude = app.claudeAccount();
         claude.connect("sk-ant-side");
@@ -78,10 +86,38 @@ protected:
     SideChatState* chat = nullptr;
 };
 
+// Claude's key and the saved chats' key in the session's real secret service, as the program
+// keeps them.
+struct RealKeyringSideChat : RealKeyringArchive {
+    MemoryUserDefaults claudeDefaults;
+    SystemClock claudeClock;
+
+    BrowserApplication::Options realKeyringOptions() {
+        auto options = archiveOptions();
+        options.claudeAccount =
+            std::make_unique<ClaudeAccount>(true, claudeDefaults, secrets, archiveQueue, claudeClock);
+        return options;
+    }
+};
+
+class RealKeyringSideChatTest : protected RealKeyringSideChat, public SideChatPanelTest {
+protected:
+    RealKeyringSideChatTest() : SideChatPanelTest(realKeyringOptions()) {}
+    void TearDown() override {
+        SideChatPanelTest::TearDown();
+        SecretKeychain cleaner;
+        cleaner.remove(claudeKeychainService, claudeKeychainAccount);
+    }
+};
+
 }  // namespace
 
-TEST_F(SideChatPanelTest, AQuestionReadsThePageOnlyAfterConsentAndItsChatIsKeptSealed) {
-    connectClaude();
+TEST_F(RealKeyringSideChatTest, AQuestionReadsThePageOnlyAfterConsentAndItsChatIsKeptSealed) {
+    std::filesystem::create_directories(archiveFolder / "mirl");
+    connectClaude(claudeDefaults);
+    // The key went to the login keyring.
+    EXPECT_EQ(SecretKeychain().read(claudeKeychainService, claudeKeychainAccount),
+              std::optional<std::string>("sk-ant-side"));
     auto tab = openPage("/otters", "Otters");
     ASSERT_TRUE(runMainLoopUntil([&] { return enabled("sideChat") && enabled("summarize"); }));
     SideChatPanel* panel = openSideChat();
@@ -102,7 +138,9 @@ TEST_F(SideChatPanelTest, AQuestionReadsThePageOnlyAfterConsentAndItsChatIsKeptS
     FakeClaudeReply reply;
     reply.pieces = claudeTextStream({"So they ", "don\u2019t drift apart [page]."});
     fake.queueMessages(reply);
-    ask(*panel, "why do otters hold hands?");
+    // Sent with Return in the question field.
+    panel->draftEditor().textView().get_buffer()->set_text("why do otters hold hands?");
+    EXPECT_TRUE(pressCaptureKey(GTK_WIDGET(panel->draftEditor().textView().gobj()), GDK_KEY_Return));
     ASSERT_TRUE(runMainLoopUntil(
         [&] {
             return !chat->session.searching.get() && !chat->capturing.get() && !chat->session.turns->empty();
@@ -131,7 +169,9 @@ TEST_F(SideChatPanelTest, AQuestionReadsThePageOnlyAfterConsentAndItsChatIsKeptS
 
     // 600 ms after the answer the chat is in the sealed archive, readable by its owner only; the
     // archive writes on its worker, whose jobs the test runs.
-    const std::filesystem::path file = folder / "data" / "mirl" / "chats-v1.encrypted";
+    ChatArchive& archive = app.chatArchive();
+    const std::filesystem::path file = archive.file();
+    EXPECT_EQ(file.filename(), "chats-v1.encrypted");
     ASSERT_TRUE(runMainLoopUntil(
         [&] {
             background.runAll();
@@ -148,6 +188,18 @@ TEST_F(SideChatPanelTest, AQuestionReadsThePageOnlyAfterConsentAndItsChatIsKeptS
     std::stringstream bytes;
     bytes << in.rdbuf();
     EXPECT_EQ(bytes.str().find("otters"), std::string::npos);
+    // It opens with the key the secret service holds, as the next start reads it.
+    SecretKeychain reader;
+    auto key = reader.read("app.quorvel.mirl.chat-vault.v1", archive.localAccount());
+    ASSERT_TRUE(key);
+    auto plain = unsealSyncData(*key, bytes.str(), "");
+    ASSERT_TRUE(plain);
+    auto saved = decodeSavedChats(*plain);
+    ASSERT_EQ(saved.size(), 1u);
+    ASSERT_EQ(saved[0].turns.size(), 1u);
+    EXPECT_EQ(saved[0].turns[0].query, "why do otters hold hands?");
+    EXPECT_NE(saved[0].turns[0].text.find("drift apart"), std::string::npos);
+    reader.remove("app.quorvel.mirl.chat-vault.v1", archive.localAccount());
 
     // Escape closes the chat when nothing runs.
     EXPECT_TRUE(panel->escape());
@@ -215,6 +267,20 @@ TEST_F(SideChatPanelTest, AWebSearchWaitsForItsCardAndARefusalGoesBackToTheModel
         return panel->get_width() <= SideChatColumn::minimumWidth && inside(PageReadDecision::allow) &&
                inside(PageReadDecision::allowAll) && inside(PageReadDecision::deny);
     }));
+
+    // The card makes room for its second row of answers: every answer stands above the composer.
+    auto aboveComposer = [&](PageReadDecision decision) {
+        graphene_rect_t button, surface;
+        return gtk_widget_compute_bounds(GTK_WIDGET(card->actions().button(decision).gobj()),
+                                         GTK_WIDGET(panel->gobj()), &button) &&
+               gtk_widget_compute_bounds(GTK_WIDGET(panel->surface().gobj()), GTK_WIDGET(panel->gobj()),
+                                         &surface) &&
+               button.size.height > 0 && button.origin.y + button.size.height <= surface.origin.y;
+    };
+    EXPECT_TRUE(runMainLoopUntil([&] {
+        return !card->actions().oneRow() && aboveComposer(PageReadDecision::allow) &&
+               aboveComposer(PageReadDecision::allowAll) && aboveComposer(PageReadDecision::deny);
+    }));
     screenshotIfAsked("side-chat-tool-card");
     pressSideChatButton(card->actions().button(PageReadDecision::deny));
     ASSERT_TRUE(runMainLoopUntil([&] { return !chat->session.searching.get(); }, 60));
@@ -223,6 +289,120 @@ TEST_F(SideChatPanelTest, AWebSearchWaitsForItsCardAndARefusalGoesBackToTheModel
     ASSERT_EQ(requests.size(), 2u);
     const JsonValue& result = requests[1].json["messages"].asArray().back()["content"][0];
     EXPECT_EQ(result["type"], JsonValue("tool_result"));
+}
+
+TEST_F(SideChatPanelTest,
+       ThreeWaitingRequestsStackTheirCardsAboveTheComposerAndTheScreenshotShowsItsPicture) {
+    connectClaude();
+    openPage("/otters", "Otters");
+    SideChatPanel* panel = openSideChat();
+    ASSERT_TRUE(panel);
+    // A screenshot of 800 × 500 as the capture service keeps it.
+    GLibHandle<GdkPixbuf, g_object_unref> pixels(gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 800, 500));
+    gdk_pixbuf_fill(pixels.get(), 0x3080c0ff);
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    ASSERT_TRUE(gdk_pixbuf_save_to_buffer(pixels.get(), &buffer, &size, "jpeg", nullptr, nullptr));
+    PageCaptureRequest capture;
+    capture.id = Uuid::make();
+    capture.reason = "to see the chart beside the article";
+    capture.capture.title = "Otters";
+    capture.capture.jpeg.value.assign(buffer, buffer + size);
+    g_free(buffer);
+    chat->session.toolRequest = ChatToolRequest{Uuid::make(), "fetch_page", "https://example.com/otters"};
+    chat->session.pageReadRequest =
+        PageReadRequest{Uuid::make(),
+                        {{"https://example.com/a", "Otters at rest", "", false},
+                         {"https://example.com/b", "Rafts of otters", "", false}}};
+    chat->session.pageCaptureRequest = capture;
+    PageCaptureApprovalView* shot = nullptr;
+    ASSERT_TRUE(runMainLoopUntil([&] {
+        shot = panel->pageCaptureApproval();
+        return shot && shot->get_mapped() && panel->toolApproval() && panel->pageReadApproval();
+    }));
+    // Tool, page read, screenshot, top to bottom, all above the composer.
+    auto top = [&](Gtk::Widget& widget) {
+        graphene_rect_t bounds;
+        EXPECT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(widget.gobj()), GTK_WIDGET(panel->gobj()), &bounds));
+        return std::pair<float, float>(bounds.origin.y, bounds.origin.y + bounds.size.height);
+    };
+    EXPECT_TRUE(runMainLoopUntil([&] {
+        const auto tool = top(*panel->toolApproval()), pages = top(*panel->pageReadApproval()),
+                   screenshot = top(*shot), composer = top(panel->surface());
+        return tool.second <= pages.first && pages.second <= screenshot.first &&
+               top(shot->actions().button(PageReadDecision::allowAll)).second <= composer.first;
+    }));
+    // Two sources take 72 points.
+    EXPECT_EQ(panel->pageReadApproval()->sourceList().get_height(), 72);
+    screenshotIfAsked("side-chat-three-cards");
+
+    // The thumbnail opens the screenshot with its picture.
+    ASSERT_TRUE(shot->thumbnail());
+    EXPECT_LE(shot->thumbnail()->get_child()->get_height(), 100);
+    pressSideChatButton(*shot->thumbnail());
+    ASSERT_TRUE(runMainLoopUntil([&] { return shot->preview().get_mapped(); }));
+    auto* preview = dynamic_cast<PageCapturePreview*>(shot->preview().get_child());
+    ASSERT_TRUE(preview && preview->picture());
+    EXPECT_TRUE(runMainLoopUntil([&] { return preview->picture()->get_height() > 100; }));
+    EXPECT_LE(preview->picture()->get_height(), 280);
+    screenshotIfAsked("side-chat-screenshot-preview");
+    shot->preview().popdown();
+
+    // A settled screenshot request takes its card away; the others stay.
+    chat->session.pageCaptureRequest = std::nullopt;
+    EXPECT_TRUE(runMainLoopUntil([&] { return panel->pageCaptureApproval() == nullptr; }));
+    EXPECT_TRUE(panel->toolApproval());
+    chat->session.toolRequest = std::nullopt;
+    chat->session.pageReadRequest = std::nullopt;
+}
+
+TEST_F(SideChatPanelTest, ALongChatBuildsOnlyTheTurnsNearTheVisiblePart) {
+    auto tab = openPage("/otters", "Otters");
+    std::string answer;
+    while (answer.size() < 2000)
+        answer += "Sea otters wrap themselves in kelp so that the current doesn\u2019t carry them off.\n\n";
+    std::vector<ChatTurn> turns;
+    for (int i = 0; i < 100; ++i) {
+        ChatTurn turn(Uuid::make(), "question " + std::to_string(i));
+        turn.text = answer + "#" + std::to_string(i);
+        turn.complete = true;
+        turn.phase = AnswerPhase::complete;
+        turns.push_back(std::move(turn));
+    }
+    tab->sideChat().session.restore(turns);
+    SideChatPanel* panel = openSideChat();
+    ASSERT_TRUE(panel);
+    auto adjustment = panel->transcript().get_vadjustment();
+    ASSERT_TRUE(runMainLoopUntil([&] {
+        return adjustment->get_upper() > adjustment->get_page_size() * 10 && panel->row(turns[0].id);
+    }));
+    // From the top, with only the turns near it made.
+    EXPECT_EQ(adjustment->get_value(), 0);
+    EXPECT_LT(panel->builtRows(), 10u);
+    EXPECT_FALSE(panel->row(turns[50].id));
+
+    // Scrolled to the end: the last answer is there, in view, and the middle still isn't made.
+    Gtk::Widget& viewport = *panel->transcript().get_child();
+    auto place = [&](Gtk::Widget& widget) {
+        graphene_rect_t bounds;
+        EXPECT_TRUE(gtk_widget_compute_bounds(widget.gobj(), viewport.gobj(), &bounds));
+        return std::pair<double, double>(bounds.origin.y, bounds.origin.y + bounds.size.height);
+    };
+    SideChatTurnRow* last = nullptr;
+    ASSERT_TRUE(runMainLoopUntil([&] {
+        adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+        last = panel->row(turns[99].id);
+        return last && last->answer() && last->answer()->get_mapped() && panel->row(turns[98].id);
+    }));
+    EXPECT_TRUE(runMainLoopUntil([&] {
+        auto [top, bottom] = place(*last);
+        return top < adjustment->get_page_size() && bottom > 0;
+    }));
+    EXPECT_NE(last->answer()->text().raw().find("#99"), std::string::npos);
+    EXPECT_FALSE(panel->row(turns[50].id));
+    EXPECT_LT(panel->builtRows(), 20u);
+
+    chat->stop();
 }
 
 TEST_F(SideChatPanelTest, SummarizePageWaitsForConsentWithItsRow) {

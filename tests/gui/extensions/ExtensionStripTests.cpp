@@ -7,6 +7,7 @@
 
 #include "core/extensions/ExtensionManager.h"
 #include "core/extensions/ExtensionStorage.h"
+#include "core/extensions/InstallConfirmation.h"
 #include "core/model/Profile.h"
 #include "core/profiles/ProfileRuntime.h"
 #include "core/sidebar/ExtensionStrip.h"
@@ -50,11 +51,26 @@ GLibMainQueue& extensionQueue() {
     return queue;
 }
 
-BrowserApplication::Options withExtensions() {
+// A question the browser asked in a window, with the way to answer it.
+struct AskedQuestion {
+    BrowserWindowState* window = nullptr;
+    InstallConfirmation question;
+    std::function<void(bool)> answer;
+};
+
+// `asked`, where given, takes the questions the windows ask.
+BrowserApplication::Options withExtensions(std::vector<AskedQuestion>* asked = nullptr) {
     BrowserApplication::Options options;
     options.extensionRuntime = [](const Uuid&, std::shared_ptr<WebsiteDataStore> dataStore) {
         return std::make_unique<WebKitExtensionRuntime>(std::move(dataStore), extensionQueue());
     };
+    if (asked)
+        options.confirmExtensionInstall = [asked](BrowserWindowState& window,
+                                                  const InstallConfirmation& question,
+                                                  std::function<void(bool)> answer) {
+            asked->push_back({&window, question, std::move(answer)});
+            return true;
+        };
     return options;
 }
 
@@ -126,8 +142,9 @@ protected:
         return ids;
     }
 
+    std::vector<AskedQuestion> asked;
     test::TempDir temp;
-    test::WebApplication<> web{withExtensions()};
+    test::WebApplication<> web{withExtensions(&asked)};
     test::LoopbackServer server;
     std::shared_ptr<BrowserWindowState> state;
     std::unique_ptr<MirlBrowserWindow> shown;
@@ -247,6 +264,11 @@ TEST_F(ExtensionStripTest, TheOverflowGridAndReordering) {
     click(strip().overflowToggle());
     EXPECT_TRUE(strip().overflowOpen());
     EXPECT_EQ(strip().overflowToggle().get_tooltip_text(), "hide other extensions");
+    // The grid opens to its end, and shows the extensions the row can't hold.
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return strip().extensionOverflowProgress() == 1; }));
+    ASSERT_FALSE(strip().gridExtensions().empty());
+    auto* inGrid = strip().buttonOf(strip().gridExtensions().front());
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return inGrid->get_mapped() && inGrid->get_height() > 0; }));
     test::captureScreen(*shown, "extension-strip-overflow");
 
     // E0 dragged over E2 lands after it; the drop saves that order.
@@ -445,6 +467,151 @@ TEST_F(ExtensionStripTest, APopUpFollowsItsPagesSizeAndTheAppearance) {
     EXPECT_TRUE(panel->has_css_class("mirl-light"));
     EXPECT_FALSE(panel->has_css_class("mirl-dark"));
     appearance.updateSystemScheme(before);
+}
+
+// An extension sizes and focuses its window; a size below 1 or a place JSON can't hold is an
+// invalid frame, and a window that isn't there is named.
+TEST_F(ExtensionStripTest, AnExtensionSizesAndFocusesItsWindow) {
+    auto folder = temp / "sizer";
+    write(folder / "manifest.json", R"({"manifest_version": 3, "name": "Sizer", "version": "1",
+        "action": {}, "background": {"service_worker": "bg.js"}})");
+    write(folder / "bg.js", R"(
+chrome.action.onClicked.addListener(async () => {
+  const results = [];
+  try {
+    const current = await chrome.windows.getCurrent();
+    const updated = await chrome.windows.update(current.id, {width: 900, height: 700, focused: true});
+    results.push(updated.id === current.id, updated.state);
+    for (const info of [{width: 0}, {left: NaN}]) {
+      try { await chrome.windows.update(current.id, info); results.push('updated'); }
+      catch (error) { results.push(error.message); }
+    }
+    try { await chrome.windows.update(999, {}); results.push('updated'); }
+    catch (error) { results.push(error.message); }
+  } catch (error) {
+    results.push('failed: ' + error.message);
+  }
+  chrome.action.setTitle({title: results.join(' | ')});
+});
+)");
+    auto id = install(folder);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return strip().buttonOf(id) != nullptr; }));
+    click(*strip().buttonOf(id));
+    EXPECT_TRUE(test::runMainLoopUntil([&] {
+        auto found = manager().contexts->find(id);
+        return found != manager().contexts->end() &&
+               found->second.action.title().find(" | ") != std::string::npos;
+    }));
+    EXPECT_EQ(manager().contexts->at(id).action.title(),
+              "true | normal | invalid window frame | invalid window frame | No window with id: 999.");
+    int width = 0, height = 0;
+    shown->get_default_size(width, height);
+    EXPECT_EQ(width, 900);
+    EXPECT_EQ(height, 700);
+}
+
+// An extension's pop-up asks for more access while the user uses it: the question comes in the
+// window, "deny" grants nothing and "allow" all that was asked.
+TEST_F(ExtensionStripTest, APermissionRequestAsksInTheWindowAndGrantsAllOrNothing) {
+    auto folder = temp / "asker";
+    write(folder / "manifest.json", R"({"manifest_version": 3, "name": "Asker", "version": "1",
+        "action": {"default_popup": "popup.html"}, "optional_permissions": ["tabs"],
+        "optional_host_permissions": ["http://127.0.0.1/*"]})");
+    write(folder / "popup.html", "<!DOCTYPE html><title>popup</title><p>asking</p>");
+    auto id = install(folder);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return strip().buttonOf(id) != nullptr; }));
+    asked.clear();
+    click(*strip().buttonOf(id));
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        auto* panel = strip().popupPanel();
+        const char* title = panel ? webkit_web_view_get_title(panel->webView()) : nullptr;
+        return title && std::string(title) == "popup";
+    }));
+    // The browser's own call into the page counts as the user's use of it; the answer lands in
+    // `result`.
+    auto request = [&](std::optional<std::string>& result) {
+        webkit_web_view_call_async_javascript_function(
+            strip().popupPanel()->webView(),
+            "return String(await chrome.permissions.request("
+            "{permissions: ['tabs'], origins: ['http://127.0.0.1/*']}));",
+            -1, nullptr, nullptr, nullptr, nullptr,
+            [](GObject* object, GAsyncResult* done, gpointer data) {
+                auto value =
+                    GObjectRef<JSCValue>::adopt(webkit_web_view_call_async_javascript_function_finish(
+                        WEBKIT_WEB_VIEW(object), done, nullptr));
+                GCharHandle text(value ? jsc_value_to_string(value.get()) : nullptr);
+                *static_cast<std::optional<std::string>*>(data) = text ? text.get() : "failed";
+            },
+            &result);
+    };
+    auto granted = [&] {
+        for (const auto& stored : web.app.profile(web.profileID)->extensions)
+            if (stored.id == id) return std::make_pair(stored.permissions, stored.hosts);
+        return std::make_pair(std::vector<std::string>{"none"}, std::vector<std::string>{});
+    };
+    const auto before = granted();
+
+    std::optional<std::string> denied;
+    request(denied);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !asked.empty(); }));
+    EXPECT_EQ(asked[0].window, state.get());
+    EXPECT_EQ(asked[0].question.message, "allow Asker access?");
+    EXPECT_EQ(asked[0].question.buttons, (std::vector<std::string>{"allow", "deny"}));
+    asked[0].answer(false);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return denied.has_value(); }));
+    EXPECT_EQ(*denied, "false");
+    EXPECT_EQ(granted(), before);
+
+    std::optional<std::string> allowed;
+    request(allowed);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return asked.size() == 2; }));
+    asked[1].answer(true);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return allowed.has_value(); }));
+    EXPECT_EQ(*allowed, "true");
+    auto after = granted();
+    EXPECT_NE(std::find(after.first.begin(), after.first.end(), "tabs"), after.first.end());
+    EXPECT_NE(std::find(after.second.begin(), after.second.end(), "http://127.0.0.1/*"), after.second.end());
+}
+
+// A user-script manager installed into the window's profile registers a script that runs in the
+// window's tab after its next load, asks the manager's worker through the browser and retitles
+// the page with the answer.
+TEST_F(ExtensionStripTest, AnInstalledManagersUserScriptRetitlesTheWindowsTab) {
+    auto folder = temp / "manager";
+    write(folder / "manifest.json", R"({"manifest_version": 3, "name": "Manager", "version": "1",
+        "action": {}, "permissions": ["userScripts"], "host_permissions": ["http://127.0.0.1/*"],
+        "background": {"service_worker": "bg.js"}})");
+    write(folder / "bg.js", R"(
+chrome.runtime.onUserScriptMessage.addListener((message, sender, sendResponse) => {
+  sendResponse('answered ' + message + ' from ' + new URL(sender.url).pathname);
+});
+(async () => {
+  let outcome = 'registered';
+  try {
+    await chrome.userScripts.configureWorld({messaging: true});
+    await chrome.userScripts.register([{id: 'retitle', matches: ['http://127.0.0.1/*'], js: [{code:
+      "chrome.runtime.sendMessage('hello').then((a) => { document.title = a; }," +
+      " (e) => { document.title = 'failed: ' + e.message; });"}]}]);
+  } catch (error) {
+    outcome = 'failed: ' + error.message;
+  }
+  chrome.action.setTitle({title: outcome});
+})();
+)");
+    auto id = install(folder);
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        auto found = manager().contexts->find(id);
+        return found != manager().contexts->end() && (found->second.action.title() == "registered" ||
+                                                      found->second.action.title().starts_with("failed"));
+    }));
+    ASSERT_EQ(manager().contexts->at(id).action.title(), "registered");
+    auto tab = state->selectedTab();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !tab->loading.get(); }));
+    tab->reload();
+    EXPECT_TRUE(test::runMainLoopUntil([&] {
+        return tab->title.get().starts_with("answered") || tab->title.get().starts_with("failed");
+    })) << tab->title.get();
+    EXPECT_EQ(tab->title.get(), "answered hello from /page");
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include "gui/page/ShellPageFixture.h"
 #include "gui/start/StartPage.h"
 #include "gui/windows/WindowRootView.h"
+#include "platform/SecretKeychain.h"
 #include "support/FakeChatGPTAuth.h"
 #include "support/FakeResponsesService.h"
 #include "support/xinput/XPointer.h"
@@ -32,6 +33,19 @@ void collectTexts(Gtk::Widget& root, std::string& out) {
     if (auto* button = dynamic_cast<Gtk::Button*>(&root)) out += button->get_label().raw() + "\n";
     for (auto* child = root.get_first_child(); child; child = child->get_next_sibling())
         collectTexts(*child, out);
+}
+
+// The shown button that holds a label of this text.
+Gtk::Button* buttonLabelled(Gtk::Widget& root, const std::string& text) {
+    if (!root.get_visible()) return nullptr;
+    if (auto* button = dynamic_cast<Gtk::Button*>(&root)) {
+        std::string texts;
+        collectTexts(*button, texts);
+        if (texts.find(text + "\n") != std::string::npos) return button;
+    }
+    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling())
+        if (auto* found = buttonLabelled(*child, text)) return found;
+    return nullptr;
 }
 
 bool anyFileHolds(const std::filesystem::path& folder, const std::string& text) {
@@ -66,9 +80,21 @@ protected:
     test::FakeResponsesService api;
 };
 
+// The same, with the sign-in kept in the session's real secret service.
+class RealKeyringAskFromAddressBarTest : public AskFromAddressBarTest {
+protected:
+    RealKeyringAskFromAddressBarTest() {
+        secrets.removeAll(chatGPTKeychainService);
+        keychain.real = &secrets;
+    }
+    ~RealKeyringAskFromAddressBarTest() override { secrets.removeAll(chatGPTKeychainService); }
+
+    SecretKeychain secrets;
+};
+
 }  // namespace
 
-TEST_F(AskFromAddressBarTest, TheAddressBarOpensTheAskPageWhereChatGPTSignsInAndAnswers) {
+TEST_F(RealKeyringAskFromAddressBarTest, TheAddressBarOpensTheAskPageWhereChatGPTSignsInAndAnswers) {
     openPage("/one", "one", true);
     test::XPointer::typeKey(XK_l, true);
     ASSERT_TRUE(test::runMainLoopUntil([&] { return state().omnibar.visible.get(); }));
@@ -107,9 +133,12 @@ TEST_F(AskFromAddressBarTest, TheAddressBarOpensTheAskPageWhereChatGPTSignsInAnd
         << account.error->value_or("");
     EXPECT_TRUE(auth.pkceHeld());
     EXPECT_NE(auth.shownPage().find("return to Mirl to finish connecting"), std::string::npos);
-    auto stored = keychain.read(chatGPTKeychainService, "registration");
+    // In the login keyring, as a keychain of its own reads it at the next start.
+    SecretKeychain reader;
+    auto stored = reader.read(chatGPTKeychainService, "registration");
     ASSERT_TRUE(stored);
     EXPECT_NE(stored->find("access-0"), std::string::npos);
+    EXPECT_TRUE(keychain.items.empty());
     app.saveAllNow();
     EXPECT_FALSE(anyFileHolds(folder.path(), "access-0"));
     EXPECT_FALSE(anyFileHolds(folder.path(), "refresh-0"));
@@ -122,8 +151,12 @@ TEST_F(AskFromAddressBarTest, TheAddressBarOpensTheAskPageWhereChatGPTSignsInAnd
         body += test::FakeResponsesService::textDelta(words);
     body += test::FakeResponsesService::completed("Passkeys replace passwords.");
     api.script({200, "text/event-stream", {}, body});
+    // One of the page's example questions, asked.
     ChatSession& session = view->session();
-    session.draft = "how do passkeys work?";
+    Gtk::Button* example = buttonLabelled(*view, "how do passkeys work?");
+    ASSERT_TRUE(example);
+    g_signal_emit_by_name(example->gobj(), "clicked");
+    EXPECT_EQ(session.draft.get(), "how do passkeys work?");
     view->submitDraft();
     ASSERT_FALSE(session.turns->empty());
     const Uuid turn = session.turns->back().id;

@@ -25,7 +25,8 @@ using XKeys = test::XPointer;
 // A first run past the terms shows the onboarding over its window; Return through its three
 // steps finishes it, and the next start goes straight to the window.
 TEST(OnboardingProgram, AFirstRunShowsTheOnboardingAndReturnThroughItCompletesIt) {
-    ASSERT_TRUE(gtk_init_check()) << "no display";
+    // No display of its own: the keys go through a plain X connection, and GTK isn't there to
+    // watch the program's selections.
     test::TempDir home;
     test::acceptShippedTerms(home / "data");
     const auto sessionFile = home / "data" / "mirl" / "session.json";

@@ -228,10 +228,12 @@ TEST_F(ProfileEditorTest, AnImportedPNGBecomesTheIconTheSwitcherShows) {
     std::filesystem::copy_file(std::string(MIRL_TESTS_DIR "/core/profiles/fixtures/wide-1024x512.png"), file);
     auto* editor = openEditor(profileID);
     ASSERT_TRUE(editor);
+    // Other work may wait there already on a slow machine (the session's save, once its timer ran).
+    const auto waiting = background.pendingCount();
     editor->importIcon(file);
     EXPECT_TRUE(editor->importing());
     // The file is read and decoded on the application's background queue, not on the main thread.
-    EXPECT_EQ(background.pendingCount(), 1u);
+    EXPECT_EQ(background.pendingCount(), waiting + 1);
     EXPECT_TRUE(editor->importing());
     background.runAll();
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !editor->importing(); }, 60));

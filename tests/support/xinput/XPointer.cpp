@@ -9,7 +9,13 @@ namespace mirl::test {
 
 namespace {
 
-Display* display() { return gdk_x11_display_get_xdisplay(gdk_display_get_default()); }
+// GDK's connection where the process has a display open; a test that only drives another program
+// opens none (GTK would watch that program's selections), so it gets a plain connection of its own.
+Display* display() {
+    if (GdkDisplay* gdk = gdk_display_get_default()) return gdk_x11_display_get_xdisplay(gdk);
+    static Display* own = XOpenDisplay(nullptr);
+    return own;
+}
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include "core/base/Resources.h"
 #include "platform/GLibHandle.h"
+#include "web/extensions/ScriptSyntaxCheck.h"
 
 using namespace mirl;
 
@@ -15,8 +16,7 @@ namespace {
 class Bridge {
 public:
     // `context` sets up the globals of the kind of context the bridge runs in before it loads.
-    explicit Bridge(const std::string& context = "")
-        : context_(GObjectRef<JSCContext>::adopt(jsc_context_new())) {
+    explicit Bridge(const std::string& context = "") : context_(newScriptContext()) {
         run(R"(
             globalThis.sent = [];
             globalThis.failure = undefined;
@@ -178,7 +178,7 @@ TEST(CompatibilityBridge, UserScriptManagersGetTheirAPIAndPort) {
 // The manager's network rules become plain filters: groups expanded, one priority higher, an
 // excluded domain an "allow" rule per filter.
 TEST(TampermonkeyRules, ExpandGroupsAndExcludedDomains) {
-    auto context = GObjectRef<JSCContext>::adopt(jsc_context_new());
+    auto context = newScriptContext();
     auto script = resourceBytes("extensions/tampermonkey-rules.js").value_or("");
     GObjectRef<JSCValue>::adopt(jsc_context_evaluate(context.get(), script.c_str(), -1));
     auto evaluate = [&](const std::string& text) {

@@ -133,6 +133,44 @@ protected:
         return folder;
     }
 
+    // The background of an extension whose content scripts run in every frame, say where they are
+    // ("top", "?inner") and answer messages; the background keeps the frame and document ids of
+    // each one's sender in `frames` and `documents`. Its tabs are all `page`.
+    WebKitWebView* framedExtensionBackground(const std::shared_ptr<WebKitPage>& page,
+                                             const std::string& extraManifest) {
+        auto folder = pageExtension(
+            temp / "ext",
+            extraManifest +
+                R"(, "content_scripts": [{"matches": ["<all_urls>"], "js": ["cs.js"], "all_frames": true}])");
+        write(folder / "bg.js", R"(
+            globalThis.documents = {};
+            globalThis.frames = {};
+            chrome.runtime.onMessage.addListener((message, sender) => {
+                documents[message.here] = sender.documentId;
+                frames[message.here] = sender.frameId;
+            });
+            document.title = 'ready';
+        )");
+        write(folder / "cs.js", R"(
+            chrome.runtime.onMessage.addListener((message, sender, reply) => {
+                reply((location.search || 'top') + ' heard ' + message);
+            });
+            chrome.runtime.sendMessage({here: location.search || 'top'});
+        )");
+        record.hosts = {"http://127.0.0.1/*"};
+        ExtensionRuntime::BrowserCalls calls;
+        calls.answer = [](const Uuid&, const std::string&, const JsonValue&) { return JsonValue(); };
+        // Held weakly: the tab goes with the test's body, before the runtime.
+        calls.page = [shown = std::weak_ptr<WebKitPage>(page)](
+                         std::int64_t, std::optional<std::string>& url) -> std::shared_ptr<WebPage> {
+            auto page = shown.lock();
+            if (page) url = page->address();
+            return page;
+        };
+        runtime.setBrowserCalls(calls);
+        return loadedBackground(runtime, record, folder);
+    }
+
     WebKitWebView* loadedBackground(WebKitExtensionRuntime& runtime, const InstalledExtension& record,
                                     const fs::path& folder) {
         std::optional<std::exception_ptr> done;
@@ -949,32 +987,10 @@ TEST_F(ExtensionRuntimeWebTest, AUserScriptRunsAndReachesItsManager) {
 // A tab's message with a frame's id reaches the content scripts of that frame only, the id being
 // the one their own messages carry as the sender's.
 TEST_F(ExtensionRuntimeWebTest, TabMessagesReachTheFrameTheyName) {
-    auto folder = pageExtension(
-        temp / "ext",
-        R"(, "content_scripts": [{"matches": ["<all_urls>"], "js": ["cs.js"], "all_frames": true}])");
-    write(folder / "bg.js", R"(
-        globalThis.frames = {};
-        chrome.runtime.onMessage.addListener((message, sender) => { frames[message.here] = sender.frameId; });
-        document.title = 'ready';
-    )");
-    write(folder / "cs.js", R"(
-        chrome.runtime.onMessage.addListener((message, sender, reply) => {
-            reply((location.search || 'top') + ' heard ' + message);
-        });
-        chrome.runtime.sendMessage({here: location.search || 'top'});
-    )");
-    record.hosts = {"http://127.0.0.1/*"};
     auto page = std::make_shared<WebKitPage>();
     test::RecordingPageDelegate delegate;
     test::ShownWebPage shown(*page, delegate);
-    ExtensionRuntime::BrowserCalls calls;
-    calls.answer = [](const Uuid&, const std::string&, const JsonValue&) { return JsonValue(); };
-    calls.page = [&](std::int64_t, std::optional<std::string>& url) -> std::shared_ptr<WebPage> {
-        url = page->address();
-        return page;
-    };
-    runtime.setBrowserCalls(calls);
-    WebKitWebView* background = loadedBackground(runtime, record, folder);
+    WebKitWebView* background = framedExtensionBackground(page, "");
     ASSERT_TRUE(titled(background, "ready"));
     page->load(server.url("/framed"));
     // Both frames said where they are.
@@ -996,4 +1012,71 @@ TEST_F(ExtensionRuntimeWebTest, TabMessagesReachTheFrameTheyName) {
               "error: Could not establish connection. Receiving end does not exist.");
     EXPECT_EQ(send("{documentId: 'abc'}"),
               "error: Could not establish connection. Receiving end does not exist.");
+}
+
+// Each document a frame shows has an id of its own, which its content scripts' senders carry: a
+// message or a script naming it reaches that document, and nothing once the frame shows another.
+TEST_F(ExtensionRuntimeWebTest, MessagesAndScriptsReachTheDocumentTheyName) {
+    record.permissions = {"scripting"};
+    auto page = std::make_shared<WebKitPage>();
+    test::RecordingPageDelegate delegate;
+    test::ShownWebPage shown(*page, delegate);
+    WebKitWebView* background = framedExtensionBackground(page, R"(, "permissions": ["scripting"])");
+    ASSERT_TRUE(titled(background, "ready"));
+    // The ids both frames' documents reported, as "top inner".
+    auto reportedDocuments = [&] {
+        return call(background, R"(
+            return await new Promise((done) => {
+                const look = () => (documents['?inner'] !== undefined && documents.top !== undefined)
+                    ? done(documents.top + ' ' + documents['?inner']) : setTimeout(look, 10);
+                look();
+            });)");
+    };
+    page->load(server.url("/framed"));
+    std::string both = reportedDocuments();
+    std::string top = both.substr(0, both.find(' '));
+    std::string inner = both.substr(both.find(' ') + 1);
+    EXPECT_EQ(top.size(), 32u) << top;
+    EXPECT_EQ(top.find_first_not_of("0123456789ABCDEF"), std::string::npos) << top;
+    EXPECT_NE(top, inner);
+    std::string innerFrame = call(background, "return String(frames['?inner']);");
+
+    auto send = [&](const std::string& options) {
+        return call(background, "try { return await chrome.tabs.sendMessage(1, 'x', " + options +
+                                    "); } catch (e) { return 'error: ' + e.message; }");
+    };
+    const std::string noReceiver = "error: Could not establish connection. Receiving end does not exist.";
+    EXPECT_EQ(send("{documentId: '" + top + "'}"), "top heard x");
+    EXPECT_EQ(send("{documentId: '" + inner + "'}"), "?inner heard x");
+    EXPECT_EQ(send("{documentId: '" + inner + "', frameId: " + innerFrame + "}"), "?inner heard x");
+    // Both named must hold.
+    EXPECT_EQ(send("{documentId: '" + inner + "', frameId: 0}"), noReceiver);
+    EXPECT_EQ(send("{documentId: 7}"), noReceiver);
+
+    auto execute = [&](const std::string& documents, const std::string& function) {
+        return call(background,
+                    "try { return JSON.stringify(await chrome.scripting.executeScript({target: {tabId: 1, "
+                    "documentIds: " +
+                        documents + "}, func: " + function +
+                        "})); } catch (e) { return 'error: ' + e.message; }");
+    };
+    EXPECT_EQ(execute("['" + inner + "', '" + top + "']", "() => location.search || 'top'"),
+              R"([{"documentId":")" + inner + R"(","frameId":)" + innerFrame + R"(,"result":"?inner"},)" +
+                  R"({"documentId":")" + top + R"(","frameId":0,"result":"top"}])");
+    // A promise is waited for; the content scripts' world is the one it runs in.
+    EXPECT_EQ(execute("['" + top + "']", "async () => typeof chrome.runtime.sendMessage"),
+              R"([{"documentId":")" + top + R"(","frameId":0,"result":"function"}])");
+    EXPECT_EQ(execute("['" + top + "']", "() => { throw new Error('broken'); }"), "error: broken");
+
+    // The page loads again: its frames show new documents, and the old ids reach nothing.
+    call(background, "documents = {}; return 'cleared';");
+    page->load(server.url("/framed"));
+    std::string again = reportedDocuments();
+    std::string newTop = again.substr(0, again.find(' '));
+    EXPECT_NE(newTop, top);
+    EXPECT_EQ(send("{documentId: '" + top + "'}"), noReceiver);
+    EXPECT_EQ(send("{documentId: '" + inner + "'}"), noReceiver);
+    EXPECT_EQ(execute("['" + top + "']", "() => 1"),
+              "error: No document with id " + top + " in tab with id 1.");
+    EXPECT_EQ(send("{documentId: '" + newTop + "'}"), "top heard x");
 }

@@ -14,6 +14,8 @@ namespace {
 // in their title whether it came.
 class ContentBlockerWebTest : public WebWindowTest {
 protected:
+    using WebWindowTest::WebWindowTest;
+
     void serve() override {
         images.server.Get("/pixel.svg", [this](const httplib::Request&, httplib::Response& res) {
             ++imageRequests;
@@ -95,6 +97,50 @@ TEST_F(ContentBlockerWebTest, AListedHostLoadsItsDocumentsButNoneOfItsImagesUnle
     later.start([&] { laterReady = true; });
     ASSERT_TRUE(runMainLoopUntil([&] { return laterReady; }, 60));
     EXPECT_EQ(later.ruleLists->size(), 1u) << "published by the time it is ready";
+}
+
+// A real rule store in a folder of its own, made before the application that compiles into it.
+struct FirstStartRuleStore {
+    TempDir cache;
+    WebKitContentRuleStore store{cache.path() / "ContentRules"};
+    std::function<void()> firstFrameDrawn;
+};
+
+// The application's own blocker on a first start: nothing compiled yet, and the compile waits
+// for the window's first frame.
+class FirstStartBlockerWebTest : protected FirstStartRuleStore, public ContentBlockerWebTest {
+protected:
+    FirstStartBlockerWebTest() : ContentBlockerWebTest(options(*this)) {}
+
+    static BrowserApplication::Options options(FirstStartRuleStore& rules) {
+        ContentBlocker::Services services;
+        services.store = &rules.store;
+        services.builtInList = [] { return std::optional<std::string>("127.0.0.1\n"); };
+        BrowserApplication::Options options;
+        options.blocker = std::make_unique<ContentBlocker>(std::move(services));
+        options.afterFirstFrame = [&rules](std::function<void()> next) {
+            rules.firstFrameDrawn = std::move(next);
+        };
+        return options;
+    }
+};
+
+TEST_F(FirstStartBlockerWebTest, APageOpenedBeforeTheListsAreCompiledLoadsFiltered) {
+    app.updateProfile(profileID, [](Profile& p) { p.blockerEnabled = true; });
+    ASSERT_TRUE(runMainLoopUntil([&] { return app.ready.get() && firstFrameDrawn; }, 60));
+    auto tab = window->openTab(Url::parse(server.url("/page?n=0")), std::nullopt, false, nullptr, true);
+    ASSERT_TRUE(tab);
+    showSelected();
+    // Until the compile starts and ends the address stays with the tab: the engine has nothing.
+    EXPECT_TRUE(app.blocker().ruleLists->empty());
+    ASSERT_TRUE(tab->existingWebView());
+    EXPECT_EQ(tab->existingWebView()->address(), "");
+    firstFrameDrawn();
+    ASSERT_TRUE(
+        runMainLoopUntil([&] { return tab->title.get() == "loaded" || tab->title.get() == "blocked"; }, 180));
+    EXPECT_EQ(tab->title.get(), "blocked");
+    EXPECT_EQ(imageRequests.load(), 0);
+    EXPECT_EQ(app.blocker().ruleLists->size(), 1u);
 }
 
 }  // namespace
