@@ -161,10 +161,8 @@ void ChatModelPicker::update() {
     const ChatModelPickerState state =
         chatModelPicker(account_.models.get(), account_.selectedModelID.get(), account_.checkingModels.get(),
                         account_.disconnecting.get());
-    // The button takes the width of the title it shows when it is made.
-    const bool retitled = state.title != title_;
     title_ = state.title;
-    if (!picker_ || state.choices != choices_ || retitled) {
+    if (!picker_ || state.choices != choices_) {
         choices_ = state.choices;
         if (picker_) remove(*picker_);
         std::vector<SelectedValuePicker<std::string>::Choice> choices;
