@@ -39,21 +39,7 @@ Gdk::RGBA grey(double white, double alpha = 1) {
     return color;
 }
 
-// One watch of the toolkit's appearance for every answer: a handler per text view on the
-// settings object would make each connection and each change cost as much as there are views.
-sigc::signal<void()>& appearanceChanged() {
-    static sigc::signal<void()> changed;
-    static bool watching = false;
-    if (!watching) {
-        if (auto settings = Gtk::Settings::get_default()) {
-            watching = true;
-            settings->property_gtk_theme_name().signal_changed().connect([] { changed.emit(); });
-            settings->property_gtk_application_prefer_dark_theme().signal_changed().connect(
-                [] { changed.emit(); });
-        }
-    }
-    return changed;
-}
+void (*textViewCssChanged)(GtkWidget*, GtkCssStyleChange*) = nullptr;
 
 // What a block's chips look like depends on the favicons of its cited sites.
 std::string siteKey(const std::string& address) { return siteOriginKey(Url::parse(address)).value_or(""); }
@@ -96,7 +82,10 @@ public:
 
 }  // namespace
 
-ChatGPTInlineAnswer::ChatGPTInlineAnswer(Open open) : open_(std::move(open)) {
+ChatGPTInlineAnswer::ChatGPTInlineAnswer(Open open)
+    : Glib::ObjectBase("MirlAnswerText"),
+      Glib::ExtraClassInit(&ChatGPTInlineAnswer::classInit),
+      open_(std::move(open)) {
     add_css_class("mirl-answer-text");
     set_editable(false);
     set_cursor_visible(false);
@@ -126,6 +115,7 @@ ChatGPTInlineAnswer::ChatGPTInlineAnswer(Open open) : open_(std::move(open)) {
     tabs.set_tab(1, Pango::TabAlign::LEFT, textStart);
     listItem_->property_tabs() = tabs;
     marker_ = Gtk::TextTag::create();
+    marker_->property_foreground_rgba() = grey(Layout::textGrey(dark_), 0.6);
     for (const auto& tag : {strong_, emphasis_, strike_, gap_, listItem_, marker_}) table->add(tag);
 
     auto click = Gtk::GestureClick::create();
@@ -154,11 +144,22 @@ ChatGPTInlineAnswer::ChatGPTInlineAnswer(Open open) : open_(std::move(open)) {
                      this);
     // The view going away from the screen shows its text whole.
     signal_unmap().connect([this] { finishReveals(); });
-    appearance_ = appearanceChanged().connect([this] { rebuild(); });
+}
+
+void ChatGPTInlineAnswer::classInit(void* klass, void*) {
+    // The appearance reaches the view as its style: the browser's own choice of light or dark, the
+    // desktop's and the theme's all change the colour it inherits, which is what it is drawn in.
+    auto* widgetClass = GTK_WIDGET_CLASS(klass);
+    textViewCssChanged = widgetClass->css_changed;
+    widgetClass->css_changed = [](GtkWidget* widget, GtkCssStyleChange* change) {
+        if (textViewCssChanged) textViewCssChanged(widget, change);
+        auto* self =
+            dynamic_cast<ChatGPTInlineAnswer*>(Glib::ObjectBase::_get_current_wrapper(G_OBJECT(widget)));
+        if (self && self->dark() != self->dark_) self->recolour(!self->dark_);
+    };
 }
 
 ChatGPTInlineAnswer::~ChatGPTInlineAnswer() {
-    appearance_.disconnect();
     // A view freed with its parent has lost its ticks with its widget already.
     if (GTK_IS_WIDGET(gobj())) {
         if (tickID_) remove_tick_callback(tickID_);
@@ -177,20 +178,34 @@ void ChatGPTInlineAnswer::measure_vfunc(Gtk::Orientation orientation, int forSiz
     self->get_line_yrange(self->get_buffer()->end(), y, height);
     const int text = y + height;
     if (text > 0 && text < minimum) minimum = natural = text;
+    // Before its first allocation the text view lays its text out as narrow as can be, a word or
+    // less a line, and measures it many times too high: the answer would stand that high for a
+    // frame and the page following it would be pulled back as it shrinks. It is laid out whole
+    // when it is first allocated and grows from nothing then.
+    if (laidOutWidth_ < 0) {
+        minimum = natural = 0;
+        return;
+    }
+    // Between changes the text keeps the height it had laid out whole.
+    if (fullHeight_ > 0 && !textChanged_ && (forSize < 0 || forSize == laidOutWidth_))
+        minimum = natural = fullHeight_;
 }
 
 void ChatGPTInlineAnswer::size_allocate_vfunc(int width, int height, int baseline) {
     // The text view lays out its text for a new width or new text only as far down as it is
     // high, and the rest when idle: the height all of it needs would come frames later, and the
     // rows under it would jump. Allocated as high as it may grow first, it lays out all at once.
-    if (width != laidOutWidth_ || textChanged_)
-        Gtk::TextView::size_allocate_vfunc(width, std::numeric_limits<short>::max(), baseline);
-    laidOutWidth_ = width;
-    textChanged_ = false;
-    Gtk::TextView::size_allocate_vfunc(width, height, baseline);
     int minimum = 0, natural = 0, minimumBaseline = 0, naturalBaseline = 0;
-    measure(Gtk::Orientation::VERTICAL, width, minimum, natural, minimumBaseline, naturalBaseline);
-    if (natural != height && !resizeTick_)
+    if (width != laidOutWidth_ || textChanged_) {
+        Gtk::TextView::size_allocate_vfunc(width, std::numeric_limits<short>::max(), baseline);
+        laidOutWidth_ = width;
+        fullHeight_ = -1;
+        measure_vfunc(Gtk::Orientation::VERTICAL, width, minimum, natural, minimumBaseline, naturalBaseline);
+        fullHeight_ = natural;
+        textChanged_ = false;
+    }
+    Gtk::TextView::size_allocate_vfunc(width, height, baseline);
+    if (fullHeight_ != height && !resizeTick_)
         resizeTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
             resizeTick_ = 0;
             queue_resize();
@@ -268,12 +283,11 @@ void ChatGPTInlineAnswer::rebuild() {
     Gtk::TextIter selectionStart, selectionEnd;
     const bool hadSelection = buffer->get_selection_bounds(selectionStart, selectionEnd);
     const int selectedFrom = selectionStart.get_offset(), selectedTo = selectionEnd.get_offset();
-    const std::pair<bool, bool> appearance{dark(), compact_};
+    if (const bool drawnDark = dark(); drawnDark != dark_) recolour(drawnDark);
     bool changed = false;
-    if (builtFor_ != appearance) {
-        // Another appearance or layout: every block is built again in its type and colours.
-        builtFor_ = appearance;
-        dark_ = appearance.first;
+    if (builtFor_ != compact_) {
+        // Another layout: every block is built again in its type.
+        builtFor_ = compact_;
         for (auto* tags : {&styleTags_, &codeTags_}) {
             for (const auto& entry : *tags) table->remove(entry.second);
             tags->clear();
@@ -282,7 +296,6 @@ void ChatGPTInlineAnswer::rebuild() {
             for (const auto& tag : segment.linkTags) table->remove(tag);
         segments_.clear();
         buffer->set_text("");
-        marker_->property_foreground_rgba() = grey(Layout::textGrey(dark_), 0.6);
         changed = true;
     }
     // The blocks at the start that are as they were stay in the buffer; the rest is built again.
@@ -323,6 +336,22 @@ void ChatGPTInlineAnswer::rebuild() {
         buffer->select_range(buffer->get_iter_at_offset(selectedFrom),
                              buffer->get_iter_at_offset(selectedTo));
     setAccessibleLabel(*this, plainText());
+}
+
+void ChatGPTInlineAnswer::recolour(bool dark) {
+    dark_ = dark;
+    const double white = Layout::textGrey(dark_);
+    for (const auto& entry : styleTags_) entry.second->property_foreground_rgba() = grey(white);
+    marker_->property_foreground_rgba() = grey(white, 0.6);
+    for (const auto& segment : segments_) {
+        for (const auto& tag : segment.linkTags) tag->property_foreground_rgba() = grey(white, 0.55);
+        for (auto* chip : segment.chips) {
+            chip->remove_css_class(dark_ ? "light" : "dark");
+            chip->add_css_class(dark_ ? "dark" : "light");
+        }
+    }
+    // Words still fading in fade towards the new colour.
+    if (!revealTags_.empty()) applyReveals(lastFrame_);
 }
 
 void ChatGPTInlineAnswer::insertSegment(Segment& segment, bool first) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <glibmm/extraclassinit.h>
 #include <gtkmm/button.h>
 #include <gtkmm/textview.h>
 
@@ -18,8 +19,9 @@ namespace mirl {
 // markers) as one selectable rich text: inline Markdown styled, citations as small chips with
 // the source's icon and label that open the source, and, while the answer streams, new words
 // fading in. One view holds many blocks because a text view is costly to make and lay out; the
-// blocks at its start that did not change are left as they are in its buffer.
-class ChatGPTInlineAnswer : public Gtk::TextView {
+// blocks at its start that did not change are left as they are in its buffer. Its colours follow
+// the appearance it is drawn in, whenever that changes.
+class ChatGPTInlineAnswer : public Glib::ExtraClassInit, public Gtk::TextView {
 public:
     using Open = std::function<void(const std::string& address)>;
     // Favicons of the cited sites by site key.
@@ -69,7 +71,10 @@ private:
         std::vector<Glib::RefPtr<Gtk::TextTag>> linkTags;
     };
 
+    static void classInit(void* klass, void* data);
     void rebuild();
+    // The text, marker, link and chip colours for a light or dark appearance.
+    void recolour(bool dark);
     void insertSegment(Segment& segment, bool first);
     Glib::RefPtr<Gtk::TextTag> styleTag(const Block::Style& style);
     Glib::RefPtr<Gtk::TextTag> codeTag(const Block::Style& style);
@@ -104,15 +109,17 @@ private:
     std::vector<Glib::RefPtr<Gtk::TextTag>> revealTags_;
     std::vector<std::pair<std::size_t, std::size_t>> revealRanges_;
     StreamingAnswerReveal reveal_;
-    // The appearance and layout the buffer was built for, and when the fading words last changed.
-    std::optional<std::pair<bool, bool>> builtFor_;
+    // The layout the buffer was built for, the appearance it is coloured for, and when the fading
+    // words last changed.
+    std::optional<bool> builtFor_;
     bool dark_ = false;
     double lastFrame_ = 0;
     guint tickID_ = 0;
     guint resizeTick_ = 0;
     int laidOutWidth_ = -1;
+    // The height of the whole text laid out at that width.
+    int fullHeight_ = -1;
     bool textChanged_ = false;
-    sigc::connection appearance_;
 };
 
 }  // namespace mirl

@@ -8,6 +8,7 @@
 #include "core/ai/ChatAnswerTask.h"
 #include "core/ai/ChatGPTAnswerLoop.h"
 #include "core/ai/ChatSession.h"
+#include "core/app/Appearance.h"
 #include "core/base/AtomicFile.h"
 #include "gui/ai/ChatApprovalViews.h"
 #include "gui/ai/ChatGPTCodeSnippet.h"
@@ -603,6 +604,79 @@ TEST_F(ChatGPTSearchViewTest, AnAnswerShowsHeadingsListsCodeCardsAndCitationChip
     EXPECT_EQ(state().selectedTab()->url.get()->absoluteString(), cited);
 }
 
+// The colour a character is drawn in: that of its strongest tag with one.
+std::optional<Gdk::RGBA> drawnColour(ChatGPTInlineAnswer& text, int offset) {
+    std::optional<Gdk::RGBA> colour;
+    int priority = -1;
+    for (const auto& tag : text.get_buffer()->get_iter_at_offset(offset).get_tags())
+        if (tag->property_foreground_set().get_value() && tag->get_priority() > priority) {
+            priority = tag->get_priority();
+            colour = tag->property_foreground_rgba().get_value();
+        }
+    return colour;
+}
+
+bool light(const std::optional<Gdk::RGBA>& colour) {
+    return colour &&
+           0.299 * colour->get_red() + 0.587 * colour->get_green() + 0.114 * colour->get_blue() > 0.5;
+}
+
+TEST_F(ChatGPTSearchViewTest, AFinishedAnswerTakesTheColoursOfTheAppearanceChosenAfterIt) {
+    defaults.setString(appearanceChoiceKey, "light");
+    auto* view = openAsk();
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(runMainLoopUntil([&] { return window().has_css_class("mirl-light"); }));
+    connectFake(view->session());
+    type(*view, "colours");
+    view->submitDraft();
+    const std::string cited = server.url("/cited");
+    // "[1]" stands at scalars 18 to 21.
+    ChatGPTStreamUpdate update;
+    update.text = "- plain words and [1] then a [link](" + cited + ").";
+    update.citations = {ChatGPTCitation{cited, "Cited page", 18, 21, std::nullopt}};
+    update.phase = AnswerPhase::complete;
+    update.complete = true;
+    chatGPT.last().request.progress(update);
+    chatGPT.end(ChatReply<ChatDone>::success({}));
+    ChatAnswerRow* row = view->row(view->session().turns.get().back().id);
+    ASSERT_TRUE(row);
+    auto views = row->answer().inlineAnswers();
+    ASSERT_EQ(views.size(), 1u);
+    ChatGPTInlineAnswer& text = *views[0];
+    ASSERT_TRUE(runMainLoopUntil([&] { return text.get_mapped(); }));
+    ASSERT_EQ(text.chips().size(), 1u);
+    Gtk::TextIter marker, words, link, unused;
+    auto buffer = text.get_buffer();
+    ASSERT_TRUE(buffer->begin().forward_search("\u2022", Gtk::TextSearchFlags::TEXT_ONLY, marker, unused));
+    ASSERT_TRUE(buffer->begin().forward_search("plain", Gtk::TextSearchFlags::TEXT_ONLY, words, unused));
+    ASSERT_TRUE(buffer->begin().forward_search("link", Gtk::TextSearchFlags::TEXT_ONLY, link, unused));
+    ASSERT_TRUE(text.linkAt(link.get_offset()));
+    const std::vector<int> offsets = {marker.get_offset(), words.get_offset(), link.get_offset()};
+    for (int offset : offsets) EXPECT_FALSE(light(drawnColour(text, offset))) << offset;
+    EXPECT_TRUE(text.chips()[0]->has_css_class("light"));
+
+    // Switched to dark after the answer: its words, marker, link and chip turn light on dark.
+    defaults.setString(appearanceChoiceKey, "dark");
+    ASSERT_TRUE(runMainLoopUntil([&] { return window().has_css_class("mirl-dark"); }));
+    EXPECT_TRUE(runMainLoopUntil([&] {
+        return std::all_of(offsets.begin(), offsets.end(),
+                           [&](int offset) { return light(drawnColour(text, offset)); });
+    }));
+    ASSERT_EQ(text.chips().size(), 1u);
+    EXPECT_TRUE(text.chips()[0]->has_css_class("dark"));
+    EXPECT_FALSE(text.chips()[0]->has_css_class("light"));
+    EXPECT_EQ(text.plainText(), "\u2022 plain words and 127.0.0.1 then a link.");
+    screenshotIfAsked("chat-answer-turned-dark");
+
+    // And back.
+    defaults.setString(appearanceChoiceKey, "light");
+    EXPECT_TRUE(runMainLoopUntil([&] {
+        return std::none_of(offsets.begin(), offsets.end(),
+                            [&](int offset) { return light(drawnColour(text, offset)); });
+    }));
+    EXPECT_TRUE(text.chips()[0]->has_css_class("light"));
+}
+
 TEST_F(ChatGPTSearchViewTest, ALongAnswerDrawsTheRowsScrolledIntoSight) {
     Gtk::Window toplevel;
     toplevel.set_default_size(600, 300);
@@ -695,8 +769,13 @@ TEST_F(ChatGPTSearchViewTest, AGrowingAnswerIsFollowedBetweenFramesAndLetGoWhenS
     // GTK itself pulls the position back while it lays out content that got shorter; a follow
     // of ours would push it on to the end there.
     double lastValue = adjustment->get_value();
+    // Nor does the page, while it follows, ever step back towards the top for a frame.
+    bool following = true;
+    std::vector<std::pair<double, double>> steppedBack;
     auto moved = adjustment->signal_value_changed().connect([&] {
         if (phase.layout && adjustment->get_value() > lastValue) ++phase.movedInLayout;
+        if (following && adjustment->get_value() < lastValue)
+            steppedBack.emplace_back(lastValue, adjustment->get_value());
         lastValue = adjustment->get_value();
     });
 
@@ -712,6 +791,9 @@ TEST_F(ChatGPTSearchViewTest, AGrowingAnswerIsFollowedBetweenFramesAndLetGoWhenS
     EXPECT_TRUE(view->followsAnswer());
     EXPECT_NEAR(adjustment->get_value(), adjustment->get_upper() - adjustment->get_page_size(), 1);
     EXPECT_EQ(phase.movedInLayout, 0);
+    EXPECT_TRUE(steppedBack.empty()) << "from " << steppedBack.front().first << " to "
+                                     << steppedBack.front().second;
+    following = false;
 
     // Scrolled up by more than 90 points, the view stays where the reader put it.
     const double readerAt = adjustment->get_value() - 200;
