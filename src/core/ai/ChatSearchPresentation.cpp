@@ -147,6 +147,23 @@ std::vector<std::size_t> chatRowsToBuild(const std::vector<ChatRowExtent>& rows,
     return out;
 }
 
+std::optional<ChatRowHold> chatRowToHold(const std::vector<ChatRowExtent>& rows,
+                                         const std::vector<std::size_t>& build, double viewTop,
+                                         double spacing) {
+    double top = 0;
+    bool above = false;
+    for (std::size_t i = 0, next = 0; i < rows.size(); ++i) {
+        if (next < build.size() && build[next] == i) {
+            above = above || top < viewTop;
+            ++next;
+        } else if (above && top >= viewTop && rows[i].built) {
+            return ChatRowHold{i, top - viewTop};
+        }
+        top += rows[i].height + spacing;
+    }
+    return std::nullopt;
+}
+
 ChatLinkAction chatLinkAction(std::string_view address, std::string_view usageAddress) {
     if (address == usageAddress) return ChatLinkAction::openExternally;
     return publicWebURL(address) ? ChatLinkAction::openTab : ChatLinkAction::ignore;

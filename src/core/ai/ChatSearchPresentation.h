@@ -65,6 +65,16 @@ struct ChatRowExtent {
 // the visible part begins, measured from the top of the first row.
 std::vector<std::size_t> chatRowsToBuild(const std::vector<ChatRowExtent>& rows, double viewTop,
                                          double viewHeight, double spacing = chatTranscriptRowSpacing);
+// Rows built above the top of the visible part grow from their estimate: the first row already
+// built at or below that top holds the view where it is meanwhile. Which row that is, and how far
+// below the top it stands; none when `build` makes no row above the top.
+struct ChatRowHold {
+    std::size_t index = 0;
+    double offset = 0;
+};
+std::optional<ChatRowHold> chatRowToHold(const std::vector<ChatRowExtent>& rows,
+                                         const std::vector<std::size_t>& build, double viewTop,
+                                         double spacing = chatTranscriptRowSpacing);
 
 // The motion of an answer row. With reduced motion nothing moves and every change is immediate.
 // The answer text, the sources and the copy button come in over 0.18 s, eased in and out.

@@ -235,7 +235,7 @@ ChatGPTSearchView::ChatGPTSearchView(BrowserWindowState& window, ChatSession& se
                 adjustment->get_upper() - (adjustment->get_value() + adjustment->get_page_size()) <
                 followDistance;
         // The user scrolled: what stood at the top no longer holds the view.
-        if (!anchoring_) anchor_.reset();
+        anchor_.viewMoved();
         queueBuild();
     });
     adjustment->signal_changed().connect([this] {
@@ -608,19 +608,9 @@ std::optional<double> ChatGPTSearchView::rowTop(Gtk::Widget& row) const {
 }
 
 void ChatGPTSearchView::keepAnchor() {
-    if (!anchor_) return;
-    ChatAnswerRow* held = row(anchor_->first);
-    auto top = held ? rowTop(*held) : std::nullopt;
-    if (!top) {
-        anchor_.reset();
-        return;
-    }
-    auto adjustment = scroller_.get_vadjustment();
-    const double value = *top - anchor_->second;
-    if (std::abs(adjustment->get_value() - value) < 0.5) return;
-    anchoring_ = true;
-    adjustment->set_value(value);
-    anchoring_ = false;
+    if (!anchor_.holding()) return;
+    ChatAnswerRow* held = row(anchor_.turn());
+    anchor_.keep(*scroller_.get_vadjustment(), held ? rowTop(*held) : std::nullopt);
 }
 
 void ChatGPTSearchView::buildRowsInView() {
@@ -657,23 +647,11 @@ void ChatGPTSearchView::buildRowsInView() {
     const double viewTop = adjustment->get_value() - rowsTop;
     const double viewHeight = adjustment->get_page_size() > 0 ? adjustment->get_page_size() : 800.0;
     const auto build = chatRowsToBuild(extents, viewTop, viewHeight);
-    // Rows made above the top of the visible part grow from their estimate, and the text views
-    // in them settle their height over a few frames: the first row at the top holds the view
-    // where it is meanwhile.
-    if (!build.empty() && !anchor_ && adjustment->get_page_size() > 0) {
-        double top = 0;
-        bool above = false;
-        for (std::size_t i = 0, next = 0; i < extents.size(); ++i) {
-            if (next < build.size() && build[next] == i) {
-                above = above || top < viewTop;
-                ++next;
-            } else if (above && top >= viewTop && extents[i].built) {
-                anchor_ = std::make_pair(rows[i]->turnID(), top + rowsTop - adjustment->get_value());
-                break;
-            }
-            top += extents[i].height + chatTranscriptRowSpacing;
-        }
-    }
+    // The text views in rows made above the top also settle their height over a few frames,
+    // while the row that holds the view keeps it where it is.
+    if (!build.empty() && !anchor_.holding() && adjustment->get_page_size() > 0)
+        if (auto hold = chatRowToHold(extents, build, viewTop))
+            anchor_.hold(rows[hold->index]->turnID(), hold->offset);
     for (std::size_t index : build) rows[index]->build();
     building_ = false;
 }

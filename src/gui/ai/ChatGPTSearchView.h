@@ -22,6 +22,7 @@
 #include "core/base/Uuid.h"
 #include "gui/ai/ChatGPTAnswerBody.h"
 #include "gui/ai/ChatGPTConnectionView.h"
+#include "gui/ai/ChatRowAnchor.h"
 #include "gui/ui/WidthClamp.h"
 
 namespace mirl {
@@ -183,8 +184,7 @@ private:
     guint followTick_ = 0;
     // The turn whose row holds the view while rows above it are made, and how far below the
     // top of the visible part it stands.
-    std::optional<std::pair<Uuid, double>> anchor_;
-    bool anchoring_ = false;
+    ChatRowAnchor anchor_;
     bool building_ = false;
     sigc::connection changes_;
     sigc::connection claudeChanges_;

@@ -459,7 +459,7 @@ SideChatPanel::SideChatPanel(BrowserWindowState& window, BrowserTab& tab)
         followsAnswer_ =
             adjustment->get_upper() - (adjustment->get_value() + adjustment->get_page_size()) < 80;
         // The user scrolled: what stood at the top no longer holds the view.
-        if (!anchoring_) anchor_.reset();
+        anchor_.viewMoved();
         queueBuild();
     });
     middle_.append(scroller_);
@@ -946,19 +946,10 @@ std::optional<double> SideChatPanel::rowTop(Gtk::Widget& row) const {
 }
 
 void SideChatPanel::keepAnchor() {
-    if (!anchor_) return;
-    auto found = rows_.find(anchor_->first);
-    auto top = found != rows_.end() ? rowTop(*found->second) : std::nullopt;
-    if (!top) {
-        anchor_.reset();
-        return;
-    }
-    auto adjustment = scroller_.get_vadjustment();
-    const double value = *top - anchor_->second;
-    if (std::abs(adjustment->get_value() - value) < 0.5) return;
-    anchoring_ = true;
-    adjustment->set_value(value);
-    anchoring_ = false;
+    if (!anchor_.holding()) return;
+    auto found = rows_.find(anchor_.turn());
+    anchor_.keep(*scroller_.get_vadjustment(),
+                 found != rows_.end() ? rowTop(*found->second) : std::nullopt);
 }
 
 void SideChatPanel::buildRowsInView() {
@@ -982,22 +973,9 @@ void SideChatPanel::buildRowsInView() {
     const double viewTop = adjustment->get_value();
     const double viewHeight = adjustment->get_page_size() > 0 ? adjustment->get_page_size() : 800.0;
     const auto build = chatRowsToBuild(extents, viewTop, viewHeight, 0);
-    // Rows made above the top of the visible part grow from their estimate: the first built
-    // row in view holds the view where it is meanwhile.
-    if (!build.empty() && !anchor_ && adjustment->get_page_size() > 0) {
-        double top = 0;
-        bool above = false;
-        for (std::size_t i = 0, next = 0; i < extents.size(); ++i) {
-            if (next < build.size() && build[next] == i) {
-                above = above || top < viewTop;
-                ++next;
-            } else if (above && top >= viewTop && extents[i].built) {
-                anchor_ = std::make_pair(rows[i]->turnID(), top - viewTop);
-                break;
-            }
-            top += extents[i].height;
-        }
-    }
+    if (!build.empty() && !anchor_.holding() && adjustment->get_page_size() > 0)
+        if (auto hold = chatRowToHold(extents, build, viewTop, 0))
+            anchor_.hold(rows[hold->index]->turnID(), hold->offset);
     for (std::size_t index : build) rows[index]->build();
     building_ = false;
 }

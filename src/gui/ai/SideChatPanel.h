@@ -27,6 +27,7 @@
 #include "gui/ai/ChatDraftEditor.h"
 #include "gui/ai/ChatGPTAnswerBody.h"
 #include "gui/ai/ChatModelMenu.h"
+#include "gui/ai/ChatRowAnchor.h"
 #include "gui/ai/ChatSendButton.h"
 #include "gui/ai/LiveAnswerProgress.h"
 
@@ -210,8 +211,7 @@ private:
     bool building_ = false;
     // The turn whose row holds the view while rows above it are made, and how far below the
     // top of the visible part it stands.
-    std::optional<std::pair<Uuid, double>> anchor_;
-    bool anchoring_ = false;
+    ChatRowAnchor anchor_;
     std::optional<Uuid> copiedTurnID_;
     bool followsAnswer_ = true;
     std::optional<Uuid> lastTurnID_;

@@ -178,6 +178,40 @@ TEST(ChatSearchPresentation, ATranscriptBuildsOnlyTheRowsNearWhatIsVisible) {
     EXPECT_EQ(chatRowsToBuild(rows, 1600, 800), (std::vector<std::size_t>{2, 3, 4}));
 }
 
+TEST(ChatSearchPresentation, TheFirstBuiltRowInViewHoldsItWhileRowsAboveAreMade) {
+    // Six rows of 400, 32 apart (row i stands from 432 i); rows 2 and 4 are already built.
+    std::vector<ChatRowExtent> rows(6, ChatRowExtent{400, false});
+    rows[2].built = rows[4].built = true;
+    struct Case {
+        std::vector<std::size_t> build;
+        double viewTop;
+        std::optional<std::size_t> index;
+        double offset;
+    };
+    const Case cases[] = {
+        // Rows 0 and 1 are made above the top at 500: row 2 holds the view, 364 below it.
+        {{0, 1}, 500, 2, 364},
+        // A built row above the top holds nothing; the next one in view does.
+        {{0}, 900, 4, 828},
+        // Rows made only below the top move nothing in view.
+        {{3, 5}, 500, std::nullopt, 0},
+        // No built row at or below the top: nothing to hold.
+        {{0, 1, 3}, 1800, std::nullopt, 0},
+    };
+    for (const auto& c : cases) {
+        auto hold = chatRowToHold(rows, c.build, c.viewTop);
+        ASSERT_EQ(hold.has_value(), c.index.has_value()) << c.viewTop;
+        if (!hold) continue;
+        EXPECT_EQ(hold->index, *c.index) << c.viewTop;
+        EXPECT_DOUBLE_EQ(hold->offset, c.offset) << c.viewTop;
+    }
+    // Without spacing, as the side chat lays its rows out.
+    auto hold = chatRowToHold(rows, {0, 1}, 500, 0);
+    ASSERT_TRUE(hold);
+    EXPECT_EQ(hold->index, 2u);
+    EXPECT_DOUBLE_EQ(hold->offset, 300);
+}
+
 TEST(ChatSearchPresentation, ARowsEstimateGrowsWithWhatItHoldsAndShrinksWithWidth) {
     const double bare = chatRowHeightEstimate(20, 0, 0, false, 700);
     const double answered = chatRowHeightEstimate(20, 2048, 0, false, 700);
