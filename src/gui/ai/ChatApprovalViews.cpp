@@ -315,4 +315,40 @@ void ChatApprovalStack::sync() {
     set_visible(toolApproval_ || pageReadApproval_ || pageCaptureApproval_);
 }
 
+ChatApprovalScroller::ChatApprovalScroller(ChatApprovalStack& stack) : stack_(stack) {
+    scroller_.set_child(stack);
+    scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    // Tabbing through the answers brings each into view.
+    if (GtkWidget* viewport = gtk_scrolled_window_get_child(scroller_.gobj());
+        viewport && GTK_IS_VIEWPORT(viewport))
+        gtk_viewport_set_scroll_to_focus(GTK_VIEWPORT(viewport), TRUE);
+    scroller_.set_parent(*this);
+    set_visible(false);
+}
+
+ChatApprovalScroller::~ChatApprovalScroller() { scroller_.unparent(); }
+
+void ChatApprovalScroller::sync() { set_visible(stack_.get_visible()); }
+
+Gtk::SizeRequestMode ChatApprovalScroller::get_request_mode_vfunc() const {
+    return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH;
+}
+
+void ChatApprovalScroller::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum,
+                                         int& natural, int& minimumBaseline, int& naturalBaseline) const {
+    scroller_.measure(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
+    if (orientation == Gtk::Orientation::VERTICAL) {
+        // The scrolled window measures its child without the width it will have, and wrapped
+        // answers then got one line: the cards are measured at the width given.
+        int stackMinimum = 0, stackNatural = 0, a = 0, b = 0;
+        stack_.measure(orientation, forSize, stackMinimum, stackNatural, a, b);
+        natural = std::max(minimum, stackNatural);
+    }
+    minimumBaseline = naturalBaseline = -1;
+}
+
+void ChatApprovalScroller::size_allocate_vfunc(int width, int height, int) {
+    scroller_.size_allocate(Gtk::Allocation(0, 0, width, height), -1);
+}
+
 }  // namespace mirl

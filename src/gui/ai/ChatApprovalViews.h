@@ -139,4 +139,27 @@ private:
     Lifetime<ChatApprovalStack> lifetime_{this};
 };
 
+// The stack of approval cards in a column of limited height: the cards keep their whole
+// height, wrapped to the column's width, while it fits and scroll among themselves past it. It
+// asks for no height of its own beyond a little, so the column gives it only what is left.
+class ChatApprovalScroller : public Gtk::Widget {
+public:
+    explicit ChatApprovalScroller(ChatApprovalStack& stack);
+    ~ChatApprovalScroller() override;
+
+    Gtk::ScrolledWindow& scroller() { return scroller_; }
+    // Shows itself exactly while the stack has cards.
+    void sync();
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                       int& minimumBaseline, int& naturalBaseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+
+private:
+    ChatApprovalStack& stack_;
+    Gtk::ScrolledWindow scroller_;
+};
+
 }  // namespace mirl

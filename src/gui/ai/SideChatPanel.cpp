@@ -46,6 +46,10 @@ namespace mirl {
 
 namespace {
 
+// The least height the transcript keeps while approval cards wait under it: its top padding,
+// a few lines of the answer and the 28-point edge that fades it out.
+constexpr int transcriptMinimumHeight = 120;
+
 void labelButton(Gtk::Button& button, const std::string& text, const std::string& help) {
     button.set_label(text);
     button.set_tooltip_text(help);
@@ -445,6 +449,9 @@ SideChatPanel::SideChatPanel(BrowserWindowState& window, BrowserTab& tab)
     scroller_.set_child(rowsBox_);
     scroller_.set_vexpand(true);
     scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    // Waiting approval cards take the room they need from the transcript, but leave it a few
+    // lines of the answer above its fading edge.
+    scroller_.set_min_content_height(transcriptMinimumHeight);
     scroller_.get_vadjustment()->signal_changed().connect([this] { queueBuild(); });
     // The list follows a growing answer while the user stays within 80 points of its end.
     scroller_.get_vadjustment()->signal_value_changed().connect([this] {
@@ -468,8 +475,11 @@ SideChatPanel::SideChatPanel(BrowserWindowState& window, BrowserTab& tab)
     composer_.set_margin_bottom(10);
     recovery_ = std::make_unique<ChatConnectionRecovery>(state_.session, window_);
     composer_.append(*recovery_);
+    // The cards keep their whole height while it fits; past that they scroll among themselves,
+    // so the question field stays in the window.
     approvals_ = std::make_unique<ChatApprovalStack>(state_.session, 10);
-    composer_.append(*approvals_);
+    approvalScroller_ = std::make_unique<ChatApprovalScroller>(*approvals_);
+    composer_.append(*approvalScroller_);
 
     surface_.append(attachmentList_);
     draft_.setSubmit([this] { submitDraft(); });
@@ -698,6 +708,7 @@ void SideChatPanel::refresh() {
 
     recovery_->update();
     approvals_->sync();
+    approvalScroller_->sync();
     syncAttachments();
     draft_.setText(session.draft.get());
     draft_.setPlaceholder(sideChatDraftPlaceholder(hasTurns));
@@ -968,6 +979,8 @@ void SideChatPanel::buildRowsInView() {
     for (std::size_t index : build) rows[index]->build();
     building_ = false;
 }
+
+Gtk::ScrolledWindow& SideChatPanel::approvals() { return approvalScroller_->scroller(); }
 
 ChatToolApprovalView* SideChatPanel::toolApproval() const { return approvals_->toolApproval(); }
 

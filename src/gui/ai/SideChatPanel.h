@@ -36,6 +36,7 @@ namespace mirl {
 class BrowserTab;
 class BrowserWindowState;
 class ChatApprovalStack;
+class ChatApprovalScroller;
 class ChatConnectionRecovery;
 class ChatGPTConnectionView;
 class ChatToolApprovalView;
@@ -134,6 +135,8 @@ public:
     ChatModelMenu& modelMenu() { return *modelMenu_; }
     ChatSendButton& sendButton() { return send_; }
     Gtk::Label& statusLine(const std::string& text);
+    // The waiting approval cards, scrolling among themselves when they don't fit.
+    Gtk::ScrolledWindow& approvals();
     ChatToolApprovalView* toolApproval() const;
     PageReadApprovalView* pageReadApproval() const;
     PageCaptureApprovalView* pageCaptureApproval() const;
@@ -215,6 +218,7 @@ private:
     Gtk::Box composer_{Gtk::Orientation::VERTICAL, 10};
     std::unique_ptr<ChatConnectionRecovery> recovery_;
     std::unique_ptr<ChatApprovalStack> approvals_;
+    std::unique_ptr<ChatApprovalScroller> approvalScroller_;
     ChatComposerSurface surface_;
     ChatAttachmentList attachmentList_;
     std::vector<ChatAttachmentRow*> attachmentRows_;

@@ -294,7 +294,19 @@ TEST_F(SideChatPanelTest, AWebSearchWaitsForItsCardAndARefusalGoesBackToTheModel
 TEST_F(SideChatPanelTest,
        ThreeWaitingRequestsStackTheirCardsAboveTheComposerAndTheScreenshotShowsItsPicture) {
     connectClaude();
-    openPage("/otters", "Otters");
+    auto tab = openPage("/otters", "Otters");
+    // A window 800 high, with an answer above the cards.
+    int width = 0, height = 0;
+    window().get_default_size(width, height);
+    // The default size counts the window's frame too.
+    const int frame = height - window().get_height();
+    window().set_default_size(width, 800);
+    ASSERT_TRUE(runMainLoopUntil([&] { return window().get_height() == 800 - frame; }));
+    ChatTurn earlier(Uuid::make(), "where do otters sleep?");
+    earlier.text = "In rafts on the water, wrapped in kelp.";
+    earlier.complete = true;
+    earlier.phase = AnswerPhase::complete;
+    tab->sideChat().session.restore({earlier});
     SideChatPanel* panel = openSideChat();
     ASSERT_TRUE(panel);
     // A screenshot of 800 × 500 as the capture service keeps it.
@@ -320,21 +332,51 @@ TEST_F(SideChatPanelTest,
         shot = panel->pageCaptureApproval();
         return shot && shot->get_mapped() && panel->toolApproval() && panel->pageReadApproval();
     }));
-    // Tool, page read, screenshot, top to bottom, all above the composer.
-    auto top = [&](Gtk::Widget& widget) {
+    // Tool, page read, screenshot, top to bottom; together taller than the room, they scroll
+    // above the composer, which stays in the window.
+    auto place = [&](Gtk::Widget& widget, Gtk::Widget& in) {
         graphene_rect_t bounds;
-        EXPECT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(widget.gobj()), GTK_WIDGET(panel->gobj()), &bounds));
+        EXPECT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(widget.gobj()), GTK_WIDGET(in.gobj()), &bounds));
         return std::pair<float, float>(bounds.origin.y, bounds.origin.y + bounds.size.height);
+    };
+    auto top = [&](Gtk::Widget& widget) { return place(widget, *panel); };
+    Gtk::ScrolledWindow& approvals = panel->approvals();
+    auto scrolls = [&] {
+        auto adjustment = approvals.get_vadjustment();
+        return adjustment->get_upper() > adjustment->get_page_size() + 1;
     };
     EXPECT_TRUE(runMainLoopUntil([&] {
         const auto tool = top(*panel->toolApproval()), pages = top(*panel->pageReadApproval()),
-                   screenshot = top(*shot), composer = top(panel->surface());
-        return tool.second <= pages.first && pages.second <= screenshot.first &&
-               top(shot->actions().button(PageReadDecision::allowAll)).second <= composer.first;
+                   screenshot = top(*shot);
+        return tool.second <= pages.first && pages.second <= screenshot.first && scrolls() &&
+               place(panel->surface(), window()).second <= window().get_height();
     }));
+    EXPECT_LE(top(approvals).second, top(panel->surface()).first);
+    // The cards took the room the transcript could give, and it kept its least height.
+    int transcriptMinimum = 0, ignored = 0;
+    panel->transcript().measure(Gtk::Orientation::VERTICAL, panel->transcript().get_width(),
+                                transcriptMinimum, ignored, ignored, ignored);
+    EXPECT_GE(transcriptMinimum, 100);
+    EXPECT_EQ(panel->transcript().get_height(), transcriptMinimum);
+    EXPECT_GT(approvals.get_height(), 300);
     // Two sources take 72 points.
     EXPECT_EQ(panel->pageReadApproval()->sourceList().get_height(), 72);
     screenshotIfAsked("side-chat-three-cards");
+
+    // Tabbing to each card's answers scrolls them into view, above the composer.
+    for (ChatApprovalActions* actions :
+         {&panel->toolApproval()->actions(), &panel->pageReadApproval()->actions(), &shot->actions()})
+        for (PageReadDecision decision :
+             {PageReadDecision::deny, PageReadDecision::allow, PageReadDecision::allowAll}) {
+            Gtk::Button& button = actions->button(decision);
+            button.grab_focus();
+            EXPECT_TRUE(runMainLoopUntil([&] {
+                const auto shown = place(button, approvals);
+                return button.has_focus() && shown.first >= 0 && shown.second <= approvals.get_height() &&
+                       top(button).second <= top(panel->surface()).first;
+            }));
+        }
+    screenshotIfAsked("side-chat-three-cards-scrolled");
 
     // The thumbnail opens the screenshot with its picture.
     ASSERT_TRUE(shot->thumbnail());
@@ -348,10 +390,12 @@ TEST_F(SideChatPanelTest,
     screenshotIfAsked("side-chat-screenshot-preview");
     shot->preview().popdown();
 
-    // A settled screenshot request takes its card away; the others stay.
+    // A settled screenshot request takes its card away; the others stay, whole now that they fit.
     chat->session.pageCaptureRequest = std::nullopt;
-    EXPECT_TRUE(runMainLoopUntil([&] { return panel->pageCaptureApproval() == nullptr; }));
+    EXPECT_TRUE(runMainLoopUntil([&] { return panel->pageCaptureApproval() == nullptr && !scrolls(); }));
     EXPECT_TRUE(panel->toolApproval());
+    EXPECT_LE(top(panel->pageReadApproval()->actions().button(PageReadDecision::deny)).second,
+              top(panel->surface()).first);
     chat->session.toolRequest = std::nullopt;
     chat->session.pageReadRequest = std::nullopt;
 }
