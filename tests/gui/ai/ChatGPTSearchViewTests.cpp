@@ -1215,3 +1215,50 @@ TEST_F(ChatGPTSearchViewTest, TheAccountButtonOfAConnectedAccountOpensItsPanelOv
 
 }  // namespace
 }  // namespace mirl::test
+
+namespace mirl::test {
+namespace {
+
+// Off until mended: the card keeps the height it had when the panel opened (190 at every width)
+// while the panel inside it grows to 221–237, so the note's last line stands outside the card.
+TEST_F(ChatGPTSearchViewTest, DISABLED_TheConnectionPanelsCardHoldsItsPrivacyNoteAtEveryWidth) {
+    auto* view = openAsk();
+    ASSERT_TRUE(view);
+    connectFake(view->session());
+    ChatGPTAccount& account = app.chatGPTAccount();
+    account.email = std::string("someone@example.com");
+    account.models = std::vector<ChatModel>{{"gpt-test", "GPT Test", true, {}}};
+    account.connected = true;
+    // A conversation long enough to scroll stands under the panel.
+    for (int i = 0; i < 3; ++i) {
+        type(*view, "question " + std::to_string(i));
+        view->submitDraft();
+        chatGPT.finish(std::string(600, 'a') + " an answer long enough to take several lines.");
+    }
+    press(view->accountButton());
+    ChatGPTConnectionView* panel = view->connectionPanel();
+    ASSERT_TRUE(panel);
+    Gtk::Widget* card = panel->get_parent();
+    ASSERT_TRUE(card);
+    const Gtk::Widget& note = panel->privacyNote();
+    // Narrow widths wrap the note onto more lines; each must stand inside the card.
+    for (int width : {0, 1200, 820, 1000}) {
+        // A shown window keeps its size: it is shown again at the new one.
+        if (width == 0) {
+            width = window().get_width();
+        } else {
+            window().hide();
+            window().set_default_size(width, 800);
+            window().present();
+        }
+        ASSERT_TRUE(runMainLoopUntil(
+            [&] { return note.get_mapped() && std::abs(window().get_width() - width) <= 20; }, 30))
+            << width << " " << window().get_width();
+        graphene_rect_t bounds;
+        ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(note.gobj()), card->gobj(), &bounds));
+        EXPECT_LE(bounds.origin.y + bounds.size.height, card->get_height()) << width;
+    }
+}
+
+}  // namespace
+}  // namespace mirl::test
