@@ -38,6 +38,9 @@ struct ChatModelMenuInput {
     std::vector<ChatModel> claudeModels;
 };
 
+// The composer's model menu is as wide as the title it shows, up to this.
+inline constexpr double chatModelMenuMaximumWidth = 240;
+
 struct ChatModelMenuModel {
     std::vector<ChatModelMenuEntry> entries;
     // The entry of the chosen provider or model.

@@ -19,6 +19,10 @@ double popUpButtonWidth(double measuredWidth, const std::vector<PopUpItemMeasure
     return std::min(chrome + popUpItemWidth(items[*selected]), popUpButtonMaximumWidth);
 }
 
+double shownTitleButtonWidth(double chromeWidth, double titleWidth, double maximum) {
+    return std::min(std::max(chromeWidth, 24.0) + std::ceil(titleWidth), maximum);
+}
+
 double selectedValuePickerWidth(double titleWidth) {
     return std::clamp(std::ceil(titleWidth) + 28, 50.0, popUpButtonMaximumWidth);
 }

@@ -27,6 +27,11 @@ double popUpItemWidth(const PopUpItemMeasure& item);
 double popUpButtonWidth(double measuredWidth, const std::vector<PopUpItemMeasure>& items,
                         std::optional<std::size_t> selected, bool pullsDown);
 
+// The width of a pop-up button whose title names the choice in words of its own rather than an
+// item's: its chrome (at least 24 points) plus the title rounded up to a whole point, at most
+// `maximum`.
+double shownTitleButtonWidth(double chromeWidth, double titleWidth, double maximum);
+
 // The width of a settings row's value button for a selected title measuring `titleWidth` in the
 // 13-point system font: rounded up, 28 points of chrome, between 50 and 260.
 double selectedValuePickerWidth(double titleWidth);

@@ -9,6 +9,7 @@ ChatModelMenu::ChatModelMenu(Handlers handlers)
     add_css_class("mirl-chat-model-menu");
     set_halign(Gtk::Align::END);
     popUp_.set_size_request(-1, 28);
+    popUp_.setMaximumWidth(chatModelMenuMaximumWidth);
     setAccessibleLabel(popUp_.button(), "chat model");
     popUp_.button().set_tooltip_text("choose a model for new questions");
     popUp_.signalChosen().connect([this](std::size_t index) { choose(index); });

@@ -32,7 +32,9 @@ public:
 
 private:
     Handlers handlers_;
-    PopUpButton popUp_;
+    // It names the provider and model in its own words ("ChatGPT · GPT Test · high"), not an
+    // item's title, so it is as wide as those words.
+    PopUpButton popUp_{PopUpButton::Sizing::shownTitle};
     ChatModelMenuModel menu_;
 };
 

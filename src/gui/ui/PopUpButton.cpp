@@ -71,6 +71,12 @@ void PopUpButton::setShownTitle(const std::string& title) {
     queue_resize();
 }
 
+void PopUpButton::setMaximumWidth(double width) {
+    if (width == maximumWidth_) return;
+    maximumWidth_ = width;
+    queue_resize();
+}
+
 void PopUpButton::showTitle() {
     setShownTitle(selected_ ? items_[*selected_].title : std::string());
 }
@@ -125,6 +131,9 @@ int PopUpButton::preferredWidth() const {
     int buttonMinimum = 0, buttonNatural = 0, labelMinimum = 0, labelNatural = 0, ignored = 0;
     button_.measure(Gtk::Orientation::HORIZONTAL, -1, buttonMinimum, buttonNatural, ignored, ignored);
     label_.measure(Gtk::Orientation::HORIZONTAL, -1, labelMinimum, labelNatural, ignored, ignored);
+    if (sizing_ == Sizing::shownTitle)
+        return static_cast<int>(
+            std::ceil(shownTitleButtonWidth(buttonNatural - labelNatural, labelNatural, maximumWidth_)));
     const auto& measures = itemMeasures();
     // The toolkit's width for the widest title: the button's chrome around it.
     const double chrome = buttonNatural - labelNatural;

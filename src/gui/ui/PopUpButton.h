@@ -26,9 +26,10 @@ public:
         std::string iconName;
         bool separator = false;
     };
-    // How wide the button is: by the selected and the widest item (a pop-up button), or by the
-    // selected title alone in the 13-point system font (a settings row's value).
-    enum class Sizing { selectedItem, selectedTitle };
+    // How wide the button is: by the selected and the widest item (a pop-up button), by the
+    // selected title alone in the 13-point system font (a settings row's value), or by the title
+    // it shows in its own font, up to `setMaximumWidth` (a menu whose title isn't an item's).
+    enum class Sizing { selectedItem, selectedTitle, shownTitle };
 
     explicit PopUpButton(Sizing sizing = Sizing::selectedItem);
 
@@ -40,6 +41,8 @@ public:
     // The title the button shows, when it isn't the selected item's.
     void setShownTitle(const std::string& title);
     const std::string& shownTitle() const { return shown_; }
+    // The widest a button sized by its shown title gets; a longer title is cut in the middle.
+    void setMaximumWidth(double width);
 
     // The width the button takes for its contents now.
     int preferredWidth() const;
@@ -63,6 +66,7 @@ private:
     const std::vector<PopUpItemMeasure>& itemMeasures() const;
 
     Sizing sizing_;
+    double maximumWidth_ = popUpButtonMaximumWidth;
     std::vector<Item> items_;
     std::optional<std::size_t> selected_;
     std::string shown_;

@@ -157,5 +157,37 @@ TEST(OnDeviceAnswersTest, ThisComputerRefusesEveryOnDeviceRequestWithItsText) {
     }
 }
 
+TEST(SplitIntoChunks, CutsWholeCharactersIntoPiecesOfTheLengthThatJoinBackToTheText) {
+    // "é" as e + combining acute, a family emoji of four people joined, a flag of two letters:
+    // each one character of several code points.
+    const std::string accented = "e\u0301";
+    const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466";
+    const std::string flag = "\U0001F1E9\U0001F1EA";
+    struct Case {
+        std::string text;
+        std::size_t length;
+        std::vector<std::string> pieces;
+    };
+    const Case cases[] = {
+        {std::string(2500, 'x'),
+         1200,
+         {std::string(1200, 'x'), std::string(1200, 'x'), std::string(100, 'x')}},
+        {std::string(1200, 'x'), 1200, {std::string(1200, 'x')}},
+        {std::string(1201, 'x'), 1200, {std::string(1200, 'x'), "x"}},
+        {"", 1200, {}},
+        {"text", 0, {}},
+        {accented + accented + accented, 2, {accented + accented, accented}},
+        {family + flag + family, 2, {family + flag, family}},
+        {"a" + family + "b", 1, {"a", family, "b"}},
+    };
+    for (const auto& c : cases) {
+        const auto pieces = splitIntoChunks(c.text, c.length);
+        EXPECT_EQ(pieces, c.pieces) << c.text.size() << " bytes by " << c.length;
+        std::string joined;
+        for (const auto& piece : pieces) joined += piece;
+        EXPECT_EQ(joined, c.length == 0 ? "" : c.text);
+    }
+}
+
 }  // namespace
 }  // namespace mirl

@@ -175,6 +175,22 @@ TEST(PopUpSizing, ButtonsFollowTheSelectedTitle) {
     EXPECT_DOUBLE_EQ(popUpButtonWidth(100, {}, 0, false), 100);
 }
 
+TEST(PopUpSizing, AButtonSizedByItsShownTitleTakesItsChromeAndTitleUpToItsMaximum) {
+    struct Case {
+        double chrome, title, maximum, width;
+    };
+    const Case cases[] = {
+        {30, 100, 240, 130},    // chrome and title
+        {30, 100.2, 240, 131},  // the title rounded up
+        {10, 100, 240, 124},    // never less chrome than 24
+        {30, 210, 240, 240},    // a long title is cut at the maximum
+        {30, 500, 260, 260},
+        {30, 0, 240, 30},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(shownTitleButtonWidth(c.chrome, c.title, c.maximum), c.width) << c.title;
+}
+
 TEST(PopUpSizing, ValuePickerWidthsAreClamped) {
     struct Case {
         double title;

@@ -15,6 +15,7 @@
 #include "gui/ai/ChatGPTSearchView.h"
 #include "gui/ai/ChatModelMenu.h"
 #include "gui/ai/ChatRowMotion.h"
+#include "gui/ai/ClaudeConnectionView.h"
 #include "gui/page/PageArea.h"
 #include "gui/page/ShellPageFixture.h"
 #include "gui/windows/WindowRootView.h"
@@ -98,6 +99,59 @@ TEST_F(ChatGPTSearchViewTest, TheEmptyPageInvitesToConnectChatGPT) {
     EXPECT_TRUE(hasDescendantLabel(*view, "how do passkeys work?"));
     EXPECT_FALSE(hasDescendantLabel(*view, "Continue with ChatGPT"));
     EXPECT_EQ(view->footer().get_text(), "using ChatGPT plan");
+}
+
+// Each provider's empty page says who answers and, until it can, how to get there.
+TEST_F(ChatGPTSearchViewTest, TheEmptyPageSaysWhoAnswersAndWhatEachProviderStillNeeds) {
+    auto* view = openAsk();
+    ASSERT_TRUE(view);
+    ChatSession& session = view->session();
+    struct Case {
+        AIProvider provider;
+        const char* line;
+        const char* reason;  // the on-device reason instead of a connection form
+    };
+    const Case cases[] = {
+        {AIProvider::claude, "answers from Claude, with the sources attached.", nullptr},
+        {AIProvider::onDevice, "web sources, summarized on this computer.",
+         "This computer doesn’t support the on-device model."},
+        {AIProvider::privateCloud, "web sources, summarized on this computer.",
+         "This computer doesn’t support the private cloud model."},
+        {AIProvider::chatgpt, "web answers, with the sources attached.", nullptr},
+    };
+    for (const auto& c : cases) {
+        session.providerOverride = c.provider;
+        const std::string name = toString(c.provider);
+        ASSERT_TRUE(runMainLoopUntil([&] { return hasDescendantLabel(*view, c.line); })) << name;
+        EXPECT_TRUE(hasDescendantLabel(*view, "search, with an answer")) << name;
+        // Nobody is ready: no examples to try, and no account in the header.
+        EXPECT_FALSE(hasDescendantLabel(*view, "how do passkeys work?")) << name;
+        EXPECT_FALSE(view->accountButton().get_visible()) << name;
+        const bool claudeForm = view->claudeConnection() && view->claudeConnection()->get_mapped();
+        EXPECT_EQ(claudeForm, c.provider == AIProvider::claude) << name;
+        if (claudeForm) {
+            EXPECT_EQ(view->claudeConnection()->keyField().get_text(), "");
+        }
+        EXPECT_EQ(hasDescendantLabel(*view, "Continue with ChatGPT"), c.provider == AIProvider::chatgpt)
+            << name;
+        if (c.reason) {
+            EXPECT_TRUE(hasDescendantLabel(*view, c.reason)) << name;
+        }
+        // The model menu names the provider whole: it was as wide as its shorter items.
+        PopUpButton& menuButton = view->modelMenu().popUp();
+        Gtk::Label& menuTitle = menuButton.label();
+        ASSERT_TRUE(runMainLoopUntil([&] {
+            return menuTitle.get_text().raw() == view->modelMenu().menu().title &&
+                   menuButton.get_width() == menuButton.preferredWidth();
+        })) << name;
+        EXPECT_FALSE(pango_layout_is_ellipsized(menuTitle.get_layout()->gobj()))
+            << menuTitle.get_text().raw();
+        screenshotIfAsked("chat-empty-" + name);
+    }
+    // A ready provider offers the two examples; one goes into the draft without being sent.
+    connectFake(session);
+    ASSERT_TRUE(runMainLoopUntil([&] { return hasDescendantLabel(*view, "what’s new in Linux?"); }));
+    EXPECT_FALSE(hasDescendantLabel(*view, "Continue with ChatGPT"));
 }
 
 TEST_F(ChatGPTSearchViewTest, WithAIFeaturesOffTheAskPageIsTheStartPage) {
@@ -352,6 +406,7 @@ TEST_F(ChatGPTSearchViewTest, ModelMenuChoicesAreThePagesPreferencesInTheSession
     EXPECT_EQ(app.preferences().quickSearchReasoningEffort, "high");
     EXPECT_EQ(menu.popUp().shownTitle(), "ChatGPT · GPT Test · high");
     EXPECT_TRUE(view->usageLink().get_visible());
+    screenshotIfAsked("chat-model-menu-title");
 
     // While an answer runs the menu waits.
     type(*view, "a question");
