@@ -1,8 +1,6 @@
 #include "web/WebKitContentRuleStore.h"
 
 #include <algorithm>
-#include <cctype>
-#include <memory>
 #include <stdexcept>
 
 #include "core/base/AtomicFile.h"
@@ -17,9 +15,9 @@ namespace mirl {
 bool seedCompiledContentRuleList(const std::filesystem::path& shippedFolder,
                                  const std::filesystem::path& storeFolder, const std::string& identifier) {
     // The identifier names a file: nothing in it may lead out of the folders.
-    bool plain =
-        !identifier.empty() && std::all_of(identifier.begin(), identifier.end(),
-                                           [](unsigned char c) { return std::isalnum(c) || c == '-'; });
+    bool plain = !identifier.empty() && std::all_of(identifier.begin(), identifier.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+    });
     if (!plain || shippedFolder.empty()) return false;
     std::string name = std::string(compiledListFilePrefix) + identifier;
     try {
@@ -110,8 +108,8 @@ void WebKitContentRuleStore::remove(const std::string& identifier, std::function
 
 void WebKitContentRuleStore::seed(const std::string& identifier, std::function<void(bool)> done) {
     if (shipped_.folder.empty() || !shipped_.background || !shipped_.mainQueue) return done(false);
-    // Megabytes to read, check and write: off the main thread, and `done` (which may hold its
-    // caller's last reference) goes back to it unrun or run.
+    // Megabytes to read, check and write go off the main thread; `done` comes back to it, run
+    // or (when the store has gone) dropped there, so what it holds is never freed elsewhere.
     auto finish =
         lifetime_.guard([done = std::move(done)](WebKitContentRuleStore&, bool seeded) { done(seeded); });
     shipped_.background->run([shipped = shipped_.folder, store = folder_, identifier,
