@@ -1219,9 +1219,9 @@ TEST_F(ChatGPTSearchViewTest, TheAccountButtonOfAConnectedAccountOpensItsPanelOv
 namespace mirl::test {
 namespace {
 
-// Off until mended: the card keeps the height it had when the panel opened (190 at every width)
-// while the panel inside it grows to 221–237, so the note's last line stands outside the card.
-TEST_F(ChatGPTSearchViewTest, DISABLED_TheConnectionPanelsCardHoldsItsPrivacyNoteAtEveryWidth) {
+// A card kept hidden and empty until the panel went in stayed as tall as the panel with its note
+// on one line (190 at every width) while the wrapped note needed 221–237.
+TEST_F(ChatGPTSearchViewTest, TheConnectionPanelsCardHoldsItsPrivacyNoteAtEveryWidth) {
     auto* view = openAsk();
     ASSERT_TRUE(view);
     connectFake(view->session());
@@ -1238,8 +1238,8 @@ TEST_F(ChatGPTSearchViewTest, DISABLED_TheConnectionPanelsCardHoldsItsPrivacyNot
     press(view->accountButton());
     ChatGPTConnectionView* panel = view->connectionPanel();
     ASSERT_TRUE(panel);
-    Gtk::Widget* card = panel->get_parent();
-    ASSERT_TRUE(card);
+    Gtk::Widget* card = panel;
+    EXPECT_TRUE(card->has_css_class("mirl-chat-card"));
     const Gtk::Widget& note = panel->privacyNote();
     // Narrow widths wrap the note onto more lines; each must stand inside the card.
     for (int width : {0, 1200, 820, 1000}) {
@@ -1252,11 +1252,23 @@ TEST_F(ChatGPTSearchViewTest, DISABLED_TheConnectionPanelsCardHoldsItsPrivacyNot
             window().present();
         }
         ASSERT_TRUE(runMainLoopUntil(
-            [&] { return note.get_mapped() && std::abs(window().get_width() - width) <= 20; }, 30))
+            [&] {
+                return note.get_mapped() && note.get_height() > 0 &&
+                       std::abs(window().get_width() - width) <= 20;
+            },
+            30))
             << width << " " << window().get_width();
         graphene_rect_t bounds;
         ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(note.gobj()), card->gobj(), &bounds));
         EXPECT_LE(bounds.origin.y + bounds.size.height, card->get_height()) << width;
+        // The panel stands above the conversation.
+        ASSERT_TRUE(runMainLoopUntil([&] { return !view->scrolling(); }));
+        view->transcript().get_vadjustment()->set_value(0);
+        auto settings = Gtk::Settings::get_default();
+        settings->property_gtk_application_prefer_dark_theme() = true;
+        screenshotIfAsked("chat-connection-card-" + std::to_string(width) + "-dark");
+        settings->property_gtk_application_prefer_dark_theme() = false;
+        screenshotIfAsked("chat-connection-card-" + std::to_string(width));
     }
 }
 
