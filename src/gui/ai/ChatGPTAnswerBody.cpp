@@ -167,7 +167,7 @@ void ChatGPTAnswerBody::layoutBlocks() {
             row.widget = std::move(snippet);
             append(*row.widget);
         } else {
-            auto text = std::make_unique<ChatGPTInlineAnswer>(open_);
+            auto text = std::make_unique<ChatGPTInlineAnswer>(open_, window_.application.environment().clock);
             row.inlineView = text.get();
             row.widget = std::move(text);
             append(*row.widget);
