@@ -383,7 +383,7 @@ void ChatGPTInlineAnswer::insertSegment(Segment& segment, bool first) {
             auto* chip =
                 Gtk::make_managed<CitationChip>(run.text, icon == icons_.end() ? nullptr : icon->second,
                                                 dark_, Layout::chipWidth(labelWidth));
-            chip->set_tooltip_text(url ? url->absoluteString() : *run.link);
+            setTooltipBeforeShown(*chip, url ? url->absoluteString() : *run.link);
             setAccessibleLabel(*chip, run.text);
             chip->signal_clicked().connect([this, address = *run.link] { followLink(address); });
             auto anchor = buffer->create_child_anchor(buffer->end());
