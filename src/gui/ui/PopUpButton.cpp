@@ -153,7 +153,9 @@ void PopUpButton::measure_vfunc(Gtk::Orientation orientation, int for_size, int&
     }
     int buttonMinimum = 0, ignored = 0;
     button_.measure(orientation, -1, buttonMinimum, ignored, ignored, ignored);
-    minimum = natural = std::max(buttonMinimum, preferredWidth());
+    natural = std::max(buttonMinimum, preferredWidth());
+    // A title in words of its own gives way in a narrow row, cut in the middle.
+    minimum = sizing_ == Sizing::shownTitle ? buttonMinimum : natural;
     minimum_baseline = natural_baseline = -1;
 }
 

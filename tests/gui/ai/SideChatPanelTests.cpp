@@ -159,6 +159,17 @@ TEST_F(RealKeyringSideChatTest, AQuestionReadsThePageOnlyAfterConsentAndItsChatI
     }));
     EXPECT_FALSE(row->progress().get_visible());
     EXPECT_EQ(chat->session.draft.get(), "");
+    // The model menu names Claude's model in the narrow column without running under the send
+    // button: the name gives way.
+    ChatModelMenu& menu = panel->modelMenu();
+    ASSERT_TRUE(
+        runMainLoopUntil([&] { return menu.get_width() > 0 && panel->sendButton().get_width() > 0; }));
+    graphene_rect_t menuBounds, sendBounds;
+    ASSERT_TRUE(
+        gtk_widget_compute_bounds(GTK_WIDGET(menu.popUp().gobj()), GTK_WIDGET(panel->gobj()), &menuBounds));
+    ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(panel->sendButton().gobj()), GTK_WIDGET(panel->gobj()),
+                                          &sendBounds));
+    EXPECT_LE(menuBounds.origin.x + menuBounds.size.width, sendBounds.origin.x);
     screenshotIfAsked("side-chat-answer");
     if (std::getenv("MIRL_SCREENSHOTS")) {
         defaults.setString(appearanceChoiceKey, "dark");
