@@ -184,8 +184,6 @@ ChatGPTSearchView::ChatGPTSearchView(BrowserWindowState& window, ChatSession& se
     }
     empty_.append(examples_);
     connection_.add_css_class("mirl-chat-card");
-    connection_.set_halign(Gtk::Align::CENTER);
-    connection_.set_size_request(460, -1);
     connection_.set_margin_top(8);
     connectionText_.set_wrap(true);
     connectionText_.add_css_class("dim-label");
@@ -212,7 +210,7 @@ ChatGPTSearchView::ChatGPTSearchView(BrowserWindowState& window, ChatSession& se
     unavailable_.set_max_width_chars(60);
     unavailable_.set_justify(Gtk::Justification::CENTER);
     empty_.append(unavailable_);
-    empty_.append(connection_);
+    empty_.append(connectionClamp_);
 
     content_.set_halign(Gtk::Align::FILL);
     content_.append(empty_);
@@ -736,7 +734,7 @@ void ChatGPTSearchView::refresh() {
         providerLine_.set_text(chatProviderLine(provider));
         examples_.set_visible(ready);
         const bool onDevice = provider == AIProvider::onDevice || provider == AIProvider::privateCloud;
-        connection_.set_visible(!ready && !onDevice);
+        connectionClamp_.set_visible(!ready && !onDevice);
         // The connection panels stand for the text and the button where there is an account.
         connect_.set_visible(provider == AIProvider::chatgpt && !chatGPTConnection_);
         connectionText_.set_visible(provider == AIProvider::chatgpt ? !chatGPTConnection_

@@ -141,6 +141,9 @@ private:
     Gtk::Label providerLine_;
     Gtk::Box examples_{Gtk::Orientation::HORIZONTAL, 10};
     Gtk::Box connection_{Gtk::Orientation::VERTICAL, 12};
+    // The connection form is at most 460 wide inside the card's padding of 20, centred; its
+    // note on one line would otherwise stretch it across the page.
+    WidthClamp connectionClamp_{connection_, 460 + 2 * 20, 0};
     Gtk::Label connectionText_;
     Gtk::Button connect_;
     // The chat's ChatGPT connection, when the program has one.

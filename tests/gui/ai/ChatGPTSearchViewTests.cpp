@@ -138,6 +138,14 @@ TEST_F(ChatGPTSearchViewTest, TheEmptyPageSaysWhoAnswersAndWhatEachProviderStill
         if (c.reason) {
             EXPECT_TRUE(hasDescendantLabel(*view, c.reason)) << name;
         }
+        // A connection form stands in a card at most 460 wide inside its padding.
+        Gtk::Widget* form = claudeForm ? static_cast<Gtk::Widget*>(view->claudeConnection())
+                                       : static_cast<Gtk::Widget*>(view->chatGPTConnection());
+        if (form && form->get_mapped()) {
+            ASSERT_TRUE(runMainLoopUntil([&] { return form->get_width() > 0; })) << name;
+            EXPECT_LE(form->get_parent()->get_width(), 460) << name;
+            EXPECT_GE(form->get_parent()->get_width(), 400) << name;
+        }
         // The model menu names the provider whole: it was as wide as its shorter items.
         PopUpButton& menuButton = view->modelMenu().popUp();
         Gtk::Label& menuTitle = menuButton.label();
