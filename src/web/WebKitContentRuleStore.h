@@ -3,6 +3,8 @@
 #include <webkit/webkit.h>
 
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string_view>
 
 #include "core/base/Lifetime.h"
@@ -34,6 +36,11 @@ struct ShippedContentRules {
 bool seedCompiledContentRuleList(const std::filesystem::path& shippedFolder,
                                  const std::filesystem::path& storeFolder, const std::string& identifier);
 
+// Removes the hidden temporary files that a seed stopped in the middle of its copy left in
+// `storeFolder` (those of a stale age only: a younger one may be another launch's copy in
+// progress); the engine's own files stay. Returns how many went; never throws.
+std::size_t removeStaleSeedTemporaries(const std::filesystem::path& storeFolder);
+
 // The engine's store of compiled content rule lists in a folder of its own (mode 0700), kept
 // across runs so an unchanged list is found again instead of compiled; seeded from the compiled
 // lists that come with the program, when it is given them.
@@ -54,6 +61,8 @@ private:
     std::filesystem::path folder_;
     ShippedContentRules shipped_;
     GObjectRef<WebKitUserContentFilterStore> store_;
+    // Whether this start has cleared the folder of a cut-short copy's leftovers.
+    std::shared_ptr<std::once_flag> tidied_ = std::make_shared<std::once_flag>();
     Lifetime<WebKitContentRuleStore> lifetime_{this};
 };
 

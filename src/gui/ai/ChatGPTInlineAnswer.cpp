@@ -515,8 +515,21 @@ void ChatGPTInlineAnswer::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snap
     const auto& boxes = fadingBoxes();
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         const double opacity = StreamingAnswerReveal::opacity(reveal_.reveals()[i], lastFrame_);
-        if (opacity < 1)
-            for (const auto& box : boxes[i]) fades.push_back({box, opacity});
+        if (opacity >= 1) continue;
+        for (const auto& box : boxes[i]) {
+            // Words side by side that are as far in (those that started together) are drawn as
+            // one piece: each piece draws the text once more.
+            if (!fades.empty()) {
+                Fade& last = fades.back();
+                if (last.opacity == opacity && last.box.origin.y == box.origin.y &&
+                    last.box.size.height == box.size.height &&
+                    last.box.origin.x + last.box.size.width == box.origin.x) {
+                    last.box.size.width += box.size.width;
+                    continue;
+                }
+            }
+            fades.push_back({box, opacity});
+        }
     }
     auto* out = snapshot->gobj();
     auto piece = [&](const graphene_rect_t& box) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <optional>
+#include <vector>
 
 #include "core/base/AtomicFile.h"
 #include "core/base/HexDigest.h"
@@ -325,6 +328,77 @@ TEST(ShippedContentRules, OnlyAWholeListOfAPlainIdentifierIsSeeded) {
     // Nothing but the list is left in the store's folder.
     EXPECT_EQ(
         std::distance(std::filesystem::directory_iterator(store), std::filesystem::directory_iterator()), 1);
+}
+
+// A first start stopped in the middle of a copy leaves its hidden temporary file in the store's
+// folder; the next start removes it before it copies again, and only that: the engine's lists,
+// a copy another launch may be making, and anything not named as a copy stay.
+TEST(ShippedContentRules, AStartRemovesWhatACopyCutShortLeftAndNothingElse) {
+    std::vector<std::string> identifiers;
+    for (const auto& entry : std::filesystem::directory_iterator(MIRL_BUILD_CONTENT_RULES_DIR)) {
+        auto name = entry.path().filename().string();
+        if (name.rfind(compiledListFilePrefix, 0) == 0 &&
+            entry.path().extension() != compiledListDigestSuffix)
+            identifiers.push_back(name.substr(compiledListFilePrefix.size()));
+    }
+    ASSERT_GE(identifiers.size(), 2u);
+    const std::string kept = identifiers[0], seeded = identifiers[1];
+
+    TempDir cache;
+    auto folder = cache / "ContentRules";
+    makeDirectory(folder);
+    auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    // The engine's list of an earlier start, in the folder as the engine keeps it.
+    std::filesystem::copy_file(
+        std::filesystem::path(MIRL_BUILD_CONTENT_RULES_DIR) / ("ContentRuleList-" + kept),
+        folder / ("ContentRuleList-" + kept));
+    std::filesystem::last_write_time(folder / ("ContentRuleList-" + kept), old);
+    struct Case {
+        std::string name;
+        bool old;
+        bool removed;
+    };
+    const Case cases[] = {
+        {".ContentRuleList-" + kept + ".Xy12Ab", true, true},
+        {".ContentRuleList-" + seeded + ".000000", true, true},
+        {".ContentRuleList-" + seeded + ".Qw34Er", false, false},  // another launch's copy
+        {".ContentRuleList-.abcdef", true, false},
+        {".ContentRuleList-a.b.abcdef", true, false},
+        {".ContentRuleList-" + kept + ".abcdefg", true, false},
+        {"ContentRuleList-" + kept + ".abcdef", true, false},
+        {".session.json.abcdef", true, false},
+        {"notes.txt", true, false},
+    };
+    for (const auto& c : cases) {
+        writeFileAtomically(folder / c.name, "part of a list");
+        if (c.old) std::filesystem::last_write_time(folder / c.name, old);
+    }
+    // A link or a folder of a copy's name is not one, and what a link points at is never touched.
+    writeFileAtomically(cache / "elsewhere", "the user’s");
+    std::filesystem::last_write_time(cache / "elsewhere", old);
+    std::filesystem::create_symlink(cache / "elsewhere", folder / ".ContentRuleList-linked.abcdef");
+    std::filesystem::create_directory(folder / ".ContentRuleList-folder.abcdef");
+    std::filesystem::last_write_time(folder / ".ContentRuleList-folder.abcdef", old);
+
+    GLibMainQueue mainQueue;
+    ThreadBackgroundQueue background;
+    WebKitContentRuleStore store(folder, {MIRL_BUILD_CONTENT_RULES_DIR, &background, &mainQueue});
+    std::optional<bool> copied;
+    store.seed(seeded, [&](bool done) { copied = done; });
+    ASSERT_TRUE(runMainLoopUntil([&] { return copied.has_value(); }, 60));
+    EXPECT_TRUE(*copied);
+
+    for (const auto& c : cases) EXPECT_EQ(std::filesystem::exists(folder / c.name), !c.removed) << c.name;
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / ".ContentRuleList-linked.abcdef"));
+    EXPECT_EQ(readFile(cache / "elsewhere"), "the user’s");
+    EXPECT_TRUE(std::filesystem::is_directory(folder / ".ContentRuleList-folder.abcdef"));
+    // Both lists are the engine's to use.
+    for (const auto& identifier : {kept, seeded}) {
+        std::optional<ContentRuleListRef> found;
+        store.lookUp(identifier, [&](ContentRuleListRef list) { found = list; });
+        ASSERT_TRUE(runMainLoopUntil([&] { return found.has_value(); }, 60));
+        EXPECT_NE(*found, nullptr) << identifier;
+    }
 }
 
 // The lists the build compiled are the ones the program asks for: a first start with the real
