@@ -223,6 +223,9 @@ void ChatDraftEditor::updateHeight() {
         scroller_.set_min_content_height(height);
         scroller_.set_max_content_height(height);
     }
+    // A field that doesn't scroll takes its text view's height, which is 0 until the view has
+    // laid its text out: the field's own height holds it open from the first frame.
+    scroller_.set_size_request(-1, height);
     // While the text fits the field doesn't scroll, so the wheel scrolls what is around it.
     scroller_.set_policy(Gtk::PolicyType::NEVER,
                          next.scrolls ? Gtk::PolicyType::AUTOMATIC : Gtk::PolicyType::NEVER);

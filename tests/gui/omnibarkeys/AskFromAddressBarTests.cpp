@@ -5,8 +5,10 @@
 #include <sstream>
 
 #include "core/ai/AIAccounts.h"
+#include "core/ai/ChatComposerRules.h"
 #include "core/ai/ChatGPTEndpoints.h"
 #include "core/ai/ChatSession.h"
+#include "gui/ai/ChatDraftEditor.h"
 #include "gui/ai/ChatGPTSearchView.h"
 #include "gui/page/PageArea.h"
 #include "gui/page/ShellPageFixture.h"
@@ -110,6 +112,12 @@ TEST_F(RealKeyringAskFromAddressBarTest, TheAddressBarOpensTheAskPageWhereChatGP
         EXPECT_NE(shownTexts().find(std::string(text) + "\n"), std::string::npos) << text << " in\n"
                                                                                   << shownTexts();
 
+    // The question field holds a whole line: opened from the address bar it stood 6 high, its
+    // text view not yet laid out, with the line cut under the controls.
+    ChatDraftEditor& draft = view->draftEditor();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return draft.get_mapped() && draft.get_height() > 0; }));
+    EXPECT_GE(draft.get_height(), draft.editorHeight());
+    EXPECT_GE(draft.editorHeight(), 2 * chatDraftVerticalInset + 12);
     // Continue with ChatGPT, the service on loopback and the browser a fake that follows its
     // redirect back to the program.
     defaults.setString(ChatGPTEndpoints::authOriginKey, auth.origin());
