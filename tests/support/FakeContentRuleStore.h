@@ -57,6 +57,15 @@ public:
         done();
     }
 
+    // Moves a list of `shipped` into the store, as the program's own compiled lists are.
+    void seed(const std::string& identifier, std::function<void(bool)> done) override {
+        seeds.push_back(identifier);
+        auto found = shipped.find(identifier);
+        if (found == shipped.end()) return done(false);
+        stored[identifier] = found->second;
+        done(true);
+    }
+
     // Finishes the held compilation at `index` (in the order they were asked for).
     void finishHeld(std::size_t index) {
         auto finish = std::move(held.at(index));
@@ -68,6 +77,9 @@ public:
     std::vector<std::string> lookUps;
     std::vector<std::string> compiled;
     std::vector<std::string> removed;
+    // What the store seeds from, and the identifiers it was asked to seed.
+    std::map<std::string, ContentRuleListRef> shipped;
+    std::vector<std::string> seeds;
     std::vector<std::function<void()>> held;
     bool holdsCompiles = false;
     bool failsLookUps = false;

@@ -103,13 +103,27 @@ struct ContentBlocker::Compilation : std::enable_shared_from_this<Compilation> {
             return compile(0);
         }
         store.lookUp(identifiers[index], [self = shared_from_this(), index](ContentRuleListRef list) {
-            // A failed lookup is a missing list: the chunk is compiled instead.
-            if (list)
+            if (list) {
                 self->lists[index] = std::move(list);
-            else
-                self->missing.push_back(index);
-            self->lookUp(index + 1);
+                return self->lookUp(index + 1);
+            }
+            // The shipped list comes compiled with the program: a first start copies it into the
+            // store rather than compiling it for seconds.
+            self->store.seed(self->identifiers[index], [self, index](bool seeded) {
+                if (!seeded) return self->lookedUpMissing(index);
+                self->store.lookUp(self->identifiers[index], [self, index](ContentRuleListRef list) {
+                    if (!list) return self->lookedUpMissing(index);
+                    self->lists[index] = std::move(list);
+                    self->lookUp(index + 1);
+                });
+            });
         });
+    }
+
+    // A failed lookup is a missing list: the chunk is compiled instead.
+    void lookedUpMissing(std::size_t index) {
+        missing.push_back(index);
+        lookUp(index + 1);
     }
 
     void compile(std::size_t position) {
@@ -214,15 +228,7 @@ ContentBlocker::Active ContentBlocker::loadActiveList(const std::function<std::o
             return active;
         }
     }
-    // One domain a line, taken as written; only LF ends a line.
-    std::string_view rest = *text;
-    while (!rest.empty()) {
-        auto end = rest.find('\n');
-        auto line = rest.substr(0, end);
-        if (!line.empty()) active.domains.emplace_back(line);
-        if (end == std::string_view::npos) break;
-        rest.remove_prefix(end + 1);
-    }
+    active.domains = domainLines(*text);
     return active;
 }
 
