@@ -270,6 +270,44 @@ TEST_F(ChatGPTLoopbackTest, AConnectionThatStopsMidHeadIsClosedTenSecondsAfterIt
     EXPECT_EQ(parsed(next.untilClosed()).statusLine, "HTTP/1.1 200 OK");
 }
 
+TEST_F(ChatGPTLoopbackTest, AHeadPastSixteenKilobytesIsClosedWithoutAnAnswer) {
+    struct Case {
+        std::size_t size;
+        bool answered;
+    };
+    for (const Case& c : {Case{16384, true}, Case{16385, false}}) {
+        std::string head = get(callback("code=C&state=T"));
+        head.insert(head.size() - 2, "X-Pad: " + std::string(c.size - head.size() - 9, 'p') + "\r\n");
+        ASSERT_EQ(head.size(), c.size);
+        RawClient client(port);
+        client.write(head);
+        EXPECT_EQ(parsed(client.untilClosed()).statusLine, c.answered ? "HTTP/1.1 400 Bad Request" : "")
+            << c.size;
+        EXPECT_FALSE(outcome) << c.size;
+    }
+}
+
+TEST_F(ChatGPTLoopbackTest, TheAcceptedRedirectStillSignsInWhenTheTimeLimitFallsWhileItsPageGoesOut) {
+    RawClient client(port);
+    client.write(get(callback("code=C&state=S&client_id=client-mirl")));
+    // One turn at a time: the page is on the wire before its write is reported done.
+    bool timedOut = false;
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] {
+            client.poll();
+            if (!timedOut && !client.received().empty() && !outcome) {
+                timedOut = true;
+                queue.advance(300s);
+            }
+            return outcome.has_value();
+        },
+        30));
+    EXPECT_TRUE(timedOut);
+    ASSERT_TRUE(outcome->succeeded()) << failureText(outcome->error());
+    EXPECT_EQ(outcome->value().code, "C");
+    EXPECT_EQ(loopback.port(), 0);
+}
+
 TEST_F(ChatGPTLoopbackTest, NoRedirectWithinFiveMinutesEndsTheSignInAndClosesThePort) {
     RawClient waiting(port);
     waiting.write("GET /");
