@@ -215,7 +215,10 @@ TEST_F(ChatGPTAnswerLoopTest, FailedResponsesGiveTheServicesTexts) {
          "your ChatGPT plan or credits have reached a usage limit. review your usage in ChatGPT.",
          0,
          "subscription_sharing_usage_limit_exceeded"},
-        {{200, "text/event-stream", {}, "data: {not json\n\n"}, "", -1, std::nullopt},
+        {{200, "text/event-stream", {}, FakeResponsesService::textDelta("So far") + "data: {not json\n\n"},
+         "the answer was interrupted. retry this answer.",
+         -1,
+         std::nullopt},
     };
     for (const auto& c : cases) {
         service.script(c.reply);
