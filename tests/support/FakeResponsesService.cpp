@@ -29,27 +29,48 @@ FakeResponsesService::FakeResponsesService() {
             for (const auto& header : reply.headers) response.set_header(header.first, header.second);
             std::string body = reply.cutAfter ? reply.body.substr(0, *reply.cutAfter) : reply.body;
             // Streamed in small pieces, as a service writes its events while it answers.
-            response.set_chunked_content_provider(
-                reply.contentType, [body = std::move(body)](std::size_t offset, httplib::DataSink& sink) {
-                    if (offset < body.size()) {
-                        std::size_t piece = std::min<std::size_t>(64, body.size() - offset);
-                        sink.write(body.data() + offset, piece);
-                    }
-                    if (offset + 64 >= body.size()) sink.done();
-                    return true;
-                });
+            response.set_chunked_content_provider(reply.contentType,
+                                                  provider(std::move(body), 64, reply.holdAfter));
         });
     server_.server.Get("/v1/models", [this](const httplib::Request& request, httplib::Response& response) {
         std::lock_guard guard(lock_);
         modelAuthorizations_.push_back(request.get_header_value("Authorization"));
-        response.set_content(models_, "application/json");
+        if (!holdModelsAfter_) return response.set_content(models_, "application/json");
+        response.set_chunked_content_provider("application/json", provider(models_, 65536, holdModelsAfter_));
     });
     server_.start();
 }
 
-void FakeResponsesService::setModels(std::string body) {
+FakeResponsesService::~FakeResponsesService() { release(); }
+
+httplib::ContentProviderWithoutLength FakeResponsesService::provider(std::string body, std::size_t piece,
+                                                                     std::optional<std::size_t> holdAfter) {
+    return [this, body = std::move(body), piece, holdAfter](std::size_t offset, httplib::DataSink& sink) {
+        std::size_t end = std::min(body.size(), offset + piece);
+        if (holdAfter && offset < *holdAfter) {
+            end = std::min(end, *holdAfter);
+        } else if (holdAfter && offset == *holdAfter) {
+            std::unique_lock guard(lock_);
+            releasedChanged_.wait(guard, [this] { return released_; });
+        }
+        if (offset < end) sink.write(body.data() + offset, end - offset);
+        if (end >= body.size()) sink.done();
+        return true;
+    };
+}
+
+void FakeResponsesService::setModels(std::string body, std::optional<std::size_t> holdAfter) {
     std::lock_guard guard(lock_);
     models_ = std::move(body);
+    holdModelsAfter_ = holdAfter;
+}
+
+void FakeResponsesService::release() {
+    {
+        std::lock_guard guard(lock_);
+        released_ = true;
+    }
+    releasedChanged_.notify_all();
 }
 
 std::vector<std::string> FakeResponsesService::modelListAuthorizations() {

@@ -4,7 +4,9 @@
 // next scripted reply (a status, headers and the server-sent events, streamed in small pieces,
 // or cut short) and is recorded with its token and JSON body.
 
+#include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -25,6 +27,9 @@ public:
         std::string body;
         // Stop after this many bytes of the body, ending the reply cleanly.
         std::optional<std::size_t> cutAfter;
+        // Send this many bytes of the body, then wait for `release()` before the rest: a reader
+        // that ends before then did so on what had come so far.
+        std::optional<std::size_t> holdAfter;
     };
     struct Received {
         std::string authorization;
@@ -33,6 +38,7 @@ public:
     };
 
     FakeResponsesService();
+    ~FakeResponsesService();
 
     void script(Reply reply);
     std::vector<Received> received();
@@ -41,7 +47,9 @@ public:
     // "http://127.0.0.1:<port>": the API origin of a program that answers through this service.
     std::string origin() const { return server_.url(""); }
     // The body of "/v1/models"; one listed model, "gpt-test", unless a test gives another.
-    void setModels(std::string body);
+    void setModels(std::string body, std::optional<std::size_t> holdAfter = std::nullopt);
+    // Lets every held reply send the rest of its body.
+    void release();
     std::vector<std::string> modelListAuthorizations();
 
     // Wire forms of the events the service sends.
@@ -55,11 +63,18 @@ public:
     static std::string callsResponse(const std::vector<JsonValue>& calls);
 
 private:
+    // Writes `body` in pieces of `piece` bytes, waiting at `holdAfter` until released.
+    httplib::ContentProviderWithoutLength provider(std::string body, std::size_t piece,
+                                                   std::optional<std::size_t> holdAfter);
+
     LoopbackServer server_;
     std::mutex lock_;
+    std::condition_variable releasedChanged_;
+    bool released_ = false;
     std::deque<Reply> replies_;
     std::vector<Received> received_;
     std::string models_ = R"({"data":[{"slug":"gpt-test","display_name":"GPT Test","visibility":"list"}]})";
+    std::optional<std::size_t> holdModelsAfter_;
     std::vector<std::string> modelAuthorizations_;
 };
 

@@ -345,6 +345,9 @@ private:
             }
         } catch (const ChatGPTFailure& failure) {
             finish(std::make_exception_ptr(withRequestID(failure, requestID_)));
+        } catch (const JsonError&) {
+            // A garbled event is a broken answer, not a fault of the user's connection.
+            finish(interruptedError());
         } catch (...) {
             finish(std::current_exception());
         }

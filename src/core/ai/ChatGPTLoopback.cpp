@@ -318,10 +318,10 @@ void ChatGPTLoopback::respond(const std::shared_ptr<Connection>& connection, int
             auto then = std::move(connection->afterResponse);
             connection->afterResponse = nullptr;
             if (!self) return connection->close();
-            // An attempt that ended while the page went out hears nothing more.
-            const bool ended = connection->closed;
             self->drop(connection);
-            if (then && !ended) then();
+            // Even when the connection or the attempt's time ran out while the page went out:
+            // the redirect that took the result is the only one left to answer it.
+            if (then) then();
         },
         pending);
 }

@@ -169,6 +169,20 @@ TEST_F(ChatGPTAnswerLoopTest, ACutStreamKeepsItsTextAndEndsAsInterrupted) {
     EXPECT_EQ(updates.front().text, "Half an ");
 }
 
+TEST_F(ChatGPTAnswerLoopTest, AFiveMegabyteStreamEndsAsTooLargeWhileTheRestIsStillOnItsWay) {
+    std::string body = FakeResponsesService::textDelta("So far");
+    const std::string filler = FakeResponsesService::event(
+        JsonValue::object({{"type", "response.in_progress"}, {"padding", std::string(8000, 'x')}}));
+    while (body.size() < 5'000'000) body += filler;
+    Reply reply{200, "text/event-stream", {}, body};
+    // The service holds the last half megabyte back: the answer must end on what came before.
+    reply.holdAfter = 4'500'000;
+    service.script(std::move(reply));
+    EXPECT_EQ(answer(request("q")), ChatGPTStream::tooLargeMessage);
+    ASSERT_FALSE(updates.empty());
+    EXPECT_EQ(updates.back().text, "So far");
+}
+
 TEST_F(ChatGPTAnswerLoopTest, FailedResponsesGiveTheServicesTexts) {
     struct Case {
         Reply reply;
@@ -201,7 +215,10 @@ TEST_F(ChatGPTAnswerLoopTest, FailedResponsesGiveTheServicesTexts) {
          "your ChatGPT plan or credits have reached a usage limit. review your usage in ChatGPT.",
          0,
          "subscription_sharing_usage_limit_exceeded"},
-        {{200, "text/event-stream", {}, "data: {not json\n\n"}, "", -1, std::nullopt},
+        {{200, "text/event-stream", {}, FakeResponsesService::textDelta("So far") + "data: {not json\n\n"},
+         "the answer was interrupted. retry this answer.",
+         -1,
+         std::nullopt},
     };
     for (const auto& c : cases) {
         service.script(c.reply);

@@ -153,6 +153,36 @@ TEST_F(ChatGPTSignInTest, ASignInThatLacksAnIdTokenOrThePlanScopeIsNotKept) {
     }
 }
 
+TEST_F(ChatGPTSignInTest, AModelListOfTwoMillionBytesOrMoreIsCutAsItArrives) {
+    // A listed model, padded to exactly `size` bytes of JSON.
+    auto list = [](std::size_t size) {
+        const std::string start =
+            R"({"data":[{"slug":"gpt-test","display_name":"GPT Test","visibility":"list"}],"padding":")";
+        const std::string end = R"("})";
+        return start + std::string(size - start.size() - end.size(), 'x') + end;
+    };
+    struct Case {
+        std::size_t size;
+        std::optional<std::size_t> holdAfter;
+        std::optional<std::string> error;
+    };
+    const Case cases[] = {
+        {1'999'999, std::nullopt, std::nullopt},
+        {2'000'000, std::nullopt, "the answer was interrupted. retry this answer."},
+        // Three megabytes whose last one is held back: the cut comes before it.
+        {3'000'000, 2'500'000, "the answer was interrupted. retry this answer."},
+    };
+    for (const auto& c : cases) {
+        keychain.removeAll(chatGPTKeychainService);
+        api.setModels(list(c.size), c.holdAfter);
+        ChatGPTAccount& account = signedIn();
+        ASSERT_TRUE(runMainLoopUntil([&] { return !account.checkingModels.get(); }, 30)) << c.size;
+        EXPECT_EQ(account.error.get(), c.error) << c.size;
+        EXPECT_EQ(account.models->size(), c.error ? 0u : 1u) << c.size;
+    }
+    api.release();
+}
+
 TEST_F(ChatGPTSignInTest, CancellingWhileThePageIsOpenShowsNothingAndClosesThePort) {
     int port = 0;
     std::string opened;
