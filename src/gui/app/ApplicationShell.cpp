@@ -159,6 +159,16 @@ void ApplicationShell::runLauncherAction(MenuCommand command) {
 
 void ApplicationShell::tabsRestored() {
     if (!windowsWaitForTabs_) return openWhenReady();
+    // The blocker's lookups take a few milliseconds once asked: when they have answered, the
+    // address loads at once instead of after the window's first frame. A first start waits for
+    // the lookups only, not for the compile that follows them.
+    sigc::slot<void()> slot =
+        sigc::track_obj(sigc::mem_fun(*this, &ApplicationShell::presentWaitingWindows), *this);
+    application_.whenContentRulesLookedUp([slot] { slot(); });
+}
+
+void ApplicationShell::presentWaitingWindows() {
+    if (!windowsWaitForTabs_) return;
     windowsWaitForTabs_ = false;
     // The windows' states first, with their tabs, then the address loads in the first one's
     // untouched start page; its window is built after that, the others after it.
