@@ -83,7 +83,6 @@ ApplicationShell::ApplicationShell(Glib::RefPtr<Gtk::Application> gtkApplication
           steps.reopenWindow = [this] { coordinator_.reopenFromDock(); };
           return steps;
       }()) {
-    useAppIcon();
     MirlMainMenus::Actions actions;
     actions.quit = [this] { requestQuit(); };
     menus_ = std::make_unique<MirlMainMenus>(gtkApplication_, application_, model_, options_.measure, actions);
@@ -196,6 +195,8 @@ void ApplicationShell::followDesktopMotion() {
 }
 
 void ApplicationShell::windowAdded(Gtk::Window* window) {
+    // Before the first window shows, not before: with an address, the page starts loading first.
+    useAppIcon();
     auto* browser = dynamic_cast<MirlBrowserWindow*>(window);
     // A browser window's content keeps its own scheme (a private window is always dark).
     if (!browser) {
