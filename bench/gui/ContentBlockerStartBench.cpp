@@ -1,10 +1,14 @@
 // A start of the content blocker whose lists WebKit already compiled: the shipped list read,
-// cut and named, every chunk looked up in the real store and the lists published.
+// cut and named, every chunk looked up in the real store and the lists published. And a first
+// start, on an empty store: seeded from the lists the build compiled, or compiling them.
 #include <benchmark/benchmark.h>
 #include <glib.h>
 
 #include "core/privacy/ContentBlocker.h"
+#include "platform/GLibMainQueue.h"
+#include "platform/ThreadBackgroundQueue.h"
 #include "support/TempDir.h"
+#include "web/WebContextSetup.h"
 #include "web/WebKitContentRuleStore.h"
 
 namespace {
@@ -36,5 +40,42 @@ void BM_StartWithCompiledLists(benchmark::State& state) {
     state.counters["lists"] = static_cast<double>(lists);
 }
 BENCHMARK(BM_StartWithCompiledLists)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// A first start in a new profile folder until the lists are published. Goal with the lists the
+// build compiled: under 500 ms (compiling them takes seconds).
+void firstStart(benchmark::State& state, bool shipped) {
+    GLibMainQueue mainQueue;
+    ThreadBackgroundQueue background;
+    // A start's folder and store, removed before the next start is timed.
+    struct Profile {
+        test::TempDir folder;
+        std::unique_ptr<WebKitContentRuleStore> store;
+        std::unique_ptr<ContentBlocker> blocker;
+    };
+    std::unique_ptr<Profile> profile;
+    std::size_t lists = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        profile = std::make_unique<Profile>();
+        ShippedContentRules rules;
+        if (shipped) rules = {shippedContentRulesDirectory(), &background, &mainQueue};
+        profile->store = std::make_unique<WebKitContentRuleStore>(profile->folder / "ContentRules", rules);
+        ContentBlocker::Services services;
+        services.mainQueue = &mainQueue;
+        services.background = &background;
+        services.store = profile->store.get();
+        profile->blocker = std::make_unique<ContentBlocker>(std::move(services));
+        bool ready = false;
+        state.ResumeTiming();
+        profile->blocker->start([&] { ready = true; });
+        spin([&] { return ready; });
+        lists = profile->blocker->ruleLists->size();
+    }
+    state.counters["lists"] = static_cast<double>(lists);
+}
+void BM_FirstStartWithTheBuildsLists(benchmark::State& state) { firstStart(state, true); }
+void BM_FirstStartCompilingTheLists(benchmark::State& state) { firstStart(state, false); }
+BENCHMARK(BM_FirstStartWithTheBuildsLists)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_FirstStartCompilingTheLists)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

@@ -62,6 +62,7 @@
 #include "platform/TimerChime.h"
 #include "platform/UPowerSource.h"
 #include "platform/UnityLauncherEntry.h"
+#include "web/WebContextSetup.h"
 #include "web/WebKitContentRuleStore.h"
 #include "web/WebKitDataStore.h"
 #include "web/WebKitOfflinePageReader.h"
@@ -155,8 +156,10 @@ int main(int argc, char* argv[]) {
     mirl::LegalAcceptance terms(mirl::legalAcceptanceOptions(app, paths.dataHome()));
 
     // Compiled content rule lists are kept across runs; a start with the same list only looks
-    // them up.
-    mirl::WebKitContentRuleStore contentRules(paths.programCacheDirectory() / "ContentRules");
+    // them up, and a first start copies the shipped list's, compiled when the program was built.
+    mirl::WebKitContentRuleStore contentRules(
+        paths.programCacheDirectory() / "ContentRules",
+        {mirl::shippedContentRulesDirectory(), &background, &mainQueue});
 
     // The battery and the desktop's power-saver mode, heard from the system bus.
     mirl::UPowerSource power;

@@ -99,6 +99,12 @@ std::filesystem::path webProcessExtensionsDirectory() {
     return directory;
 }
 
+std::filesystem::path shippedContentRulesDirectory() {
+    static const std::filesystem::path directory =
+        runsFromBuildTree() ? MIRL_BUILD_CONTENT_RULES_DIR : MIRL_CONTENT_RULES_DIR;
+    return directory;
+}
+
 void prepareDefaultWebContext() {
     static std::once_flag once;
     std::call_once(once, [] {

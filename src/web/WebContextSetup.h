@@ -13,6 +13,11 @@ namespace mirl {
 // can point it elsewhere.
 std::filesystem::path webProcessExtensionsDirectory();
 
+// Where the content rule lists the program comes with, compiled at build time, are read from:
+// the build folder's when the running program lies in its build tree, otherwise the installed
+// data folder; fixed when the program is built, like the extensions' folder.
+std::filesystem::path shippedContentRulesDirectory();
+
 // Readies the default web context before its first web process: the browser's extension, with
 // the sandbox left on (a build folder is added to it read-only; the installed folder under
 // /usr is visible already). Idempotent; every page calls it before it makes its view.

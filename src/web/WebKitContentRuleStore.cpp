@@ -1,16 +1,65 @@
 #include "web/WebKitContentRuleStore.h"
 
+#include <algorithm>
+#include <mutex>
 #include <stdexcept>
 
 #include "core/base/AtomicFile.h"
+#include "core/base/BackgroundQueue.h"
+#include "core/base/HexDigest.h"
+#include "core/base/MainQueue.h"
 #include "platform/AsyncCall.h"
 #include "web/WebKitPage.h"
 
 namespace mirl {
 
-WebKitContentRuleStore::WebKitContentRuleStore(const std::filesystem::path& folder) : folder_(folder) {
+namespace {
+
+// The identifier names a file: nothing in it may lead out of the folders.
+bool isPlainIdentifier(std::string_view identifier) {
+    return !identifier.empty() && std::all_of(identifier.begin(), identifier.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+    });
+}
+
+}  // namespace
+
+std::size_t removeStaleSeedTemporaries(const std::filesystem::path& storeFolder) {
+    return removeStaleTemporaries(storeFolder, staleTemporaryAge, [](std::string_view name) {
+        return name.substr(0, compiledListFilePrefix.size()) == compiledListFilePrefix &&
+               isPlainIdentifier(name.substr(compiledListFilePrefix.size()));
+    });
+}
+
+bool seedCompiledContentRuleList(const std::filesystem::path& shippedFolder,
+                                 const std::filesystem::path& storeFolder, const std::string& identifier) {
+    if (!isPlainIdentifier(identifier) || shippedFolder.empty()) return false;
+    std::string name = std::string(compiledListFilePrefix) + identifier;
+    try {
+        std::error_code missing;
+        if (!std::filesystem::is_regular_file(shippedFolder / name, missing)) return false;
+        std::string bytes = readFile(shippedFolder / name);
+        std::string digest = readFile(shippedFolder / (name + std::string(compiledListDigestSuffix)));
+        if (digest != hexDigest(bytes) + "\n") return false;
+        writeFileAtomically(storeFolder / name, bytes, 0600);
+        return true;
+    } catch (...) {
+        // Unreadable or unwritable: the list is compiled instead.
+        return false;
+    }
+}
+
+WebKitContentRuleStore::WebKitContentRuleStore(const std::filesystem::path& folder,
+                                               ShippedContentRules shipped)
+    : folder_(folder), shipped_(std::move(shipped)) {
     makeDirectory(folder_, 0700);
     store_ = GObjectRef<WebKitUserContentFilterStore>::adopt(webkit_user_content_filter_store_new(folder_.c_str()));
+    // A copy cut short by a stop stays under its hidden name: it goes once per start, off the
+    // main thread, and a seed writes only after that, whichever job comes first.
+    if (!shipped_.background) return;
+    shipped_.background->run([folder = folder_, tidied = tidied_] {
+        std::call_once(*tidied, [&] { removeStaleSeedTemporaries(folder); });
+    });
 }
 
 void WebKitContentRuleStore::lookUp(const std::string& identifier, std::function<void(ContentRuleListRef)> done) {
@@ -76,6 +125,21 @@ void WebKitContentRuleStore::remove(const std::string& identifier, std::function
             GErrorHandle ignored(error);
             if (done) done();
         });
+}
+
+void WebKitContentRuleStore::seed(const std::string& identifier, std::function<void(bool)> done) {
+    if (shipped_.folder.empty() || !shipped_.background || !shipped_.mainQueue) return done(false);
+    // Megabytes to read, check and write go off the main thread; `done` comes back to it, run
+    // or (when the store has gone) dropped there, so what it holds is never freed elsewhere.
+    auto finish =
+        lifetime_.guard([done = std::move(done)](WebKitContentRuleStore&, bool seeded) { done(seeded); });
+    shipped_.background->run([shipped = shipped_.folder, store = folder_, identifier,
+                              mainQueue = shipped_.mainQueue, tidied = tidied_,
+                              finish = std::move(finish)]() mutable {
+        std::call_once(*tidied, [&] { removeStaleSeedTemporaries(store); });
+        bool seeded = seedCompiledContentRuleList(shipped, store, identifier);
+        mainQueue->post([finish = std::move(finish), seeded]() mutable { finish(seeded); });
+    });
 }
 
 }  // namespace mirl

@@ -162,6 +162,27 @@ void WebKitDataStore::removeSiteData(std::function<bool(const std::string& recor
         });
 }
 
+namespace {
+
+// Removes a store's folder and all it holds. The network process may still be letting go of a
+// store its last page has left (closing a database removes its journal), so a file that is gone
+// before the walk reaches it counts as removed, and a folder that changed under the walk is
+// walked again.
+std::optional<std::string> removeFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    for (int walk = 0; walk < 5; ++walk) {
+        error.clear();
+        std::filesystem::remove_all(folder, error);
+        if (!error) return std::nullopt;
+        if (error != std::errc::no_such_file_or_directory && error != std::errc::directory_not_empty) break;
+    }
+    std::error_code ignored;
+    if (!std::filesystem::exists(folder, ignored) && !ignored) return std::nullopt;
+    return error.message();
+}
+
+}  // namespace
+
 WebKitDataStores::WebKitDataStores(std::filesystem::path dataDirectory, std::filesystem::path cachesDirectory)
     : dataDirectory_(std::move(dataDirectory)), cachesDirectory_(std::move(cachesDirectory)) {}
 
@@ -236,9 +257,8 @@ void WebKitDataStores::removeStore(const Uuid& identifier,
     live_.erase(identifier);
     std::optional<std::string> failure;
     for (const auto& folder : {dataFolder(identifier), cacheFolder(identifier)}) {
-        std::error_code error;
-        std::filesystem::remove_all(folder, error);
-        if (error && !failure) failure = error.message();
+        auto error = removeFolder(folder);
+        if (error && !failure) failure = error;
     }
     if (done) done(failure);
 }

@@ -63,6 +63,15 @@ public:
         done();
     }
 
+    // Moves a list of `shipped` into the store, as the program's own compiled lists are.
+    void seed(const std::string& identifier, std::function<void(bool)> done) override {
+        seeds.push_back(identifier);
+        auto found = shipped.find(identifier);
+        if (found == shipped.end()) return done(false);
+        stored[identifier] = found->second;
+        done(true);
+    }
+
     // Answers the held lookup at `index` (in the order they were asked for).
     void answerHeldLookUp(std::size_t index) {
         auto answer = std::move(heldLookUps.at(index));
@@ -81,6 +90,9 @@ public:
     std::vector<std::string> lookUps;
     std::vector<std::string> compiled;
     std::vector<std::string> removed;
+    // What the store seeds from, and the identifiers it was asked to seed.
+    std::map<std::string, ContentRuleListRef> shipped;
+    std::vector<std::string> seeds;
     std::vector<std::function<void()>> held;
     std::vector<std::function<void()>> heldLookUps;
     bool holdsCompiles = false;

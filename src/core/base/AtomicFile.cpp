@@ -105,32 +105,43 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
 
 namespace {
 
-// ".<name>.json." followed by the six letters and digits that mkostemp puts in.
-bool isTemporaryName(const std::string& name) {
-    constexpr std::string_view json = ".json.";
-    if (name.size() < 1 + json.size() + 6 || name[0] != '.') return false;
-    auto mark = name.size() - 6 - json.size();
-    if (name.compare(mark, json.size(), json) != 0) return false;
-    for (auto c : std::string_view(name).substr(name.size() - 6))
-        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
-    return mark > 1;
+// "." + the name of the file written + "." + the six letters and digits that mkostemp puts in:
+// that name, when it is one, or nothing.
+std::string_view writtenName(std::string_view temporary) {
+    constexpr std::size_t unique = 6;
+    if (temporary.size() < 1 + 1 + 1 + unique || temporary[0] != '.') return {};
+    if (temporary[temporary.size() - unique - 1] != '.') return {};
+    for (auto c : temporary.substr(temporary.size() - unique))
+        if (!std::isalnum(static_cast<unsigned char>(c))) return {};
+    return temporary.substr(1, temporary.size() - unique - 2);
 }
 
 }  // namespace
 
-std::size_t removeStaleTemporaries(const std::filesystem::path& folder, std::chrono::seconds age) {
+std::size_t removeStaleTemporaries(const std::filesystem::path& folder, std::chrono::seconds age,
+                                   const std::function<bool(std::string_view name)>& ours) {
     std::error_code error;
     auto before = std::filesystem::file_time_type::clock::now() - age;
     std::size_t removed = 0;
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        if (!isTemporaryName(it->path().filename().string())) continue;
+        auto name = it->path().filename().string();
+        auto written = writtenName(name);
+        if (written.empty() || !ours(written)) continue;
         std::error_code ignored;
-        if (!it->is_regular_file(ignored) || it->is_symlink(ignored)) continue;
+        // A link or a folder of such a name is not one of ours, nor what a link points at.
+        if (it->is_symlink(ignored) || !it->is_regular_file(ignored)) continue;
         auto changed = it->last_write_time(ignored);
         if (ignored || changed > before) continue;
         if (std::filesystem::remove(it->path(), ignored)) ++removed;
     }
     return removed;
+}
+
+std::size_t removeStaleTemporaries(const std::filesystem::path& folder, std::chrono::seconds age) {
+    return removeStaleTemporaries(folder, age, [](std::string_view name) {
+        constexpr std::string_view json = ".json";
+        return name.size() > json.size() && name.substr(name.size() - json.size()) == json;
+    });
 }
 
 std::string readFile(const std::filesystem::path& path) {

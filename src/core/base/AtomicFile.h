@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <functional>
 #include <string_view>
 #include <sys/types.h>
 
@@ -34,6 +35,10 @@ void writeFileAtomically(const std::filesystem::path& destination, std::string_v
 std::size_t removeStaleTemporaries(const std::filesystem::path& folder, std::chrono::seconds age);
 // The age used at start-up: any write takes far less.
 inline constexpr std::chrono::minutes staleTemporaryAge{10};
+// The same for the temporary files (".<name>.XXXXXX") of the files whose names `ours` accepts,
+// for a folder whose files are not JSON.
+std::size_t removeStaleTemporaries(const std::filesystem::path& folder, std::chrono::seconds age,
+                                   const std::function<bool(std::string_view name)>& ours);
 
 // Reads a whole file; throws FileError (code ENOENT when it does not exist).
 std::string readFile(const std::filesystem::path& path);

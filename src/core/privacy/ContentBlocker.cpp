@@ -110,13 +110,25 @@ struct ContentBlocker::Compilation : std::enable_shared_from_this<Compilation> {
         if (lookUpsLeft == 0) return lookedUpAll();
         for (std::size_t index = 0; index < chunks.size(); ++index)
             store.lookUp(identifiers[index], [self = shared_from_this(), index](ContentRuleListRef list) {
-                // A failed lookup is a missing list: the chunk is compiled instead.
-                if (list)
-                    self->lists[index] = std::move(list);
-                else
-                    self->missing.push_back(index);
-                if (--self->lookUpsLeft == 0) self->lookedUpAll();
+                if (list) return self->chunkAnswered(index, std::move(list));
+                // The shipped list comes compiled with the program: a first start copies it into
+                // the store rather than compiling it for seconds.
+                self->store.seed(self->identifiers[index], [self, index](bool seeded) {
+                    if (!seeded) return self->chunkAnswered(index, nullptr);
+                    self->store.lookUp(self->identifiers[index], [self, index](ContentRuleListRef list) {
+                        self->chunkAnswered(index, std::move(list));
+                    });
+                });
             });
+    }
+
+    // One chunk's answer. A failed lookup is a missing list: the chunk is compiled instead.
+    void chunkAnswered(std::size_t index, ContentRuleListRef list) {
+        if (list)
+            lists[index] = std::move(list);
+        else
+            missing.push_back(index);
+        if (--lookUpsLeft == 0) lookedUpAll();
     }
 
     void lookedUpAll() {
@@ -232,15 +244,7 @@ ContentBlocker::Active ContentBlocker::loadActiveList(const std::function<std::o
             return active;
         }
     }
-    // One domain a line, taken as written; only LF ends a line.
-    std::string_view rest = *text;
-    while (!rest.empty()) {
-        auto end = rest.find('\n');
-        auto line = rest.substr(0, end);
-        if (!line.empty()) active.domains.emplace_back(line);
-        if (end == std::string_view::npos) break;
-        rest.remove_prefix(end + 1);
-    }
+    active.domains = domainLines(*text);
     // Hashed here too, so the lookups begin as soon as the main thread takes the list.
     active.identifiers = chunkIdentifiers(contentRuleChunks(active.domains, chunkSize));
     return active;

@@ -29,7 +29,8 @@ class UserDefaults;
 // engine's compiled content rule lists, which pages of profiles with the blocker on carry. At
 // start it takes the list saved by the last update, else the shipped one; an update downloads
 // the public DNS filter list on request. Lists already compiled for the same domains are found
-// again by identifier, so an unchanged list costs one lookup per chunk.
+// again by identifier, so an unchanged list costs one lookup per chunk; a chunk the store misses
+// but the program brings compiled (the shipped list's) is seeded into the store instead.
 class ContentBlocker {
 public:
     static constexpr std::size_t chunkSize = 35000;

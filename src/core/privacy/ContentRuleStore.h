@@ -25,6 +25,13 @@ public:
     virtual void identifiers(std::function<void(std::vector<std::string>)> done) = 0;
     // Removes the list stored under `identifier`; `done` runs whether or not there was one.
     virtual void remove(const std::string& identifier, std::function<void()> done) = 0;
+    // Puts the compiled list that comes with the program under `identifier` into the store, when
+    // one comes with it; `done` gets whether it did. It may still fail to look up (an engine of
+    // another version). A store that comes with no compiled lists seeds nothing.
+    virtual void seed(const std::string& identifier, std::function<void(bool seeded)> done) {
+        (void)identifier;
+        done(false);
+    }
 };
 
 }  // namespace mirl

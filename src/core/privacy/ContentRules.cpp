@@ -58,6 +58,18 @@ std::string contentRuleListIdentifier(std::span<const std::string> domains) {
     return identifier;
 }
 
+std::vector<std::string> domainLines(std::string_view text) {
+    std::vector<std::string> domains;
+    while (!text.empty()) {
+        auto end = text.find('\n');
+        auto line = text.substr(0, end);
+        if (!line.empty()) domains.emplace_back(line);
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return domains;
+}
+
 std::vector<std::span<const std::string>> contentRuleChunks(const std::vector<std::string>& domains,
                                                             std::size_t chunkSize) {
     std::vector<std::span<const std::string>> chunks;

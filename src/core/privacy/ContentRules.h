@@ -25,6 +25,10 @@ inline constexpr std::string_view contentRuleListPrefix = "mirl-adguard-v2-";
 // last). It depends only on the domains and their order, so an unchanged chunk is found again.
 std::string contentRuleListIdentifier(std::span<const std::string> domains);
 
+// The domains of a list kept one a line, as the shipped list is: each line taken as written,
+// only LF ends a line, empty lines skipped.
+std::vector<std::string> domainLines(std::string_view text);
+
 // The list cut, in order, into consecutive chunks of `chunkSize` domains, the last holding the
 // rest; none for an empty list.
 std::vector<std::span<const std::string>> contentRuleChunks(const std::vector<std::string>& domains,

@@ -14,6 +14,20 @@ namespace Layout = ChatGPTAnswerLayout;
 using Kind = ChatGPTAnswerContent::Block::Kind;
 }  // namespace
 
+class ChatGPTAnswerBody::Stack : public Gtk::Box {
+public:
+    explicit Stack(ChatGPTAnswerBody& body)
+        : Gtk::Box(Gtk::Orientation::VERTICAL, static_cast<int>(Layout::blockSpacing)), body_(body) {}
+
+protected:
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
+        body_.snapshotInSight(*this, snapshot);
+    }
+
+private:
+    ChatGPTAnswerBody& body_;
+};
+
 ChatGPTAnswerBody::ChatGPTAnswerBody(WindowContext& window, bool compact, ChatGPTInlineAnswer::Open open)
     : Gtk::Box(Gtk::Orientation::VERTICAL, static_cast<int>(Layout::blockSpacing)),
       window_(window),
@@ -46,28 +60,62 @@ void ChatGPTAnswerBody::watchScrolling() {
     scroller_ = gtk_widget_get_ancestor(GTK_WIDGET(gobj()), GTK_TYPE_SCROLLED_WINDOW);
     if (!scroller_) return;
     auto* scrolled = Glib::wrap(GTK_SCROLLED_WINDOW(scroller_));
-    // Scrolling only moves the answer: the rows that come into sight are drawn by drawing it again.
+    // Scrolling only moves the answer: the rows that come into sight are drawn by drawing its
+    // stacks again.
+    auto redraw = [this] {
+        queue_draw();
+        for (const auto& stack : stacks_) stack->queue_draw();
+    };
     for (const auto& adjustment : {scrolled->get_vadjustment(), scrolled->get_hadjustment()}) {
         if (!adjustment) continue;
-        scrolling_.push_back(adjustment->signal_value_changed().connect([this] { queue_draw(); }));
-        scrolling_.push_back(adjustment->signal_changed().connect([this] { queue_draw(); }));
+        scrolling_.push_back(adjustment->signal_value_changed().connect(redraw));
+        scrolling_.push_back(adjustment->signal_changed().connect(redraw));
     }
 }
 
 void ChatGPTAnswerBody::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    snapshotInSight(*this, snapshot);
+}
+
+void ChatGPTAnswerBody::snapshotInSight(Gtk::Widget& box, const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     // A long answer has hundreds of rows and a renderer that draws every node it is given: only
     // the rows in sight of the scrolled view are drawn.
     graphene_rect_t sight;
-    const bool clipped = scroller_ && gtk_widget_compute_bounds(scroller_, GTK_WIDGET(gobj()), &sight);
-    for (Gtk::Widget* child = get_first_child(); child; child = child->get_next_sibling()) {
+    const bool clipped = scroller_ && gtk_widget_compute_bounds(scroller_, GTK_WIDGET(box.gobj()), &sight);
+    for (Gtk::Widget* child = box.get_first_child(); child; child = child->get_next_sibling()) {
         if (clipped) {
             const Gtk::Allocation box = child->get_allocation();
             if (box.get_y() + box.get_height() < sight.origin.y ||
                 box.get_y() > sight.origin.y + sight.size.height)
                 continue;
         }
-        snapshot_child(*child, snapshot);
+        gtk_widget_snapshot_child(GTK_WIDGET(box.gobj()), GTK_WIDGET(child->gobj()), snapshot->gobj());
     }
+}
+
+void ChatGPTAnswerBody::place(Gtk::Widget& row, std::size_t index, Gtk::Widget* previous) {
+    const std::size_t at = index / rowsPerStack;
+    while (stacks_.size() <= at) {
+        stacks_.push_back(std::make_unique<Stack>(*this));
+        append(*stacks_.back());
+    }
+    Stack& stack = *stacks_[at];
+    if (index % rowsPerStack == 0) previous = nullptr;
+    if (row.get_parent() == &stack) {
+        // Moving a row that stands where it should would lay its stack out again.
+        if (row.get_prev_sibling() != previous) {
+            if (previous)
+                stack.reorder_child_after(row, *previous);
+            else
+                stack.reorder_child_at_start(row);
+        }
+        return;
+    }
+    if (auto* parent = dynamic_cast<Gtk::Box*>(row.get_parent())) parent->remove(row);
+    if (previous)
+        stack.insert_child_after(row, *previous);
+    else
+        stack.insert_child_at_start(row);
 }
 
 void ChatGPTAnswerBody::setTurn(const ChatTurn& turn) {
@@ -165,12 +213,10 @@ void ChatGPTAnswerBody::layoutBlocks() {
                                                                 block.raw, block.language.value_or(""));
             row.snippet = snippet.get();
             row.widget = std::move(snippet);
-            append(*row.widget);
         } else {
-            auto text = std::make_unique<ChatGPTInlineAnswer>(open_);
+            auto text = std::make_unique<ChatGPTInlineAnswer>(open_, window_.application.environment().clock);
             row.inlineView = text.get();
             row.widget = std::move(text);
-            append(*row.widget);
         }
         // A finished row of a growing answer stays as it is: only the rows that changed are
         // built again, and in a text view only its blocks from the first that changed.
@@ -183,19 +229,21 @@ void ChatGPTAnswerBody::layoutBlocks() {
             row.blocks = std::move(group);
             row.built = true;
         }
-        // Moving a row that stands where it should would lay the whole answer out again.
-        if (row.widget->get_prev_sibling() != previous) {
-            if (previous)
-                reorder_child_after(*row.widget, *previous);
-            else
-                reorder_child_at_start(*row.widget);
-        }
+        place(*row.widget, kept.size(), previous);
         previous = row.widget.get();
         kept.emplace_back(start, std::move(row));
     }
     for (auto& gone : rows_)
-        if (gone.second.widget) remove(*gone.second.widget);
+        if (gone.second.widget)
+            if (auto* parent = dynamic_cast<Gtk::Box*>(gone.second.widget->get_parent()))
+                parent->remove(*gone.second.widget);
     rows_ = std::move(kept);
+    // A stack left with no rows goes.
+    const std::size_t needed = (rows_.size() + rowsPerStack - 1) / rowsPerStack;
+    while (stacks_.size() > needed) {
+        remove(*stacks_.back());
+        stacks_.pop_back();
+    }
 }
 
 Glib::ustring ChatGPTAnswerBody::text() const {

@@ -25,12 +25,15 @@ class ChatGPTCodeSnippet;
 // markers) as rich text with citation chips, fenced code as cards. Consecutive text blocks share
 // one text view, up to `blocksPerText` of them. While the answer streams, what it shows catches
 // up every 0.1 s and stops before half-written markup; a row keeps its view while it grows. The
-// favicons of the cited sites come from the window's profile.
+// rows stand in stacks of `rowsPerStack`, so that a row added or grown at the end touches its own
+// stack and not the hundreds of rows of a long answer before it. The favicons of the cited sites
+// come from the window's profile.
 class ChatGPTAnswerBody : public Gtk::Box {
 public:
     // Enough to make few views of a long answer, few enough that a view out of sight is not drawn
     // and one that grows stays cheap to lay out.
     static constexpr std::size_t blocksPerText = 16;
+    static constexpr std::size_t rowsPerStack = 16;
 
     ChatGPTAnswerBody(WindowContext& window, bool compact, ChatGPTInlineAnswer::Open open);
     ~ChatGPTAnswerBody() override;
@@ -49,6 +52,7 @@ protected:
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:
+    class Stack;
     struct Row {
         bool code = false;
         std::unique_ptr<Gtk::Widget> widget;
@@ -62,6 +66,10 @@ private:
     };
 
     void layoutBlocks();
+    // Puts a row at its place: the `index`th of the answer, after `previous`.
+    void place(Gtk::Widget& row, std::size_t index, Gtk::Widget* previous);
+    // Draws the children of a box that are in sight of the scrolled view.
+    void snapshotInSight(Gtk::Widget& box, const Glib::RefPtr<Gtk::Snapshot>& snapshot);
     void watchScrolling();
     void loadIcons();
     std::optional<Uuid> iconProfileID() const;
@@ -73,6 +81,8 @@ private:
     ChatTurn turn_;
     bool synced_ = false;
     ChatGPTAnswerDisplay display_;
+    // The stacks first: the rows leave them as they go.
+    std::vector<std::unique_ptr<Stack>> stacks_;
     // Rows keyed by their first block's start.
     std::vector<std::pair<std::int64_t, Row>> rows_;
     ChatGPTInlineAnswer::Icons icons_;

@@ -31,7 +31,7 @@ ChatGPTCodeSnippet::ChatGPTCodeSnippet(MainQueue& queue, std::string code, std::
     copy_.set_child(*copyContent);
     copy_.add_css_class("flat");
     copy_.add_css_class("mirl-code-card-copy");
-    copy_.set_tooltip_text("copy code without formatting");
+    setTooltipBeforeShown(copy_, "copy code without formatting");
     copy_.signal_clicked().connect([this] { copyCode(); });
     header->append(copy_);
     append(*header);

@@ -82,10 +82,11 @@ public:
 
 }  // namespace
 
-ChatGPTInlineAnswer::ChatGPTInlineAnswer(Open open)
+ChatGPTInlineAnswer::ChatGPTInlineAnswer(Open open, const Clock& clock)
     : Glib::ObjectBase("MirlAnswerText"),
       Glib::ExtraClassInit(&ChatGPTInlineAnswer::classInit),
-      open_(std::move(open)) {
+      open_(std::move(open)),
+      clock_(clock) {
     add_css_class("mirl-answer-text");
     set_editable(false);
     set_cursor_visible(false);
@@ -197,6 +198,7 @@ void ChatGPTInlineAnswer::size_allocate_vfunc(int width, int height, int baselin
     // rows under it would jump. Allocated as high as it may grow first, it lays out all at once.
     int minimum = 0, natural = 0, minimumBaseline = 0, naturalBaseline = 0;
     if (width != laidOutWidth_ || textChanged_) {
+        fadingBoxes_.clear();
         Gtk::TextView::size_allocate_vfunc(width, std::numeric_limits<short>::max(), baseline);
         laidOutWidth_ = width;
         fullHeight_ = -1;
@@ -223,10 +225,7 @@ bool ChatGPTInlineAnswer::dark() const {
     return 0.299 * fg.get_red() + 0.587 * fg.get_green() + 0.114 * fg.get_blue() > 0.5;
 }
 
-double ChatGPTInlineAnswer::now() const {
-    if (auto clock = get_frame_clock()) return static_cast<double>(clock->get_frame_time()) / 1e6;
-    return static_cast<double>(g_get_monotonic_time()) / 1e6;
-}
+double ChatGPTInlineAnswer::now() const { return std::chrono::duration<double>(clock_.monotonic()).count(); }
 
 void ChatGPTInlineAnswer::update(const std::vector<Block>& blocks, const Icons& icons, bool streaming,
                                  bool compact) {
@@ -325,13 +324,10 @@ void ChatGPTInlineAnswer::rebuild() {
     const std::string before = shown_;
     shown_.clear();
     for (std::size_t i = 0; i < segments_.size(); ++i) shown_ += (i ? "\n" : "") + segments_[i].shown;
-    // The fading words' tags went with the text they stood on: they are put on again.
-    for (const auto& tag : revealTags_) table->remove(tag);
-    revealTags_.clear();
-    revealRanges_.clear();
     const bool arriving = !blocks_.empty() && blocks_.back().streaming;
-    reveal_.reveal(before, shown_, arriving && streaming_ && animationsEnabled(), now());
-    applyReveals(now());
+    lastFrame_ = now();
+    reveal_.reveal(before, shown_, arriving && streaming_ && animationsEnabled(), lastFrame_);
+    startReveals();
     if (hadSelection && selectedTo > selectedFrom && selectedTo <= buffer->end().get_offset())
         buffer->select_range(buffer->get_iter_at_offset(selectedFrom),
                              buffer->get_iter_at_offset(selectedTo));
@@ -350,8 +346,6 @@ void ChatGPTInlineAnswer::recolour(bool dark) {
             chip->add_css_class(dark_ ? "dark" : "light");
         }
     }
-    // Words still fading in fade towards the new colour.
-    if (!revealTags_.empty()) applyReveals(lastFrame_);
 }
 
 void ChatGPTInlineAnswer::insertSegment(Segment& segment, bool first) {
@@ -389,10 +383,9 @@ void ChatGPTInlineAnswer::insertSegment(Segment& segment, bool first) {
             auto* chip =
                 Gtk::make_managed<CitationChip>(run.text, icon == icons_.end() ? nullptr : icon->second,
                                                 dark_, Layout::chipWidth(labelWidth));
-            chip->set_tooltip_text(url ? url->absoluteString() : *run.link);
+            setTooltipBeforeShown(*chip, url ? url->absoluteString() : *run.link);
             setAccessibleLabel(*chip, run.text);
             chip->signal_clicked().connect([this, address = *run.link] { followLink(address); });
-            segment.chipOffsets.emplace_back(static_cast<std::size_t>(buffer->end().get_offset()), chip);
             auto anchor = buffer->create_child_anchor(buffer->end());
             add_child_at_anchor(*chip, anchor);
             segment.chips.push_back(chip);
@@ -427,51 +420,22 @@ void ChatGPTInlineAnswer::insertSegment(Segment& segment, bool first) {
     }
 }
 
-void ChatGPTInlineAnswer::applyReveals(double now) {
-    auto buffer = get_buffer();
-    auto table = buffer->get_tag_table();
-    const auto& reveals = reveal_.reveals();
-    // A frame only changes the tags' colours; tags come and go when the reveals do.
-    bool same = revealTags_.size() == reveals.size() && revealRanges_.size() == reveals.size();
-    for (std::size_t i = 0; same && i < reveals.size(); ++i)
-        same = revealRanges_[i] == std::make_pair(reveals[i].start, reveals[i].length);
-    if (!same) {
-        for (const auto& tag : revealTags_) table->remove(tag);
-        revealTags_.clear();
-        revealRanges_.clear();
-        for (const auto& reveal : reveals) {
-            auto tag = Gtk::TextTag::create();
-            table->add(tag);
-            buffer->apply_tag(tag, buffer->get_iter_at_offset(static_cast<int>(reveal.start)),
-                              buffer->get_iter_at_offset(static_cast<int>(reveal.start + reveal.length)));
-            revealTags_.push_back(tag);
-            revealRanges_.emplace_back(reveal.start, reveal.length);
-        }
-        // Markers show at once, in their own grey.
-        marker_->set_priority(table->get_size() - 1);
-    }
-    const double white = Layout::textGrey(dark_);
-    lastFrame_ = now;
-    for (const auto& segment : segments_)
-        for (const auto& [offset, chip] : segment.chipOffsets) chip->set_opacity(1);
-    for (std::size_t i = 0; i < reveals.size(); ++i) {
-        const double opacity = StreamingAnswerReveal::opacity(reveals[i], now);
-        revealTags_[i]->property_foreground_rgba() = grey(white, opacity);
-        for (const auto& segment : segments_)
-            for (const auto& [offset, chip] : segment.chipOffsets)
-                if (offset >= reveals[i].start && offset < reveals[i].start + reveals[i].length)
-                    chip->set_opacity(opacity);
-    }
+void ChatGPTInlineAnswer::startReveals() {
+    fadingBoxes_.clear();
+    queue_draw();
     if (reveal_.active() && !tickID_)
         tickID_ = add_tick_callback(sigc::mem_fun(*this, &ChatGPTInlineAnswer::tick));
 }
 
-bool ChatGPTInlineAnswer::tick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
-    const double at = static_cast<double>(clock->get_frame_time()) / 1e6;
-    // Words fade in 30 steps a second: each step lays out the fading lines again.
+bool ChatGPTInlineAnswer::tick(const Glib::RefPtr<Gdk::FrameClock>&) {
+    const double at = now();
+    // Words fade in 30 steps a second; a step only draws the view again.
     if (at - lastFrame_ < StreamingAnswerReveal::frameInterval && at >= lastFrame_) return true;
+    lastFrame_ = at;
+    const std::size_t fading = reveal_.reveals().size();
     reveal_.tick(at);
-    applyReveals(at);
+    if (reveal_.reveals().size() != fading) fadingBoxes_.clear();
+    queue_draw();
     if (reveal_.active()) return true;
     tickID_ = 0;
     return false;
@@ -479,14 +443,136 @@ bool ChatGPTInlineAnswer::tick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
 
 void ChatGPTInlineAnswer::finishReveals() {
     reveal_.finish();
-    auto table = get_buffer()->get_tag_table();
-    for (const auto& tag : revealTags_) table->remove(tag);
-    revealTags_.clear();
-    revealRanges_.clear();
-    for (const auto& segment : segments_)
-        for (const auto& [offset, chip] : segment.chipOffsets) chip->set_opacity(1);
+    fadingBoxes_.clear();
+    queue_draw();
     if (tickID_) remove_tick_callback(tickID_);
     tickID_ = 0;
+}
+
+const std::vector<std::vector<graphene_rect_t>>& ChatGPTInlineAnswer::fadingBoxes() {
+    const auto& reveals = reveal_.reveals();
+    if (fadingBoxes_.size() == reveals.size()) return fadingBoxes_;
+    fadingBoxes_.clear();
+    // The list markers' tabs and marks, by offset: they are not part of any word's fade.
+    std::vector<std::pair<int, int>> markers;
+    for (const auto& segment : segments_)
+        if (!segment.marker.empty())
+            markers.emplace_back(segment.start,
+                                 segment.start + 2 +
+                                     static_cast<int>(g_utf8_strlen(
+                                         segment.marker.data(), static_cast<gssize>(segment.marker.size()))));
+    auto buffer = get_buffer();
+    for (const auto& reveal : reveals) {
+        std::vector<graphene_rect_t> boxes;
+        const int end = static_cast<int>(reveal.start + reveal.length);
+        for (auto at = buffer->get_iter_at_offset(static_cast<int>(reveal.start));
+             !at.is_end() && at.get_offset() < end; at.forward_char()) {
+            const int offset = at.get_offset();
+            if (std::any_of(markers.begin(), markers.end(),
+                            [&](const auto& m) { return offset >= m.first && offset < m.second; }))
+                continue;
+            Gdk::Rectangle place;
+            get_iter_location(at, place);
+            int x = 0, y = 0;
+            buffer_to_window_coords(Gtk::TextWindowType::WIDGET, place.get_x(), place.get_y(), x, y);
+            const graphene_rect_t box = GRAPHENE_RECT_INIT(static_cast<float>(x), static_cast<float>(y),
+                                                           static_cast<float>(place.get_width()),
+                                                           static_cast<float>(place.get_height()));
+            // Characters side by side on one line make one box.
+            if (!boxes.empty()) {
+                graphene_rect_t& last = boxes.back();
+                const bool sameLine = box.origin.y < last.origin.y + last.size.height &&
+                                      last.origin.y < box.origin.y + box.size.height &&
+                                      box.origin.x >= last.origin.x;
+                if (sameLine) {
+                    graphene_rect_union(&last, &box, &last);
+                    continue;
+                }
+            }
+            boxes.push_back(box);
+        }
+        fadingBoxes_.push_back(std::move(boxes));
+    }
+    return fadingBoxes_;
+}
+
+void ChatGPTInlineAnswer::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    if (!reveal_.active()) {
+        Gtk::TextView::snapshot_vfunc(snapshot);
+        return;
+    }
+    // The text is drawn once, as the text view draws it, and that drawing is then shown piece by
+    // piece: where a word fades, at its opacity (nothing before it starts); everywhere else whole.
+    auto drawn = Gtk::Snapshot::create();
+    Gtk::TextView::snapshot_vfunc(drawn);
+    GskRenderNode* text = gtk_snapshot_to_node(drawn->gobj());
+    if (!text) return;
+    struct Fade {
+        graphene_rect_t box;
+        double opacity;
+    };
+    std::vector<Fade> fades;
+    const auto& boxes = fadingBoxes();
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const double opacity = StreamingAnswerReveal::opacity(reveal_.reveals()[i], lastFrame_);
+        if (opacity >= 1) continue;
+        for (const auto& box : boxes[i]) {
+            // Words side by side that are as far in (those that started together) are drawn as
+            // one piece: each piece draws the text once more.
+            if (!fades.empty()) {
+                Fade& last = fades.back();
+                if (last.opacity == opacity && last.box.origin.y == box.origin.y &&
+                    last.box.size.height == box.size.height &&
+                    last.box.origin.x + last.box.size.width == box.origin.x) {
+                    last.box.size.width += box.size.width;
+                    continue;
+                }
+            }
+            fades.push_back({box, opacity});
+        }
+    }
+    auto* out = snapshot->gobj();
+    auto piece = [&](const graphene_rect_t& box) {
+        if (box.size.width <= 0 || box.size.height <= 0) return;
+        gtk_snapshot_push_clip(out, &box);
+        gtk_snapshot_append_node(out, text);
+        gtk_snapshot_pop(out);
+    };
+    // What lies outside every fading box, in bands between the boxes' tops and bottoms.
+    graphene_rect_t bounds;
+    gsk_render_node_get_bounds(text, &bounds);
+    const float left = bounds.origin.x, right = bounds.origin.x + bounds.size.width;
+    std::vector<float> edges = {bounds.origin.y, bounds.origin.y + bounds.size.height};
+    for (const auto& fade : fades) {
+        edges.push_back(fade.box.origin.y);
+        edges.push_back(fade.box.origin.y + fade.box.size.height);
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    for (std::size_t band = 0; band + 1 < edges.size(); ++band) {
+        const float top = edges[band], bottom = edges[band + 1];
+        if (top < bounds.origin.y || bottom > bounds.origin.y + bounds.size.height) continue;
+        std::vector<std::pair<float, float>> covered;
+        for (const auto& fade : fades)
+            if (fade.box.origin.y <= top && fade.box.origin.y + fade.box.size.height >= bottom)
+                covered.emplace_back(fade.box.origin.x, fade.box.origin.x + fade.box.size.width);
+        std::sort(covered.begin(), covered.end());
+        float x = left;
+        for (const auto& [from, to] : covered) {
+            if (from > x) piece(GRAPHENE_RECT_INIT(x, top, from - x, bottom - top));
+            x = std::max(x, to);
+        }
+        if (x < right) piece(GRAPHENE_RECT_INIT(x, top, right - x, bottom - top));
+    }
+    for (const auto& fade : fades) {
+        if (fade.opacity <= 0) continue;
+        gtk_snapshot_push_clip(out, &fade.box);
+        gtk_snapshot_push_opacity(out, fade.opacity);
+        gtk_snapshot_append_node(out, text);
+        gtk_snapshot_pop(out);
+        gtk_snapshot_pop(out);
+    }
+    gsk_render_node_unref(text);
 }
 
 std::string ChatGPTInlineAnswer::segmentText(const Segment& segment, int from, int to,

@@ -11,6 +11,7 @@
 
 #include "core/ai/ChatGPTAnswerContent.h"
 #include "core/ai/StreamingAnswerReveal.h"
+#include "core/base/Clock.h"
 #include "core/sites/IconImage.h"
 
 namespace mirl {
@@ -20,7 +21,10 @@ namespace mirl {
 // the source's icon and label that open the source, and, while the answer streams, new words
 // fading in. One view holds many blocks because a text view is costly to make and lay out; the
 // blocks at its start that did not change are left as they are in its buffer. Its colours follow
-// the appearance it is drawn in, whenever that changes.
+// the appearance it is drawn in, whenever that changes. The fade only changes how the laid-out
+// text is drawn: the words keep their colours, and the parts of the drawing where they stand are
+// drawn at their opacity, so that a step of the fade lays nothing out again. Its time is the
+// application's clock; the frame clock steps it.
 class ChatGPTInlineAnswer : public Glib::ExtraClassInit, public Gtk::TextView {
 public:
     using Open = std::function<void(const std::string& address)>;
@@ -28,7 +32,7 @@ public:
     using Icons = std::map<std::string, IconImageRef>;
     using Block = ChatGPTAnswerContent::Block;
 
-    explicit ChatGPTInlineAnswer(Open open);
+    ChatGPTInlineAnswer(Open open, const Clock& clock);
     ~ChatGPTInlineAnswer() override;
 
     void update(const std::vector<Block>& blocks, const Icons& icons, bool streaming, bool compact);
@@ -44,8 +48,6 @@ public:
     // The chips in text order.
     std::vector<Gtk::Button*> chips() const;
     const StreamingAnswerReveal& reveal() const { return reveal_; }
-    // How many tags fade words in now.
-    std::size_t fadingTags() const { return revealTags_.size(); }
     void finishReveals();
     // Where a link of the text sits, for tests: none when the text has no such link.
     std::optional<std::string> linkAt(int offset) const;
@@ -54,6 +56,7 @@ protected:
     void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
                        int& minimumBaseline, int& naturalBaseline) const override;
     void size_allocate_vfunc(int width, int height, int baseline) override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:
     // One block in the buffer: the text it stands for there ("\t<marker>\t" first for a list
@@ -67,7 +70,6 @@ private:
         std::string marker;
         std::vector<Gtk::Button*> chips;
         std::vector<std::string> chipLabels;
-        std::vector<std::pair<std::size_t, Gtk::Button*>> chipOffsets;
         std::vector<Glib::RefPtr<Gtk::TextTag>> linkTags;
     };
 
@@ -79,7 +81,10 @@ private:
     Glib::RefPtr<Gtk::TextTag> styleTag(const Block::Style& style);
     Glib::RefPtr<Gtk::TextTag> codeTag(const Block::Style& style);
     std::string iconKeys(const Block& block) const;
-    void applyReveals(double now);
+    void startReveals();
+    // Where each fading word stands in the view, a box per line it is on; its list marker shows
+    // at once.
+    const std::vector<std::vector<graphene_rect_t>>& fadingBoxes();
     bool tick(const Glib::RefPtr<Gdk::FrameClock>& clock);
     double now() const;
     bool animationsEnabled() const;
@@ -90,6 +95,7 @@ private:
     void clicked(double x, double y);
 
     Open open_;
+    const Clock& clock_;
     std::vector<Block> blocks_;
     Icons icons_;
     bool streaming_ = false;
@@ -106,11 +112,11 @@ private:
     // Text and inline-code type by block style.
     std::map<std::string, Glib::RefPtr<Gtk::TextTag>> styleTags_;
     std::map<std::string, Glib::RefPtr<Gtk::TextTag>> codeTags_;
-    std::vector<Glib::RefPtr<Gtk::TextTag>> revealTags_;
-    std::vector<std::pair<std::size_t, std::size_t>> revealRanges_;
     StreamingAnswerReveal reveal_;
-    // The layout the buffer was built for, the appearance it is coloured for, and when the fading
-    // words last changed.
+    // By reveal, for the text and width they were found in; empty when they must be found again.
+    std::vector<std::vector<graphene_rect_t>> fadingBoxes_;
+    // The layout the buffer was built for, the appearance it is coloured for, and the time of the
+    // fade's last step.
     std::optional<bool> builtFor_;
     bool dark_ = false;
     double lastFrame_ = 0;

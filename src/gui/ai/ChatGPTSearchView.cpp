@@ -215,8 +215,6 @@ ChatGPTSearchView::ChatGPTSearchView(BrowserWindowState& window, ChatSession& se
     empty_.append(connection_);
 
     content_.set_halign(Gtk::Align::FILL);
-    panel_.add_css_class("mirl-chat-card");
-    content_.append(panel_);
     content_.append(empty_);
     content_.append(rows_);
     scroller_.set_child(contentClamp_);
@@ -708,15 +706,18 @@ void ChatGPTSearchView::syncConnection() {
     else
         accountButton_.add_css_class("dim-label");
     const bool panel = connected && connectionVisible_;
+    // The panel is its own card and comes and goes whole: a card kept hidden and empty in between
+    // keeps the size rule of an empty box once it holds the panel (GTK doesn't ask a hidden widget
+    // again), so it would stay as tall as its text is on one line while the note wraps past it.
     if (panel && !connectionPanel_) {
         connectionPanel_ = std::make_unique<ChatGPTConnectionView>(
             *account, [this](const std::string& uri) { openLink(uri); }, true);
-        panel_.append(*connectionPanel_);
+        connectionPanel_->add_css_class("mirl-chat-card");
+        content_.prepend(*connectionPanel_);
     } else if (!panel && connectionPanel_) {
-        panel_.remove(*connectionPanel_);
+        content_.remove(*connectionPanel_);
         connectionPanel_.reset();
     }
-    panel_.set_visible(panel);
 }
 
 void ChatGPTSearchView::refresh() {

@@ -135,7 +135,6 @@ private:
     Gtk::Overlay transcriptOverlay_;
     Gtk::ScrolledWindow scroller_;
     Gtk::Box content_{Gtk::Orientation::VERTICAL, 32};
-    Gtk::Box panel_{Gtk::Orientation::VERTICAL, 0};
     std::unique_ptr<ChatGPTConnectionView> connectionPanel_;
     Gtk::Box empty_{Gtk::Orientation::VERTICAL, 20};
     Gtk::Label emptyTitle_;

@@ -1,21 +1,21 @@
 #include "gui/app/ApplicationKeyMonitor.h"
 
+#include <gdk/gdkkeysyms.h>
+#include <glibmm/main.h>
+#include <gtk/gtk.h>
 #include <gtkmm/gestureclick.h>
 
 #include <deque>
 #include <utility>
 
-#include "gui/page/RecentInput.h"
-#include "gui/page/WindowPageKeys.h"
-
-#include <gdk/gdkkeysyms.h>
-#include <glibmm/main.h>
-#include <gtk/gtk.h>
-
-#include "core/windows/TabSwitcher.h"
+#include "core/base/GLibHandle.h"
+#include "core/base/Lifetime.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
+#include "core/windows/TabSwitcher.h"
 #include "gui/omnibar/OmnibarOverlay.h"
+#include "gui/page/RecentInput.h"
+#include "gui/page/WindowPageKeys.h"
 #include "gui/ui/ViewUpdate.h"
 #include "gui/windows/MirlBrowserWindow.h"
 #include "web/WebKitAdapter.h"
@@ -112,6 +112,13 @@ GtkWidget* menuBarOf(Gtk::Window& window) {
     return nullptr;
 }
 
+bool holdsShownPopover(GtkWidget* widget) {
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child;
+         child = gtk_widget_get_next_sibling(child))
+        if ((GTK_IS_POPOVER(child) && gtk_widget_get_mapped(child)) || holdsShownPopover(child)) return true;
+    return false;
+}
+
 // The per-window state of the monitor, kept on the window.
 struct Monitor {
     MirlBrowserWindow& window;
@@ -159,27 +166,67 @@ struct Monitor {
     }
 
     bool menuBarHasFocus() const { return menuFocus && menuFocus->contains_focus(); }
+    // One of the bar's menus is open. The bar's items keep the focus after their menu closed,
+    // so the focus alone doesn't say the bar is in use.
+    bool menuOpen() {
+        auto* bar = menuBarOf(window);
+        return bar && holdsShownPopover(bar);
+    }
 
     void showMenuBar() {
         if (window.get_show_menubar()) return;
+        GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window.gobj()));
+        focusBefore = GObjectRef<GtkWidget>::retain(focus);
         window.set_show_menubar(true);
         if (auto* bar = menuBarOf(window)) {
             // Hide again once focus has been in the bar or its menus and has left them.
             menuFocus = Gtk::EventControllerFocus::create();
             menuFocus->signal_leave().connect([this] {
-                beforeNextFrame([this] {
-                    if (!altHeld && !menuBarHasFocus()) hideMenuBar();
-                });
+                beforeNextFrame(lifetime.guard([](Monitor& self) {
+                    if (!self.altHeld && !self.menuBarHasFocus()) self.hideMenuBar();
+                }));
             });
             gtk_widget_add_controller(bar, GTK_EVENT_CONTROLLER(g_object_ref(menuFocus->gobj())));
         }
     }
+    // A menu of the bar closed (an item chosen, a click elsewhere, Escape): unless another one
+    // opened in its place, the bar has done its work.
+    void menuClosed() {
+        beforeNextFrame(lifetime.guard([](Monitor& self) {
+            if (!self.altHeld && !self.menuOpen()) self.hideMenuBar();
+        }));
+    }
     void hideMenuBar() {
         if (!window.get_show_menubar()) return;
+        // The focus goes back where it was before the bar came, if that is still in the window.
+        auto before = std::exchange(focusBefore, {});
+        const bool barFocused = menuBarHasFocus();
+        if (auto* bar = menuBarOf(window); bar && menuFocus)
+            gtk_widget_remove_controller(bar, GTK_EVENT_CONTROLLER(menuFocus->gobj()));
         menuFocus.reset();
         window.set_show_menubar(false);
+        if (barFocused && before.get() && gtk_widget_get_root(before.get()) == GTK_ROOT(window.gobj()) &&
+            gtk_widget_get_mapped(before.get()))
+            gtk_widget_grab_focus(before.get());
     }
+
+    GObjectRef<GtkWidget> focusBefore;
+    Lifetime<Monitor> lifetime{this};
 };
+
+const char* const monitorKey = "mirl-key-monitor";
+
+// Every menu that goes, whoever closed it: one of a window's menu bar tells the window's monitor.
+gboolean popoverUnmapped(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
+    if (count < 1 || !G_VALUE_HOLDS_OBJECT(&values[0])) return TRUE;
+    auto* widget = static_cast<GtkWidget*>(g_value_get_object(&values[0]));
+    if (!widget || !GTK_IS_POPOVER(widget)) return TRUE;
+    GtkWidget* bar = gtk_widget_get_ancestor(widget, GTK_TYPE_POPOVER_MENU_BAR);
+    GtkRoot* root = bar ? gtk_widget_get_root(bar) : nullptr;
+    if (auto* monitor = root ? static_cast<Monitor*>(g_object_get_data(G_OBJECT(root), monitorKey)) : nullptr)
+        monitor->menuClosed();
+    return TRUE;
+}
 
 }  // namespace
 
@@ -188,8 +235,15 @@ std::unique_ptr<KeyRuleTarget> ApplicationKeyMonitor::target(MirlBrowserWindow& 
 }
 
 void ApplicationKeyMonitor::attach(MirlBrowserWindow& window) {
+    static const bool hooked = [] {
+        g_type_class_unref(g_type_class_ref(GTK_TYPE_WIDGET));
+        g_signal_add_emission_hook(g_signal_lookup("unmap", GTK_TYPE_WIDGET), 0, popoverUnmapped, nullptr,
+                                   nullptr);
+        return true;
+    }();
+    (void)hooked;
     auto* monitor = new Monitor(window);
-    g_object_set_data_full(G_OBJECT(window.gobj()), "mirl-key-monitor", monitor,
+    g_object_set_data_full(G_OBJECT(window.gobj()), monitorKey, monitor,
                            [](gpointer data) { delete static_cast<Monitor*>(data); });
     window.set_show_menubar(false);
 
@@ -211,7 +265,7 @@ void ApplicationKeyMonitor::attach(MirlBrowserWindow& window) {
                 }
             } else {
                 monitor->altAlone = false;
-                if (keyval == GDK_KEY_Escape && event.modifiers == 0 && !monitor->menuBarHasFocus() &&
+                if (keyval == GDK_KEY_Escape && event.modifiers == 0 && !monitor->menuOpen() &&
                     monitor->window.get_show_menubar()) {
                     monitor->hideMenuBar();
                     return true;
@@ -229,7 +283,8 @@ void ApplicationKeyMonitor::attach(MirlBrowserWindow& window) {
             monitor->altHeld = false;
             if (std::exchange(monitor->altAlone, false)) {
                 if (!monitor->window.get_show_menubar()) monitor->showMenuBar();
-                else if (!monitor->menuBarHasFocus()) monitor->hideMenuBar();
+                else if (!monitor->menuOpen())
+                    monitor->hideMenuBar();
             }
         }
         monitor->handle(event, controller, keyval, state);
@@ -255,7 +310,7 @@ void ApplicationKeyMonitor::attach(MirlBrowserWindow& window) {
         auto* bar = menuBarOf(monitor->window);
         auto* picked = monitor->window.pick(x, y);
         if (bar && picked && (picked->gobj() == bar || gtk_widget_is_ancestor(picked->gobj(), bar))) return;
-        if (!monitor->menuBarHasFocus()) monitor->hideMenuBar();
+        if (!monitor->menuOpen()) monitor->hideMenuBar();
     });
     clicks->signal_released().connect(
         [clicks = clicks.get()](int, double, double) { RecentInput::recordClick(clicks->get_current_button(), false); });

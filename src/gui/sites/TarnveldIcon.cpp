@@ -66,6 +66,13 @@ void setAccessibleLabel(Gtk::Widget& widget, const std::string& label) {
                                    label.c_str(), -1);
 }
 
+void setTooltipBeforeShown(Gtk::Widget& widget, const std::string& text) {
+    const bool visible = widget.get_visible();
+    widget.set_visible(false);
+    widget.set_tooltip_text(text);
+    widget.set_visible(visible);
+}
+
 void hideFromAccessibility(Gtk::Widget& widget) {
     gtk_accessible_update_state(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
 }

@@ -19,6 +19,10 @@ void installStyleSheet(const std::string& resource);
 // The label that assistive technologies read, which is also how tests find a control.
 void setAccessibleLabel(Gtk::Widget& widget, const std::string& label);
 void hideFromAccessibility(Gtk::Widget& widget);
+// Gives a widget not yet in a window its tooltip. GTK asks the display where the pointer is
+// whenever a shown widget gets one, two round trips to the X server that hundreds of code cards
+// and chips would pay while an answer streams in; a hidden widget asks nothing.
+void setTooltipBeforeShown(Gtk::Widget& widget, const std::string& text);
 // Prepares a widget that only draws an icon: styles installed, hidden from accessibility, not a
 // pointer target, and redrawn when "mirl.iconStyle" changes in `defaults`, or in the shared
 // chrome settings' defaults when none are given.

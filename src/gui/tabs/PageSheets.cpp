@@ -95,6 +95,9 @@ public:
 
     void show(std::shared_ptr<DialogSheet> self) {
         self_ = std::move(self);
+        // Left to the toolkit, the focus would go to the first selectable label and show the
+        // whole title selected.
+        if (auto* first = buttons_.get_last_child(); first && !window_.get_focus()) window_.set_focus(*first);
         window_.present();
     }
 

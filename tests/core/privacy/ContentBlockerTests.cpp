@@ -284,6 +284,51 @@ TEST_F(Blocker, BecomesReadyOnceWhatItCompiledIsPublished) {
     EXPECT_EQ(later->ruleLists->size(), 3u);
 }
 
+// A first start takes the lists the program brings compiled: with all of them it is ready at
+// once, without compiling or asking the gate; a seeded list the engine can't read compiles.
+TEST_F(Blocker, AFirstStartSeedsTheListsTheProgramBringsCompiledAndCompilesOnlyTheRest) {
+    shipped = lines(hosts(70001));
+    auto domains = hosts(70001);
+    auto chunks = contentRuleChunks(domains, ContentBlocker::chunkSize);
+    std::vector<std::shared_ptr<FakeRuleList>> brought;
+    for (auto chunk : chunks) {
+        brought.push_back(std::make_shared<FakeRuleList>(contentRuleListIdentifier(chunk), chunk.size()));
+        store.shipped[brought.back()->identifier] = brought.back();
+    }
+    auto blocker = make();
+    bool asked = false;
+    EXPECT_TRUE(start(*blocker, [&](std::function<void()> next) {
+        asked = true;
+        next();
+    }));
+    EXPECT_FALSE(asked);
+    EXPECT_TRUE(store.compiled.empty());
+    EXPECT_EQ(store.seeds.size(), 3u);
+    ASSERT_EQ(blocker->ruleLists->size(), 3u);
+    for (std::size_t i = 0; i < brought.size(); ++i) EXPECT_EQ(blocker->ruleLists.get()[i], brought[i]) << i;
+    EXPECT_FALSE(blocker->error->has_value());
+
+    // Another profile folder: the second chunk seeds a list of another engine's version (it
+    // doesn't look up), the third doesn't come with the program.
+    store.stored.clear();
+    store.seeds.clear();
+    store.shipped[brought[1]->identifier] = nullptr;
+    store.shipped.erase(brought[2]->identifier);
+    std::function<void()> letCompile;
+    auto other = make();
+    EXPECT_FALSE(start(*other, [&](std::function<void()> next) { letCompile = std::move(next); }));
+    EXPECT_TRUE(store.compiled.empty());
+    ASSERT_TRUE(letCompile);
+    letCompile();
+    settle();
+    EXPECT_TRUE(*ready);
+    EXPECT_EQ(store.compiled, (std::vector<std::string>{brought[1]->identifier, brought[2]->identifier}));
+    ASSERT_EQ(other->ruleLists->size(), 3u);
+    EXPECT_EQ(other->ruleLists.get()[0], brought[0]);
+    EXPECT_EQ(fake(other->ruleLists.get()[1]).rules, 35000u);
+    EXPECT_EQ(fake(other->ruleLists.get()[2]).rules, 1u);
+}
+
 TEST_F(Blocker, UpdatesFromTheFilterListAndSavesIt) {
     auto blocker = make();
     ASSERT_TRUE(start(*blocker));

@@ -20,6 +20,7 @@
 #include "gui/windows/WindowRootView.h"
 #include "support/FakeChatProviders.h"
 #include "support/FakeResponsesService.h"
+#include "support/ManualClock.h"
 #include "support/WindowPicture.h"
 
 namespace mirl::test {
@@ -832,7 +833,6 @@ TEST_F(ChatGPTSearchViewTest, NewWordsFadeInUnlessAnimationsAreOff) {
     ASSERT_EQ(blocks.size(), 1u);
     ChatGPTInlineAnswer& text = *blocks[0];
     EXPECT_EQ(text.reveal().reveals().size(), 3u);
-    EXPECT_EQ(text.fadingTags(), 3u);
     // A look at the words half faded in.
     if (g_getenv("MIRL_SCREENSHOTS")) {
         runMainLoopUntil([&] {
@@ -845,7 +845,7 @@ TEST_F(ChatGPTSearchViewTest, NewWordsFadeInUnlessAnimationsAreOff) {
         captureScreen(window(), "chat-answer-fading", 1);
     }
     // The frame clock brings every word to full opacity and then stops.
-    EXPECT_TRUE(runMainLoopUntil([&] { return text.fadingTags() == 0 && !text.reveal().active(); }));
+    EXPECT_TRUE(runMainLoopUntil([&] { return !text.reveal().active(); }));
 
     chatGPT.stream("one two three four five");
     queue.advance(std::chrono::milliseconds(100));
@@ -855,8 +855,69 @@ TEST_F(ChatGPTSearchViewTest, NewWordsFadeInUnlessAnimationsAreOff) {
     chatGPT.stream("one two three four five six");
     queue.advance(std::chrono::milliseconds(100));
     EXPECT_FALSE(text.reveal().active());
-    EXPECT_EQ(text.fadingTags(), 0u);
     EXPECT_EQ(text.plainText(), "one two three four five six");
+    settings->property_gtk_enable_animations() = animated;
+}
+
+// How much ink a widget's picture holds: how far its pixels are from the paper, which its last
+// pixel shows.
+long inkOf(Gtk::Widget& widget) {
+    if (!waitForFrames(widget.gobj(), 2)) return -1;
+    const WidgetPixels pixels = widgetPixels(widget.gobj());
+    if (pixels.width == 0) return -1;
+    const auto paper = pixels.at(pixels.width - 1, pixels.height - 1);
+    long ink = 0;
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x) {
+            const auto pixel = pixels.at(x, y);
+            int far = 0;
+            for (int c = 0; c < 4; ++c) far = std::max(far, std::abs(pixel[c] - paper[c]));
+            ink += far;
+        }
+    return ink;
+}
+
+TEST_F(ChatGPTSearchViewTest, AFadingWordIsDrawnAtItsOpacityAndNothingBeforeItStarts) {
+    auto settings = Gtk::Settings::get_default();
+    const bool animated = settings->property_gtk_enable_animations().get_value();
+    settings->property_gtk_enable_animations() = true;
+    ManualClock clock;
+    Gtk::Window toplevel;
+    toplevel.set_default_size(500, 200);
+    ChatGPTInlineAnswer text({}, clock);
+    toplevel.set_child(text);
+    toplevel.present();
+    auto show = [&](const std::string& answer) {
+        ChatTurn turn(Uuid::make(), "question");
+        turn.text = answer;
+        text.update(ChatGPTAnswerContent::blocks(turn), {}, true, false);
+    };
+    show("- settled words");
+    ASSERT_TRUE(runMainLoopUntil([&] { return text.get_mapped() && text.get_height() > 0; }));
+    clock.advance(std::chrono::seconds(1));
+    ASSERT_TRUE(runMainLoopUntil([&] { return !text.reveal().active(); }));
+    const long settled = inkOf(text);
+    ASSERT_GT(settled, 0);
+
+    // Three new words: none has started at the moment they arrive, so none shows yet.
+    show("- settled words and three more");
+    ASSERT_EQ(text.reveal().reveals().size(), 3u);
+    const long arrived = inkOf(text);
+    EXPECT_NEAR(static_cast<double>(arrived), static_cast<double>(settled),
+                0.02 * static_cast<double>(settled));
+
+    // 0.1 s on, each is partly there.
+    clock.advance(std::chrono::milliseconds(100));
+    const long fading = inkOf(text);
+    ASSERT_TRUE(text.reveal().active());
+
+    // And then whole, with the fade stopped.
+    clock.advance(std::chrono::seconds(1));
+    ASSERT_TRUE(runMainLoopUntil([&] { return !text.reveal().active(); }));
+    const long whole = inkOf(text);
+    EXPECT_GT(fading, settled + (whole - settled) / 5);
+    EXPECT_LT(fading, whole - (whole - settled) / 10);
+    EXPECT_EQ(text.plainText(), "\u2022 settled words and three more");
     settings->property_gtk_enable_animations() = animated;
 }
 
@@ -1219,9 +1280,9 @@ TEST_F(ChatGPTSearchViewTest, TheAccountButtonOfAConnectedAccountOpensItsPanelOv
 namespace mirl::test {
 namespace {
 
-// Off until mended: the card keeps the height it had when the panel opened (190 at every width)
-// while the panel inside it grows to 221–237, so the note's last line stands outside the card.
-TEST_F(ChatGPTSearchViewTest, DISABLED_TheConnectionPanelsCardHoldsItsPrivacyNoteAtEveryWidth) {
+// A card kept hidden and empty until the panel went in stayed as tall as the panel with its note
+// on one line (190 at every width) while the wrapped note needed 221–237.
+TEST_F(ChatGPTSearchViewTest, TheConnectionPanelsCardHoldsItsPrivacyNoteAtEveryWidth) {
     auto* view = openAsk();
     ASSERT_TRUE(view);
     connectFake(view->session());
@@ -1238,8 +1299,8 @@ TEST_F(ChatGPTSearchViewTest, DISABLED_TheConnectionPanelsCardHoldsItsPrivacyNot
     press(view->accountButton());
     ChatGPTConnectionView* panel = view->connectionPanel();
     ASSERT_TRUE(panel);
-    Gtk::Widget* card = panel->get_parent();
-    ASSERT_TRUE(card);
+    Gtk::Widget* card = panel;
+    EXPECT_TRUE(card->has_css_class("mirl-chat-card"));
     const Gtk::Widget& note = panel->privacyNote();
     // Narrow widths wrap the note onto more lines; each must stand inside the card.
     for (int width : {0, 1200, 820, 1000}) {
@@ -1252,11 +1313,23 @@ TEST_F(ChatGPTSearchViewTest, DISABLED_TheConnectionPanelsCardHoldsItsPrivacyNot
             window().present();
         }
         ASSERT_TRUE(runMainLoopUntil(
-            [&] { return note.get_mapped() && std::abs(window().get_width() - width) <= 20; }, 30))
+            [&] {
+                return note.get_mapped() && note.get_height() > 0 &&
+                       std::abs(window().get_width() - width) <= 20;
+            },
+            30))
             << width << " " << window().get_width();
         graphene_rect_t bounds;
         ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(note.gobj()), card->gobj(), &bounds));
         EXPECT_LE(bounds.origin.y + bounds.size.height, card->get_height()) << width;
+        // The panel stands above the conversation.
+        ASSERT_TRUE(runMainLoopUntil([&] { return !view->scrolling(); }));
+        view->transcript().get_vadjustment()->set_value(0);
+        auto settings = Gtk::Settings::get_default();
+        settings->property_gtk_application_prefer_dark_theme() = true;
+        screenshotIfAsked("chat-connection-card-" + std::to_string(width) + "-dark");
+        settings->property_gtk_application_prefer_dark_theme() = false;
+        screenshotIfAsked("chat-connection-card-" + std::to_string(width));
     }
 }
 

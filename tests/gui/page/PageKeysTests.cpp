@@ -38,6 +38,24 @@ constexpr const char* haystackPage = R"(<html><head><title>haystack</title></hea
 // A real key through the X server's test extension, with Ctrl held when asked.
 void typeKey(unsigned long key, bool control = false) { test::XPointer::typeKey(key, control); }
 
+// The first item of the window's menu bar.
+GtkWidget* firstBarItem(Gtk::Window& window) {
+    for (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(window.gobj())); child;
+         child = gtk_widget_get_next_sibling(child))
+        if (GTK_IS_POPOVER_MENU_BAR(child)) return gtk_widget_get_first_child(child);
+    return nullptr;
+}
+
+// Whether a menu of the bar is open (the bar makes its items again as the menus change).
+bool barMenuOpen(Gtk::Window& window) {
+    GtkWidget* item = firstBarItem(window);
+    for (; item; item = gtk_widget_get_next_sibling(item))
+        for (GtkWidget* child = gtk_widget_get_first_child(item); child;
+             child = gtk_widget_get_next_sibling(child))
+            if (GTK_IS_POPOVER(child) && gtk_widget_get_mapped(child)) return true;
+    return false;
+}
+
 class PageKeysTest : public test::ShellPageTest {
 protected:
     PageKeysTest() {
@@ -256,4 +274,36 @@ TEST_F(PageKeysTest, CtrlSInTheDockedInspectorShowsAndHidesTheSidebar) {
     EXPECT_EQ(changes, 2);
     EXPECT_EQ(keysSeen(*tab), "");
     counted.disconnect();
+}
+
+// The bar's item keeps the focus after its menu closed; the bar goes all the same once the menu
+// has done its work (chosen from or closed), and the page has the keys again.
+TEST_F(PageKeysTest, TheMenuBarGoesOnceItsMenuClosesAndThePageHasTheKeysAgain) {
+    auto tab = openPage("/haystack", "haystack", true);
+    state().focusPage();
+    auto pageFocused = [&] { return window().pageHasFocus(*tab->existingWebView()); };
+    ASSERT_TRUE(test::runMainLoopUntil(pageFocused));
+    for (const char* closing : {"a click on its item", "Escape"}) {
+        SCOPED_TRACE(closing);
+        test::XPointer::alt(true);
+        test::XPointer::alt(false);
+        auto item = [&] { return firstBarItem(window()); };
+        ASSERT_TRUE(test::runMainLoopUntil([&] {
+            return window().get_show_menubar() && item() && gtk_widget_get_mapped(item()) &&
+                   gtk_widget_get_width(item()) > 0;
+        }));
+        // The bar makes its items again as the menus refresh: the item is found where it is now.
+        test::runMainLoopUntil([] { return false; }, 0.5);
+        test::XPointer::move(test::XPointer::at(*Glib::wrap(item()), 5, 5));
+        test::XPointer::settle();
+        test::XPointer::click();
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return barMenuOpen(window()); }, 30));
+        if (std::string(closing) == "Escape")
+            typeKey(XK_Escape);
+        else
+            test::XPointer::click();
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return !barMenuOpen(window()); }, 30));
+        EXPECT_TRUE(test::runMainLoopUntil([&] { return !window().get_show_menubar(); }, 10));
+        EXPECT_TRUE(test::runMainLoopUntil(pageFocused, 10));
+    }
 }

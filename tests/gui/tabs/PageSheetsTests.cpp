@@ -90,6 +90,15 @@ TEST_F(PageSheetsTest, TheLeavePageQuestionAndEndingASheetFromOutside) {
     ASSERT_EQ(dialogs.size(), 1u);
     ASSERT_TRUE(button(*dialogs[0], "close tab"));
     ASSERT_TRUE(button(*dialogs[0], "keep page open"));
+    // The answer the page would take has the focus, not the title (which would show selected).
+    EXPECT_EQ(dialogs[0]->get_focus(), button(*dialogs[0], "close tab"));
+    auto* title = dynamic_cast<Gtk::Label*>(findWidget(*dialogs[0], [](Gtk::Widget& w) {
+        auto* label = dynamic_cast<Gtk::Label*>(&w);
+        return label && label->get_text() == "close this tab?";
+    }));
+    ASSERT_TRUE(title);
+    int start = 0, end = 0;
+    EXPECT_FALSE(title->get_selection_bounds(start, end));
     shown->end(sheetResponse::abort);
     shown->end(sheetResponse::first);
     EXPECT_EQ(responses, std::vector<int>{sheetResponse::abort});

@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <optional>
+#include <vector>
 
+#include "core/base/AtomicFile.h"
+#include "core/base/HexDigest.h"
 #include "core/privacy/ContentBlocker.h"
 #include "core/privacy/ContentRules.h"
+#include "platform/GLibMainQueue.h"
+#include "platform/ThreadBackgroundQueue.h"
 #include "support/WebWindowFixture.h"
 #include "web/WebKitContentRuleStore.h"
 
@@ -19,7 +26,8 @@ protected:
     void serve() override {
         images.server.Get("/pixel.svg", [this](const httplib::Request&, httplib::Response& res) {
             ++imageRequests;
-            res.set_content("<svg xmlns='http://www.w3.org/2000/svg' width='1' height='1'/>", "image/svg+xml");
+            res.set_content("<svg xmlns='http://www.w3.org/2000/svg' width='1' height='1'/>",
+                            "image/svg+xml");
         });
         images.start();
         server.server.Get("/page", [this](const httplib::Request& request, httplib::Response& res) {
@@ -53,7 +61,8 @@ TEST_F(ContentBlockerWebTest, AListedHostLoadsItsDocumentsButNoneOfItsImagesUnle
     ContentBlocker blocker(std::move(services));
     bool ready = false;
     blocker.start([&] { ready = true; });
-    ASSERT_TRUE(runMainLoopUntil([&] { return ready && !blocker.ruleLists->empty(); }, 120)) << blocker.error->value_or("");
+    ASSERT_TRUE(runMainLoopUntil([&] { return ready && !blocker.ruleLists->empty(); }, 120))
+        << blocker.error->value_or("");
     auto identifier = contentRuleListIdentifier(std::vector<std::string>{"127.0.0.1"});
     EXPECT_TRUE(std::filesystem::exists(store.folder() / ("ContentRuleList-" + identifier)));
     EXPECT_EQ(std::filesystem::status(store.folder()).permissions() & std::filesystem::perms::all,
@@ -141,6 +150,284 @@ TEST_F(FirstStartBlockerWebTest, APageOpenedBeforeTheListsAreCompiledLoadsFilter
     EXPECT_EQ(tab->title.get(), "blocked");
     EXPECT_EQ(imageRequests.load(), 0);
     EXPECT_EQ(app.blocker().ruleLists->size(), 1u);
+}
+
+// A real store that counts the compiles asked of it.
+class CountingRuleStore final : public ContentRuleStore {
+public:
+    explicit CountingRuleStore(ContentRuleStore& store) : store_(store) {}
+
+    void lookUp(const std::string& identifier, std::function<void(ContentRuleListRef)> done) override {
+        store_.lookUp(identifier, std::move(done));
+    }
+    void compile(const std::string& identifier, std::string json,
+                 std::function<void(ContentRuleListRef, std::exception_ptr)> done) override {
+        ++compiles;
+        store_.compile(identifier, std::move(json), std::move(done));
+    }
+    void identifiers(std::function<void(std::vector<std::string>)> done) override {
+        store_.identifiers(std::move(done));
+    }
+    void remove(const std::string& identifier, std::function<void()> done) override {
+        store_.remove(identifier, std::move(done));
+    }
+    void seed(const std::string& identifier, std::function<void(bool)> done) override {
+        store_.seed(identifier, std::move(done));
+    }
+
+    int compiles = 0;
+
+private:
+    ContentRuleStore& store_;
+};
+
+// Runs the build's tool on a list of domains, one a line, into `folder`.
+void compileShippedLists(const std::filesystem::path& folder, const std::string& domains) {
+    auto list = folder.parent_path() / "domains.txt";
+    makeDirectory(folder.parent_path());
+    writeFileAtomically(list, domains);
+    std::string tool = MIRL_CONTENT_RULES_TOOL, out = folder.string(), in = list.string();
+    char* argv[] = {tool.data(), out.data(), in.data(), nullptr};
+    gint status = 0;
+    GError* error = nullptr;
+    ASSERT_TRUE(g_spawn_sync(nullptr, argv, nullptr, G_SPAWN_STDOUT_TO_DEV_NULL, nullptr, nullptr, nullptr,
+                             nullptr, &status, &error))
+        << error->message;
+    ASSERT_TRUE(g_spawn_check_wait_status(status, nullptr));
+}
+
+// What may have happened to the compiled list that came with the program.
+enum class ShippedList { asBuilt, ofAnotherEngine, damaged, cutShort };
+
+// The loopback host's list compiled by the build's tool, perhaps spoilt, and a new profile's
+// store that seeds from it.
+struct ShippedRuleStore {
+    explicit ShippedRuleStore(ShippedList shippedList) {
+        compileShippedLists(shipped, "127.0.0.1\n");
+        auto name = std::string(compiledListFilePrefix) +
+                    contentRuleListIdentifier(std::vector<std::string>{"127.0.0.1"});
+        auto bytes = readFile(shipped / name);
+        auto digest = shipped / (name + std::string(compiledListDigestSuffix));
+        switch (shippedList) {
+            case ShippedList::asBuilt:
+                break;
+            case ShippedList::ofAnotherEngine:
+                // Bytes this engine reads as another version's list, shipped with their own digest.
+                bytes.assign(4096, '\xA5');
+                writeFileAtomically(digest, hexDigest(bytes) + "\n");
+                break;
+            case ShippedList::damaged:
+                // The engine itself would take this list and run its rules.
+                bytes[bytes.size() / 2] ^= 0x5A;
+                break;
+            case ShippedList::cutShort:
+                bytes.resize(bytes.size() / 2);
+                break;
+        }
+        writeFileAtomically(shipped / name, bytes);
+    }
+
+    TempDir cache;
+    std::filesystem::path shipped = cache.path() / "shipped" / "content-rules";
+    GLibMainQueue mainQueue;
+    ThreadBackgroundQueue background;
+    WebKitContentRuleStore real{cache.path() / "ContentRules", {shipped, &background, &mainQueue}};
+    CountingRuleStore store{real};
+    std::function<void()> firstFrameDrawn;
+};
+
+// A first start of the application's own blocker with the shipped list compiled by the build.
+// The window's first frame is never drawn: only a missing list waits for it.
+class ShippedListBlockerWebTest : protected ShippedRuleStore,
+                                  public ContentBlockerWebTest,
+                                  public ::testing::WithParamInterface<ShippedList> {
+protected:
+    ShippedListBlockerWebTest() : ShippedRuleStore(GetParam()), ContentBlockerWebTest(options(*this)) {}
+
+    static BrowserApplication::Options options(ShippedRuleStore& rules) {
+        ContentBlocker::Services services;
+        services.store = &rules.store;
+        services.builtInList = [] { return std::optional<std::string>("127.0.0.1\n"); };
+        BrowserApplication::Options options;
+        options.blocker = std::make_unique<ContentBlocker>(std::move(services));
+        options.afterFirstFrame = [&rules](std::function<void()> next) {
+            rules.firstFrameDrawn = std::move(next);
+        };
+        return options;
+    }
+
+    // Opens the page at once and waits for its verdict, letting a compile start once the
+    // blocker asks for one.
+    std::string openAtOnce() {
+        auto tab = window->openTab(Url::parse(server.url("/page?n=0")), std::nullopt, false, nullptr, true);
+        if (!tab) return "no tab";
+        showSelected();
+        runMainLoopUntil(
+            [&] {
+                if (firstFrameDrawn) std::exchange(firstFrameDrawn, nullptr)();
+                return tab->title.get() == "loaded" || tab->title.get() == "blocked";
+            },
+            180);
+        return tab->title.get();
+    }
+};
+
+TEST_P(ShippedListBlockerWebTest, APageOpenedAtOnceLoadsFilteredAndOnlyAListThatCantBeUsedCompiles) {
+    app.updateProfile(profileID, [](Profile& p) { p.blockerEnabled = true; });
+    EXPECT_EQ(openAtOnce(), "blocked");
+    EXPECT_EQ(imageRequests.load(), 0);
+    EXPECT_EQ(app.blocker().ruleLists->size(), 1u);
+    EXPECT_FALSE(app.blocker().error->has_value());
+    EXPECT_EQ(store.compiles, GetParam() == ShippedList::asBuilt ? 0 : 1);
+}
+
+std::string shippedListName(const ::testing::TestParamInfo<ShippedList>& info) {
+    static const char* names[] = {"AsBuilt", "OfAnotherEngine", "Damaged", "CutShort"};
+    return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(ShippedLists, ShippedListBlockerWebTest,
+                         ::testing::Values(ShippedList::asBuilt, ShippedList::ofAnotherEngine,
+                                           ShippedList::damaged, ShippedList::cutShort),
+                         shippedListName);
+
+// Only a whole list, of an identifier that names a file in the folder, goes into the store.
+TEST(ShippedContentRules, OnlyAWholeListOfAPlainIdentifierIsSeeded) {
+    TempDir folder;
+    auto shipped = folder / "shipped", store = folder / "store";
+    makeDirectory(shipped / "ContentRuleList-sub");
+    makeDirectory(store);
+    auto ship = [&](const std::string& name, const std::string& bytes, const std::string& digested) {
+        writeFileAtomically(shipped / name, bytes);
+        writeFileAtomically(shipped / (name + ".sha256"), hexDigest(digested) + "\n");
+    };
+    ship("ContentRuleList-plain", "list", "list");
+    ship("ContentRuleList-stale", "list", "another list");
+    writeFileAtomically(shipped / "ContentRuleList-undigested", "list");
+    ship("ContentRuleList-sub/plain", "list", "list");
+    struct Case {
+        const char* identifier;
+        bool seeded;
+    };
+    const Case cases[] = {{"plain", true},
+                          {"stale", false},
+                          {"undigested", false},
+                          {"missing", false},
+                          {"", false},
+                          {"sub/plain", false},
+                          {"../shipped/ContentRuleList-plain", false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(seedCompiledContentRuleList(shipped, store, c.identifier), c.seeded) << c.identifier;
+        EXPECT_EQ(std::filesystem::exists(store / (std::string("ContentRuleList-") + c.identifier)), c.seeded)
+            << c.identifier;
+    }
+    EXPECT_EQ(readFile(store / "ContentRuleList-plain"), "list");
+    EXPECT_EQ(
+        std::filesystem::status(store / "ContentRuleList-plain").permissions() & std::filesystem::perms::all,
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    // Nothing but the list is left in the store's folder.
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(store), std::filesystem::directory_iterator()), 1);
+}
+
+// A first start stopped in the middle of a copy leaves its hidden temporary file in the store's
+// folder; the next start removes it before it copies again, and only that: the engine's lists,
+// a copy another launch may be making, and anything not named as a copy stay.
+TEST(ShippedContentRules, AStartRemovesWhatACopyCutShortLeftAndNothingElse) {
+    std::vector<std::string> identifiers;
+    for (const auto& entry : std::filesystem::directory_iterator(MIRL_BUILD_CONTENT_RULES_DIR)) {
+        auto name = entry.path().filename().string();
+        if (name.rfind(compiledListFilePrefix, 0) == 0 &&
+            entry.path().extension() != compiledListDigestSuffix)
+            identifiers.push_back(name.substr(compiledListFilePrefix.size()));
+    }
+    ASSERT_GE(identifiers.size(), 2u);
+    const std::string kept = identifiers[0], seeded = identifiers[1];
+
+    TempDir cache;
+    auto folder = cache / "ContentRules";
+    makeDirectory(folder);
+    auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    // The engine's list of an earlier start, in the folder as the engine keeps it.
+    std::filesystem::copy_file(
+        std::filesystem::path(MIRL_BUILD_CONTENT_RULES_DIR) / ("ContentRuleList-" + kept),
+        folder / ("ContentRuleList-" + kept));
+    std::filesystem::last_write_time(folder / ("ContentRuleList-" + kept), old);
+    struct Case {
+        std::string name;
+        bool old;
+        bool removed;
+    };
+    const Case cases[] = {
+        {".ContentRuleList-" + kept + ".Xy12Ab", true, true},
+        {".ContentRuleList-" + seeded + ".000000", true, true},
+        {".ContentRuleList-" + seeded + ".Qw34Er", false, false},  // another launch's copy
+        {".ContentRuleList-.abcdef", true, false},
+        {".ContentRuleList-a.b.abcdef", true, false},
+        {".ContentRuleList-" + kept + ".abcdefg", true, false},
+        {"ContentRuleList-" + kept + ".abcdef", true, false},
+        {".session.json.abcdef", true, false},
+        {"notes.txt", true, false},
+    };
+    for (const auto& c : cases) {
+        writeFileAtomically(folder / c.name, "part of a list");
+        if (c.old) std::filesystem::last_write_time(folder / c.name, old);
+    }
+    // A link or a folder of a copy's name is not one, and what a link points at is never touched.
+    writeFileAtomically(cache / "elsewhere", "the user’s");
+    std::filesystem::last_write_time(cache / "elsewhere", old);
+    std::filesystem::create_symlink(cache / "elsewhere", folder / ".ContentRuleList-linked.abcdef");
+    std::filesystem::create_directory(folder / ".ContentRuleList-folder.abcdef");
+    std::filesystem::last_write_time(folder / ".ContentRuleList-folder.abcdef", old);
+
+    GLibMainQueue mainQueue;
+    ThreadBackgroundQueue background;
+    WebKitContentRuleStore store(folder, {MIRL_BUILD_CONTENT_RULES_DIR, &background, &mainQueue});
+    std::optional<bool> copied;
+    store.seed(seeded, [&](bool done) { copied = done; });
+    ASSERT_TRUE(runMainLoopUntil([&] { return copied.has_value(); }, 60));
+    EXPECT_TRUE(*copied);
+
+    for (const auto& c : cases) EXPECT_EQ(std::filesystem::exists(folder / c.name), !c.removed) << c.name;
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / ".ContentRuleList-linked.abcdef"));
+    EXPECT_EQ(readFile(cache / "elsewhere"), "the user’s");
+    EXPECT_TRUE(std::filesystem::is_directory(folder / ".ContentRuleList-folder.abcdef"));
+    // Both lists are the engine's to use.
+    for (const auto& identifier : {kept, seeded}) {
+        std::optional<ContentRuleListRef> found;
+        store.lookUp(identifier, [&](ContentRuleListRef list) { found = list; });
+        ASSERT_TRUE(runMainLoopUntil([&] { return found.has_value(); }, 60));
+        EXPECT_NE(*found, nullptr) << identifier;
+    }
+}
+
+// The lists the build compiled are the ones the program asks for: a first start with the real
+// shipped list publishes every chunk of it without compiling one.
+TEST(ShippedContentRules, TheBuildsListsAreTheShippedListsChunks) {
+    TempDir cache;
+    GLibMainQueue mainQueue;
+    ThreadBackgroundQueue background;
+    WebKitContentRuleStore real(cache.path() / "ContentRules",
+                                {MIRL_BUILD_CONTENT_RULES_DIR, &background, &mainQueue});
+    CountingRuleStore store(real);
+    ContentBlocker::Services services;
+    services.mainQueue = &mainQueue;
+    services.background = &background;
+    services.store = &store;
+    ContentBlocker blocker(std::move(services));
+    bool ready = false, asked = false;
+    blocker.start([&] { ready = true; },
+                  [&](std::function<void()> next) {
+                      asked = true;
+                      next();
+                  });
+    ASSERT_TRUE(runMainLoopUntil([&] { return ready; }, 120));
+    EXPECT_FALSE(blocker.error->has_value()) << blocker.error->value_or("");
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(store.compiles, 0);
+    EXPECT_EQ(blocker.ruleLists->size(),
+              (blocker.domainCount.get() + ContentBlocker::chunkSize - 1) / ContentBlocker::chunkSize);
+    EXPECT_GT(blocker.domainCount.get(), ContentBlocker::chunkSize);
 }
 
 }  // namespace

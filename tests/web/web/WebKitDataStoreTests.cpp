@@ -170,7 +170,7 @@ TEST_F(WebKitDataStoreTest, ClearingAndRemovingAStore) {
     removal.reset();
     stores.removeStore(id, [&](std::optional<std::string> failure) { removal = failure; });
     ASSERT_TRUE(removal);
-    EXPECT_FALSE(*removal);
+    EXPECT_FALSE(*removal) << **removal;
     EXPECT_FALSE(std::filesystem::exists(stores.dataFolder(id)));
     EXPECT_FALSE(std::filesystem::exists(stores.cacheFolder(id)));
 
