@@ -19,14 +19,20 @@ struct FakeRuleList final : ContentRuleList {
     std::size_t rules;
 };
 
-// A content rule store in memory that answers at once, or holds its compilations until the test
-// lets them finish, in any order.
+// A content rule store in memory that answers at once, or holds its lookups and compilations
+// until the test lets them finish, in any order.
 class FakeContentRuleStore final : public ContentRuleStore {
 public:
     void lookUp(const std::string& identifier, std::function<void(ContentRuleListRef)> done) override {
         lookUps.push_back(identifier);
-        auto found = stored.find(identifier);
-        done(found == stored.end() || failsLookUps ? nullptr : found->second);
+        auto answer = [this, identifier, done = std::move(done)] {
+            auto found = stored.find(identifier);
+            done(found == stored.end() || failsLookUps ? nullptr : found->second);
+        };
+        if (holdsLookUps)
+            heldLookUps.push_back(std::move(answer));
+        else
+            answer();
     }
 
     void compile(const std::string& identifier, std::string json,
@@ -66,6 +72,13 @@ public:
         done(true);
     }
 
+    // Answers the held lookup at `index` (in the order they were asked for).
+    void answerHeldLookUp(std::size_t index) {
+        auto answer = std::move(heldLookUps.at(index));
+        heldLookUps.at(index) = nullptr;
+        if (answer) answer();
+    }
+
     // Finishes the held compilation at `index` (in the order they were asked for).
     void finishHeld(std::size_t index) {
         auto finish = std::move(held.at(index));
@@ -81,7 +94,9 @@ public:
     std::map<std::string, ContentRuleListRef> shipped;
     std::vector<std::string> seeds;
     std::vector<std::function<void()>> held;
+    std::vector<std::function<void()>> heldLookUps;
     bool holdsCompiles = false;
+    bool holdsLookUps = false;
     bool failsLookUps = false;
     bool failsCompiles = false;
     bool answersEmpty = false;

@@ -308,14 +308,35 @@ void BrowserApplication::startBlocker(std::function<void()> next) {
     }
     if (blockerStarted_) return;
     blockerStarted_ = true;
-    blocker_->start(
-        lifetime_.guard([](BrowserApplication& self) {
-            self.blockerReady_ = true;
-            auto waiters = std::move(self.blockerWaiters_);
-            self.blockerWaiters_.clear();
-            for (auto& waiter : waiters) waiter();
-        }),
-        afterFirstFrame_);
+    // Asked only when a list is missing, once every lookup has answered.
+    ContentBlocker::CompileGate mayCompile =
+        lifetime_.guard([](BrowserApplication& self, std::function<void()> compile) {
+            self.blockerDidLookUp();
+            if (self.afterFirstFrame_)
+                self.afterFirstFrame_(std::move(compile));
+            else
+                compile();
+        });
+    auto ready = lifetime_.guard([](BrowserApplication& self) {
+        self.blockerReady_ = true;
+        self.blockerDidLookUp();
+        auto waiters = std::move(self.blockerWaiters_);
+        self.blockerWaiters_.clear();
+        for (auto& waiter : waiters) waiter();
+    });
+    blocker_->start(std::move(ready), std::move(mayCompile));
+}
+
+void BrowserApplication::blockerDidLookUp() {
+    blockerLookedUp_ = true;
+    auto waiters = std::move(lookUpWaiters_);
+    lookUpWaiters_.clear();
+    for (auto& waiter : waiters) waiter();
+}
+
+void BrowserApplication::whenContentRulesLookedUp(std::function<void()> next) {
+    if (!blockerStarted_ || blockerLookedUp_) return next();
+    lookUpWaiters_.push_back(std::move(next));
 }
 
 bool BrowserApplication::contentRulesPending() const { return blockerStarted_ && !blockerReady_; }

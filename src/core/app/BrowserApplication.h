@@ -258,6 +258,10 @@ public:
     std::vector<std::shared_ptr<const ContentRuleList>> contentRuleLists() const override;
     bool contentRulesPending() const override;
     void whenContentRulesReady(std::function<void()> next) override;
+    // Runs `next` once the blocker has looked its lists up: at once unless a start is looking
+    // them up now. A few milliseconds when the lists are compiled already; a first start goes
+    // on while it compiles them.
+    void whenContentRulesLookedUp(std::function<void()> next);
     bool savePending() const;
     // Write at once on the main thread and throw the encoder's or the file system's error.
     // saveSessionNow keeps the windows read at launch while no window is open.
@@ -328,8 +332,9 @@ private:
 
     BrowserEnvironment environment_;
     std::filesystem::path directory_;
-    bool blockerStarted_ = false, blockerReady_ = false;
-    std::vector<std::function<void()>> blockerWaiters_;
+    bool blockerStarted_ = false, blockerReady_ = false, blockerLookedUp_ = false;
+    std::vector<std::function<void()>> blockerWaiters_, lookUpWaiters_;
+    void blockerDidLookUp();
     std::function<void(std::function<void()>)> afterFirstFrame_;
     Uuid browsingSessionID_ = Uuid::make();
     Published<BrowserPreferences> preferences_{objectWillChange, BrowserPreferences{}};

@@ -55,9 +55,17 @@ void runAside(BackgroundQueue* background, MainQueue* mainQueue, Job job, Then t
     });
 }
 
+// The identifiers of the chunks, in chunk order.
+std::vector<std::string> chunkIdentifiers(const std::vector<std::span<const std::string>>& chunks) {
+    std::vector<std::string> named;
+    named.reserve(chunks.size());
+    for (auto chunk : chunks) named.push_back(contentRuleListIdentifier(chunk));
+    return named;
+}
+
 }  // namespace
 
-// One run of compileRuleLists: looks every chunk up in order, then compiles the missing ones in
+// One run of compileRuleLists: looks every chunk up at once, then compiles the missing ones in
 // order. Kept alive by the completions it waits for.
 struct ContentBlocker::Compilation : std::enable_shared_from_this<Compilation> {
     ContentRuleStore& store;
@@ -68,6 +76,7 @@ struct ContentBlocker::Compilation : std::enable_shared_from_this<Compilation> {
     std::vector<std::string> identifiers;
     std::vector<ContentRuleListRef> lists;
     std::vector<std::size_t> missing;
+    std::size_t lookUpsLeft = 0;
     std::function<void(Compiled, std::exception_ptr)> done;
     std::function<void(bool)> lookedUp;
     CompileGate mayCompile;
@@ -75,55 +84,60 @@ struct ContentBlocker::Compilation : std::enable_shared_from_this<Compilation> {
     Compilation(ContentRuleStore& store, BackgroundQueue* background, MainQueue* mainQueue)
         : store(store), background(background), mainQueue(mainQueue) {}
 
-    void begin() {
+    // `named`: the chunks' identifiers when the caller hashed them already, else empty.
+    void begin(std::vector<std::string> named) {
         chunks = contentRuleChunks(domains, chunkSize);
         lists.resize(chunks.size());
+        if (named.size() == chunks.size()) {
+            identifiers = std::move(named);
+            return lookUpAll();
+        }
         // Hashing a large list is no work for the main thread. The job holds views only: the
         // completion keeps the domains alive, and the compilation is never freed off the main
         // thread.
         runAside(
-            background, mainQueue,
-            [chunks = chunks] {
-                std::vector<std::string> named;
-                named.reserve(chunks.size());
-                for (auto chunk : chunks) named.push_back(contentRuleListIdentifier(chunk));
-                return named;
-            },
+            background, mainQueue, [chunks = chunks] { return chunkIdentifiers(chunks); },
             [self = shared_from_this()](std::vector<std::string> named) {
                 self->identifiers = std::move(named);
-                self->lookUp(0);
+                self->lookUpAll();
             });
     }
 
-    void lookUp(std::size_t index) {
-        if (index == chunks.size()) {
-            if (lookedUp) lookedUp(!missing.empty());
-            if (mayCompile && !missing.empty())
-                return mayCompile([self = shared_from_this()] { self->compile(0); });
-            return compile(0);
-        }
-        store.lookUp(identifiers[index], [self = shared_from_this(), index](ContentRuleListRef list) {
-            if (list) {
-                self->lists[index] = std::move(list);
-                return self->lookUp(index + 1);
-            }
-            // The shipped list comes compiled with the program: a first start copies it into the
-            // store rather than compiling it for seconds.
-            self->store.seed(self->identifiers[index], [self, index](bool seeded) {
-                if (!seeded) return self->lookedUpMissing(index);
-                self->store.lookUp(self->identifiers[index], [self, index](ContentRuleListRef list) {
-                    if (!list) return self->lookedUpMissing(index);
-                    self->lists[index] = std::move(list);
-                    self->lookUp(index + 1);
+    // Every chunk is asked for at once: the store answers each without waiting for the main
+    // thread between them, which is busy building the first window at start.
+    void lookUpAll() {
+        lookUpsLeft = chunks.size();
+        if (lookUpsLeft == 0) return lookedUpAll();
+        for (std::size_t index = 0; index < chunks.size(); ++index)
+            store.lookUp(identifiers[index], [self = shared_from_this(), index](ContentRuleListRef list) {
+                if (list) return self->chunkAnswered(index, std::move(list));
+                // The shipped list comes compiled with the program: a first start copies it into
+                // the store rather than compiling it for seconds.
+                self->store.seed(self->identifiers[index], [self, index](bool seeded) {
+                    if (!seeded) return self->chunkAnswered(index, nullptr);
+                    self->store.lookUp(self->identifiers[index], [self, index](ContentRuleListRef list) {
+                        self->chunkAnswered(index, std::move(list));
+                    });
                 });
             });
-        });
     }
 
-    // A failed lookup is a missing list: the chunk is compiled instead.
-    void lookedUpMissing(std::size_t index) {
-        missing.push_back(index);
-        lookUp(index + 1);
+    // One chunk's answer. A failed lookup is a missing list: the chunk is compiled instead.
+    void chunkAnswered(std::size_t index, ContentRuleListRef list) {
+        if (list)
+            lists[index] = std::move(list);
+        else
+            missing.push_back(index);
+        if (--lookUpsLeft == 0) lookedUpAll();
+    }
+
+    void lookedUpAll() {
+        // The missing chunks compile in chunk order, whatever order their answers came in.
+        std::sort(missing.begin(), missing.end());
+        if (lookedUp) lookedUp(!missing.empty());
+        if (mayCompile && !missing.empty())
+            return mayCompile([self = shared_from_this()] { self->compile(0); });
+        compile(0);
     }
 
     void compile(std::size_t position) {
@@ -190,7 +204,8 @@ void ContentBlocker::compileRuleLists(std::vector<std::string> domains,
 
 void ContentBlocker::compileChunks(std::vector<std::string> domains,
                                    std::function<void(Compiled, std::exception_ptr)> done,
-                                   std::function<void(bool compiling)> lookedUp, CompileGate mayCompile) {
+                                   std::function<void(bool compiling)> lookedUp, CompileGate mayCompile,
+                                   std::vector<std::string> identifiers) {
     if (domains.empty()) {
         if (lookedUp) lookedUp(false);
         return done(Compiled{}, nullptr);
@@ -204,7 +219,7 @@ void ContentBlocker::compileChunks(std::vector<std::string> domains,
     compilation->done = std::move(done);
     compilation->lookedUp = std::move(lookedUp);
     compilation->mayCompile = std::move(mayCompile);
-    compilation->begin();
+    compilation->begin(std::move(identifiers));
 }
 
 ContentBlocker::Active ContentBlocker::loadActiveList(const std::function<std::optional<std::string>()>& builtInList,
@@ -225,10 +240,13 @@ ContentBlocker::Active ContentBlocker::loadActiveList(const std::function<std::o
     if (!savedListFile.empty()) {
         if (auto saved = readSavedBlockerDomains(savedListFile)) {
             active.domains = std::move(*saved);
+            active.identifiers = chunkIdentifiers(contentRuleChunks(active.domains, chunkSize));
             return active;
         }
     }
     active.domains = domainLines(*text);
+    // Hashed here too, so the lookups begin as soon as the main thread takes the list.
+    active.identifiers = chunkIdentifiers(contentRuleChunks(active.domains, chunkSize));
     return active;
 }
 
@@ -261,7 +279,7 @@ void ContentBlocker::start(std::function<void()> ready, CompileGate mayCompile) 
                         // Dropped when an update published first; that one settled the start.
                         self.publish(generation, std::move(compiled), count);
                     }),
-                {}, std::move(mayCompile));
+                {}, std::move(mayCompile), std::move(active.identifiers));
         }));
 }
 

@@ -120,6 +120,8 @@ private:
     };
     struct Active {
         std::vector<std::string> domains;
+        // The identifiers of the domains' chunks, hashed with the reading.
+        std::vector<std::string> identifiers;
         std::exception_ptr failure;
     };
     // Which request a result belongs to: start and update count in one sequence, and a result
@@ -130,7 +132,8 @@ private:
                                  const std::filesystem::path& savedListFile);
     void compileChunks(std::vector<std::string> domains,
                        std::function<void(Compiled, std::exception_ptr)> done,
-                       std::function<void(bool compiling)> lookedUp, CompileGate mayCompile = {});
+                       std::function<void(bool compiling)> lookedUp, CompileGate mayCompile = {},
+                       std::vector<std::string> identifiers = {});
     // Runs what waits for the start to have lists (or to have failed).
     void startSettled();
     void finishUpdate(Generation generation, std::exception_ptr failure);

@@ -83,7 +83,6 @@ ApplicationShell::ApplicationShell(Glib::RefPtr<Gtk::Application> gtkApplication
           steps.reopenWindow = [this] { coordinator_.reopenFromDock(); };
           return steps;
       }()) {
-    useAppIcon();
     MirlMainMenus::Actions actions;
     actions.quit = [this] { requestQuit(); };
     menus_ = std::make_unique<MirlMainMenus>(gtkApplication_, application_, model_, options_.measure, actions);
@@ -159,6 +158,16 @@ void ApplicationShell::runLauncherAction(MenuCommand command) {
 
 void ApplicationShell::tabsRestored() {
     if (!windowsWaitForTabs_) return openWhenReady();
+    // The blocker's lookups take a few milliseconds once asked: when they have answered, the
+    // address loads at once instead of after the window's first frame. A first start waits for
+    // the lookups only, not for the compile that follows them.
+    sigc::slot<void()> slot =
+        sigc::track_obj(sigc::mem_fun(*this, &ApplicationShell::presentWaitingWindows), *this);
+    application_.whenContentRulesLookedUp([slot] { slot(); });
+}
+
+void ApplicationShell::presentWaitingWindows() {
+    if (!windowsWaitForTabs_) return;
     windowsWaitForTabs_ = false;
     // The windows' states first, with their tabs, then the address loads in the first one's
     // untouched start page; its window is built after that, the others after it.
@@ -186,6 +195,8 @@ void ApplicationShell::followDesktopMotion() {
 }
 
 void ApplicationShell::windowAdded(Gtk::Window* window) {
+    // Before the first window shows, not before: with an address, the page starts loading first.
+    useAppIcon();
     auto* browser = dynamic_cast<MirlBrowserWindow*>(window);
     // A browser window's content keeps its own scheme (a private window is always dark).
     if (!browser) {

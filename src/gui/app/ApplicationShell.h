@@ -86,6 +86,7 @@ private:
     void openWhenReady();
     // Start-up has restored the tabs: what waited for them opens, and windows held back show.
     void tabsRestored();
+    void presentWaitingWindows();
 
     Glib::RefPtr<Gtk::Application> gtkApplication_;
     BrowserApplication& application_;

@@ -1,17 +1,18 @@
 #include <gtest/gtest.h>
 
 #include "SessionFixtures.h"
-#include "core/session/PendingProfileDeletions.h"
 #include "core/monitor/ResourceMonitor.h"
-#include "core/onboarding/LegalAcceptance.h"
-#include "core/privacy/ContentBlocker.h"
-#include "core/tabs/BrowserTab.h"
-#include "core/passwords/PasswordVault.h"
 #include "core/network/TopLevelDomains.h"
+#include "core/onboarding/LegalAcceptance.h"
+#include "core/passwords/PasswordVault.h"
+#include "core/privacy/ContentBlocker.h"
+#include "core/privacy/ContentRules.h"
+#include "core/session/PendingProfileDeletions.h"
+#include "core/sync/ICloudSync.h"
+#include "core/tabs/BrowserTab.h"
 #include "core/weather/LocationSource.h"
 #include "core/weather/WeatherLocationMonitor.h"
 #include "core/weather/WeatherService.h"
-#include "core/sync/ICloudSync.h"
 #include "core/windows/BrowserWindowState.h"
 #include "support/FakeContentRuleStore.h"
 #include "support/FakeWeather.h"
@@ -267,6 +268,49 @@ TEST(StartUp, AFirstStartsPageLoadsOnlyOnceTheBlockersCompiledListsAreOnIt) {
     ASSERT_TRUE(laterTab && laterTab->existingWebView());
     EXPECT_EQ(static_cast<test::FakeWebPage&>(*laterTab->existingWebView()).ruleListsAtLoads,
               std::vector<std::size_t>{1u});
+}
+
+// What waits for the lookups runs once the store has answered them, before any compile: a start
+// with an address builds its window after them, so that the page loads at once when its lists
+// were found, and a first start goes on while it compiles.
+TEST(StartUp, WhatWaitsForTheBlockersLookUpsRunsOnceTheyAnswerAndBeforeAnyCompile) {
+    for (bool compiledBefore : {true, false}) {
+        Launch launch;
+        test::FakeContentRuleStore store;
+        store.holdsLookUps = true;
+        store.holdsCompiles = true;
+        const std::vector<std::string> domains{"ads.example.com"};
+        if (compiledBefore) {
+            auto identifier = contentRuleListIdentifier(domains);
+            store.stored[identifier] = std::make_shared<test::FakeRuleList>(identifier, 1);
+        }
+        ContentBlocker::Services services;
+        services.mainQueue = &launch.env.mainQueue;
+        services.background = &launch.env.background;
+        services.store = &store;
+        services.builtInList = [] { return std::optional<std::string>("ads.example.com\n"); };
+        BrowserApplication::Options options;
+        options.blocker = std::make_unique<ContentBlocker>(std::move(services));
+        std::function<void()> firstFrameDrawn;
+        options.afterFirstFrame = [&](std::function<void()> next) { firstFrameDrawn = std::move(next); };
+        auto app = launch.start(std::move(options));
+        launch.env.settle();
+        int lookedUp = 0;
+        app->whenContentRulesLookedUp([&] { ++lookedUp; });
+        launch.env.settle();
+        EXPECT_EQ(lookedUp, 0) << compiledBefore;
+        ASSERT_EQ(store.heldLookUps.size(), 1u) << compiledBefore;
+
+        store.answerHeldLookUp(0);
+        launch.env.settle();
+        EXPECT_EQ(lookedUp, 1) << compiledBefore;
+        EXPECT_EQ(app->contentRulesPending(), !compiledBefore) << compiledBefore;
+        EXPECT_TRUE(store.held.empty()) << "compiles before the window has drawn";
+        EXPECT_EQ(static_cast<bool>(firstFrameDrawn), !compiledBefore) << compiledBefore;
+        // Afterwards it runs at once.
+        app->whenContentRulesLookedUp([&] { ++lookedUp; });
+        EXPECT_EQ(lookedUp, 2) << compiledBefore;
+    }
 }
 
 TEST(StartUp, TheBlockerLooksItsListsUpOnlyOnceTheTermsAreAccepted) {

@@ -206,6 +206,36 @@ TEST_F(Blocker, AStartThatFailsSaysSoAndPublishesNothing) {
     }
 }
 
+// A start asks for every chunk before any answer comes, so the answers don't each wait for a turn
+// of a busy main thread; however they come back, the missing chunks compile and the lists publish
+// in chunk order.
+TEST_F(Blocker, LooksEveryChunkUpAtOnceAndKeepsChunkOrderWhateverOrderTheAnswersComeIn) {
+    shipped = lines(hosts(70001));
+    auto domains = hosts(70001);
+    auto chunks = contentRuleChunks(domains, ContentBlocker::chunkSize);
+    for (std::size_t index : {0u, 2u}) {
+        auto list =
+            std::make_shared<FakeRuleList>(contentRuleListIdentifier(chunks[index]), chunks[index].size());
+        store.stored[list->identifier] = list;
+    }
+    store.holdsLookUps = true;
+    auto blocker = make();
+    EXPECT_FALSE(start(*blocker));
+    ASSERT_EQ(store.lookUps.size(), 3u) << "every chunk is asked for before an answer";
+    for (std::size_t i = 0; i < chunks.size(); ++i)
+        EXPECT_EQ(store.lookUps[i], contentRuleListIdentifier(chunks[i]));
+    for (std::size_t index : {2u, 1u, 0u}) {
+        EXPECT_TRUE(store.compiled.empty()) << "compiles before the last answer";
+        store.answerHeldLookUp(index);
+        settle();
+    }
+    EXPECT_EQ(store.compiled, std::vector<std::string>{contentRuleListIdentifier(chunks[1])});
+    EXPECT_TRUE(*ready);
+    ASSERT_EQ(blocker->ruleLists->size(), 3u);
+    for (std::size_t i = 0; i < chunks.size(); ++i)
+        EXPECT_EQ(fake(blocker->ruleLists.get()[i]).identifier, contentRuleListIdentifier(chunks[i])) << i;
+}
+
 // Ready means the lists are there: a page that waits for it is never shown unfiltered. What has to
 // be compiled begins only when the gate lets it, so that a first start can draw its window first.
 TEST_F(Blocker, BecomesReadyOnceWhatItCompiledIsPublished) {

@@ -24,6 +24,8 @@
 #include "core/model/InstalledExtension.h"
 #include "core/model/Visit.h"
 #include "core/monitor/ResourceMonitor.h"
+#include "core/privacy/ContentBlocker.h"
+#include "core/privacy/ContentRules.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
 #include "core/windows/WindowProfileTint.h"
@@ -35,6 +37,7 @@
 #include "gui/windows/AuxiliaryWindows.h"
 #include "gui/windows/GtkWindowCoordinator.h"
 #include "gui/windows/MirlBrowserWindow.h"
+#include "support/FakeContentRuleStore.h"
 #include "support/FakeDownloads.h"
 #include "support/MainLoop.h"
 #include "support/MenuModelItems.h"
@@ -111,10 +114,17 @@ std::optional<double> brightness(Gtk::Window& window) {
 // The real shell on a real application and real windows, over the model with fake pages.
 class ShellTest : public ::testing::Test {
 protected:
+    using MakeBlocker = std::function<std::unique_ptr<ContentBlocker>(test::TestEnvironment&)>;
     // `started`: the model's start-up has run (it is ready) before the shell is made.
-    explicit ShellTest(bool started = true) {
+    explicit ShellTest(bool started = true, const MakeBlocker& makeBlocker = {}) {
         BrowserApplication::Options options;
         options.waitsForTerms = false;
+        if (makeBlocker) {
+            options.blocker = makeBlocker(env);
+            // The blocker starts with a launch that waits for the terms; without any, they count
+            // as accepted.
+            options.waitsForTerms = true;
+        }
         app = std::make_unique<BrowserApplication>(env.environment(), std::move(options));
         if (started) env.settle();
         app->onboardingVisible = false;
@@ -158,6 +168,59 @@ protected:
 class ShellLaunchTest : public ShellTest {
 protected:
     ShellLaunchTest() : ShellTest(false) {}
+};
+
+// The store outlives the model that uses it.
+struct HeldLookUpStore {
+    test::FakeContentRuleStore store;
+};
+
+// A launch whose blocker looks its one list up in a store that answers when the test says so.
+class ShellBlockerLaunchTest : protected HeldLookUpStore, public ShellTest {
+protected:
+    ShellBlockerLaunchTest()
+        : ShellTest(false, [this](test::TestEnvironment& env) { return blocker(env); }) {}
+
+    std::unique_ptr<ContentBlocker> blocker(test::TestEnvironment& env) {
+        store.holdsLookUps = true;
+        store.holdsCompiles = true;
+        ContentBlocker::Services services;
+        services.mainQueue = &env.mainQueue;
+        services.background = &env.background;
+        services.store = &store;
+        services.builtInList = [] { return std::optional<std::string>("ads.example.com\n"); };
+        return std::make_unique<ContentBlocker>(std::move(services));
+    }
+
+    void compiledBefore() {
+        const std::vector<std::string> domains{"ads.example.com"};
+        auto identifier = contentRuleListIdentifier(domains);
+        store.stored[identifier] = std::make_shared<test::FakeRuleList>(identifier, 1);
+    }
+
+    // Launches with `address` and answers the blocker's lookup; the loads made when the first
+    // browser window was added.
+    std::vector<std::string> launchAndAnswer(const std::string& address) {
+        std::vector<std::string> loadsWhenTheWindowCame;
+        bool windowCame = false;
+        gtkApp->signal_window_added().connect([&](Gtk::Window* window) {
+            if (!dynamic_cast<MirlBrowserWindow*>(window) || windowCame) return;
+            windowCame = true;
+            for (auto* page : env.pages.made)
+                loadsWhenTheWindowCame.insert(loadsWhenTheWindowCame.end(), page->loads.begin(),
+                                              page->loads.end());
+        });
+        shell->openOrQueue({*Url::parse(address)});
+        shell->didFinishLaunching();
+        env.settle();
+        EXPECT_FALSE(windowCame) << "the window came before the blocker's lookup answered";
+        EXPECT_EQ(store.heldLookUps.size(), 1u);
+        if (!store.heldLookUps.empty()) store.answerHeldLookUp(0);
+        env.settle();
+        test::runMainLoopUntil([&] { return windowCame; }, 10);
+        EXPECT_TRUE(windowCame);
+        return loadsWhenTheWindowCame;
+    }
 };
 
 }  // namespace
@@ -833,6 +896,28 @@ TEST_F(ShellLaunchTest, AnAddressGivenAtLaunchLoadsBeforeItsWindowIsBuiltAndTake
     ASSERT_TRUE(window().tabs().front()->url.get());
     EXPECT_EQ(window().tabs().front()->url.get()->absoluteString(), address);
     EXPECT_TRUE(nativeWindow().get_visible());
+}
+
+// With the blocker's lists compiled at an earlier run, the address loads with them before its
+// window is built: the window waits for the blocker's lookup, which takes milliseconds.
+TEST_F(ShellBlockerLaunchTest, AnAddressLoadsBeforeItsWindowOnceTheBlockersListsAreFound) {
+    compiledBefore();
+    const std::string address = "https://launch.example/page";
+    EXPECT_EQ(launchAndAnswer(address), std::vector<std::string>{address});
+    EXPECT_FALSE(app->contentRulesPending());
+    EXPECT_TRUE(nativeWindow().get_visible());
+}
+
+// A first start compiles the lists, which takes seconds: the window doesn't wait for that, and
+// the page waits for its lists while the window shows.
+TEST_F(ShellBlockerLaunchTest, AFirstStartsWindowWaitsOnlyForTheLookupNotTheCompile) {
+    const std::string address = "https://launch.example/page";
+    EXPECT_TRUE(launchAndAnswer(address).empty());
+    EXPECT_TRUE(app->contentRulesPending());
+    EXPECT_TRUE(nativeWindow().get_visible());
+    ASSERT_EQ(window().tabs().size(), 1u);
+    ASSERT_TRUE(window().tabs().front()->url.get());
+    EXPECT_EQ(window().tabs().front()->url.get()->absoluteString(), address);
 }
 
 TEST_F(ShellLaunchTest, ALaunchWithoutAddressesShowsItsWindowBeforeTheTabsAreRestored) {
