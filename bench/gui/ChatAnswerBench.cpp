@@ -1,5 +1,6 @@
-// Answers in real windows: a streamed answer arriving in small pieces, and the ask page and the
-// side chat with a long conversation.
+// Answers in real windows: a streamed answer arriving in small pieces, straight into a row and
+// from a loopback service through the program's own request, and the ask page and the side chat
+// with a long conversation.
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 #include <gtkmm/init.h>
@@ -11,6 +12,7 @@
 
 #include "../SampleAnswer.h"
 #include "core/ai/ChatAnswerTask.h"
+#include "core/ai/ChatGPTAnswerLoop.h"
 #include "core/ai/ChatSession.h"
 #include "core/ai/SideChatState.h"
 #include "core/tabs/BrowserTab.h"
@@ -19,6 +21,7 @@
 #include "gui/ai/ChatGPTSearchView.h"
 #include "gui/ai/SideChatPanel.h"
 #include "support/FakeChatProviders.h"
+#include "support/FakeResponsesService.h"
 #include "support/MainLoop.h"
 #include "support/WebApplication.h"
 
@@ -158,6 +161,109 @@ void BM_AnswerStreamsIntoARowOfARealWindow(benchmark::State& state) {
     window->windowWillClose();
 }
 BENCHMARK(BM_AnswerStreamsIntoARowOfARealWindow)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Arg(1)
+    ->Arg(0);
+
+// ChatGPT answering through the program's own request: the curl worker, the stream parser and
+// the answer loop, against the loopback service.
+struct LoopbackChatGPT : test::FakeChatGPT {
+    LoopbackChatGPT(MainQueue& queue, mirl::Clock& clock) : queue(queue), clock(clock) {}
+    ChatCancel answer(ChatGPTAnswerRequest request, ChatCompletion<ChatDone> done) override {
+        ChatGPTAnswerContext context;
+        context.responsesURL = *Url::parse(service.responsesURL());
+        context.send = chatGPTResponseSender(queue, clock);
+        context.freshToken = [](ChatCompletion<std::string> done) -> ChatCancel {
+            done(ChatReply<std::string>::success("token"));
+            return {};
+        };
+        context.today = "2026-12-20";
+        return streamChatGPTAnswer(std::move(context), std::move(request), std::move(done));
+    }
+    MainQueue& queue;
+    mirl::Clock& clock;
+    test::FakeResponsesService service;
+};
+
+// Goal as above, measured as the user meets it: the 50 KB answer sent by the service in 5,000
+// events 2 ms apart, asked from the ask page of a real window, until the whole answer shows.
+void BM_ServiceAnswerStreamsIntoTheAskPage(benchmark::State& state) {
+    if (!displayReady()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    Gtk::Settings::get_default()->property_gtk_enable_animations() = state.range(0) == 1;
+    test::WebApplication<> web;
+    auto window = web.app.openWindow(web.profileID, std::nullopt, false);
+    LoopbackChatGPT chatGPT(web.queue, web.clock);
+    ChatSessionSettings settings;
+    settings.providerReady = [](AIProvider provider, const std::optional<std::string>&) {
+        return provider == AIProvider::chatgpt;
+    };
+    settings.selectedModelID = [] { return std::optional<std::string>("gpt-test"); };
+    ChatSession session(settings, chatAnswerRunner({&chatGPT, nullptr, nullptr, nullptr}));
+    // Pieces of about 10 bytes, each whole characters.
+    const std::string text = answerText(50 * 1000);
+    std::string body;
+    std::size_t events = 0;
+    for (std::size_t at = 0; at < text.size(); ++events) {
+        std::size_t end = std::min(text.size(), at + 10);
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+        body += test::FakeResponsesService::textDelta(text.substr(at, end - at));
+        at = end;
+    }
+    body += test::FakeResponsesService::completed(text);
+    // The page outlives its window: the window lets go of the focused composer as it goes.
+    ChatGPTSearchView view(*window, session);
+    Gtk::Window toplevel;
+    toplevel.set_default_size(1000, 800);
+    toplevel.set_child(view);
+    toplevel.present();
+    test::runMainLoopUntil([&] { return view.get_mapped() && view.get_height() > 0; });
+    for (auto _ : state) {
+        test::FakeResponsesService::Reply reply;
+        reply.body = body;
+        reply.betweenEvents = std::chrono::milliseconds(2);
+        chatGPT.service.script(std::move(reply));
+        FramePhases phases(toplevel);
+        // How late a 1 ms timer comes is how long the main loop was held by everything else.
+        double longest = 0;
+        auto last = Clock::now();
+        auto timer = Glib::signal_timeout().connect(
+            [&] {
+                const auto now = Clock::now();
+                longest =
+                    std::max(longest, std::chrono::duration<double, std::milli>(now - last).count() - 1);
+                last = now;
+                return true;
+            },
+            1);
+        const auto start = Clock::now();
+        const double cpuBefore = threadSeconds();
+        session.draft = "a long answer, please";
+        session.send();
+        const Uuid turn = session.turns->back().id;
+        auto shown = [&] {
+            if (session.searching.get()) return false;
+            ChatAnswerRow* row = view.row(turn);
+            return row && row->answer().displayedText() == session.turns->back().text;
+        };
+        while (!shown()) g_main_context_iteration(nullptr, TRUE);
+        state.counters["main_thread_s"] = threadSeconds() - cpuBefore;
+        state.counters["answer_s"] = std::chrono::duration<double>(Clock::now() - start).count();
+        timer.disconnect();
+        state.counters["longest_iteration_ms"] = longest;
+        state.counters["events"] = static_cast<double>(events);
+        state.counters["shown_bytes"] = static_cast<double>(session.turns->back().text.size());
+        phases.report(state);
+    }
+    toplevel.unset_child();
+    session.stop(ChatSession::stoppedMessage);
+    window->windowWillClose();
+}
+BENCHMARK(BM_ServiceAnswerStreamsIntoTheAskPage)
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->UseRealTime()

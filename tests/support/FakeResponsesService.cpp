@@ -1,5 +1,7 @@
 #include "support/FakeResponsesService.h"
 
+#include <thread>
+
 namespace mirl::test {
 
 FakeResponsesService::FakeResponsesService() {
@@ -28,6 +30,22 @@ FakeResponsesService::FakeResponsesService() {
             response.status = reply.status;
             for (const auto& header : reply.headers) response.set_header(header.first, header.second);
             std::string body = reply.cutAfter ? reply.body.substr(0, *reply.cutAfter) : reply.body;
+            if (reply.betweenEvents.count() > 0) {
+                response.set_chunked_content_provider(
+                    reply.contentType, [body = std::move(body), pause = reply.betweenEvents](
+                                           std::size_t offset, httplib::DataSink& sink) {
+                        const std::size_t end = body.find("\n\n", offset);
+                        const std::size_t piece =
+                            end == std::string::npos ? body.size() - offset : end + 2 - offset;
+                        if (piece > 0) sink.write(body.data() + offset, piece);
+                        if (offset + piece >= body.size())
+                            sink.done();
+                        else
+                            std::this_thread::sleep_for(pause);
+                        return true;
+                    });
+                return;
+            }
             // Streamed in small pieces, as a service writes its events while it answers.
             response.set_chunked_content_provider(reply.contentType,
                                                   provider(std::move(body), 64, reply.holdAfter));

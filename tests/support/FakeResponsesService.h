@@ -5,6 +5,7 @@
 // or cut short) and is recorded with its token and JSON body.
 
 #include <condition_variable>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -30,6 +31,9 @@ public:
         // Send this many bytes of the body, then wait for `release()` before the rest: a reader
         // that ends before then did so on what had come so far.
         std::optional<std::size_t> holdAfter;
+        // When set, the body goes an event at a time, this long apart: the pace of a service that
+        // writes its answer as it thinks, on the server's own thread.
+        std::chrono::milliseconds betweenEvents{0};
     };
     struct Received {
         std::string authorization;
