@@ -237,15 +237,9 @@ ContentBlocker::Active ContentBlocker::loadActiveList(const std::function<std::o
         return active;
     }
     // The shipped list is read first in every case: without it the blocker doesn't start.
-    if (!savedListFile.empty()) {
-        if (auto saved = readSavedBlockerDomains(savedListFile)) {
-            active.domains = std::move(*saved);
-            active.identifiers = chunkIdentifiers(contentRuleChunks(active.domains, chunkSize));
-            return active;
-        }
-    }
-    active.domains = domainLines(*text);
-    // Hashed here too, so the lookups begin as soon as the main thread takes the list.
+    auto saved = savedListFile.empty() ? std::nullopt : readSavedBlockerDomains(savedListFile);
+    active.domains = saved ? std::move(*saved) : domainLines(*text);
+    // Hashed with the reading, so the lookups begin as soon as the main thread takes the list.
     active.identifiers = chunkIdentifiers(contentRuleChunks(active.domains, chunkSize));
     return active;
 }

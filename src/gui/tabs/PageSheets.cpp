@@ -97,7 +97,7 @@ public:
         self_ = std::move(self);
         // Left to the toolkit, the focus would go to the first selectable label and show the
         // whole title selected.
-        if (auto* first = buttons_.get_last_child(); first && !window_.get_focus()) window_.set_focus(*first);
+        if (auto* answer = buttons_.get_last_child(); answer && !window_.get_focus()) window_.set_focus(*answer);
         window_.present();
     }
 
