@@ -204,6 +204,7 @@ void ChatGPTAnswerBody::layoutBlocks() {
         else
             found = rows_.end();
         Row row;
+        const bool made = found == rows_.end();
         if (found != rows_.end()) {
             row = std::move(found->second);
         } else if (code) {
@@ -230,6 +231,8 @@ void ChatGPTAnswerBody::layoutBlocks() {
             row.built = true;
         }
         place(*row.widget, kept.size(), previous);
+        // Rows fill the answer's width.
+        if (made && row.inlineView) row.inlineView->expectWidth(get_width());
         previous = row.widget.get();
         kept.emplace_back(start, std::move(row));
     }

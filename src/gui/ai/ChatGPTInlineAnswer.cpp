@@ -196,16 +196,7 @@ void ChatGPTInlineAnswer::size_allocate_vfunc(int width, int height, int baselin
     // The text view lays out its text for a new width or new text only as far down as it is
     // high, and the rest when idle: the height all of it needs would come frames later, and the
     // rows under it would jump. Allocated as high as it may grow first, it lays out all at once.
-    int minimum = 0, natural = 0, minimumBaseline = 0, naturalBaseline = 0;
-    if (width != laidOutWidth_ || textChanged_) {
-        fadingBoxes_.clear();
-        Gtk::TextView::size_allocate_vfunc(width, std::numeric_limits<short>::max(), baseline);
-        laidOutWidth_ = width;
-        fullHeight_ = -1;
-        measure_vfunc(Gtk::Orientation::VERTICAL, width, minimum, natural, minimumBaseline, naturalBaseline);
-        fullHeight_ = natural;
-        textChanged_ = false;
-    }
+    if (width != laidOutWidth_ || textChanged_) layOutWhole(width, baseline);
     Gtk::TextView::size_allocate_vfunc(width, height, baseline);
     if (fullHeight_ != height && !resizeTick_)
         resizeTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
@@ -213,6 +204,23 @@ void ChatGPTInlineAnswer::size_allocate_vfunc(int width, int height, int baselin
             queue_resize();
             return false;
         });
+}
+
+void ChatGPTInlineAnswer::layOutWhole(int width, int baseline) {
+    fadingBoxes_.clear();
+    Gtk::TextView::size_allocate_vfunc(width, std::numeric_limits<short>::max(), baseline);
+    laidOutWidth_ = width;
+    fullHeight_ = -1;
+    int minimum = 0, natural = 0, minimumBaseline = 0, naturalBaseline = 0;
+    measure_vfunc(Gtk::Orientation::VERTICAL, width, minimum, natural, minimumBaseline, naturalBaseline);
+    fullHeight_ = natural;
+    textChanged_ = false;
+}
+
+void ChatGPTInlineAnswer::expectWidth(int width) {
+    if (laidOutWidth_ >= 0 || width <= 0 || !get_mapped()) return;
+    layOutWhole(width, -1);
+    queue_resize();
 }
 
 bool ChatGPTInlineAnswer::animationsEnabled() const {
@@ -320,6 +328,13 @@ void ChatGPTInlineAnswer::rebuild() {
     }
     if (!changed) return;
     textChanged_ = true;
+    // New text in a view on screen is laid out whole at once, at the width it has: the next
+    // layout gives it its new height in one go, and the page following it scrolls in that same
+    // frame, instead of a frame at its old height first.
+    if (get_mapped() && laidOutWidth_ > 0) {
+        layOutWhole(laidOutWidth_, -1);
+        queue_resize();
+    }
 
     const std::string before = shown_;
     shown_.clear();

@@ -45,6 +45,9 @@ public:
     std::vector<std::string> markers() const;
     // What a click on a link does: public web pages and the chat's own page links open.
     void followLink(const std::string& address);
+    // A new view placed where it will be `width` wide lays its text out there at once, so that
+    // it shows at its height in the next frame rather than growing from nothing a frame later.
+    void expectWidth(int width);
     // The chips in text order.
     std::vector<Gtk::Button*> chips() const;
     const StreamingAnswerReveal& reveal() const { return reveal_; }
@@ -81,6 +84,9 @@ private:
     Glib::RefPtr<Gtk::TextTag> styleTag(const Block::Style& style);
     Glib::RefPtr<Gtk::TextTag> codeTag(const Block::Style& style);
     std::string iconKeys(const Block& block) const;
+    // Lays the whole text out at `width`, which the text view would do only as far down as it is
+    // high, and keeps the height it needs.
+    void layOutWhole(int width, int baseline);
     void startReveals();
     // Where each fading word stands in the view, a box per line it is on; its list marker shows
     // at once.

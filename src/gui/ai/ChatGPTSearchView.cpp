@@ -237,10 +237,13 @@ ChatGPTSearchView::ChatGPTSearchView(BrowserWindowState& window, ChatSession& se
     adjustment->signal_changed().connect([this] {
         // Streamed text makes the transcript taller: the end stays in view while it is followed.
         // GTK says so while it lays the transcript out, where a new scroll position would move
-        // the view and the scroll bar apart: the end is followed at the start of the next frame.
-        if (followEnd_ && followsAnswer_ && !scrollTick_) queueFollow();
+        // the view and the scroll bar apart: the end is followed once that layout is done, in the
+        // same frame.
+        if (followEnd_ && followsAnswer_ && !scrollTick_) followPending_ = true;
         queueBuild();
     });
+    scroller_.signal_realize().connect([this] { watchLayout(true); });
+    scroller_.signal_unrealize().connect([this] { watchLayout(false); });
 
     composer_.set_margin_top(10);
     composer_.set_margin_bottom(14);
@@ -356,7 +359,7 @@ ChatGPTSearchView::~ChatGPTSearchView() {
     claudeChanges_.disconnect();
     accountChanges_.disconnect();
     if (scrollTick_) scroller_.remove_tick_callback(scrollTick_);
-    if (followTick_) scroller_.remove_tick_callback(followTick_);
+    watchLayout(false);
     if (buildTick_) remove_tick_callback(buildTick_);
 }
 
@@ -571,16 +574,27 @@ void ChatGPTSearchView::syncRows() {
     }
 }
 
-void ChatGPTSearchView::queueFollow() {
-    if (followTick_) return;
-    followTick_ = scroller_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
-        followTick_ = 0;
-        if (followEnd_ && followsAnswer_ && !scrollTick_) {
-            auto adjustment = scroller_.get_vadjustment();
-            adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
-        }
-        return false;
-    });
+void ChatGPTSearchView::watchLayout(bool watch) {
+    if (followLayout_) g_signal_handler_disconnect(followClock_->gobj(), followLayout_);
+    followLayout_ = 0;
+    followClock_.reset();
+    if (!watch || !(followClock_ = scroller_.get_frame_clock())) return;
+    // After the toolkit's own handler, which lays the window out.
+    followLayout_ = g_signal_connect_after(followClock_->gobj(), "layout",
+                                           G_CALLBACK(+[](GdkFrameClock*, ChatGPTSearchView* self) {
+                                               self->followInLayout();
+                                           }),
+                                           this);
+}
+
+void ChatGPTSearchView::followInLayout() {
+    if (!followPending_) return;
+    followPending_ = false;
+    if (!followEnd_ || !followsAnswer_ || scrollTick_) return;
+    // Moving the view asks for its layout again, which the frame clock runs before it draws.
+    auto adjustment = scroller_.get_vadjustment();
+    const double end = adjustment->get_upper() - adjustment->get_page_size();
+    if (adjustment->get_value() != end) adjustment->set_value(end);
 }
 
 void ChatGPTSearchView::queueBuild() {

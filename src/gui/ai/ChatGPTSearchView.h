@@ -113,7 +113,8 @@ private:
     void syncRows();
     void buildRowsInView();
     void queueBuild();
-    void queueFollow();
+    void watchLayout(bool watch);
+    void followInLayout();
     void keepAnchor();
     std::optional<double> rowTop(Gtk::Widget& row) const;
     void syncDraft();
@@ -183,7 +184,11 @@ private:
     AnimatedValue scrollPosition_;
     guint scrollTick_ = 0;
     guint buildTick_ = 0;
-    guint followTick_ = 0;
+    // The transcript's end moved while it was followed: the view goes there before the frame is
+    // drawn, from the frame clock's layout phase, which lays the view out again at once.
+    bool followPending_ = false;
+    gulong followLayout_ = 0;
+    Glib::RefPtr<Gdk::FrameClock> followClock_;
     // The turn whose row holds the view while rows above it are made, and how far below the
     // top of the visible part it stands.
     ChatRowAnchor anchor_;

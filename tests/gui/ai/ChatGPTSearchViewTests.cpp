@@ -787,6 +787,55 @@ TEST_F(ChatGPTSearchViewTest, ALongAnswerDrawsTheRowsScrolledIntoSight) {
     EXPECT_GT(inked, 50);
 }
 
+TEST_F(ChatGPTSearchViewTest, AStreamedAnswersTextIsDrawnAtItsWholeHeightInEveryFrame) {
+    Gtk::Window toplevel;
+    toplevel.set_default_size(600, 400);
+    Gtk::ScrolledWindow scroller;
+    Gtk::Box content(Gtk::Orientation::VERTICAL);
+    ChatGPTAnswerBody body(state(), false, {});
+    content.append(body);
+    scroller.set_child(content);
+    toplevel.set_child(scroller);
+    toplevel.present();
+    queue.holdTimers();
+    ChatTurn turn(Uuid::make(), "a growing one");
+    turn.text = "the first paragraph\n\n";
+    body.setTurn(turn);
+    queue.advance(std::chrono::milliseconds(100));
+    ASSERT_TRUE(runMainLoopUntil([&] { return body.get_mapped() && body.get_height() > 0; }));
+    ASSERT_TRUE(waitForFrames(GTK_WIDGET(scroller.gobj()), 2));
+
+    // In every frame drawn, each text view stands as high as its text: none is drawn first at
+    // its old height, or at none while it is new, to grow a frame later.
+    struct Drawn {
+        ChatGPTAnswerBody* body;
+        int frames = 0;
+        int short_ = 0;
+    } drawn{&body};
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(scroller.gobj()));
+    ASSERT_TRUE(clock);
+    auto onPaint = +[](GdkFrameClock*, Drawn* d) {
+        ++d->frames;
+        for (auto* view : d->body->inlineAnswers()) {
+            int y = 0, height = 0;
+            view->get_line_yrange(view->get_buffer()->end(), y, height);
+            if (view->get_mapped() && view->get_height() < y + height) ++d->short_;
+        }
+    };
+    const gulong painted = g_signal_connect(clock, "paint", G_CALLBACK(onPaint), &drawn);
+    // Forty paragraphs, one an update: three text views, two of them made on the way.
+    for (int i = 0; i < 40; ++i) {
+        turn.text += "paragraph " + std::to_string(i) + " of an answer that grows as it streams in\n\n";
+        body.setTurn(turn);
+        queue.advance(std::chrono::milliseconds(100));
+        ASSERT_TRUE(waitForFrames(GTK_WIDGET(scroller.gobj()), 2));
+    }
+    g_signal_handler_disconnect(clock, painted);
+    EXPECT_EQ(body.inlineAnswers().size(), 3u);
+    EXPECT_GE(drawn.frames, 40);
+    EXPECT_EQ(drawn.short_, 0) << "of " << drawn.frames << " frames";
+}
+
 TEST_F(ChatGPTSearchViewTest, TheTranscriptAndTheComposerKeepToACentredColumnOf760) {
     window().set_default_size(1400, 800);
     auto* view = openAsk();
@@ -807,7 +856,7 @@ TEST_F(ChatGPTSearchViewTest, TheTranscriptAndTheComposerKeepToACentredColumnOf7
     }
 }
 
-TEST_F(ChatGPTSearchViewTest, AGrowingAnswerIsFollowedBetweenFramesAndLetGoWhenScrolledUp) {
+TEST_F(ChatGPTSearchViewTest, AGrowingAnswerIsFollowedInEveryFrameAndLetGoWhenScrolledUp) {
     auto* view = openAsk();
     ASSERT_TRUE(view);
     connectFake(view->session());
@@ -818,26 +867,30 @@ TEST_F(ChatGPTSearchViewTest, AGrowingAnswerIsFollowedBetweenFramesAndLetGoWhenS
     auto adjustment = view->transcript().get_vadjustment();
     ASSERT_TRUE(runMainLoopUntil([&] { return !view->scrolling(); }));
 
-    // Whether the frame clock is laying widgets out: from the end of its update phase to its paint.
-    struct Phase {
-        bool layout = false;
-        int movedInLayout = 0;
-    } phase;
+    // Every frame drawn while the answer is followed shows the transcript's end: none shows the
+    // grown text with the view still where it was.
+    struct Drawn {
+        Glib::RefPtr<Gtk::Adjustment> adjustment;
+        bool following = true;
+        int frames = 0;
+        int behind = 0;
+    } drawn{adjustment};
     GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(view->gobj()));
     ASSERT_TRUE(clock);
-    auto inLayout = +[](GdkFrameClock*, Phase* p) { p->layout = true; };
-    auto outOfLayout = +[](GdkFrameClock*, Phase* p) { p->layout = false; };
-    const gulong updated = g_signal_connect_after(clock, "update", G_CALLBACK(inLayout), &phase);
-    const gulong painted = g_signal_connect(clock, "paint", G_CALLBACK(outOfLayout), &phase);
-    const gulong began = g_signal_connect(clock, "before-paint", G_CALLBACK(outOfLayout), &phase);
-    // GTK itself pulls the position back while it lays out content that got shorter; a follow
-    // of ours would push it on to the end there.
-    double lastValue = adjustment->get_value();
+    const gulong painted = g_signal_connect(clock, "paint", G_CALLBACK(+[](GdkFrameClock*, Drawn* d) {
+                                                if (!d->following) return;
+                                                ++d->frames;
+                                                const double end = std::max(
+                                                    d->adjustment->get_lower(),
+                                                    d->adjustment->get_upper() - d->adjustment->get_page_size());
+                                                if (std::abs(d->adjustment->get_value() - end) > 1) ++d->behind;
+                                            }),
+                                            &drawn);
     // Nor does the page, while it follows, ever step back towards the top for a frame.
+    double lastValue = adjustment->get_value();
     bool following = true;
     std::vector<std::pair<double, double>> steppedBack;
     auto moved = adjustment->signal_value_changed().connect([&] {
-        if (phase.layout && adjustment->get_value() > lastValue) ++phase.movedInLayout;
         if (following && adjustment->get_value() < lastValue)
             steppedBack.emplace_back(lastValue, adjustment->get_value());
         lastValue = adjustment->get_value();
@@ -854,10 +907,12 @@ TEST_F(ChatGPTSearchViewTest, AGrowingAnswerIsFollowedBetweenFramesAndLetGoWhenS
     EXPECT_GT(adjustment->get_upper(), 2 * adjustment->get_page_size());
     EXPECT_TRUE(view->followsAnswer());
     EXPECT_NEAR(adjustment->get_value(), adjustment->get_upper() - adjustment->get_page_size(), 1);
-    EXPECT_EQ(phase.movedInLayout, 0);
+    EXPECT_GE(drawn.frames, 30);
+    EXPECT_EQ(drawn.behind, 0) << "of " << drawn.frames << " frames";
     EXPECT_TRUE(steppedBack.empty()) << "from " << steppedBack.front().first << " to "
                                      << steppedBack.front().second;
     following = false;
+    drawn.following = false;
 
     // Scrolled up by more than 90 points, the view stays where the reader put it.
     const double readerAt = adjustment->get_value() - 200;
@@ -873,9 +928,7 @@ TEST_F(ChatGPTSearchViewTest, AGrowingAnswerIsFollowedBetweenFramesAndLetGoWhenS
     EXPECT_NE(view->row(turnID), nullptr);
 
     moved.disconnect();
-    g_signal_handler_disconnect(clock, updated);
     g_signal_handler_disconnect(clock, painted);
-    g_signal_handler_disconnect(clock, began);
 }
 
 TEST_F(ChatGPTSearchViewTest, NewWordsFadeInUnlessAnimationsAreOff) {
