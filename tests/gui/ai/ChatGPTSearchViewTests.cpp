@@ -741,17 +741,25 @@ TEST_F(ChatGPTSearchViewTest, AFinishedAnswerTakesTheColoursOfTheAppearanceChose
     EXPECT_TRUE(text.chips()[0]->has_css_class("light"));
 }
 
-TEST_F(ChatGPTSearchViewTest, ALongAnswerDrawsTheRowsScrolledIntoSight) {
+// An answer alone in a window, as in a transcript: inside what scrolls, not what scrolls itself.
+struct AnswerInWindow {
+    AnswerInWindow(WindowContext& window, int height) : body(window, false, {}) {
+        toplevel.set_default_size(600, height);
+        content.append(body);
+        scroller.set_child(content);
+        toplevel.set_child(scroller);
+        toplevel.present();
+    }
     Gtk::Window toplevel;
-    toplevel.set_default_size(600, 300);
     Gtk::ScrolledWindow scroller;
-    // As in a transcript: the answer inside what scrolls, not what scrolls itself.
-    Gtk::Box content(Gtk::Orientation::VERTICAL);
-    ChatGPTAnswerBody body(state(), false, {});
-    content.append(body);
-    scroller.set_child(content);
-    toplevel.set_child(scroller);
-    toplevel.present();
+    Gtk::Box content{Gtk::Orientation::VERTICAL};
+    ChatGPTAnswerBody body;
+};
+
+TEST_F(ChatGPTSearchViewTest, ALongAnswerDrawsTheRowsScrolledIntoSight) {
+    AnswerInWindow shown(state(), 300);
+    Gtk::ScrolledWindow& scroller = shown.scroller;
+    ChatGPTAnswerBody& body = shown.body;
     ChatTurn turn(Uuid::make(), "a long one");
     for (int i = 0; i < 60; ++i) turn.text += "paragraph " + std::to_string(i) + " of a long answer\n\n";
     turn.text += "the last paragraph";
@@ -788,15 +796,9 @@ TEST_F(ChatGPTSearchViewTest, ALongAnswerDrawsTheRowsScrolledIntoSight) {
 }
 
 TEST_F(ChatGPTSearchViewTest, AStreamedAnswersTextIsDrawnAtItsWholeHeightInEveryFrame) {
-    Gtk::Window toplevel;
-    toplevel.set_default_size(600, 400);
-    Gtk::ScrolledWindow scroller;
-    Gtk::Box content(Gtk::Orientation::VERTICAL);
-    ChatGPTAnswerBody body(state(), false, {});
-    content.append(body);
-    scroller.set_child(content);
-    toplevel.set_child(scroller);
-    toplevel.present();
+    AnswerInWindow shown(state(), 400);
+    Gtk::ScrolledWindow& scroller = shown.scroller;
+    ChatGPTAnswerBody& body = shown.body;
     queue.holdTimers();
     ChatTurn turn(Uuid::make(), "a growing one");
     turn.text = "the first paragraph\n\n";
