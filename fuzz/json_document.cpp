@@ -13,10 +13,10 @@ using namespace mirl;
 
 namespace {
 
-// The text nlohmann is given: what the reader takes of the bytes (a leading byte-order mark
-// skipped, a NUL byte ending the text).
+// The text nlohmann is given: what the reader takes of the bytes (a NUL byte ending the text).
+// A leading byte-order mark stays: nlohmann skips one itself, as the reader does, and a second
+// one is refused by both.
 std::string_view readable(std::string_view text) {
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     if (const void* nul = std::memchr(text.data(), '\0', text.size()))
         text = text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
     return text;
