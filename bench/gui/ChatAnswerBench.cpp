@@ -106,15 +106,21 @@ std::string answerText(std::size_t bytes) {
     return text;
 }
 
+// A display to stream into, with the words fading in (argument 1, as by default) or animations
+// off (0).
+bool streamingReady(benchmark::State& state) {
+    if (!displayReady()) {
+        state.SkipWithError("no display");
+        return false;
+    }
+    Gtk::Settings::get_default()->property_gtk_enable_animations() = state.range(0) == 1;
+    return true;
+}
+
 // Goal: a 50 KB answer in 5,000 pieces 2 ms apart into a row of a real window: no main-loop
 // iteration over 16 ms, at most 1 s of main-thread work in all.
 void BM_AnswerStreamsIntoARowOfARealWindow(benchmark::State& state) {
-    if (!displayReady()) {
-        state.SkipWithError("no display");
-        return;
-    }
-    // 1: the words fade in, as they do by default; 0: animations off.
-    Gtk::Settings::get_default()->property_gtk_enable_animations() = state.range(0) == 1;
+    if (!streamingReady(state)) return;
     test::WebApplication<> web;
     auto window = web.app.openWindow(web.profileID, std::nullopt, false);
     const std::string text = answerText(50 * 1000);
@@ -190,11 +196,7 @@ struct LoopbackChatGPT : test::FakeChatGPT {
 // Goal as above, measured as the user meets it: the 50 KB answer sent by the service in 5,000
 // events 2 ms apart, asked from the ask page of a real window, until the whole answer shows.
 void BM_ServiceAnswerStreamsIntoTheAskPage(benchmark::State& state) {
-    if (!displayReady()) {
-        state.SkipWithError("no display");
-        return;
-    }
-    Gtk::Settings::get_default()->property_gtk_enable_animations() = state.range(0) == 1;
+    if (!streamingReady(state)) return;
     test::WebApplication<> web;
     auto window = web.app.openWindow(web.profileID, std::nullopt, false);
     LoopbackChatGPT chatGPT(web.queue, web.clock);
