@@ -153,7 +153,9 @@ void BM_AnswerStreamsIntoARowOfARealWindow(benchmark::State& state) {
                 const double before = threadSeconds();
                 body.setTurn(turn);
                 setTurnSeconds += threadSeconds() - before;
+                // The last piece's work holds the loop as well, with no piece after it to be late.
                 last = Clock::now();
+                longest = std::max(longest, std::chrono::duration<double, std::milli>(last - now).count());
                 return !turn.complete;
             },
             2);

@@ -600,30 +600,52 @@ std::string balancedMarkup(std::string_view text) {
     return result;
 }
 
-std::vector<InlineRun> inlineText(std::string_view text, std::int64_t start,
-                                  const std::vector<ChatGPTCitation>& citations, bool streaming) {
+namespace {
+
+// The pieces of a block's text between its usable citations, in order, each with the citation
+// after it (none after the last piece).
+template <typename Visit>
+void forEachPiece(std::string_view text, std::int64_t start, const std::vector<ChatGPTCitation>& citations,
+                  Visit visit) {
     const std::u32string scalars = scalarsOf(text);
     const auto n = static_cast<std::int64_t>(scalars.size());
     std::vector<ChatGPTCitation> sorted = citations;
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const auto& a, const auto& b) { return a.start < b.start; });
-    std::vector<InlineRun> out;
     std::int64_t cursor = 0;
     auto piece = [&](std::int64_t from, std::int64_t to) {
-        std::string part = utf8Of(std::u32string_view(scalars).substr(static_cast<std::size_t>(from),
-                                                                      static_cast<std::size_t>(to - from)));
-        renderMarkdown(streaming ? balancedMarkup(part) : part, out);
+        return utf8Of(std::u32string_view(scalars).substr(static_cast<std::size_t>(from),
+                                                          static_cast<std::size_t>(to - from)));
     };
     for (const auto& c : sorted) {
         const std::int64_t lo = c.start - start, hi = c.end - start;
         if (lo < cursor || lo >= hi || hi > n || !isLinkable(c)) continue;
-        piece(cursor, lo);
-        // A citation is a run of its own, even beside another one.
-        out.push_back({citationLabel(c.url), false, false, false, false, c.url});
+        visit(piece(cursor, lo), &c);
         cursor = hi;
     }
-    piece(cursor, n);
+    visit(piece(cursor, n), nullptr);
+}
+
+}  // namespace
+
+std::vector<InlineRun> inlineText(std::string_view text, std::int64_t start,
+                                  const std::vector<ChatGPTCitation>& citations, bool streaming) {
+    std::vector<InlineRun> out;
+    forEachPiece(text, start, citations, [&](const std::string& piece, const ChatGPTCitation* citation) {
+        renderMarkdown(streaming ? balancedMarkup(piece) : piece, out);
+        // A citation is a run of its own, even beside another one.
+        if (citation) out.push_back({citationLabel(citation->url), false, false, false, false, citation->url});
+    });
     return out;
+}
+
+bool streamingReadsTheSame(std::string_view text, std::int64_t start,
+                           const std::vector<ChatGPTCitation>& citations) {
+    bool same = true;
+    forEachPiece(text, start, citations, [&](const std::string& piece, const ChatGPTCitation*) {
+        same = same && balancedMarkup(piece) == piece;
+    });
+    return same;
 }
 
 }  // namespace mirl::ChatGPTAnswerContent

@@ -87,5 +87,9 @@ struct InlineRun {
 // breaks and spaces kept, each usable citation replaced by a run of its label linking to it.
 std::vector<InlineRun> inlineText(std::string_view text, std::int64_t start,
                                   const std::vector<ChatGPTCitation>& citations, bool streaming);
+// Whether a block's text reads the same with `streaming` set as without: no piece of it needs a
+// repair. A finished answer's blocks that read the same need not be built again.
+bool streamingReadsTheSame(std::string_view text, std::int64_t start,
+                           const std::vector<ChatGPTCitation>& citations);
 
 }  // namespace mirl::ChatGPTAnswerContent

@@ -125,6 +125,9 @@ void ChatGPTAnswerBody::setTurn(const ChatTurn& turn) {
     turn_ = turn;
     synced_ = true;
     if (changed) display_.sync(turn_.text, turn_.complete, turn_.error.has_value());
+    // An answer that finishes with the text it shows already reads its blocks as finished.
+    const bool streaming = !turn_.complete && !turn_.error;
+    if (laidOutStreaming_ && *laidOutStreaming_ != streaming) layoutBlocks();
     if (iconTaskKey() != iconKey_)
         loadIcons();
     else if (citationsChanged)
@@ -178,6 +181,7 @@ void ChatGPTAnswerBody::layoutBlocks() {
     shown.text = display_.displayedText();
     auto blocks = ChatGPTAnswerContent::blocks(shown);
     const bool streaming = !turn_.complete && !turn_.error;
+    laidOutStreaming_ = streaming;
     // The rows: each code block alone, the text blocks between them in runs. A run's first block
     // is where it was as long as the text before it stays, so a growing answer keeps its rows.
     std::vector<std::vector<ChatGPTAnswerContent::Block>> groups;
@@ -219,6 +223,9 @@ void ChatGPTAnswerBody::layoutBlocks() {
             row.inlineView = text.get();
             row.widget = std::move(text);
         }
+        // A new text view goes in empty: one realized with its text lays a line of it out at
+        // no width, a character a line, before it has a width to lay it out at.
+        place(*row.widget, kept.size(), previous);
         // A finished row of a growing answer stays as it is: only the rows that changed are
         // built again, and in a text view only its blocks from the first that changed.
         if (!row.built || row.blocks != group || row.iconsRevision != iconsRevision_) {
@@ -230,7 +237,6 @@ void ChatGPTAnswerBody::layoutBlocks() {
             row.blocks = std::move(group);
             row.built = true;
         }
-        place(*row.widget, kept.size(), previous);
         // Rows fill the answer's width.
         if (made && row.inlineView) row.inlineView->expectWidth(get_width());
         previous = row.widget.get();

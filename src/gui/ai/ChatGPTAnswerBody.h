@@ -80,6 +80,8 @@ private:
     ChatGPTInlineAnswer::Open open_;
     ChatTurn turn_;
     bool synced_ = false;
+    // Whether the rows were last laid out for a streaming answer.
+    std::optional<bool> laidOutStreaming_;
     ChatGPTAnswerDisplay display_;
     // The stacks first: the rows leave them as they go.
     std::vector<std::unique_ptr<Stack>> stacks_;

@@ -284,6 +284,16 @@ Glib::RefPtr<Gtk::TextTag> ChatGPTInlineAnswer::codeTag(const Block::Style& bloc
     return tag;
 }
 
+bool ChatGPTInlineAnswer::sameText(const Block& built, const Block& block) {
+    if (built == block) return true;
+    // An answer that finishes marks all its blocks finished: those whose text needed no repair
+    // while it streamed read the same, and building them again would hold a long answer's last
+    // update for as long as building it whole.
+    return built.style == block.style && built.raw == block.raw && built.start == block.start &&
+           built.language == block.language && built.citations == block.citations &&
+           ChatGPTAnswerContent::streamingReadsTheSame(block.raw, block.start, block.citations);
+}
+
 void ChatGPTInlineAnswer::rebuild() {
     auto buffer = get_buffer();
     auto table = buffer->get_tag_table();
@@ -307,9 +317,11 @@ void ChatGPTInlineAnswer::rebuild() {
     }
     // The blocks at the start that are as they were stay in the buffer; the rest is built again.
     std::size_t same = 0;
-    while (same < segments_.size() && same < blocks_.size() && segments_[same].block == blocks_[same] &&
-           segments_[same].iconKeys == iconKeys(blocks_[same]))
+    while (same < segments_.size() && same < blocks_.size() && segments_[same].iconKeys == iconKeys(blocks_[same]) &&
+           sameText(segments_[same].block, blocks_[same])) {
+        segments_[same].block.streaming = blocks_[same].streaming;
         ++same;
+    }
     if (same < segments_.size()) {
         const int from = same == 0 ? 0 : segments_[same].start - 1;
         for (std::size_t i = same; i < segments_.size(); ++i)

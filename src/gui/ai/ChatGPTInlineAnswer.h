@@ -78,6 +78,8 @@ private:
 
     static void classInit(void* klass, void* data);
     void rebuild();
+    // Whether a block built in the buffer shows as `block` would.
+    static bool sameText(const Block& built, const Block& block);
     // The text, marker, link and chip colours for a light or dark appearance.
     void recolour(bool dark);
     void insertSegment(Segment& segment, bool first);

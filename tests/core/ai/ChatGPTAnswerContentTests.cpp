@@ -296,5 +296,35 @@ TEST(ChatGPTAnswerContentTest, InlineTextReadsMarkdownAndPlacesCitations) {
             << c.text;
 }
 
+TEST(ChatGPTAnswerContentTest, AStreamedBlockReadsTheSameFinishedWhenNoPieceOfItNeedsARepair) {
+    const std::string a = "https://a.example/";
+    struct Case {
+        const char* text;
+        std::vector<ChatGPTCitation> citations;
+        bool same;
+    };
+    const Case cases[] = {
+        {"plain words and **bold** and `code`", {}, true},
+        {"2 * 3 is six", {}, true},
+        {"three times four*", {}, false},
+        {"see [do", {}, false},
+        // The citation cuts the text into pieces, each repaired on its own.
+        {"a **b[1]** c", {web(a, 5, 8)}, false},
+        {"a **b** [1] c", {web(a, 8, 11)}, true},
+        {"", {}, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Content::streamingReadsTheSame(c.text, 0, c.citations), c.same) << c.text;
+        if (c.same)
+            EXPECT_EQ(describeRuns(Content::inlineText(c.text, 0, c.citations, true)),
+                      describeRuns(Content::inlineText(c.text, 0, c.citations, false)))
+                << c.text;
+        else
+            EXPECT_NE(describeRuns(Content::inlineText(c.text, 0, c.citations, true)),
+                      describeRuns(Content::inlineText(c.text, 0, c.citations, false)))
+                << c.text;
+    }
+}
+
 }  // namespace
 }  // namespace mirl

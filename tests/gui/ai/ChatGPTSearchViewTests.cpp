@@ -838,6 +838,35 @@ TEST_F(ChatGPTSearchViewTest, AStreamedAnswersTextIsDrawnAtItsWholeHeightInEvery
     EXPECT_EQ(drawn.short_, 0) << "of " << drawn.frames << " frames";
 }
 
+TEST_F(ChatGPTSearchViewTest, AFinishedAnswerKeepsWhatItShowedAndMendsWhatStreamingRepaired) {
+    AnswerInWindow shown(state(), 400);
+    ChatGPTAnswerBody& body = shown.body;
+    queue.holdTimers();
+    ChatTurn turn(Uuid::make(), "a cited one");
+    // "[1]" stands at scalars 27 to 30. The second paragraph ends in an asterisk, which a
+    // streaming block drops as half-written markup.
+    turn.text = "passkeys replace passwords [1].\n\nthree times four*\n\nthe end";
+    turn.citations = {ChatGPTCitation{server.url("/cited"), "Cited page", 27, 30, std::nullopt}};
+    body.setTurn(turn);
+    queue.advance(std::chrono::milliseconds(100));
+    auto views = body.inlineAnswers();
+    ASSERT_EQ(views.size(), 1u);
+    ChatGPTInlineAnswer& text = *views[0];
+    EXPECT_EQ(text.blockTexts(), (std::vector<std::string>{"passkeys replace passwords 127.0.0.1.",
+                                                           "three times four", "the end"}));
+    ASSERT_EQ(text.chips().size(), 1u);
+    Gtk::Button* chip = text.chips()[0];
+
+    // Finished, the paragraph that read the same stays as it was built, chip and all.
+    turn.complete = true;
+    body.setTurn(turn);
+    ASSERT_EQ(body.inlineAnswers(), views);
+    EXPECT_EQ(text.blockTexts(), (std::vector<std::string>{"passkeys replace passwords 127.0.0.1.",
+                                                           "three times four*", "the end"}));
+    ASSERT_EQ(text.chips().size(), 1u);
+    EXPECT_EQ(text.chips()[0], chip);
+}
+
 TEST_F(ChatGPTSearchViewTest, TheTranscriptAndTheComposerKeepToACentredColumnOf760) {
     window().set_default_size(1400, 800);
     auto* view = openAsk();
