@@ -1,6 +1,7 @@
 // A streamed answer as the answer views read it: its blocks stay inside the text and in order,
-// the stable prefix is a prefix, the repaired pieces and the inline runs never fail, and the
-// copy keeps every character outside the citations it replaced.
+// the stable prefix is a prefix, the repaired pieces and the inline runs never fail, the copy
+// keeps every character outside the citations it replaced, and the text read on as it grows
+// gives what reading it whole gives.
 #include "FuzzSupport.h"
 #include "core/ai/ChatGPTAnswerContent.h"
 #include "core/base/Text.h"
@@ -34,6 +35,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::string prefix = ChatGPTAnswerContent::stablePrefix(text);
     fuzz::require(text.compare(0, prefix.size(), prefix) == 0);
+    ChatGPTAnswerContent::StablePrefixReader stable;
+    ChatGPTAnswerContent::BlockReader reader;
+    ChatTurn growing = turn;
+    growing.complete = false;
+    const std::size_t step = std::max<std::size_t>(1, text.size() / 8);
+    for (std::size_t cut = 0;; cut = std::min(text.size(), cut + step)) {
+        growing.text = text.substr(0, cut);
+        fuzz::require(stable.prefix(growing.text) == ChatGPTAnswerContent::stablePrefix(growing.text));
+        fuzz::require(reader.blocks(growing) == ChatGPTAnswerContent::blocks(growing));
+        if (cut == text.size()) break;
+    }
+    fuzz::require(reader.blocks(turn) == ChatGPTAnswerContent::blocks(turn));
     (void)ChatGPTAnswerContent::balancedMarkup(text);
     (void)ChatGPTAnswerContent::copyText(turn);
     return 0;

@@ -333,21 +333,30 @@ std::vector<Line> lines(std::string_view text) {
 
 std::optional<Fence> codeFence(std::string_view line) { return fenceOf(scalarsOf(line)); }
 
-std::vector<Block> blocks(const ChatTurn& turn) {
-    const std::u32string scalars = scalarsOf(turn.text);
+namespace {
+
+// Reads the blocks of the turn's text from `from`, a line start outside any fence or paragraph
+// with `from.blocks` blocks before it, onto `out`. `resume`, when given, is set to the last such
+// line start read.
+void readBlocks(const ChatTurn& turn, BlockScanPoint from, std::vector<Block>& out, BlockScanPoint* resume) {
+    const std::string_view source = std::string_view(turn.text).substr(from.byte);
+    const std::u32string scalars = scalarsOf(source);
     const std::u32string_view all(scalars);
     const auto length = static_cast<std::int64_t>(scalars.size());
+    // Positions in the answer are counted from its start.
+    const std::int64_t base = from.scalar;
     const bool streaming = !turn.complete && !turn.error;
     auto textOf = [&](std::int64_t from, std::int64_t to) {
         return utf8Of(all.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)));
     };
-    std::vector<Block> out;
     const CitationIndex citations(turn);
     auto emit = [&](Block::Style style, std::int64_t from, std::int64_t to, std::int64_t hi,
                     std::optional<std::string> language) {
-        out.push_back({std::move(style), textOf(from, to), from, std::move(language),
-                       citations.within(from, hi), streaming});
+        out.push_back({std::move(style), textOf(from, to), base + from, std::move(language),
+                       citations.within(base + from, base + hi), streaming});
     };
+    // The last line start outside any fence or paragraph, in scalars from `from`.
+    std::optional<std::pair<std::int64_t, std::size_t>> restart;
 
     std::optional<Fence> fence;
     std::int64_t contentStart = 0;
@@ -360,6 +369,9 @@ std::vector<Block> blocks(const ChatTurn& turn) {
     };
 
     for (const auto& line : scalarLines(all)) {
+        // Nothing read before this line is left open: its blocks stay as they are, however the
+        // text goes on.
+        if (resume && !fence && !paragraph && line.start < length) restart = {line.start, out.size()};
         const std::u32string_view text =
             all.substr(static_cast<std::size_t>(line.start), static_cast<std::size_t>(line.end - line.start));
         if (fence) {
@@ -406,8 +418,39 @@ std::vector<Block> blocks(const ChatTurn& turn) {
     }
     closeParagraph();
     if (fence) emit({Block::Kind::code, 0, {}}, contentStart, length, length, fence->info);
+    if (!resume || !restart) return;
+    // The byte it starts at, counted as the scalars were read (a broken byte is one scalar).
+    std::size_t byte = 0;
+    for (std::int64_t count = 0; count < restart->first; ++count) nextScalar(source, byte);
+    *resume = {from.byte + byte, base + restart->first, restart->second};
+}
+
+}  // namespace
+
+std::vector<Block> blocks(const ChatTurn& turn) {
+    std::vector<Block> out;
+    readBlocks(turn, {}, out, nullptr);
     return out;
 }
+
+const std::vector<Block>& BlockReader::blocks(const ChatTurn& turn) {
+    // Another text before the place to go on from, other citations or another state of the turn
+    // reads the text from its start.
+    const bool streaming = !turn.complete && !turn.error;
+    if (turn.text.compare(0, read_.size(), read_) != 0 || turn.citations != citations_ ||
+        turn.complete != complete_ || streaming != streaming_) {
+        read_.clear();
+        resume_ = {};
+        citations_ = turn.citations;
+        complete_ = turn.complete;
+        streaming_ = streaming;
+    }
+    blocks_.resize(resume_.blocks);
+    readBlocks(turn, resume_, blocks_, &resume_);
+    read_.append(turn.text, read_.size(), resume_.byte - read_.size());
+    return blocks_;
+}
+
 
 std::string citationLabel(std::string_view address) {
     auto url = Url::parse(address);
@@ -453,8 +496,14 @@ std::string copyText(const ChatTurn& turn) {
     return out;
 }
 
-std::string stablePrefix(std::string_view text) {
-    const Characters chars = charactersOf(text);
+namespace {
+
+// Reads `text` from `from.at`, a line start with nothing open before it and the fence state
+// `from` gives, and returns the byte offset the stable prefix ends at. `resume`, when given, is
+// set to the last line start read with nothing open at it.
+std::size_t stableEnd(std::string_view text, StableScanPoint from, StableScanPoint* resume) {
+    const std::size_t base = from.at;
+    const Characters chars = charactersOf(text.substr(base));
     const std::size_t n = chars.size();
     struct Open {
         std::string_view delimiter;
@@ -465,35 +514,40 @@ std::string stablePrefix(std::string_view text) {
     constexpr std::size_t none = std::string_view::npos;
     std::size_t pendingLink = none;
     // The open fence's marker (0 when none) and run.
-    char fenceMarker = 0;
-    std::size_t fenceRun = 0;
+    char fenceMarker = from.fenceMarker;
+    std::size_t fenceRun = from.fenceRun;
     bool lineStart = true;
     auto nextFeed = [&](std::size_t from) {
         for (std::size_t i = from; i < n; ++i)
             if (chars.is(i, '\n')) return i;
         return n;
     };
+    auto end = [&](std::size_t cut) { return base + chars.bounds[cut]; };
     std::size_t v = 0;
     while (v < n) {
         if (lineStart) {
+            // Nothing before this line is open: what was read before it stays as it is, however
+            // the text goes on.
+            if (resume && emphasis.empty() && brackets.empty() && pendingLink == none)
+                *resume = {end(v), fenceMarker, fenceRun};
             std::size_t at = v, spaces = 0;
             while (spaces < 3 && at < n && chars.is(at, ' ')) ++at, ++spaces;
             if (!(at < n && chars.is(at, ' ')) && at < n && (chars.is(at, '`') || chars.is(at, '~'))) {
                 const char marker = chars.at(at)[0];
-                std::size_t end = at;
-                while (end < n && chars.is(end, marker)) ++end;
-                if (end - at >= 3) {
-                    const std::size_t feed = nextFeed(end);
-                    if (end == n || feed == n) {
+                std::size_t runEnd = at;
+                while (runEnd < n && chars.is(runEnd, marker)) ++runEnd;
+                if (runEnd - at >= 3) {
+                    const std::size_t feed = nextFeed(runEnd);
+                    if (runEnd == n || feed == n) {
                         std::size_t cut = v;
                         if (!emphasis.empty()) cut = std::min(cut, emphasis.front().position);
-                        return chars.prefix(cut);
+                        return end(cut);
                     }
                     if (fenceMarker) {
-                        if (fenceMarker == marker && end - at >= fenceRun) fenceMarker = 0;
+                        if (fenceMarker == marker && runEnd - at >= fenceRun) fenceMarker = 0;
                     } else {
                         fenceMarker = marker;
-                        fenceRun = end - at;
+                        fenceRun = runEnd - at;
                     }
                     v = feed + 1;
                     lineStart = true;
@@ -515,7 +569,8 @@ std::string stablePrefix(std::string_view text) {
             const char c = chars.at(v)[0];
             std::size_t e = v;
             while (e < n && chars.is(e, c)) ++e;
-            const std::string_view run = text.substr(chars.bounds[v], e - v);
+            const std::string_view run = chars.text.substr(chars.bounds[v], e - v);
+            // The character before a line start is the line feed, in the text read before it too.
             const bool hasPrev = v > 0, hasNext = e < n;
             const bool topIsCode = !emphasis.empty() && emphasis.back().delimiter[0] == '`';
             const bool atLineStart = v == 0 || chars.is(v - 1, '\n');
@@ -552,7 +607,22 @@ std::string stablePrefix(std::string_view text) {
     if (!emphasis.empty()) cut = std::min(cut, emphasis.front().position);
     if (!brackets.empty()) cut = std::min(cut, brackets.front());
     if (pendingLink != none) cut = std::min(cut, pendingLink);
-    return chars.prefix(cut);
+    return end(cut);
+}
+
+}  // namespace
+
+std::string stablePrefix(std::string_view text) { return std::string(text.substr(0, stableEnd(text, {}, nullptr))); }
+
+std::string StablePrefixReader::prefix(std::string_view text) {
+    // A text that no longer begins with what was read (a new version) is read from its start.
+    if (text.compare(0, read_.size(), read_) != 0) {
+        read_.clear();
+        resume_ = {};
+    }
+    const std::size_t cut = stableEnd(text, resume_, &resume_);
+    read_.append(text.substr(read_.size(), resume_.at - read_.size()));
+    return std::string(text.substr(0, cut));
 }
 
 std::string balancedMarkup(std::string_view text) {

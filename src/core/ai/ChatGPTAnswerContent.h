@@ -58,6 +58,29 @@ std::vector<Line> lines(std::string_view text);
 // The opening code fence a line holds.
 std::optional<Fence> codeFence(std::string_view line);
 std::vector<Block> blocks(const ChatTurn& turn);
+
+// Where a reading of the blocks can go on from: a line start outside any fence or paragraph, in
+// bytes and scalars, with the number of blocks before it.
+struct BlockScanPoint {
+    std::size_t byte = 0;
+    std::int64_t scalar = 0;
+    std::size_t blocks = 0;
+};
+// The blocks of a turn whose text grows at its end, as `blocks` gives them, read at each step
+// from the last line start outside any fence or paragraph rather than from the start.
+class BlockReader {
+public:
+    const std::vector<Block>& blocks(const ChatTurn& turn);
+
+private:
+    // The text up to `resume_`, and the citations and state it was read with.
+    std::string read_;
+    std::vector<ChatGPTCitation> citations_;
+    bool complete_ = false;
+    bool streaming_ = false;
+    BlockScanPoint resume_;
+    std::vector<Block> blocks_;
+};
 // The answer as Markdown for the clipboard: usable citations become links ("[page]" for the
 // chat's own page), code and everything else stays as written.
 std::string copyText(const ChatTurn& turn);
@@ -68,6 +91,25 @@ std::string citationLabel(std::string_view url);
 // The longest prefix of a streaming text that ends before the first construct still open
 // (emphasis, code span, link, an unfinished fence line).
 std::string stablePrefix(std::string_view text);
+
+// Where a reading of the stable prefix can go on from: a line start with nothing open before it,
+// inside a code fence or not.
+struct StableScanPoint {
+    std::size_t at = 0;
+    char fenceMarker = 0;
+    std::size_t fenceRun = 0;
+};
+// The stable prefix of a text that grows at its end, as `stablePrefix` gives it, read at each
+// step from the last line start that had nothing open before it rather than from the start.
+class StablePrefixReader {
+public:
+    std::string prefix(std::string_view text);
+
+private:
+    // The text up to `resume_`, as it was read.
+    std::string read_;
+    StableScanPoint resume_;
+};
 // One piece of a streaming block repaired for display: a dangling delimiter run at the end and a
 // half-written link address go, open emphasis and code spans are closed.
 std::string balancedMarkup(std::string_view text);

@@ -4,15 +4,16 @@
 
 namespace mirl {
 
-ChatGPTAnswerDisplay::ChatGPTAnswerDisplay(MainQueue& queue, std::function<void()> changed)
-    : queue_(queue), changed_(std::move(changed)) {}
+ChatGPTAnswerDisplay::ChatGPTAnswerDisplay(MainQueue& queue, std::function<const std::string&()> text,
+                                           std::function<void()> changed)
+    : queue_(queue), text_(std::move(text)), changed_(std::move(changed)) {}
 
 ChatGPTAnswerDisplay::~ChatGPTAnswerDisplay() { disappear(); }
 
-void ChatGPTAnswerDisplay::sync(const std::string& text, bool complete, bool failed) {
-    latest_ = text;
+void ChatGPTAnswerDisplay::sync(bool complete, bool failed) {
     if (complete || failed) {
         disappear();
+        const std::string& text = text_();
         show(complete ? text : ChatGPTAnswerContent::stablePrefix(text));
         return;
     }
@@ -21,7 +22,7 @@ void ChatGPTAnswerDisplay::sync(const std::string& text, bool complete, bool fai
         auto* self = Lifetime<ChatGPTAnswerDisplay>::get(weak);
         if (!self) return;
         self->task_.reset();
-        self->show(ChatGPTAnswerContent::stablePrefix(self->latest_));
+        self->show(self->stable_.prefix(self->text_()));
     });
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "core/ai/ChatGPTAnswerContent.h"
 #include "core/base/Lifetime.h"
 #include "core/base/MainQueue.h"
 
@@ -18,12 +19,14 @@ class ChatGPTAnswerDisplay {
 public:
     static constexpr std::chrono::milliseconds step{100};
 
-    // `changed` runs whenever the displayed text changes.
-    ChatGPTAnswerDisplay(MainQueue& queue, std::function<void()> changed);
+    // `text` gives the turn's latest text, read when a step shows it rather than copied at every
+    // change; `changed` runs whenever the displayed text changes.
+    ChatGPTAnswerDisplay(MainQueue& queue, std::function<const std::string&()> text,
+                         std::function<void()> changed);
     ~ChatGPTAnswerDisplay();
 
     // The turn's text, completion or failure changed (or the view appeared).
-    void sync(const std::string& text, bool complete, bool failed);
+    void sync(bool complete, bool failed);
     // The view went: a pending step is dropped, the displayed text stays.
     void disappear();
     const std::string& displayedText() const { return displayed_; }
@@ -33,9 +36,11 @@ private:
     void show(std::string text);
 
     MainQueue& queue_;
+    std::function<const std::string&()> text_;
     std::function<void()> changed_;
     std::string displayed_;
-    std::string latest_;
+    // A streaming text grows at its end: each step reads on from where the last left off.
+    ChatGPTAnswerContent::StablePrefixReader stable_;
     std::optional<MainQueue::TaskID> task_;
     Lifetime<ChatGPTAnswerDisplay> lifetime_{this};
 };

@@ -33,7 +33,9 @@ ChatGPTAnswerBody::ChatGPTAnswerBody(WindowContext& window, bool compact, ChatGP
       window_(window),
       compact_(compact),
       open_(std::move(open)),
-      display_(window.application.environment().mainQueue, [this] { layoutBlocks(); }) {
+      display_(
+          window.application.environment().mainQueue,
+          [this]() -> const std::string& { return turn_.text; }, [this] { layoutBlocks(); }) {
     add_css_class("mirl-answer-body");
     if (compact_) add_css_class("compact");
     set_hexpand(true);
@@ -45,7 +47,7 @@ ChatGPTAnswerBody::ChatGPTAnswerBody(WindowContext& window, bool compact, ChatGP
     });
     signal_map().connect([this] {
         watchScrolling();
-        if (synced_) display_.sync(turn_.text, turn_.complete, turn_.error.has_value());
+        if (synced_) display_.sync(turn_.complete, turn_.error.has_value());
     });
 }
 
@@ -101,9 +103,12 @@ void ChatGPTAnswerBody::place(Gtk::Widget& row, std::size_t index, Gtk::Widget* 
     }
     Stack& stack = *stacks_[at];
     if (index % rowsPerStack == 0) previous = nullptr;
-    if (row.get_parent() == &stack) {
+    // Every row of a long answer is placed at every update: asked of the toolkit directly, not
+    // through wrappers looked up for each.
+    GtkWidget* widget = row.gobj();
+    if (gtk_widget_get_parent(widget) == stack.Gtk::Widget::gobj()) {
         // Moving a row that stands where it should would lay its stack out again.
-        if (row.get_prev_sibling() != previous) {
+        if (gtk_widget_get_prev_sibling(widget) != (previous ? previous->gobj() : nullptr)) {
             if (previous)
                 stack.reorder_child_after(row, *previous);
             else
@@ -124,7 +129,7 @@ void ChatGPTAnswerBody::setTurn(const ChatTurn& turn) {
     const bool citationsChanged = turn.citations != turn_.citations;
     turn_ = turn;
     synced_ = true;
-    if (changed) display_.sync(turn_.text, turn_.complete, turn_.error.has_value());
+    if (changed) display_.sync(turn_.complete, turn_.error.has_value());
     // An answer that finishes with the text it shows already reads its blocks as finished.
     const bool streaming = !turn_.complete && !turn_.error;
     if (laidOutStreaming_ && *laidOutStreaming_ != streaming) layoutBlocks();
@@ -179,17 +184,20 @@ void ChatGPTAnswerBody::loadIcons() {
 void ChatGPTAnswerBody::layoutBlocks() {
     ChatTurn shown = turn_;
     shown.text = display_.displayedText();
-    auto blocks = ChatGPTAnswerContent::blocks(shown);
+    const std::vector<ChatGPTAnswerContent::Block>& blocks = blockReader_.blocks(shown);
     const bool streaming = !turn_.complete && !turn_.error;
     laidOutStreaming_ = streaming;
     // The rows: each code block alone, the text blocks between them in runs. A run's first block
     // is where it was as long as the text before it stays, so a growing answer keeps its rows.
-    std::vector<std::vector<ChatGPTAnswerContent::Block>> groups;
+    // A group is the range of its blocks.
+    using Block = ChatGPTAnswerContent::Block;
+    std::vector<std::pair<std::size_t, std::size_t>> groups;
     bool lastIsText = false;
-    for (auto& block : blocks) {
-        const bool code = block.style.kind == Kind::code;
-        if (code || !lastIsText || groups.back().size() == blocksPerText) groups.emplace_back();
-        groups.back().push_back(std::move(block));
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const bool code = blocks[i].style.kind == Kind::code;
+        if (code || !lastIsText || groups.back().second - groups.back().first == blocksPerText)
+            groups.emplace_back(i, i);
+        ++groups.back().second;
         lastIsText = !code;
     }
     // Rows are in text order, as blocks are: the one for a group is at or after the last found.
@@ -197,9 +205,10 @@ void ChatGPTAnswerBody::layoutBlocks() {
     kept.reserve(groups.size());
     auto search = rows_.begin();
     Gtk::Widget* previous = nullptr;
-    for (auto& group : groups) {
-        const std::int64_t start = group.front().start;
-        const bool code = group.front().style.kind == Kind::code;
+    for (const auto& [first, last] : groups) {
+        const Block& lead = blocks[first];
+        const std::int64_t start = lead.start;
+        const bool code = lead.style.kind == Kind::code;
         auto found =
             std::find_if(search, rows_.end(), [&](const auto& entry) { return entry.first >= start; });
         if (found != rows_.end() && found->first == start && found->second.code == code &&
@@ -213,9 +222,8 @@ void ChatGPTAnswerBody::layoutBlocks() {
             row = std::move(found->second);
         } else if (code) {
             row.code = true;
-            const auto& block = group.front();
             auto snippet = std::make_unique<ChatGPTCodeSnippet>(window_.application.environment().mainQueue,
-                                                                block.raw, block.language.value_or(""));
+                                                                lead.raw, lead.language.value_or(""));
             row.snippet = snippet.get();
             row.widget = std::move(snippet);
         } else {
@@ -228,13 +236,16 @@ void ChatGPTAnswerBody::layoutBlocks() {
         place(*row.widget, kept.size(), previous);
         // A finished row of a growing answer stays as it is: only the rows that changed are
         // built again, and in a text view only its blocks from the first that changed.
-        if (!row.built || row.blocks != group || row.iconsRevision != iconsRevision_) {
+        const auto begin = blocks.begin() + static_cast<std::ptrdiff_t>(first);
+        const auto end = blocks.begin() + static_cast<std::ptrdiff_t>(last);
+        if (!row.built || !std::equal(row.blocks.begin(), row.blocks.end(), begin, end) ||
+            row.iconsRevision != iconsRevision_) {
+            row.blocks.assign(begin, end);
             if (row.code)
-                row.snippet->setCode(group.front().raw, group.front().language.value_or(""));
+                row.snippet->setCode(lead.raw, lead.language.value_or(""));
             else
-                row.inlineView->update(group, icons_, streaming, compact_);
+                row.inlineView->update(row.blocks, icons_, streaming, compact_);
             row.iconsRevision = iconsRevision_;
-            row.blocks = std::move(group);
             row.built = true;
         }
         // Rows fill the answer's width.

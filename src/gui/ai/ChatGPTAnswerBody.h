@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ai/ChatGPTAnswerContent.h"
 #include "core/ai/ChatGPTAnswerDisplay.h"
 #include "core/ai/ChatTurn.h"
 #include "core/base/Lifetime.h"
@@ -83,6 +84,9 @@ private:
     // Whether the rows were last laid out for a streaming answer.
     std::optional<bool> laidOutStreaming_;
     ChatGPTAnswerDisplay display_;
+    // The shown text grows at its end while the answer streams: its blocks are read on from
+    // where the last reading left off.
+    ChatGPTAnswerContent::BlockReader blockReader_;
     // The stacks first: the rows leave them as they go.
     std::vector<std::unique_ptr<Stack>> stacks_;
     // Rows keyed by their first block's start.

@@ -13,6 +13,39 @@ namespace {
 constexpr std::chrono::milliseconds copiedFor{1500};
 }
 
+// Holds the code as wide as it is, asks for no width of its own and clips what the card has no
+// room for; it tells the card when that happens.
+class ChatGPTCodeSnippet::Clip : public Gtk::Widget {
+public:
+    Clip(Gtk::Widget& child, std::function<void()> overflowed) : child_(child), overflowed_(std::move(overflowed)) {
+        set_overflow(Gtk::Overflow::HIDDEN);
+        child_.set_parent(*this);
+    }
+    ~Clip() override {
+        if (child_.get_parent() == this) child_.unparent();
+    }
+    void release() { child_.unparent(); }
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SizeRequestMode::CONSTANT_SIZE; }
+    void measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override {
+        child_.measure(orientation, -1, minimum, natural, minimumBaseline, naturalBaseline);
+        if (orientation == Gtk::Orientation::HORIZONTAL) minimum = 0;
+        minimumBaseline = naturalBaseline = -1;
+    }
+    void size_allocate_vfunc(int width, int height, int) override {
+        int minimum = 0, natural = 0, minimumBaseline = 0, naturalBaseline = 0;
+        child_.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, minimumBaseline, naturalBaseline);
+        child_.size_allocate(Gtk::Allocation(0, 0, std::max(width, minimum), height), -1);
+        if (minimum > width && overflowed_) overflowed_();
+    }
+
+private:
+    Gtk::Widget& child_;
+    std::function<void()> overflowed_;
+};
+
 ChatGPTCodeSnippet::ChatGPTCodeSnippet(MainQueue& queue, std::string code, std::string language)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0), queue_(queue) {
     add_css_class("mirl-code-card");
@@ -43,16 +76,35 @@ ChatGPTCodeSnippet::ChatGPTCodeSnippet(MainQueue& queue, std::string code, std::
     code_label_.set_wrap(false);
     code_label_.set_xalign(0);
     code_label_.set_yalign(0);
-    scroller_.set_policy(Gtk::PolicyType::AUTOMATIC, Gtk::PolicyType::NEVER);
-    scroller_.set_propagate_natural_height(true);
-    scroller_.set_child(code_label_);
-    append(scroller_);
+    clip_ = std::make_unique<Clip>(code_label_, [this] {
+        // The layout that found the code too wide goes on: the card changes after it.
+        if (!sidewaysTick_)
+            sidewaysTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+                sidewaysTick_ = 0;
+                scrollSideways();
+                return false;
+            });
+    });
+    append(*clip_);
     setCode(std::move(code), std::move(language));
     syncCopied();
 }
 
 ChatGPTCodeSnippet::~ChatGPTCodeSnippet() {
     if (reset_) queue_.cancel(*reset_);
+    if (sidewaysTick_ && GTK_IS_WIDGET(gobj())) remove_tick_callback(sidewaysTick_);
+}
+
+void ChatGPTCodeSnippet::scrollSideways() {
+    if (scroller_ || !clip_) return;
+    remove(*clip_);
+    clip_->release();
+    clip_.reset();
+    scroller_ = std::make_unique<Gtk::ScrolledWindow>();
+    scroller_->set_policy(Gtk::PolicyType::AUTOMATIC, Gtk::PolicyType::NEVER);
+    scroller_->set_propagate_natural_height(true);
+    scroller_->set_child(code_label_);
+    append(*scroller_);
 }
 
 void ChatGPTCodeSnippet::setCode(std::string code, std::string language) {

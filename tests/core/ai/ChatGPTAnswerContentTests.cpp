@@ -42,11 +42,13 @@ std::string describe(const Content::Block& block) {
     return kind + ":" + block.raw + "@" + std::to_string(block.start);
 }
 
-std::vector<std::string> describeAll(const ChatTurn& turn) {
+std::vector<std::string> describeAll(const std::vector<Content::Block>& blocks) {
     std::vector<std::string> out;
-    for (const auto& block : Content::blocks(turn)) out.push_back(describe(block));
+    for (const auto& block : blocks) out.push_back(describe(block));
     return out;
 }
+
+std::vector<std::string> describeAll(const ChatTurn& turn) { return describeAll(Content::blocks(turn)); }
 
 TEST(ChatGPTAnswerContentTest, LinesSplitAtLineFeedsAndDropTheCarriageReturn) {
     auto lines = Content::lines("a\r\nb");
@@ -217,6 +219,46 @@ TEST(ChatGPTAnswerContentTest, StablePrefixStopsBeforeOpenMarkup) {
         {"é *ü", "é "},
     };
     for (const auto& c : cases) EXPECT_EQ(Content::stablePrefix(c.text), c.prefix) << c.text;
+}
+
+// Answers that exercise what a reading carried on from a line start must get right: emphasis,
+// links and brackets left open over lines, fences opened and closed, lone heading marks,
+// escaped line ends, CR LF, non-ASCII text, citations and broken bytes.
+const char* const growingAnswers[] = {
+    "## Steps\nFirst **read\nthe docs** then [the guide](https://a.example/g).\n\n- one\n2. two\n"
+    "```py\nprint('*')\n```\nafter `code\nspan` end\n~~~\nx\n~~~~\ndone",
+    "a [link](https://a.example/\npath) goes on\n\na [bracket\n\nnever closed\n\n*open\n\nstill *open*\n#\n"
+    "##\nreal\n",
+    "line\\\n\\\nescaped\r\nwindows\r\n\r\n- é👍🏽 *ü*\n\n```\nunclosed fence\n",
+    "x [1] y\n\nz [2].\n\n\xff\xfe broken \xe2\x82\n\nend",
+};
+
+TEST(ChatGPTAnswerContentTest, AGrowingTextReadOnFromWhereItLeftOffReadsAsWhenReadWhole) {
+    const std::vector<ChatGPTCitation> citations = {web("https://a.example/", 2, 5),
+                                                    web("https://b.example/", 11, 14)};
+    for (const std::string answer : growingAnswers) {
+        for (const std::size_t step : {1u, 5u, 17u}) {
+            Content::StablePrefixReader stable;
+            Content::BlockReader reader;
+            ChatTurn turn = turnOf("", false, citations);
+            for (std::size_t size = 0;; size = std::min(answer.size(), size + step)) {
+                turn.text = answer.substr(0, size);
+                ASSERT_EQ(stable.prefix(turn.text), Content::stablePrefix(turn.text))
+                    << "step " << step << ": " << turn.text;
+                const auto& read = reader.blocks(turn);
+                const auto whole = Content::blocks(turn);
+                ASSERT_EQ(describeAll(read), describeAll(whole)) << "step " << step << ": " << turn.text;
+                ASSERT_TRUE(read == whole) << "citations differ, step " << step << ": " << turn.text;
+                if (size == answer.size()) break;
+            }
+            // Finished, then asked again with another version of the text.
+            turn.complete = true;
+            EXPECT_TRUE(reader.blocks(turn) == Content::blocks(turn)) << answer;
+            turn.text = "another version\n\nof it";
+            EXPECT_TRUE(reader.blocks(turn) == Content::blocks(turn)) << answer;
+            EXPECT_EQ(stable.prefix(turn.text), Content::stablePrefix(turn.text)) << answer;
+        }
+    }
 }
 
 TEST(ChatGPTAnswerContentTest, BalancedMarkupRepairsAStreamingPiece) {

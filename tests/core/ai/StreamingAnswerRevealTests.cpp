@@ -83,24 +83,29 @@ protected:
     test::ManualClock clock;
     test::ManualMainQueue queue{clock};
     int changes = 0;
-    ChatGPTAnswerDisplay display{queue, [this] { ++changes; }};
+    std::string text;
+    ChatGPTAnswerDisplay display{queue, [this]() -> const std::string& { return text; }, [this] { ++changes; }};
+    void sync(std::string latest, bool complete, bool failed) {
+        text = std::move(latest);
+        display.sync(complete, failed);
+    }
 };
 
 TEST_F(ChatGPTAnswerDisplayTest, AStreamingTextCatchesUpEveryTenthOfASecond) {
-    display.sync("Hello", false, false);
+    sync("Hello", false, false);
     EXPECT_EQ(display.displayedText(), "");
     EXPECT_TRUE(display.pending());
     queue.advance(std::chrono::milliseconds(50));
-    display.sync("Hello **wor", false, false);
+    sync("Hello **wor", false, false);
     queue.advance(std::chrono::milliseconds(49));
     EXPECT_EQ(display.displayedText(), "");
     queue.advance(std::chrono::milliseconds(1));
     EXPECT_EQ(display.displayedText(), "Hello ");
     EXPECT_EQ(changes, 1);
     EXPECT_FALSE(display.pending());
-    display.sync("Hello **world** and", false, false);
+    sync("Hello **world** and", false, false);
     // Completing while a step waits shows everything at once; the step never fires.
-    display.sync("Hello **world** and more", true, false);
+    sync("Hello **world** and more", true, false);
     EXPECT_EQ(display.displayedText(), "Hello **world** and more");
     EXPECT_FALSE(display.pending());
     queue.advance(std::chrono::seconds(1));
@@ -108,14 +113,14 @@ TEST_F(ChatGPTAnswerDisplayTest, AStreamingTextCatchesUpEveryTenthOfASecond) {
 }
 
 TEST_F(ChatGPTAnswerDisplayTest, AFailedTextShowsItsStablePrefixAtOnce) {
-    display.sync("Hello **wor", false, true);
+    sync("Hello **wor", false, true);
     EXPECT_EQ(display.displayedText(), "Hello ");
-    display.sync("a new version", true, false);
+    sync("a new version", true, false);
     EXPECT_EQ(display.displayedText(), "a new version");
 }
 
 TEST_F(ChatGPTAnswerDisplayTest, DisappearingDropsThePendingStep) {
-    display.sync("Hello", false, false);
+    sync("Hello", false, false);
     display.disappear();
     queue.advance(std::chrono::seconds(1));
     EXPECT_EQ(display.displayedText(), "");

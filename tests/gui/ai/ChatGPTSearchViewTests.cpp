@@ -838,6 +838,28 @@ TEST_F(ChatGPTSearchViewTest, AStreamedAnswersTextIsDrawnAtItsWholeHeightInEvery
     EXPECT_EQ(drawn.short_, 0) << "of " << drawn.frames << " frames";
 }
 
+TEST_F(ChatGPTSearchViewTest, CodeWiderThanItsCardScrollsSidewaysAndShortCodeNeedsNoScroller) {
+    AnswerInWindow shown(state(), 400);
+    ChatGPTAnswerBody& body = shown.body;
+    ChatTurn turn(Uuid::make(), "two snippets");
+    turn.text = "```\nshort()\n```\n\n```js\n" + std::string(300, 'x') + "()\n```";
+    turn.complete = true;
+    body.setTurn(turn);
+    auto cards = body.codeSnippets();
+    ASSERT_EQ(cards.size(), 2u);
+    ChatGPTCodeSnippet& wide = *cards[1];
+    ASSERT_TRUE(runMainLoopUntil([&] { return wide.sidewaysScroller() && wide.sidewaysScroller()->get_mapped(); }));
+    ASSERT_TRUE(waitForFrames(GTK_WIDGET(shown.scroller.gobj()), 2));
+    // The card keeps to the window; its code goes on past it, to be scrolled to.
+    EXPECT_LE(wide.get_width(), shown.scroller.get_width());
+    auto sideways = wide.sidewaysScroller()->get_hadjustment();
+    EXPECT_GT(sideways->get_upper(), sideways->get_page_size() + 100);
+    EXPECT_EQ(wide.codeLabel().get_text().raw(), std::string(300, 'x') + "()");
+    EXPECT_EQ(cards[0]->sidewaysScroller(), nullptr);
+    EXPECT_EQ(cards[0]->codeLabel().get_text(), "short()");
+    EXPECT_TRUE(cards[0]->codeLabel().get_mapped());
+}
+
 TEST_F(ChatGPTSearchViewTest, AFinishedAnswerKeepsWhatItShowedAndMendsWhatStreamingRepaired) {
     AnswerInWindow shown(state(), 400);
     ChatGPTAnswerBody& body = shown.body;
