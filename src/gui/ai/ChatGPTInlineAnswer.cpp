@@ -353,7 +353,7 @@ void ChatGPTInlineAnswer::rebuild() {
     for (std::size_t i = 0; i < segments_.size(); ++i) shown_ += (i ? "\n" : "") + segments_[i].shown;
     const bool arriving = !blocks_.empty() && blocks_.back().streaming;
     lastFrame_ = now();
-    reveal_.reveal(before, shown_, arriving && streaming_ && animationsEnabled(), lastFrame_);
+    reveal_.reveal(before, shown_, arriving && streaming_ && animationsEnabled() && inSight(), lastFrame_);
     startReveals();
     if (hadSelection && selectedTo > selectedFrom && selectedTo <= buffer->end().get_offset())
         buffer->select_range(buffer->get_iter_at_offset(selectedFrom),
@@ -454,10 +454,27 @@ void ChatGPTInlineAnswer::startReveals() {
         tickID_ = add_tick_callback(sigc::mem_fun(*this, &ChatGPTInlineAnswer::tick));
 }
 
+bool ChatGPTInlineAnswer::inSight() const {
+    auto* self = const_cast<GtkWidget*>(GTK_WIDGET(gobj()));
+    GtkWidget* scroller = gtk_widget_get_ancestor(self, GTK_TYPE_SCROLLED_WINDOW);
+    graphene_rect_t bounds;
+    if (!scroller || !gtk_widget_compute_bounds(self, scroller, &bounds)) return true;
+    return bounds.origin.y < static_cast<float>(gtk_widget_get_height(scroller)) &&
+           bounds.origin.y + bounds.size.height > 0;
+}
+
 bool ChatGPTInlineAnswer::tick(const Glib::RefPtr<Gdk::FrameClock>&) {
     const double at = now();
     // Words fade in 30 steps a second; a step only draws the view again.
     if (at - lastFrame_ < StreamingAnswerReveal::frameInterval && at >= lastFrame_) return true;
+    // Nobody sees words fade out of sight: they show whole, and no more frames are drawn for them.
+    if (!inSight()) {
+        reveal_.finish();
+        fadingBoxes_.clear();
+        queue_draw();
+        tickID_ = 0;
+        return false;
+    }
     lastFrame_ = at;
     const std::size_t fading = reveal_.reveals().size();
     reveal_.tick(at);

@@ -24,7 +24,8 @@ namespace mirl {
 // the appearance it is drawn in, whenever that changes. The fade only changes how the laid-out
 // text is drawn: the words keep their colours, and the parts of the drawing where they stand are
 // drawn at their opacity, so that a step of the fade lays nothing out again. Its time is the
-// application's clock; the frame clock steps it.
+// application's clock; the frame clock steps it. Words out of sight of the scrolled view show
+// whole at once.
 class ChatGPTInlineAnswer : public Glib::ExtraClassInit, public Gtk::TextView {
 public:
     using Open = std::function<void(const std::string& address)>;
@@ -94,6 +95,8 @@ private:
     // at once.
     const std::vector<std::vector<graphene_rect_t>>& fadingBoxes();
     bool tick(const Glib::RefPtr<Gdk::FrameClock>& clock);
+    // Whether any of the view is within the scrolled view it stands in (or it stands in none).
+    bool inSight() const;
     double now() const;
     bool animationsEnabled() const;
     bool dark() const;

@@ -1028,6 +1028,47 @@ TEST_F(ChatGPTSearchViewTest, NewWordsFadeInUnlessAnimationsAreOff) {
     settings->property_gtk_enable_animations() = animated;
 }
 
+TEST_F(ChatGPTSearchViewTest, WordsOutOfSightShowWholeAndFadeInOnceScrolledTo) {
+    auto settings = Gtk::Settings::get_default();
+    const bool animated = settings->property_gtk_enable_animations().get_value();
+    settings->property_gtk_enable_animations() = true;
+    AnswerInWindow shown(state(), 300);
+    ChatGPTAnswerBody& body = shown.body;
+    queue.holdTimers();
+    ChatTurn turn(Uuid::make(), "a long one");
+    for (int i = 0; i < 40; ++i) turn.text += "paragraph " + std::to_string(i) + " of an answer that grows\n\n";
+    turn.text += "the last one";
+    body.setTurn(turn);
+    queue.advance(std::chrono::milliseconds(100));
+    ChatGPTInlineAnswer& last = *body.inlineAnswers().back();
+    ASSERT_TRUE(runMainLoopUntil([&] { return last.get_mapped() && last.get_height() > 0; }));
+    ASSERT_TRUE(waitForFrames(GTK_WIDGET(shown.scroller.gobj()), 2));
+    graphene_rect_t bounds;
+    ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(last.gobj()), GTK_WIDGET(shown.scroller.gobj()), &bounds));
+    ASSERT_GT(bounds.origin.y, shown.scroller.get_height());
+
+    // Below the window, new words are there at once.
+    turn.text += " grows";
+    body.setTurn(turn);
+    queue.advance(std::chrono::milliseconds(100));
+    EXPECT_EQ(last.blockTexts().back(), "the last one grows");
+    EXPECT_FALSE(last.reveal().active());
+
+    // Scrolled to, they fade in.
+    auto adjustment = shown.scroller.get_vadjustment();
+    adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+    ASSERT_TRUE(runMainLoopUntil([&] {
+        return gtk_widget_compute_bounds(GTK_WIDGET(last.gobj()), GTK_WIDGET(shown.scroller.gobj()), &bounds) &&
+               bounds.origin.y < shown.scroller.get_height();
+    }));
+    turn.text += " further";
+    body.setTurn(turn);
+    queue.advance(std::chrono::milliseconds(100));
+    EXPECT_TRUE(last.reveal().active());
+    EXPECT_TRUE(runMainLoopUntil([&] { return !last.reveal().active(); }));
+    settings->property_gtk_enable_animations() = animated;
+}
+
 // How much ink a widget's picture holds: how far its pixels are from the paper, which its last
 // pixel shows.
 long inkOf(Gtk::Widget& widget) {
