@@ -117,6 +117,22 @@ bool streamingReady(benchmark::State& state) {
     return true;
 }
 
+// Shows a short answer in a window of its own, as a program that has shown one before: the
+// toolkit's one-time set-up of the answer views' types, styles and fonts is behind it, and is
+// not part of what streaming an answer costs.
+void shownBefore(WindowContext& window) {
+    Gtk::Window toplevel;
+    ChatGPTAnswerBody body(window, false, {});
+    toplevel.set_child(body);
+    toplevel.present();
+    ChatTurn turn(Uuid::make(), "an earlier question");
+    turn.text = answerText(1000);
+    turn.complete = true;
+    body.setTurn(turn);
+    test::runMainLoopUntil([&] { return body.get_mapped() && body.get_height() > 0; });
+    test::runMainLoopUntil([] { return false; }, 0.2);
+}
+
 // Goal: a 50 KB answer in 5,000 pieces 2 ms apart into a row of a real window: no main-loop
 // iteration over 16 ms, at most 1 s of main-thread work in all.
 void BM_AnswerStreamsIntoARowOfARealWindow(benchmark::State& state) {
@@ -133,6 +149,7 @@ void BM_AnswerStreamsIntoARowOfARealWindow(benchmark::State& state) {
         toplevel.set_child(scroller);
         toplevel.present();
         test::runMainLoopUntil([&] { return body.get_mapped(); });
+        shownBefore(*window);
         ChatTurn turn(Uuid::make(), "question");
         FramePhases phases(toplevel);
         const double cpuBefore = threadSeconds();
