@@ -451,7 +451,6 @@ const std::vector<Block>& BlockReader::blocks(const ChatTurn& turn) {
     return blocks_;
 }
 
-
 std::string citationLabel(std::string_view address) {
     auto url = Url::parse(address);
     if (url && chatContextID(*url)) return "page";

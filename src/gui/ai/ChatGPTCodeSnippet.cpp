@@ -6,6 +6,7 @@
 
 #include "core/ai/ChatGPTAnswerLayout.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/ui/SingleChildWidget.h"
 
 namespace mirl {
 
@@ -15,34 +16,27 @@ constexpr std::chrono::milliseconds copiedFor{1500};
 
 // Holds the code as wide as it is, asks for no width of its own and clips what the card has no
 // room for; it tells the card when that happens.
-class ChatGPTCodeSnippet::Clip : public Gtk::Widget {
+class ChatGPTCodeSnippet::Clip : public SingleChildWidget {
 public:
-    Clip(Gtk::Widget& child, std::function<void()> overflowed) : child_(child), overflowed_(std::move(overflowed)) {
+    Clip(Gtk::Widget& child, std::function<void()> overflowed)
+        : SingleChildWidget(child), overflowed_(std::move(overflowed)) {
         set_overflow(Gtk::Overflow::HIDDEN);
-        child_.set_parent(*this);
     }
-    ~Clip() override {
-        if (child_.get_parent() == this) child_.unparent();
-    }
-    void release() { child_.unparent(); }
 
 protected:
-    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SizeRequestMode::CONSTANT_SIZE; }
-    void measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural, int& minimumBaseline,
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
                        int& naturalBaseline) const override {
-        child_.measure(orientation, -1, minimum, natural, minimumBaseline, naturalBaseline);
+        SingleChildWidget::measure_vfunc(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
         if (orientation == Gtk::Orientation::HORIZONTAL) minimum = 0;
-        minimumBaseline = naturalBaseline = -1;
     }
-    void size_allocate_vfunc(int width, int height, int) override {
+    void size_allocate_vfunc(int width, int height, int baseline) override {
         int minimum = 0, natural = 0, minimumBaseline = 0, naturalBaseline = 0;
         child_.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, minimumBaseline, naturalBaseline);
-        child_.size_allocate(Gtk::Allocation(0, 0, std::max(width, minimum), height), -1);
+        child_.size_allocate(Gtk::Allocation(0, 0, std::max(width, minimum), height), baseline);
         if (minimum > width && overflowed_) overflowed_();
     }
 
 private:
-    Gtk::Widget& child_;
     std::function<void()> overflowed_;
 };
 
@@ -97,8 +91,8 @@ ChatGPTCodeSnippet::~ChatGPTCodeSnippet() {
 
 void ChatGPTCodeSnippet::scrollSideways() {
     if (scroller_ || !clip_) return;
+    // The clip lets go of the code as it goes.
     remove(*clip_);
-    clip_->release();
     clip_.reset();
     scroller_ = std::make_unique<Gtk::ScrolledWindow>();
     scroller_->set_policy(Gtk::PolicyType::AUTOMATIC, Gtk::PolicyType::NEVER);

@@ -459,6 +459,7 @@ bool ChatGPTInlineAnswer::inSight() const {
     GtkWidget* scroller = gtk_widget_get_ancestor(self, GTK_TYPE_SCROLLED_WINDOW);
     graphene_rect_t bounds;
     if (!scroller || !gtk_widget_compute_bounds(self, scroller, &bounds)) return true;
+    // A view not laid out yet stands where it will grow from.
     return bounds.origin.y < static_cast<float>(gtk_widget_get_height(scroller)) &&
            bounds.origin.y + bounds.size.height > 0;
 }
@@ -469,10 +470,8 @@ bool ChatGPTInlineAnswer::tick(const Glib::RefPtr<Gdk::FrameClock>&) {
     if (at - lastFrame_ < StreamingAnswerReveal::frameInterval && at >= lastFrame_) return true;
     // Nobody sees words fade out of sight: they show whole, and no more frames are drawn for them.
     if (!inSight()) {
-        reveal_.finish();
-        fadingBoxes_.clear();
-        queue_draw();
         tickID_ = 0;
+        finishReveals();
         return false;
     }
     lastFrame_ = at;
