@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "../SampleAnswer.h"
@@ -15,6 +17,7 @@
 #include "core/ai/ChatGPTAnswerLoop.h"
 #include "core/ai/ChatSession.h"
 #include "core/ai/SideChatState.h"
+#include "core/network/HttpStream.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/ai/ChatGPTAnswerBody.h"
@@ -22,6 +25,7 @@
 #include "gui/ai/SideChatPanel.h"
 #include "support/FakeChatProviders.h"
 #include "support/FakeResponsesService.h"
+#include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
 #include "support/WebApplication.h"
 
@@ -98,6 +102,56 @@ private:
     std::size_t frames_ = 0;
 };
 
+// How long the main loop is kept from waiting for input: the longest stretch between the end of
+// one poll and the start of the next, measured without a timer of its own waking the loop.
+class LoopHolds {
+public:
+    LoopHolds() {
+        active_ = this;
+        previous_ = g_main_context_get_poll_func(nullptr);
+        g_main_context_set_poll_func(nullptr, &LoopHolds::poll);
+    }
+    ~LoopHolds() {
+        g_main_context_set_poll_func(nullptr, previous_);
+        active_ = nullptr;
+    }
+    // The longest stretch as the user waits through it, and the main thread's own work in it: a
+    // stretch much longer than its work was the processor serving someone else.
+    void report(benchmark::State& state) const {
+        state.counters["longest_iteration_ms"] = longest_;
+        state.counters["longest_iteration_work_ms"] = longestWork_;
+        state.counters["iterations"] = static_cast<double>(iterations_);
+    }
+
+    // The loop's last stretch, with no poll after it to end it.
+    void finish() { held(); }
+
+private:
+    void held() {
+        const auto now = Clock::now();
+        const double work = threadSeconds();
+        if (!polled_) return;
+        longest_ = std::max(longest_, std::chrono::duration<double, std::milli>(now - *polled_).count());
+        longestWork_ = std::max(longestWork_, (work - polledWork_) * 1000);
+    }
+    static gint poll(GPollFD* fds, guint count, gint timeout) {
+        LoopHolds& self = *active_;
+        self.held();
+        const gint result = self.previous_(fds, count, timeout);
+        self.polled_ = Clock::now();
+        self.polledWork_ = threadSeconds();
+        ++self.iterations_;
+        return result;
+    }
+
+    static inline LoopHolds* active_ = nullptr;
+    GPollFunc previous_ = nullptr;
+    std::optional<Clock::time_point> polled_;
+    double polledWork_ = 0;
+    double longest_ = 0, longestWork_ = 0;
+    std::size_t iterations_ = 0;
+};
+
 std::string answerText(std::size_t bytes) {
     const std::string section = bench::sampleAnswerSection(false);
     std::string text;
@@ -134,12 +188,27 @@ void shownBefore(WindowContext& window) {
 }
 
 // Goal: a 50 KB answer in 5,000 pieces 2 ms apart into a row of a real window: no main-loop
-// iteration over 16 ms, at most 1 s of main-thread work in all.
+// iteration over 16 ms, at most 1 s of main-thread work in all. The pieces come from a loopback
+// server through the program's stream transport, as an answer's bytes come.
 void BM_AnswerStreamsIntoARowOfARealWindow(benchmark::State& state) {
     if (!streamingReady(state)) return;
     test::WebApplication<> web;
     auto window = web.app.openWindow(web.profileID, std::nullopt, false);
     const std::string text = answerText(50 * 1000);
+    test::LoopbackServer server;
+    server.server.Get("/answer", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("text/plain", [&](std::size_t, httplib::DataSink& sink) {
+            const auto start = Clock::now();
+            std::size_t pieces = 0;
+            for (std::size_t at = 0; at < text.size(); at += 10, ++pieces) {
+                std::this_thread::sleep_until(start + std::chrono::milliseconds(2) * pieces);
+                if (!sink.write(text.data() + at, std::min<std::size_t>(10, text.size() - at))) return false;
+            }
+            sink.done();
+            return true;
+        });
+    });
+    server.start();
     for (auto _ : state) {
         Gtk::Window toplevel;
         toplevel.set_default_size(900, 800);
@@ -152,36 +221,28 @@ void BM_AnswerStreamsIntoARowOfARealWindow(benchmark::State& state) {
         shownBefore(*window);
         ChatTurn turn(Uuid::make(), "question");
         FramePhases phases(toplevel);
+        LoopHolds holds;
         const double cpuBefore = threadSeconds();
-        // A piece every 2 ms from a timer: how late a piece comes is how long the main loop was
-        // held by everything else.
-        double longest = 0, setTurnSeconds = 0;
-        std::size_t sent = 0;
-        auto last = Clock::now();
-        auto timer = Glib::signal_timeout().connect(
-            [&] {
-                const auto now = Clock::now();
-                longest =
-                    std::max(longest, std::chrono::duration<double, std::milli>(now - last).count() - 2);
-                last = now;
-                sent = std::min(text.size(), sent + 10);
-                turn.text = text.substr(0, sent);
-                turn.complete = sent == text.size();
-                const double before = threadSeconds();
-                body.setTurn(turn);
-                setTurnSeconds += threadSeconds() - before;
-                // The last piece's work holds the loop as well, with no piece after it to be late.
-                last = Clock::now();
-                longest = std::max(longest, std::chrono::duration<double, std::milli>(last - now).count());
-                return !turn.complete;
-            },
-            2);
-        while (!turn.complete || body.displayedText() != text) g_main_context_iteration(nullptr, TRUE);
-        timer.disconnect();
-        state.counters["longest_iteration_ms"] = longest;
+        HttpStreamRequest request;
+        request.url = *Url::parse(server.url("/answer"));
+        bool ended = false;
+        auto stream = HttpStream::start(web.queue, request,
+                                        {{},
+                                         [&](std::string_view bytes) {
+                                             turn.text.append(bytes);
+                                             body.setTurn(turn);
+                                         },
+                                         [&](std::exception_ptr) {
+                                             turn.complete = true;
+                                             body.setTurn(turn);
+                                             ended = true;
+                                         }});
+        while (!ended || body.displayedText() != text) g_main_context_iteration(nullptr, TRUE);
+        holds.finish();
         state.counters["main_thread_s"] = threadSeconds() - cpuBefore;
+        holds.report(state);
         phases.report(state);
-        state.counters["set_turn_s"] = setTurnSeconds;
+        if (turn.text != text) state.SkipWithError("the answer came in broken");
     }
     window->windowWillClose();
 }
@@ -249,18 +310,7 @@ void BM_ServiceAnswerStreamsIntoTheAskPage(benchmark::State& state) {
         reply.betweenEvents = std::chrono::milliseconds(2);
         chatGPT.service.script(std::move(reply));
         FramePhases phases(toplevel);
-        // How late a 1 ms timer comes is how long the main loop was held by everything else.
-        double longest = 0;
-        auto last = Clock::now();
-        auto timer = Glib::signal_timeout().connect(
-            [&] {
-                const auto now = Clock::now();
-                longest =
-                    std::max(longest, std::chrono::duration<double, std::milli>(now - last).count() - 1);
-                last = now;
-                return true;
-            },
-            1);
+        LoopHolds holds;
         const auto start = Clock::now();
         const double cpuBefore = threadSeconds();
         session.draft = "a long answer, please";
@@ -272,10 +322,10 @@ void BM_ServiceAnswerStreamsIntoTheAskPage(benchmark::State& state) {
             return row && row->answer().displayedText() == session.turns->back().text;
         };
         while (!shown()) g_main_context_iteration(nullptr, TRUE);
+        holds.finish();
         state.counters["main_thread_s"] = threadSeconds() - cpuBefore;
         state.counters["answer_s"] = std::chrono::duration<double>(Clock::now() - start).count();
-        timer.disconnect();
-        state.counters["longest_iteration_ms"] = longest;
+        holds.report(state);
         state.counters["events"] = static_cast<double>(events);
         state.counters["shown_bytes"] = static_cast<double>(session.turns->back().text.size());
         phases.report(state);

@@ -1,6 +1,7 @@
 #include "core/network/CurlWorker.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -32,10 +33,21 @@ struct CurlWorker::State {
             int active = 0;
             if (multi) curl_multi_perform(multi, &active);
             collectCompleted();
-            if (multi) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+            if (multi) curl_multi_poll(multi, nullptr, 0, pollTimeout(), nullptr);
         }
         for (auto& [easy, request] : running) curl_multi_remove_handle(multi, easy);
         running.clear();
+    }
+
+    // How long the worker may wait for network activity: until the soonest a running request
+    // asks to be serviced again, and a second at most.
+    int pollTimeout() {
+        const auto now = std::chrono::steady_clock::now();
+        auto due = now + std::chrono::seconds(1);
+        for (const auto& [easy, request] : running) due = std::min(due, request->serviced(now));
+        if (due <= now) return 0;
+        return static_cast<int>(
+            std::chrono::ceil<std::chrono::milliseconds>(due - now).count());
     }
 
     void begin(const std::shared_ptr<CurlRequest>& request) {

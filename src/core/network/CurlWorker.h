@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -43,6 +44,11 @@ public:
     virtual void completed(CURLcode code) = 0;
     // Its owner gave it up: the worker drops it without waiting for it to end.
     virtual bool abandoned() const = 0;
+    // Runs on the worker after each round of transfers; the worker runs it again by the time it
+    // returns (or later, once something else wakes it, when it returns the far future).
+    virtual std::chrono::steady_clock::time_point serviced(std::chrono::steady_clock::time_point) {
+        return std::chrono::steady_clock::time_point::max();
+    }
 };
 
 // The program's one worker for HTTP transfers: a thread that drives every request at once over

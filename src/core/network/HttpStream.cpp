@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 
 #include "core/base/MainQueue.h"
 #include "core/base/Text.h"
@@ -41,6 +42,9 @@ struct StreamTransfer final : CurlRequest, HttpStream, std::enable_shared_from_t
     std::string pending;
     bool drainPosted = false;
     bool overflowed = false;
+    // Body bytes are waiting for the hand-off interval to pass since the last went.
+    bool held = false;
+    std::optional<std::chrono::steady_clock::time_point> handedOff;
 
     StreamTransfer(MainQueue& queue, HttpStreamRequest request, Events events)
         : queue(queue), request(std::move(request)), events(std::move(events)) {}
@@ -66,9 +70,32 @@ struct StreamTransfer final : CurlRequest, HttpStream, std::enable_shared_from_t
 
     // On the worker, with the lock held: makes sure the main thread comes to take what came.
     void postDrain() {
+        held = false;
         if (drainPosted || cancelled) return;
         drainPosted = true;
         queue.post([self = shared_from_this()] { self->drain(); });
+    }
+
+    // On the worker, with the lock held: body bytes go now, unless the last went too recently.
+    void handOffBody(std::chrono::steady_clock::time_point now) {
+        // These go with the hand-off already on its way (the head's, or bytes before them).
+        if (drainPosted) {
+            handedOff = now;
+            return;
+        }
+        if (handedOff && now - *handedOff < request.handOffInterval) {
+            held = true;
+            return;
+        }
+        handedOff = now;
+        postDrain();
+    }
+
+    std::chrono::steady_clock::time_point serviced(std::chrono::steady_clock::time_point now) override {
+        std::lock_guard guard(lock);
+        if (!held) return std::chrono::steady_clock::time_point::max();
+        handOffBody(now);
+        return held ? *handedOff + request.handOffInterval : std::chrono::steady_clock::time_point::max();
     }
 
     // On the main thread: hands over the head once and every byte that has come.
@@ -163,7 +190,7 @@ struct StreamTransfer final : CurlRequest, HttpStream, std::enable_shared_from_t
         }
         if (self.head.status) self.headComplete = true;
         self.pending.append(data, length);
-        self.postDrain();
+        self.handOffBody(std::chrono::steady_clock::now());
         return length;
     }
 

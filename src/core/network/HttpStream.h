@@ -5,6 +5,7 @@
 // APIs: it speaks only http and https, follows no redirect (a 3xx is the answer) and keeps no
 // cookies or cache. Cancelling stops the transfer, and nothing is heard of it afterwards.
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <map>
@@ -29,6 +30,10 @@ struct HttpStreamRequest {
     // No byte for this long ends the transfer as timed out, and so does this much time in all.
     double idleTimeout = 60;
     double totalTimeout = 240;
+    // Body bytes that come sooner than this after the last went to the main queue wait until it
+    // has passed (or the reply ends): a stream of small pieces wakes the main thread about once
+    // a frame instead of at every write. The head, the first bytes and the end go at once.
+    std::chrono::milliseconds handOffInterval{16};
 };
 
 struct HttpStreamHead {

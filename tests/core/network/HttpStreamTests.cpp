@@ -215,5 +215,85 @@ TEST_F(HttpStreamTest, AnEventThatCancelsKeepsWhatItHoldsUntilItReturns) {
     EXPECT_EQ(*release->thread, std::this_thread::get_id());
 }
 
+// A stream of small pieces reaches the main thread in few hand-offs: body bytes that come
+// within the hand-off interval of the last that went wait for it to pass, or for the end.
+class HttpStreamHandOffTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server.server.Get("/pieces", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_chunked_content_provider("text/event-stream", [this](std::size_t, httplib::DataSink& sink) {
+                sink.write("data: one\n\n", 11);
+                firstHeard.wait();
+                for (int i = 0; i < 20; ++i) {
+                    const std::string piece = "data: " + std::to_string(i) + "\n\n";
+                    sink.write(piece.data(), piece.size());
+                }
+                lastHeard.wait();
+                sink.done();
+                return true;
+            });
+        });
+        server.start();
+    }
+    void TearDown() override {
+        for (auto* promise : {&hearFirst, &hearLast})
+            if (!promise->second) promise->first.set_value();
+    }
+    static void let(std::pair<std::promise<void>, bool>& step) {
+        step.second = true;
+        step.first.set_value();
+    }
+
+    HttpStreamRequest request(std::chrono::milliseconds interval) {
+        HttpStreamRequest made;
+        made.url = *Url::parse(server.url("/pieces"));
+        made.handOffInterval = interval;
+        return made;
+    }
+    HttpStream::Events events() {
+        return {{}, [this](std::string_view bytes) { bodies.emplace_back(bytes); },
+                [this](std::exception_ptr) { ended = true; }};
+    }
+    std::string rest() const {
+        std::string text;
+        for (int i = 0; i < 20; ++i) text += "data: " + std::to_string(i) + "\n\n";
+        return text;
+    }
+
+    test::LoopbackServer server;
+    test::WaitingMainQueue queue;
+    std::pair<std::promise<void>, bool> hearFirst, hearLast;
+    std::shared_future<void> firstHeard = hearFirst.first.get_future().share();
+    std::shared_future<void> lastHeard = hearLast.first.get_future().share();
+    std::vector<std::string> bodies;
+    bool ended = false;
+};
+
+TEST_F(HttpStreamHandOffTest, TheFirstBytesGoAtOnceAndThoseSoonAfterWaitForTheEnd) {
+    auto stream = HttpStream::start(queue, request(std::chrono::hours(1)), events());
+    ASSERT_TRUE(queue.runUntil([&] { return !bodies.empty(); }));
+    EXPECT_EQ(bodies, std::vector<std::string>{"data: one\n\n"});
+    let(hearFirst);
+    let(hearLast);
+    ASSERT_TRUE(queue.runUntil([&] { return ended; }));
+    EXPECT_EQ(bodies, (std::vector<std::string>{"data: one\n\n", rest()}));
+}
+
+TEST_F(HttpStreamHandOffTest, HeldBytesGoOnceTheIntervalHasPassedWithoutTheEnd) {
+    auto stream = HttpStream::start(queue, request(std::chrono::milliseconds(30)), events());
+    ASSERT_TRUE(queue.runUntil([&] { return !bodies.empty(); }));
+    let(hearFirst);
+    std::string heard;
+    ASSERT_TRUE(queue.runUntil([&] {
+        heard.clear();
+        for (const auto& body : bodies) heard += body;
+        return heard.size() == std::string("data: one\n\n").size() + rest().size();
+    }));
+    EXPECT_FALSE(ended);
+    EXPECT_EQ(heard, "data: one\n\n" + rest());
+    let(hearLast);
+    ASSERT_TRUE(queue.runUntil([&] { return ended; }));
+}
+
 }  // namespace
 }  // namespace mirl
