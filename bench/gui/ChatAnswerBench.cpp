@@ -273,8 +273,9 @@ struct LoopbackChatGPT : test::FakeChatGPT {
     test::FakeResponsesService service;
 };
 
-// Goal as above, measured as the user meets it: the 50 KB answer sent by the service in 5,000
-// events 2 ms apart, asked from the ask page of a real window, until the whole answer shows.
+// The same answer as the user meets it: sent by the service in 5,000 events 2 ms apart, asked
+// from the ask page of a real window, until the whole answer shows. Besides the row, the page
+// follows the answer and draws its composer, whose cursor blinks while the answer streams.
 void BM_ServiceAnswerStreamsIntoTheAskPage(benchmark::State& state) {
     if (!streamingReady(state)) return;
     test::WebApplication<> web;
