@@ -46,8 +46,7 @@ struct CurlWorker::State {
         auto due = now + std::chrono::seconds(1);
         for (const auto& [easy, request] : running) due = std::min(due, request->serviced(now));
         if (due <= now) return 0;
-        return static_cast<int>(
-            std::chrono::ceil<std::chrono::milliseconds>(due - now).count());
+        return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(due - now).count());
     }
 
     void begin(const std::shared_ptr<CurlRequest>& request) {

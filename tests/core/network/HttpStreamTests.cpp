@@ -221,17 +221,18 @@ class HttpStreamHandOffTest : public ::testing::Test {
 protected:
     void SetUp() override {
         server.server.Get("/pieces", [this](const httplib::Request&, httplib::Response& response) {
-            response.set_chunked_content_provider("text/event-stream", [this](std::size_t, httplib::DataSink& sink) {
-                sink.write("data: one\n\n", 11);
-                firstHeard.wait();
-                for (int i = 0; i < 20; ++i) {
-                    const std::string piece = "data: " + std::to_string(i) + "\n\n";
-                    sink.write(piece.data(), piece.size());
-                }
-                lastHeard.wait();
-                sink.done();
-                return true;
-            });
+            response.set_chunked_content_provider(
+                "text/event-stream", [this](std::size_t, httplib::DataSink& sink) {
+                    sink.write("data: one\n\n", 11);
+                    firstHeard.wait();
+                    for (int i = 0; i < 20; ++i) {
+                        const std::string piece = "data: " + std::to_string(i) + "\n\n";
+                        sink.write(piece.data(), piece.size());
+                    }
+                    lastHeard.wait();
+                    sink.done();
+                    return true;
+                });
         });
         server.start();
     }
@@ -251,7 +252,8 @@ protected:
         return made;
     }
     HttpStream::Events events() {
-        return {{}, [this](std::string_view bytes) { bodies.emplace_back(bytes); },
+        return {{},
+                [this](std::string_view bytes) { bodies.emplace_back(bytes); },
                 [this](std::exception_ptr) { ended = true; }};
     }
     std::string rest() const {
