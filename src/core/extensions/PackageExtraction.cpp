@@ -4,6 +4,7 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <set>
@@ -52,10 +53,54 @@ std::uint64_t little(std::string_view bytes, std::size_t offset, int width) {
     return value;
 }
 
-// The entries' names exactly as the central directory stores them. The archive reader turns a
-// NUL inside a name into a space, so only the stored bytes show one. None when the directory
-// cannot be walked here (the reader's own walk then decides whether the archive opens).
-std::optional<std::vector<std::string_view>> storedNames(std::string_view zip) {
+// One entry of the central directory, with its ZIP64 values in place of the 32-bit ones.
+struct StoredEntry {
+    std::string_view name;
+    std::uint64_t flags = 0;
+    std::uint64_t method = 0;
+    std::uint64_t crc = 0;
+    std::uint64_t compressedSize = 0;
+    std::uint64_t size = 0;
+    std::uint64_t localOffset = 0;
+};
+
+struct StoredDirectory {
+    std::vector<StoredEntry> entries;
+    std::uint64_t offset = 0;
+};
+
+const std::uint64_t zip64Marker = 0xFFFFFFFF;
+
+// Replaces the fields that hold the ZIP64 marker with the values of the ZIP64 extra field, which
+// lists only those, in this order. False when the field is missing or too short.
+bool readZip64Values(std::string_view extra, std::initializer_list<std::uint64_t*> fields) {
+    std::size_t at = 0;
+    while (extra.size() - at >= 4) {
+        std::uint64_t tag = little(extra, at, 2);
+        std::uint64_t length = little(extra, at + 2, 2);
+        if (extra.size() - at - 4 < length) return false;
+        if (tag == 0x0001) {
+            std::size_t next = at + 4;
+            for (auto* field : fields) {
+                if (*field != zip64Marker) continue;
+                if (next + 8 > at + 4 + length) return false;
+                *field = little(extra, next, 8);
+                next += 8;
+            }
+            return true;
+        }
+        at += 4 + length;
+    }
+    for (auto* field : fields) {
+        if (*field == zip64Marker) return false;
+    }
+    return true;
+}
+
+// The central directory exactly as stored, walked here rather than by the archive reader: it
+// keeps the stored name bytes (the reader turns a NUL inside a name into a space) and the local
+// header offsets, which the reader does not tell. None when the directory cannot be walked.
+std::optional<StoredDirectory> storedDirectory(std::string_view zip) {
     if (zip.size() < 22) return std::nullopt;
     std::size_t end = zip.size() - 22;
     std::size_t lowest = end > 0xFFFF ? end - 0xFFFF : 0;
@@ -71,19 +116,62 @@ std::optional<std::vector<std::string_view>> storedNames(std::string_view zip) {
             count = little(zip, record + 32, 8);
             offset = little(zip, record + 48, 8);
         }
-        std::vector<std::string_view> names;
+        StoredDirectory directory{{}, offset};
         for (std::uint64_t i = 0; i < count; ++i) {
             if (offset > zip.size() || zip.size() - offset < 46 || zip.compare(offset, 4, "PK\x01\x02") != 0)
                 return std::nullopt;
             std::uint64_t nameLength = little(zip, offset + 28, 2);
-            std::uint64_t rest = nameLength + little(zip, offset + 30, 2) + little(zip, offset + 32, 2);
+            std::uint64_t extraLength = little(zip, offset + 30, 2);
+            std::uint64_t rest = nameLength + extraLength + little(zip, offset + 32, 2);
             if (zip.size() - offset - 46 < rest) return std::nullopt;
-            names.push_back(zip.substr(offset + 46, nameLength));
+            StoredEntry entry{zip.substr(offset + 46, nameLength), little(zip, offset + 8, 2),
+                              little(zip, offset + 10, 2),         little(zip, offset + 16, 4),
+                              little(zip, offset + 20, 4),         little(zip, offset + 24, 4),
+                              little(zip, offset + 42, 4)};
+            if (!readZip64Values(zip.substr(offset + 46 + nameLength, extraLength),
+                                 {&entry.size, &entry.compressedSize, &entry.localOffset}))
+                return std::nullopt;
+            directory.entries.push_back(entry);
             offset += 46 + rest;
         }
-        return names;
+        return directory;
     }
     return std::nullopt;
+}
+
+// What the archive reader's whole-archive check would refuse, less what real packers differ in:
+// Chromium's packer writes a ZIP64 extra field and a higher "version needed" in every local
+// header and neither in the directory. Every entry's local header must name the same bytes with
+// the same method, checksum and sizes (a data descriptor may leave them zero there), and the
+// entries' data may neither overlap nor reach into the directory, so no byte is read as two files.
+bool localHeadersMatch(std::string_view zip, const StoredDirectory& directory) {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;
+    for (const auto& entry : directory.entries) {
+        std::uint64_t at = entry.localOffset;
+        if (at > zip.size() || zip.size() - at < 30 || zip.compare(at, 4, "PK\x03\x04") != 0) return false;
+        std::uint64_t nameLength = little(zip, at + 26, 2);
+        std::uint64_t extraLength = little(zip, at + 28, 2);
+        if (zip.size() - at - 30 < nameLength + extraLength) return false;
+        if (zip.substr(at + 30, nameLength) != entry.name || little(zip, at + 8, 2) != entry.method)
+            return false;
+        std::uint64_t crc = little(zip, at + 14, 4);
+        std::uint64_t compressedSize = little(zip, at + 18, 4);
+        std::uint64_t size = little(zip, at + 22, 4);
+        if (!readZip64Values(zip.substr(at + 30 + nameLength, extraLength), {&size, &compressedSize}))
+            return false;
+        bool described = (little(zip, at + 6, 2) & 0x08) != 0;
+        bool same = crc == entry.crc && compressedSize == entry.compressedSize && size == entry.size;
+        if (!same && !(described && crc == 0 && compressedSize == 0 && size == 0)) return false;
+        std::uint64_t data = at + 30 + nameLength + extraLength;
+        if (zip.size() - data < entry.compressedSize) return false;
+        spans.emplace_back(at, data + entry.compressedSize);
+    }
+    std::sort(spans.begin(), spans.end());
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        std::uint64_t next = i + 1 < spans.size() ? spans[i + 1].first : directory.offset;
+        if (spans[i].second > next) return false;
+    }
+    return true;
 }
 
 std::string duplicateKey(std::string_view path) {
@@ -116,9 +204,21 @@ struct Entry {
     throw ZipArchiveError(text);
 }
 
+// In the archive reader's own words, as when its whole-archive check refused.
+[[noreturn]] void throwInconsistent() {
+    zip_error_t error;
+    zip_error_init_with_code(&error, ZIP_ER_INCONS);
+    std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    throw ZipArchiveError(text);
+}
+
 std::vector<Entry> checkedEntries(zip_t* archive, std::string_view zip) {
     zip_int64_t count = zip_get_num_entries(archive, 0);
-    auto stored = storedNames(zip);
+    auto stored = storedDirectory(zip);
+    if (!stored || stored->entries.size() != static_cast<std::size_t>(count) ||
+        !localHeadersMatch(zip, *stored))
+        throwInconsistent();
     std::vector<Entry> entries;
     std::set<std::string> keys;
     std::uint64_t total = 0;
@@ -140,8 +240,7 @@ std::vector<Entry> checkedEntries(zip_t* archive, std::string_view zip) {
             throwArchiveError(zip_get_error(archive));
         if (system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK)
             throw PackageError(unsafeEntryText);
-        bool storedNul = stored && stored->size() == static_cast<std::size_t>(count) &&
-                         (*stored)[index].find('\0') != std::string_view::npos;
+        bool storedNul = stored->entries[index].name.find('\0') != std::string_view::npos;
         if (entry.path.starts_with('/') || entry.path.find('\\') != std::string::npos || storedNul ||
             entry.path.find('\0') != std::string::npos)
             throw PackageError(unsafeEntryText);
@@ -229,7 +328,7 @@ void extract(std::string_view zip, const std::filesystem::path& destination) {
     zip_error_init(&openError);
     zip_source_t* source = zip_source_buffer_create(zip.data(), zip.size(), 0, &openError);
     if (!source) throwArchiveError(&openError);
-    Archive archive(zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &openError));
+    Archive archive(zip_open_from_source(source, ZIP_RDONLY, &openError));
     if (!archive) {
         zip_source_free(source);
         std::string text = zip_error_strerror(&openError);

@@ -47,6 +47,60 @@ TEST(CRXVerifier, AcceptsADeveloperSignedPackageOfEitherKind) {
     }
 }
 
+std::string readFixture(const char* name) {
+    std::ifstream in(std::string(MIRL_TESTS_DIR "/core/extensions/fixtures/") + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Made by Debian's chromium (fixtures/make-chromium-package.sh): its identity is its key's.
+TEST(CRXVerifier, AcceptsChromiumsOwnPackageAndRefusesTamperedCopies) {
+    const std::string package = readFixture("chromium-packed.crx");
+    auto verified = CRXVerifier::verify(package, std::nullopt, false);
+    EXPECT_EQ(verified.id, CRXVerifier::extensionID(sha256Bytes(verified.publicKey).substr(0, 16)));
+    EXPECT_EQ(verified.zip, package.substr(12 + CRXVerifier::readUInt32LE(package, 8)));
+    EXPECT_EQ(CRXVerifier::verify(package, verified.id, false).id, verified.id);
+
+    std::size_t zipStart = package.size() - verified.zip.size();
+    struct Case {
+        const char* name;
+        std::function<std::string()> tampered;
+        const char* text;
+        std::optional<std::string> expectedID = std::nullopt;
+        bool requirePublisherProof = false;
+    };
+    const Case cases[] = {
+        {"a byte of the archive",
+         [&] {
+             auto p = package;
+             p[zipStart + 40] ^= 1;
+             return p;
+         },
+         "CRX3 signature verification failed."},
+        {"a byte of the header",
+         [&] {
+             auto p = package;
+             p[zipStart - 3] ^= 1;
+             return p;
+         },
+         "CRX3 signature verification failed."},
+        {"a byte appended", [&] { return package + "x"; }, "CRX3 signature verification failed."},
+        {"the archive cut off", [&] { return package.substr(0, zipStart); }, "Invalid CRX3 header length."},
+        {"version 2",
+         [&] {
+             auto p = package;
+             p[4] = 2;
+             return p;
+         },
+         "Only bounded CRX3 packages are supported."},
+        {"another extension asked for", [&] { return package; },
+         "The package identity does not match the requested extension.", std::string(32, 'a')},
+        {"publisher proof required", [&] { return package; },
+         "Required developer or Chrome Web Store publisher proof is missing.", std::nullopt, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(verifyFailure(c.tampered(), c.expectedID, c.requirePublisherProof), c.text) << c.name;
+}
+
 TEST(CRXVerifier, SpellsIdentifiersWithTheLettersAToP) {
     EXPECT_EQ(CRXVerifier::extensionID(
                   std::string("\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C\x0D\x0E\x0F", 16)),

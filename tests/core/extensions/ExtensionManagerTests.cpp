@@ -413,6 +413,13 @@ TEST_F(ManagerFixture, AChosenFolderOrPackageInstallsWhileInstallingShows) {
     EXPECT_EQ(profile.extensions[1].storeID, CRXVerifier::extensionID(crxIdentity(key)));
     EXPECT_TRUE(fs::exists(profileFolder() / profile.extensions[1].id.toString() / "original.crx"));
 
+    // What Chromium's own packer wrote installs like any other package.
+    fs::copy_file(MIRL_TESTS_DIR "/core/extensions/fixtures/chromium-packed.crx",
+                  source / "chromium-packed.crx");
+    installChosen(source / "chromium-packed.crx");
+    ASSERT_EQ(profile.extensions.size(), 3u);
+    EXPECT_EQ(profile.extensions[2].name, "Packed by Chromium");
+
     // Any other file is taken for a folder, and refused as one; a broken package says why.
     struct Case {
         const char* name;
@@ -434,14 +441,14 @@ TEST_F(ManagerFixture, AChosenFolderOrPackageInstallsWhileInstallingShows) {
         else
             EXPECT_TRUE(shownErrors[0].starts_with("extension installation failed: ")) << shownErrors[0];
     }
-    EXPECT_EQ(profile.extensions.size(), 2u);
+    EXPECT_EQ(profile.extensions.size(), 3u);
 
     // A private profile installs nothing and says nothing.
     profile.privateMode = true;
     shownErrors.clear();
     installChosen(extensionFolder(reader));
-    EXPECT_TRUE(questions.size() == 2u && shownErrors.empty());
-    EXPECT_EQ(profile.extensions.size(), 2u);
+    EXPECT_TRUE(questions.size() == 3u && shownErrors.empty());
+    EXPECT_EQ(profile.extensions.size(), 3u);
 }
 
 // The store's two services on one loopback server, reached through the program's own transfer.

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "ExtensionTestFiles.h"
@@ -148,6 +149,70 @@ TEST(PackageExtraction, KeepsAnExistingDestinationAndPassesOnReaderErrors) {
 
     EXPECT_EQ(extractFailure("not a zip at all, just text", staging / "x"), "Not a zip archive");
     EXPECT_FALSE(fs::exists(staging / "x"));
+}
+
+const fs::path chromiumFixtures = MIRL_TESTS_DIR "/core/extensions/fixtures";
+
+void putLittle(std::string& bytes, std::size_t offset, std::uint64_t value, int width) {
+    for (int i = 0; i < width; ++i) bytes[offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// Chromium's packer writes a ZIP64 extra field and "version needed" 4.5 in each local header,
+// neither in the central directory.
+TEST(PackageExtraction, UnpacksWhatChromiumsPackerWrote) {
+    auto verified = CRXVerifier::verify(fileContents(chromiumFixtures / "chromium-packed.crx"), {}, false);
+    ASSERT_EQ(verified.zip.substr(0, 4), "PK\x03\x04");
+    EXPECT_EQ(CRXVerifier::readUInt32LE(verified.zip, 4) & 0xFFFF, 45u);
+    TempDir staging;
+    CRXVerifier::extract(verified.zip, staging / "out");
+    auto source = chromiumFixtures / "chromium-packed";
+    EXPECT_EQ(treeOf(staging / "out"), treeOf(source));
+    for (const char* file : {"manifest.json", "js/background.js", "_locales/en/messages.json"})
+        EXPECT_EQ(fileContents(staging / "out" / file), fileContents(source / file)) << file;
+}
+
+TEST(PackageExtraction, RefusesLocalHeadersThatDisagreeWithTheDirectory) {
+    const std::string zip =
+        CRXVerifier::verify(fileContents(chromiumFixtures / "chromium-packed.crx"), {}, false).zip;
+    std::size_t directory = zip.find("PK\x01\x02");
+    std::size_t second = zip.find("PK\x03\x04", 4);
+    ASSERT_NE(directory, std::string::npos);
+    ASSERT_NE(second, std::string::npos);
+    struct Case {
+        const char* name;
+        std::function<void(std::string&)> tamper;
+    };
+    const Case cases[] = {
+        {"another name in the local header", [](std::string& z) { z[30 + 12] = 'x'; }},
+        {"another method in the local header", [](std::string& z) { putLittle(z, 8, 0, 2); }},
+        {"another checksum in the local header", [](std::string& z) { z[14] ^= 1; }},
+        {"another size in the ZIP64 extra field",
+         [](std::string& z) {
+             putLittle(z, 22, 0xFFFFFFFF, 4);
+             putLittle(z, 30 + 13 + 4, 999, 8);
+         }},
+        {"a local header missing", [](std::string& z) { z[0] = 'Q'; }},
+        {"entries overlapping",
+         [&](std::string& z) {
+             // Both headers agree that the first entry's data runs into the second's header.
+             putLittle(z, 18, second + 10, 4);
+             putLittle(z, directory + 20, second + 10, 4);
+         }},
+        {"data reaching into the directory",
+         [&](std::string& z) {
+             std::size_t last = z.rfind("PK\x03\x04", directory);
+             std::size_t lastEntry = z.rfind("PK\x01\x02");
+             putLittle(z, last + 18, directory - last, 4);
+             putLittle(z, lastEntry + 20, directory - last, 4);
+         }},
+    };
+    for (const auto& c : cases) {
+        std::string tampered = zip;
+        c.tamper(tampered);
+        TempDir staging;
+        EXPECT_EQ(extractFailure(tampered, staging / "out"), "Zip archive inconsistent") << c.name;
+        EXPECT_TRUE(fs::is_empty(staging.path())) << c.name;
+    }
 }
 
 TEST(PackageExtraction, EntriesInAnyOrderMakeTheSameTree) {
