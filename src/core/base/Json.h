@@ -387,6 +387,11 @@ T decodeDocument(std::string_view text) {
 // more than its first n elements (those past them are neither checked nor decoded, so a list
 // longer than the record keeps costs only its text).
 
+// A member written always but read as its default when an older or hand-made record lacks it, so
+// one missing list does not make the whole document unreadable.
+struct JsonDefaultWhenMissing {};
+inline constexpr JsonDefaultWhenMissing defaultWhenMissing{};
+
 template <class Keep>
 struct JsonOnlyWhere {
     Keep keep;
@@ -419,6 +424,10 @@ public:
     void operator()(std::string_view key, const std::vector<T>& values, JsonOnlyWhere<Keep> only) {
         putMemberWhere(out_, key, values, only.keep);
     }
+    template <class T>
+    void operator()(std::string_view key, const T& value, JsonDefaultWhenMissing) {
+        putMember(out_, key, value);
+    }
 
 private:
     JsonWriter& out_;
@@ -446,6 +455,10 @@ public:
             values = decodeFirstElements<T>(in_.member(key), *only.readLimit);
         else
             (*this)(key, values);
+    }
+    template <class T>
+    void operator()(std::string_view key, T& value, JsonDefaultWhenMissing) const {
+        if (auto present = in_.getOptional<T>(key)) value = std::move(*present);
     }
 
 private:

@@ -8,8 +8,8 @@ constexpr auto installedExtensionFields = [](auto& field, auto& extension) {
     field("id", extension.id);
     field("name", extension.name);
     field("enabled", extension.enabled);
-    field("permissions", extension.permissions);
-    field("hosts", extension.hosts);
+    field("permissions", extension.permissions, defaultWhenMissing);
+    field("hosts", extension.hosts, defaultWhenMissing);
     field("storeID", extension.storeID);
     field("version", extension.version);
     field("diagnostics", extension.diagnostics);

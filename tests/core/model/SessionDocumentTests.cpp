@@ -244,6 +244,9 @@ TEST(SessionDocument, DecodingIsStrictForRequiredAndTolerantForOptionalMembers) 
          "preferences.externalAppLinks.path:/usr/bin/zoom.policy"},
         {"theme without colors", erase("/profiles/0/extensions/0/colorTheme/colors"),
          "profiles[0].extensions[0].colorTheme.colors"},
+        {"extension permissions as text", set("/profiles/0/extensions/0/permissions", "storage"),
+         "profiles[0].extensions[0].permissions"},
+        {"extension without id", erase("/profiles/0/extensions/0/id"), "profiles[0].extensions[0].id"},
         {"broken Base64", set("/profiles/0/customIconPNG", "@@@"), "profiles[0].customIconPNG"},
         {"broken UUID", set("/selectedProfile", "not-a-uuid"), "selectedProfile"},
         // Enumeration texts are exact.
@@ -278,6 +281,9 @@ TEST(SessionDocument, DecodingIsStrictForRequiredAndTolerantForOptionalMembers) 
              j["preferences"]["newSetting"] = true;
          },
          nullptr},
+        // An extension's lists read as empty, so one short record does not cost the whole session.
+        {"extension without permissions", erase("/profiles/0/extensions/0/permissions"), nullptr},
+        {"extension without hosts", erase("/profiles/0/extensions/0/hosts"), nullptr},
         {"lower-case UUID", set("/selectedProfile", "11111111-2222-4333-8444-555555555555"), nullptr},
         {"whole number with fraction", set("/profiles/0/tint", 6.0), nullptr},
         {"empty workspace array", set("/windows/0/workspaces", Json::array()), nullptr},
@@ -291,6 +297,25 @@ TEST(SessionDocument, DecodingIsStrictForRequiredAndTolerantForOptionalMembers) 
                 << c.what << ": " << error;
         }
     }
+}
+
+TEST(SessionDocument, AnExtensionRecordWithoutItsListsKeepsTheRestOfTheSession) {
+    const auto base = fullSnapshot();
+    auto decoded = decodeSnapshot(changed(base, [](Json& j) {
+        j["profiles"][0]["extensions"][0].erase("permissions");
+        j["profiles"][0]["extensions"][0].erase("hosts");
+    }));
+    ASSERT_EQ(decoded.profiles[0].extensions.size(), 1u);
+    const auto& extension = decoded.profiles[0].extensions[0];
+    EXPECT_EQ(extension.name, "dark");
+    EXPECT_TRUE(extension.permissions.empty());
+    EXPECT_TRUE(extension.hosts.empty());
+    EXPECT_EQ(extension.storeID, "abc");
+    EXPECT_EQ(decoded.profiles[0].tabs.size(), base.profiles[0].tabs.size());
+    // Written back, the record carries both lists again.
+    auto written = Json::parse(encodeSnapshot(decoded))["profiles"][0]["extensions"][0];
+    EXPECT_EQ(written["permissions"], Json::array());
+    EXPECT_EQ(written["hosts"], Json::array());
 }
 
 TEST(SessionDocument, AbsentAndNullOptionalsDecodeAlikeAndAreLeftOutWhenWritten) {
