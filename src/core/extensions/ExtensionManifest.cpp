@@ -63,6 +63,21 @@ std::string localized(std::string_view text, const JsonValue& messages) {
     }
 }
 
+JsonValue localizedDocument(const JsonValue& value, const JsonValue& messages) {
+    if (value.isString()) return JsonValue(localized(value.asString(), messages));
+    if (value.isArray()) {
+        JsonValue out = JsonValue::array();
+        for (const auto& item : value.asArray()) out.push_back(localizedDocument(item, messages));
+        return out;
+    }
+    if (value.isObject()) {
+        JsonValue out = JsonValue::object();
+        for (const auto& [key, item] : value.asObject()) out[key] = localizedDocument(item, messages);
+        return out;
+    }
+    return value;
+}
+
 void appendStrings(const JsonValue& list, std::vector<std::string>& out) {
     for (const auto& item : list.asArray())
         if (item.isString()) out.push_back(item.asString());
@@ -102,23 +117,31 @@ ExtensionManifest parseExtensionManifest(std::string_view manifestText,
         number && std::isfinite(*number) && std::abs(*number) < 1e9)
         result.manifestVersion = static_cast<int>(*number);
 
+    // Each message from the first locale in the order that has it: the user's languages, then
+    // the default locale, so a half-translated locale still shows every text.
     JsonValue messages = JsonValue::object();
     std::vector<std::string> order = locales;
     if (const auto* fallback = stringMember(manifest, "default_locale")) order.push_back(*fallback);
-    bool found = false;
     for (const auto& locale : order) {
         for (const auto& [name, text] : messageFiles) {
             if (name != locale) continue;
             try {
-                messages = parseJson(text);
-                found = true;
+                JsonValue table = parseJson(text);
+                if (table.isObject()) {
+                    if (result.locale.empty()) result.locale = name;
+                    for (const auto& [key, entry] : table.asObject()) {
+                        auto lower = asciiLowercased(key);
+                        if (entry.isObject() && !messages.contains(lower)) messages[lower] = entry;
+                    }
+                }
             } catch (const JsonError&) {
                 result.errors.push_back("The messages of the locale “" + name + "” can’t be read.");
             }
             break;
         }
-        if (found) break;
     }
+    result.messages = messages;
+    result.localizedManifest = localizedDocument(manifest, messages);
 
     if (const auto* name = stringMember(manifest, "name")) result.displayName = localized(*name, messages);
     if (const auto* version = stringMember(manifest, "version")) result.version = *version;
@@ -144,6 +167,18 @@ ExtensionManifest parseExtensionManifest(std::string_view manifestText,
     if (result.manifestVersion != 2 && result.manifestVersion != 3 && !manifest.contains("theme"))
         result.errors.push_back("Only manifest versions 2 and 3 are supported.");
     return result;
+}
+
+JsonValue extensionRuntimeData(const ExtensionManifest& manifest, const std::vector<std::string>& languages) {
+    JsonValue accepted = JsonValue::array();
+    for (auto language : languages) {
+        std::replace(language.begin(), language.end(), '_', '-');
+        accepted.push_back(language);
+    }
+    return JsonValue::object({{"manifest", manifest.localizedManifest},
+                              {"messages", manifest.messages},
+                              {"locale", manifest.locale},
+                              {"languages", std::move(accepted)}});
 }
 
 ExtensionManifest readExtensionManifest(const fs::path& folder, const std::vector<std::string>& locales) {

@@ -26,7 +26,17 @@ struct ExtensionManifest {
     std::vector<std::string> requestedPermissionMatchPatterns;
     // What the reader could not use, one line each.
     std::vector<std::string> errors;
+    // The messages the extension's texts come from, by lower-cased name: each from the first
+    // locale that has it, the default locale last; and the first locale that had messages.
+    JsonValue messages = JsonValue::object();
+    std::string locale;
+    // The manifest with every "__MSG_…__" text put in, as the extension's API shows it.
+    JsonValue localizedManifest = JsonValue::object();
 };
+
+// What an extension's API needs at hand before its first call returns: its localized manifest,
+// its messages and locale, and the user's languages (a JSON object).
+JsonValue extensionRuntimeData(const ExtensionManifest& manifest, const std::vector<std::string>& languages);
 
 // Reads the folder's manifest and its messages for the first of `locales` ("de_AT", "de")
 // that the extension has, else its "default_locale". Throws when the manifest can't be read

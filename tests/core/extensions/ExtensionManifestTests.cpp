@@ -51,7 +51,8 @@ TEST(ExtensionManifest, TakesNamesFromTheFirstLocaleItHas) {
     };
     const Case cases[] = {
         {{}, "Dark Reader (DR)"},
-        {{"de_AT", "de"}, "Dunkler Leser ()"},
+        // A message the chosen locale lacks comes from the default locale.
+        {{"de_AT", "de"}, "Dunkler Leser (DR)"},
         {{"it", "es"}, "Dark Reader (DR)"},
     };
     for (const auto& c : cases) {
@@ -61,6 +62,34 @@ TEST(ExtensionManifest, TakesNamesFromTheFirstLocaleItHas) {
     EXPECT_EQ(unreadable.displayName, "Dark Reader (DR)");
     ASSERT_EQ(unreadable.errors.size(), 1u);
     EXPECT_EQ(parseExtensionManifest(R"({"name": "__MSG_x__", "manifest_version": 3})", {}).displayName, "");
+}
+
+// What the extension's API shows: every text of the manifest localized, the messages by
+// lower-cased name with the preferred locale's first, and the locale that supplied them.
+TEST(ExtensionManifest, GivesTheRuntimeALocalizedManifestAndMergedMessages) {
+    const std::vector<std::pair<std::string, std::string>> messages = {
+        {"en", R"({"appName": {"message": "Dark Reader"}, "Short": {"message": "DR", "description": "d"}})"},
+        {"de", R"({"APPNAME": {"message": "Dunkler Leser", "placeholders": {"n": {"content": "$1"}}}})"},
+    };
+    auto manifest = parseExtensionManifest(
+        R"json({"manifest_version": 2, "name": "__MSG_appName__", "default_locale": "en",
+                "browser_action": {"default_title": "__MSG_short__"}, "list": ["__MSG_appname__", 3]})json",
+        messages, {"de"});
+    EXPECT_EQ(manifest.locale, "de");
+    EXPECT_EQ(writeJson(manifest.localizedManifest),
+              R"({"manifest_version":2,"name":"Dunkler Leser","default_locale":"en",)"
+              R"("browser_action":{"default_title":"DR"},"list":["Dunkler Leser",3]})");
+    EXPECT_EQ(writeJson(manifest.messages),
+              R"({"appname":{"message":"Dunkler Leser","placeholders":{"n":{"content":"$1"}}},)"
+              R"("short":{"message":"DR","description":"d"}})");
+    auto data = extensionRuntimeData(manifest, {"de_AT", "de"});
+    EXPECT_EQ(writeJson(data["languages"]), R"(["de-AT","de"])");
+    EXPECT_EQ(data["locale"].asString(), "de");
+    EXPECT_EQ(data["manifest"], manifest.localizedManifest);
+    // Without locale files no locale is named, and an unknown message reads as nothing.
+    auto plain = parseExtensionManifest(R"({"name": "__MSG_x__"})", {});
+    EXPECT_EQ(plain.locale, "");
+    EXPECT_EQ(writeJson(plain.localizedManifest), R"({"name":""})");
 }
 
 TEST(ExtensionManifest, KeepsOddDocumentsReadable) {
