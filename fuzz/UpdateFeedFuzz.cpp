@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "FuzzSupport.h"
 #include "core/network/AssetTransfer.h"
@@ -26,6 +27,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             mirl::fuzz::require(mirl::compareVersions(*item.version, *item.version) == 0);
             mirl::systemVersionText(*item.version);
         }
+        // The order is transitive and equal versions compare alike with every other, over the
+        // feed's versions and a few that sit near the usual ones.
+        std::vector<std::string> versions = {"1", "1.0", "1.0a", "1.0.0b1", "1a", "2"};
+        for (const auto& item : feed.items) {
+            if (versions.size() >= 24) break;
+            if (item.version) versions.push_back(*item.version);
+            versions.push_back(item.displayVersion);
+        }
+        for (const auto& a : versions)
+            for (const auto& b : versions) {
+                auto ab = mirl::compareVersions(a, b);
+                for (const auto& c : versions) {
+                    auto bc = mirl::compareVersions(b, c);
+                    auto ac = mirl::compareVersions(a, c);
+                    mirl::fuzz::require(!(ab <= 0 && bc <= 0) || ac <= 0);
+                    mirl::fuzz::require(ab != 0 || ac == bc);
+                }
+            }
     } catch (const mirl::UpdateFeedXMLError&) {
     } catch (const mirl::URLError&) {
     }

@@ -36,6 +36,8 @@ void ClaudeStreamState::handle(std::string_view payload) {
         auto index = claudeBlockIndex(event);
         const JsonValue* block = event.find("content_block");
         if (!index || *index < 0 || *index >= blockLimit || !block || !block->isObject()) claudeInterrupted();
+        // A second start for a block would replace what already streamed into it.
+        if (blocks.contains(static_cast<int>(*index))) claudeInterrupted();
         blocks[static_cast<int>(*index)] = *block;
     } else if (*type == "content_block_delta") {
         auto index = claudeBlockIndex(event);

@@ -279,6 +279,10 @@ void BrowserApplication::whenSessionLoaded(std::function<void()> next) {
 // ---- start-up ----
 
 void BrowserApplication::startUp(bool waitsForTerms) {
+    // Side files set aside while loading are told the same way, once whoever shows them listens.
+    for (const auto* problem :
+         {&downloads_->loadProblem(), &startTimers().loadProblem(), &wonderbarChoices_->loadError()})
+        if (*problem) fileProblem.emit(**problem);
     auto becomeReady = lifetime_.guard([waitsForTerms](BrowserApplication& self) {
         self.ready = true;
         // Copied: restoring a window's tabs may open or close windows.

@@ -116,8 +116,8 @@ void DownloadManager::setup(const std::filesystem::path& directory) {
     std::error_code error;
     recordsLocked_ = !load.complete && !load.setAsidePath && std::filesystem::exists(*file_, error);
     if (load.setAsidePath)
-        std::cerr << "mirl: downloads.json couldn’t be read and was set aside as " << load.setAsidePath->string()
-                  << "\n";
+        loadProblem_ = "The downloads list couldn’t be read. A backup was retained: " +
+                       load.setAsidePath->filename().string() + ".";
     std::vector<std::shared_ptr<DownloadItem>> loaded;
     for (const auto& record : load.records) loaded.push_back(DownloadItem::fromRecord(record, *transferFolder_));
     std::size_t removed = items_.size();
@@ -136,8 +136,12 @@ void DownloadManager::save() {
         if (records.size() == storedDownloadLimit) break;
         records.push_back(item->makeRecord());
     }
+    // Every session save asks again: the file is written only when what it holds changed.
+    std::string text = encodeDownloadRecords(records);
+    if (writtenRecords_ && *writtenRecords_ == text) return;
     try {
-        writeDownloadRecords(*file_, records);
+        writeFileAtomically(*file_, text, 0600);
+        writtenRecords_ = std::move(text);
     } catch (const std::exception& e) {
         std::cerr << "mirl: the download records couldn’t be written: " << e.what() << "\n";
     }

@@ -146,6 +146,8 @@ public:
     bool isChoosing(const Uuid& windowID) const { return choosing_.contains(windowID); }
     // The records file could not be read or set aside: nothing is written over it.
     bool recordsLocked() const { return recordsLocked_; }
+    // What happened to a records file that couldn't be read at setup.
+    const std::optional<std::string>& loadProblem() const { return loadProblem_; }
 
 private:
     struct DestinationRequest {
@@ -218,6 +220,9 @@ private:
     // The records did not load completely: no sweep deletes what they might name.
     bool recordsIncomplete_ = false;
     bool recordsLocked_ = false;
+    std::optional<std::string> loadProblem_;
+    // The text last written to the records file.
+    std::optional<std::string> writtenRecords_;
     std::map<Uuid, std::deque<RequestRef>> queues_;
     std::set<Uuid> choosing_;
     std::map<Uuid, std::shared_ptr<OpenDialog>> panels_;

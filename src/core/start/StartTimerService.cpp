@@ -17,26 +17,36 @@ std::map<Uuid, StartTimerRecord> decodeStartTimers(std::string_view text) {
 
 namespace {
 
-std::map<Uuid, StartTimerRecord> readRecords(const std::filesystem::path& file) {
+constexpr const char* unreadableTimersText =
+    "The start page timers couldn’t be read. A backup was retained: ";
+
+// Sets an unreadable file aside and says so; a file that couldn't even be renamed stays and is
+// overwritten by the next save, which the text says too.
+std::string setTimersAside(const std::filesystem::path& file, const std::exception& reason) {
+    try {
+        auto kept = moveAside(file, "start-timers-unreadable-", ".json");
+        return unreadableTimersText + kept.filename().string() + ". " + reason.what();
+    } catch (const std::exception& moveFailure) {
+        return std::string("The start page timers couldn’t be read or set aside: ") + reason.what() + ". " +
+               moveFailure.what();
+    }
+}
+
+std::map<Uuid, StartTimerRecord> readRecords(const std::filesystem::path& file,
+                                             std::optional<std::string>& problem) {
     std::string text;
     try {
         text = readFile(file);
     } catch (const FileError& error) {
         if (error.code() == ENOENT) return {};
         // A file we may not read is still kept for the user.
-        try {
-            moveAside(file, "start-timers-unreadable-", ".json");
-        } catch (const std::exception&) {
-        }
+        problem = setTimersAside(file, error);
         return {};
     }
     try {
         return decodeStartTimers(text);
-    } catch (const std::exception&) {
-        try {
-            moveAside(file, "start-timers-unreadable-", ".json");
-        } catch (const std::exception&) {
-        }
+    } catch (const std::exception& error) {
+        problem = setTimersAside(file, error);
         return {};
     }
 }
@@ -51,7 +61,7 @@ StartTimerService::StartTimerService(std::filesystem::path file, const std::set<
       onFinish_(std::move(onFinish)),
       queue_(queue),
       clock_(clock) {
-    auto read = readRecords(file_);
+    auto read = readRecords(file_, loadProblem_);
     std::erase_if(read, [&](const auto& entry) { return profileIDs.count(entry.first) == 0; });
     for (auto& [id, record] : read) {
         record.countdown.clampToRange();

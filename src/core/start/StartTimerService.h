@@ -57,6 +57,8 @@ public:
     // Drops the profile's record and writes the rest.
     void forgetProfile(const Uuid& profileID) override;
 
+    // What happened to a file that couldn't be read when the service started.
+    const std::optional<std::string>& loadProblem() const { return loadProblem_; }
     bool tickerRunning() const { return ticker_.has_value(); }
     const std::filesystem::path& file() const { return file_; }
     bool automatic() const { return automatic_; }
@@ -72,6 +74,7 @@ private:
     MainQueue& queue_;
     const Clock& clock_;
     std::optional<MainQueue::TaskID> ticker_;
+    std::optional<std::string> loadProblem_;
     Lifetime<StartTimerService> lifetime_{this};
 };
 

@@ -1,5 +1,6 @@
 #include "core/updates/UpdateVersion.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <vector>
@@ -8,12 +9,10 @@ namespace mirl {
 
 namespace {
 
-// The kinds of a version's parts, in the order that decides between parts of different kinds
-// at the same place: letters before a separator before a number.
-enum class PartKind { letters = 0, separator = 1, number = 2 };
-
+// A version reads as a list of numbers and letter runs; separators only split them. Letters
+// order before any number, so "1.0b1" is a pre-release of "1.0".
 struct Part {
-    PartKind kind;
+    bool isNumber;
     std::string_view text;
 };
 
@@ -24,18 +23,16 @@ std::vector<Part> versionParts(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
         std::size_t start = i;
-        PartKind kind;
         if (text[i] == '.') {
-            kind = PartKind::separator;
             ++i;
-        } else if (isDigit(text[i])) {
-            kind = PartKind::number;
-            while (i < text.size() && isDigit(text[i])) ++i;
-        } else {
-            kind = PartKind::letters;
-            while (i < text.size() && text[i] != '.' && !isDigit(text[i])) ++i;
+            continue;
         }
-        parts.push_back({kind, text.substr(start, i - start)});
+        bool number = isDigit(text[i]);
+        if (number)
+            while (i < text.size() && isDigit(text[i])) ++i;
+        else
+            while (i < text.size() && text[i] != '.' && !isDigit(text[i])) ++i;
+        parts.push_back({number, text.substr(start, i - start)});
     }
     return parts;
 }
@@ -48,36 +45,26 @@ std::strong_ordering compareNumbers(std::string_view a, std::string_view b) {
     return a.compare(b) <=> 0;
 }
 
-bool isZero(const Part& part) {
-    return part.kind == PartKind::number && part.text.find_first_not_of('0') == std::string_view::npos;
+std::strong_ordering compareParts(const Part& a, const Part& b) {
+    if (a.isNumber != b.isNumber) return a.isNumber <=> b.isNumber;
+    if (a.isNumber) return compareNumbers(a.text, b.text);
+    return a.text.compare(b.text) <=> 0;
 }
 
 }  // namespace
 
+// Both lists are compared part by part as if the shorter went on with zeros: a total order in
+// which "1" equals "1.0", and "1.0a" and "1.0.0b1" are both pre-releases of it.
 std::strong_ordering compareVersions(std::string_view a, std::string_view b) {
     auto left = versionParts(a);
     auto right = versionParts(b);
-    std::size_t common = std::min(left.size(), right.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        const Part& l = left[i];
-        const Part& r = right[i];
-        if (l.kind != r.kind) return static_cast<int>(l.kind) <=> static_cast<int>(r.kind);
-        if (l.kind == PartKind::number) {
-            if (auto order = compareNumbers(l.text, r.text); order != 0) return order;
-        } else if (l.kind == PartKind::letters) {
-            if (auto order = l.text.compare(r.text) <=> 0; order != 0) return order;
-        }
+    static constexpr Part zero{true, "0"};
+    for (std::size_t i = 0; i < std::max(left.size(), right.size()); ++i) {
+        const Part& l = i < left.size() ? left[i] : zero;
+        const Part& r = i < right.size() ? right[i] : zero;
+        if (auto order = compareParts(l, r); order != 0) return order;
     }
-    if (left.size() == right.size()) return std::strong_ordering::equal;
-    const auto& longer = left.size() > right.size() ? left : right;
-    bool onlyZeros = true;
-    for (std::size_t i = common; i < longer.size(); ++i)
-        if (longer[i].kind != PartKind::separator && !isZero(longer[i])) onlyZeros = false;
-    if (onlyZeros) return std::strong_ordering::equal;
-    // What the longer one adds: letters make it a pre-release of the shorter, anything else a later one.
-    bool longerIsNewer = longer[common].kind != PartKind::letters;
-    bool leftIsLonger = left.size() > right.size();
-    return longerIsNewer == leftIsLonger ? std::strong_ordering::greater : std::strong_ordering::less;
+    return std::strong_ordering::equal;
 }
 
 std::string systemVersionText(std::string_view versionID) {

@@ -65,6 +65,9 @@ TEST(ClaudeStreamTest, EachPayloadChangesTheStateAsItSays) {
           R"({"type":"content_block_stop","index":0})"},
          "json"},
         {"a stop for an unknown block changes nothing", {R"({"type":"content_block_stop","index":9})"}, ""},
+        {"a second start for a block that streamed fails",
+         {blockStart(0), textDeltaEvent(0, "kept"), blockStart(0)},
+         streamInterrupted},
     };
     for (const auto& c : cases) {
         ClaudeStreamState state;
@@ -73,6 +76,14 @@ TEST(ClaudeStreamTest, EachPayloadChangesTheStateAsItSays) {
         });
         EXPECT_EQ(failure, c.failure) << c.name;
     }
+}
+
+TEST(ClaudeStreamTest, ASecondStartForABlockKeepsWhatStreamed) {
+    ClaudeStreamState state;
+    state.handle(blockStart(0));
+    state.handle(textDeltaEvent(0, "the answer so far"));
+    EXPECT_EQ(thrownText([&] { state.handle(blockStart(0)); }), streamInterrupted);
+    EXPECT_EQ(state.text(), "the answer so far");
 }
 
 TEST(ClaudeStreamTest, TextAndToolInputStayWithinTheirLimits) {

@@ -284,3 +284,37 @@ TEST_F(Saving, AWindowStateTakesOverFromTheWindowsReadAtLaunch) {
     EXPECT_EQ((*snapshot->windows)[0].id, window->id);
     EXPECT_EQ(snapshot->selectedProfile, app->profiles.get()[1].id);
 }
+
+// Each side file that can't be read is set aside and told on standard error in the same words,
+// once the application has started.
+TEST(SideFiles, EveryDamagedSideFileIsSetAsideAndSaidTheSameWay) {
+    struct Case {
+        const char* file;
+        const char* prefix;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"start-timers.json", "start-timers-unreadable-", "The start page timers couldn’t be read."},
+        {"downloads.json", "downloads-unreadable-", "The downloads list couldn’t be read."},
+    };
+    for (const auto& c : cases) {
+        Launch launch;
+        makeDirectory(launch.env.dataDirectory(), 0700);
+        writeFileAtomically(launch.env.dataDirectory() / c.file, "[{\"damaged", 0600);
+        auto app = launch.start();
+        std::ostringstream out;
+        auto printing = printErrors(*app, out);
+        for (int i = 0; i < 3; ++i) {
+            launch.env.background.runAll();
+            launch.env.mainQueue.runUntilIdle();
+        }
+        std::vector<std::string> kept;
+        for (const auto& entry : std::filesystem::directory_iterator(launch.env.dataDirectory()))
+            if (entry.path().filename().string().starts_with(c.prefix))
+                kept.push_back(entry.path().filename());
+        ASSERT_EQ(kept.size(), 1u) << c.file;
+        EXPECT_NE(out.str().find(std::string("mirl: ") + c.text + " A backup was retained: " + kept[0] + "."),
+                  std::string::npos)
+            << c.file << ": " << out.str();
+    }
+}

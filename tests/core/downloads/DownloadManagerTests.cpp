@@ -528,3 +528,24 @@ TEST_F(DownloadManagerTest, TheDockRefreshSamplesRunningTransfers) {
     queue.advance(std::chrono::seconds(1));
     EXPECT_EQ(queue.pendingCount(), 0u);
 }
+
+// Each session save asks the manager to save: only a change of a record writes the file again.
+TEST_F(DownloadManagerTest, TheRecordsFileIsWrittenOnlyWhenARecordChanged) {
+    allowAndSaveAs("a.bin");
+    auto transfer = start();
+    transfer->askDestination("a.bin", answerOf(10));
+    transfer->receive("12345");
+    manager->pause(front());
+    auto inode = [&] {
+        struct stat info {};
+        EXPECT_EQ(::stat(records().c_str(), &info), 0);
+        return info.st_ino;
+    };
+    auto written = inode();
+    for (int save = 0; save < 3; ++save) manager->save();
+    EXPECT_EQ(inode(), written);
+    manager->remove(front());
+    manager->save();
+    EXPECT_NE(inode(), written);
+    EXPECT_TRUE(decodeDownloadRecords(readFile(records())).empty());
+}

@@ -121,6 +121,8 @@ TEST_F(StartTimerServiceTest, AnUnreadableFileIsSetAsideAndReplaced) {
         ASSERT_EQ(aside.size(), 1u) << text;
         EXPECT_EQ(readFile(aside.front()), text);
         EXPECT_EQ(aside.front().extension(), ".json");
+        ASSERT_TRUE(service->loadProblem()) << text;
+        EXPECT_NE(service->loadProblem()->find(aside.front().filename().string()), std::string::npos);
     }
 }
 

@@ -24,6 +24,44 @@ TEST(UpdateVersion, OrdersVersionsAsReleasesAreNumbered) {
         EXPECT_TRUE(compareVersions(c.older, c.newer) == 0) << c.older << " = " << c.newer;
 }
 
+TEST(UpdateVersion, ZerosBeforeAPreReleaseMarkChangeNothing) {
+    struct Case {
+        const char* older;
+        const char* newer;
+    };
+    const Case cases[] = {
+        {"1.0a", "1"},    {"1.0a", "1.0"}, {"1.0.0b1", "1.0"},   {"1.0.0b1", "1.0.0"},
+        {"1.0.0b1", "1"}, {"1a", "1.0.1"}, {"1.0.0a", "1.0.0b"}, {"1.0b", "1.0.0.1"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(compareVersions(c.older, c.newer) < 0) << c.older << " < " << c.newer;
+        EXPECT_TRUE(compareVersions(c.newer, c.older) > 0) << c.newer << " > " << c.older;
+    }
+    EXPECT_TRUE(compareVersions("1", "1..0") == 0);
+}
+
+// Short versions that mix numbers, zeros, letters and empty parts: every triple is consistent.
+TEST(UpdateVersion, IsATotalOrder) {
+    const char* versions[] = {"",       "0",   "1",     "1.0",  "1.0.0", "1..0",  "1.0a",   "1.0.0b1",
+                              "1a",     "1.a", "1.1",   "1.01", "1b",    "1.0b",  "a",      "2",
+                              "1.0-rc", "10",  "1.0.1", "1.",   ".1",    "1.0a1", "1.0a10", "0.a"};
+    for (const char* a : versions)
+        for (const char* b : versions) {
+            auto ab = compareVersions(a, b);
+            EXPECT_TRUE(ab == (0 <=> compareVersions(b, a))) << a << " / " << b;
+            for (const char* c : versions) {
+                auto bc = compareVersions(b, c);
+                auto ac = compareVersions(a, c);
+                if (ab <= 0 && bc <= 0) {
+                    EXPECT_TRUE(ac <= 0) << a << " <= " << b << " <= " << c;
+                }
+                if (ab == 0) {
+                    EXPECT_TRUE(ac == bc) << a << " = " << b << " against " << c;
+                }
+            }
+        }
+}
+
 TEST(UpdateVersion, TheSystemVersionHasThreeNumbers) {
     struct Case {
         const char* versionID;
