@@ -4,6 +4,7 @@
 
 #include <system_error>
 
+#include "core/base/Text.h"
 #include "core/downloads/DownloadResumeData.h"
 
 namespace mirl {
@@ -22,10 +23,22 @@ void report(const Function& callback, Args&&... args) {
     if (auto copy = callback) copy(std::forward<Args>(args)...);
 }
 
+// The user's words for why a transfer stopped, not the engine's.
+std::string failureText(const GError* error) {
+    if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_DESTINATION))
+        return "The file couldn’t be written.";
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) return "The request timed out.";
+    return "The network connection was lost.";
+}
+
 }  // namespace
 
 WebKitDownloadTransfer::WebKitDownloadTransfer(WebKitDownload* download)
     : download_(GObjectRef<WebKitDownload>::retain(download)) {
+    if (WebKitWebView* view = webkit_download_get_web_view(download))
+        if (const char* agent = webkit_settings_get_user_agent(webkit_web_view_get_settings(view));
+            agent && *agent)
+            userAgent_ = agent;
     // WebKit creates and replaces the file it is given; the path is always the program's own.
     webkit_download_set_allow_overwrite(download, TRUE);
     g_signal_connect(download, "decide-destination", G_CALLBACK(&WebKitDownloadTransfer::onDecideDestination), this);
@@ -74,21 +87,28 @@ DownloadResponse WebKitDownloadTransfer::responseOf(WebKitDownload* download) {
     out.entityTag = header(headers, "ETag");
     out.lastModified = header(headers, "Last-Modified");
     out.contentEncoding = header(headers, "Content-Encoding");
+    auto ranges = header(headers, "Accept-Ranges");
+    out.acceptsRanges = ranges && asciiLowercased(*ranges).find("bytes") != std::string::npos;
     if (out.contentEncoding && (*out.contentEncoding == "identity" || out.contentEncoding->empty()))
         out.contentEncoding.reset();
     return out;
 }
 
-std::optional<Bytes> WebKitDownloadTransfer::keepPartial() {
-    if (!destination_) return std::nullopt;
+void WebKitDownloadTransfer::linkPartial() {
+    if (linked_ || !destination_) return;
     auto writing = *destination_;
     writing += ".wkdownload";
     const auto partial = partialTransferPath(*destination_);
     std::error_code ignored;
     std::filesystem::remove(partial, ignored);
+    linked_ = ::link(writing.c_str(), partial.c_str()) == 0;
+}
+
+std::optional<Bytes> WebKitDownloadTransfer::keepPartial() {
+    linkPartial();
     // Another engine version may write elsewhere: then nothing is kept, and only a restart
     // brings the download back.
-    if (::link(writing.c_str(), partial.c_str()) != 0) return std::nullopt;
+    if (!linked_) return std::nullopt;
     auto address = originalAddress();
     if (!address) return std::nullopt;
     DownloadResponse response = responseOf(download_.get());
@@ -98,6 +118,7 @@ std::optional<Bytes> WebKitDownloadTransfer::keepPartial() {
     data.entityTag = response.entityTag;
     data.lastModified = response.lastModified;
     if (response.expectedLength > 0) data.total = response.expectedLength;
+    data.userAgent = userAgent_;
     Bytes bytes = encodeResumeData(data);
     if (!decodeResumeData(bytes)) return std::nullopt;
     return bytes;
@@ -136,21 +157,27 @@ gboolean WebKitDownloadTransfer::onDecideDestination(WebKitDownload* download, g
 }
 
 void WebKitDownloadTransfer::onReceivedData(WebKitDownload*, guint64, gpointer data) {
-    report(static_cast<WebKitDownloadTransfer*>(data)->events_.progressed);
+    auto* self = static_cast<WebKitDownloadTransfer*>(data);
+    // WebKit deletes what it wrote before it reports a failure: the link keeps the bytes.
+    self->linkPartial();
+    report(self->events_.progressed);
 }
 
 void WebKitDownloadTransfer::onProgress(WebKitDownload*, GParamSpec*, gpointer data) {
     report(static_cast<WebKitDownloadTransfer*>(data)->events_.progressed);
 }
 
-void WebKitDownloadTransfer::onFailed(WebKitDownload*, GError* error, gpointer data) {
+void WebKitDownloadTransfer::onFailed(WebKitDownload* download, GError* error, gpointer data) {
     auto* self = static_cast<WebKitDownloadTransfer*>(data);
     // WebKit reports "finished" after a failure too.
     self->failed_ = true;
     self->ended_ = true;
     bool cancelled = g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER);
-    std::optional<Bytes> resume = cancelled ? std::nullopt : self->keepPartial();
-    report(self->events_.failed, std::string(cancelled ? "cancelled" : error->message), std::move(resume));
+    // Only bytes the server can name and send the rest of are worth keeping.
+    std::optional<Bytes> resume;
+    if (!cancelled && canResumeDroppedTransfer(responseOf(download))) resume = self->keepPartial();
+    report(self->events_.failed, cancelled ? std::string("cancelled") : failureText(error),
+           std::move(resume));
 }
 
 void WebKitDownloadTransfer::onFinished(WebKitDownload*, gpointer data) {

@@ -13,9 +13,10 @@ namespace mirl {
 
 // A download WebKit runs. The engine answers its destination question later (it waits), creates
 // the destination empty, writes "<destination>.wkdownload" and renames it over the
-// destination at the end; a cancel deletes both and keeps nothing. So a pause first links the
-// file being written to "<destination>.partial", which survives the cancel, and hands back
-// resume data for a ranged request of our own.
+// destination at the end; a cancel or a failure deletes both and keeps nothing. So the file
+// being written is linked to "<destination>.partial" as soon as it exists, which survives
+// both, and a pause or a dropped connection hands back resume data for a ranged request of our
+// own.
 class WebKitDownloadTransfer final : public DownloadTransfer {
 public:
     explicit WebKitDownloadTransfer(WebKitDownload* download);
@@ -29,6 +30,7 @@ public:
     std::int64_t receivedBytes() const override;
     std::int64_t expectedBytes() const override;
     double fractionCompleted() const override;
+    std::optional<std::string> userAgent() const override { return userAgent_; }
     void follow(DownloadTransferEvents events) override;
     void cancel(bool keepPartial, std::function<void(std::optional<Bytes>)> done) override;
 
@@ -37,7 +39,9 @@ public:
 
 private:
     void disconnect();
-    // Links what WebKit wrote so far beside the destination; resume data when that worked.
+    // Links the file WebKit writes beside the destination, once, when it exists.
+    void linkPartial();
+    // Keeps what WebKit wrote so far beside the destination; resume data when that worked.
     std::optional<Bytes> keepPartial();
 
     static gboolean onDecideDestination(WebKitDownload*, gchar* suggestedName, gpointer self);
@@ -49,6 +53,8 @@ private:
     GObjectRef<WebKitDownload> download_;
     DownloadTransferEvents events_;
     std::optional<std::filesystem::path> destination_;
+    std::optional<std::string> userAgent_;
+    bool linked_ = false;
     bool failed_ = false;
     bool ended_ = false;
     Lifetime<WebKitDownloadTransfer> lifetime_{this};

@@ -260,7 +260,8 @@ void DownloadManager::decideDestination(DownloadTransfer* transfer, const Downlo
         answer(std::nullopt);
         return;
     }
-    item->name = downloadFileName(suggestedName);
+    // A resumed or restarted download goes on under the name its file has.
+    if (!(item->destination && item->transfer)) item->name = downloadFileName(suggestedName);
     item->noteResponse(response);
     if (!item->sourceURL) {
         item->sourceURL = transfer->originalAddress();

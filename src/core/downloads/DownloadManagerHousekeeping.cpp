@@ -3,6 +3,7 @@
 #include "core/base/Clock.h"
 #include "core/downloads/DownloadFiles.h"
 #include "core/downloads/DownloadManager.h"
+#include "core/downloads/DownloadResumeData.h"
 
 namespace mirl {
 
@@ -147,7 +148,9 @@ void DownloadManager::quitNext(std::shared_ptr<std::deque<std::weak_ptr<Download
                 return;
             }
             if (auto held = weak.lock()) {
-                held->resumeData = held->privateMode ? std::nullopt : std::move(data);
+                held->resumeData = held->privateMode || !data
+                                       ? std::nullopt
+                                       : std::optional(namedResumeData(std::move(*data), held->name));
                 if (!held->resumeData) held->discardTransfer();
                 held->download.reset();
                 held->sourceWebView.reset();

@@ -16,16 +16,16 @@ namespace {
 
 // What resumes an item's transfer from the bytes kept beside it.
 std::optional<Bytes> resumeDataFor(const DownloadItem& item) {
-    if (!item.sourceURL) return std::nullopt;
+    if (!item.sourceURL || !item.response || !canResumeDroppedTransfer(*item.response)) return std::nullopt;
     DownloadResumeData data;
     data.address = *item.sourceURL;
-    if (item.response) {
-        if (!item.response->address.empty() && item.response->address != data.address)
-            data.finalAddress = item.response->address;
-        data.entityTag = item.response->entityTag;
-        data.lastModified = item.response->lastModified;
-        if (item.response->expectedLength > 0) data.total = item.response->expectedLength;
-    }
+    if (!item.response->address.empty() && item.response->address != data.address)
+        data.finalAddress = item.response->address;
+    data.entityTag = item.response->entityTag;
+    data.lastModified = item.response->lastModified;
+    if (item.response->expectedLength > 0) data.total = item.response->expectedLength;
+    data.name = item.name;
+    if (item.download) data.userAgent = item.download->userAgent();
     Bytes bytes = encodeResumeData(data);
     // Only what this program can read back resumes anything.
     return decodeResumeData(bytes) ? std::optional(bytes) : std::nullopt;
@@ -44,6 +44,8 @@ void DownloadManager::transferFinished(DownloadTransfer* transfer) {
         auto size = regularFileSize(*item->transfer);
         if (size && static_cast<std::int64_t>(*size) < item->response->expectedLength) {
             std::error_code error;
+            // The partial file may be a link to the transfer already: a rename onto it does nothing.
+            std::filesystem::remove(partialTransferPath(*item->transfer), error);
             std::filesystem::rename(*item->transfer, partialTransferPath(*item->transfer), error);
             transferFailed(transfer, "The network connection was lost.",
                            error ? std::nullopt : resumeDataFor(*item));
@@ -136,7 +138,8 @@ void DownloadManager::transferFailed(DownloadTransfer* transfer, const std::stri
     if (item->error == downloadReasons::blocked || item->error == downloadReasons::cancelled)
         item->resumeData.reset();
     else
-        item->resumeData = std::move(resumeData);
+        item->resumeData =
+            resumeData ? std::optional(namedResumeData(std::move(*resumeData), item->name)) : std::nullopt;
     item->sourceWebView.reset();
     item->starting = false;
     if (!item->resumeData) item->discardTransfer();
@@ -188,7 +191,9 @@ void DownloadManager::cancelled(const std::weak_ptr<DownloadItem>& weak, const s
     if (!item) return;
     item->download.reset();
     item->sourceWebView.reset();
-    item->resumeData = reason == downloadReasons::paused ? std::move(resumeData) : std::nullopt;
+    item->resumeData = reason == downloadReasons::paused && resumeData
+                           ? std::optional(namedResumeData(std::move(*resumeData), item->name))
+                           : std::nullopt;
     if (!item->resumeData) item->discardTransfer();
     const bool listed = std::any_of(items_.begin(), items_.end(), [&](const auto& held) { return held == item; });
     if (item->privateMode && !listed) {

@@ -13,6 +13,33 @@ bool isHiddenScalar(char32_t c) {
            (c >= 0x2066 && c <= 0x2069);
 }
 
+// The longest extension kept whole when a name is shortened; a longer "extension" is part of
+// the name.
+constexpr std::size_t longestKeptExtension = 32;
+
+// Cuts `text` to at most `bytes` bytes without splitting a UTF-8 character.
+std::string_view utf8Prefix(std::string_view text, std::size_t bytes) {
+    if (text.size() <= bytes) return text;
+    std::size_t end = bytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
+// A name the file system can hold: at most `longestFileName` bytes, keeping the extension.
+std::string fittedFileName(std::string name) {
+    if (name.size() <= longestFileName) return name;
+    std::string extension;
+    if (auto dot = name.rfind('.');
+        dot != std::string::npos && dot > 0 && name.size() - dot <= longestKeptExtension)
+        extension = name.substr(dot);
+    std::string stem(utf8Prefix(std::string_view(name).substr(0, name.size() - extension.size()),
+                                longestFileName - extension.size()));
+    // A stem that ended in spaces or dots would leave a name that reads oddly or hides its extension.
+    while (!stem.empty() && (stem.back() == ' ' || stem.back() == '.')) stem.pop_back();
+    if (stem.empty()) return std::string(utf8Prefix(name, longestFileName));
+    return stem + extension;
+}
+
 }  // namespace
 
 std::string downloadFileName(std::string_view suggested) {
@@ -25,7 +52,7 @@ std::string downloadFileName(std::string_view suggested) {
         if (!isHiddenScalar(c)) appendUtf8(name, c);
     }
     if (name.empty() || name == "." || name == "..") return "download";
-    return name;
+    return fittedFileName(std::move(name));
 }
 
 std::optional<std::string> downloadOrigin(const std::optional<std::string>& address) {

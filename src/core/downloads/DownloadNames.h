@@ -9,7 +9,9 @@ namespace mirl {
 // The file name a server proposes, fit to show and to propose in the save dialog: only its
 // last path component, without control characters and the marks that reorder text (which can
 // make "harmless" U+202E "fdp.exe" read as something else); an empty, "." or ".." name becomes
-// "download".
+// "download". A name longer than a file system holds is shortened to `longestFileName` bytes,
+// keeping its extension and whole UTF-8 characters.
+constexpr std::size_t longestFileName = 255;
 std::string downloadFileName(std::string_view suggested);
 
 // The site key of a download's address: a blob address counts as the address inside it; none

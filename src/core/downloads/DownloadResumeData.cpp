@@ -26,6 +26,13 @@ std::optional<std::string> DownloadResumeData::rangeValidator() const {
     return std::nullopt;
 }
 
+bool canResumeDroppedTransfer(const DownloadResponse& response) {
+    DownloadResumeData version;
+    version.entityTag = response.entityTag;
+    version.lastModified = response.lastModified;
+    return response.acceptsRanges && !response.contentEncoding && version.rangeValidator().has_value();
+}
+
 void toJson(JsonWriter& out, const DownloadResumeData& value) {
     out.beginObject();
     putMember(out, "version", value.version);
@@ -35,6 +42,7 @@ void toJson(JsonWriter& out, const DownloadResumeData& value) {
     putOptional(out, "lastModified", value.lastModified);
     putOptional(out, "total", value.total);
     putOptional(out, "name", value.name);
+    putOptional(out, "userAgent", value.userAgent);
     out.endObject();
 }
 
@@ -47,6 +55,7 @@ void fromJson(const JsonIn& in, DownloadResumeData& out) {
     out.lastModified = in.getOptional<std::string>("lastModified");
     out.total = in.getOptional<std::int64_t>("total");
     out.name = in.getOptional<std::string>("name");
+    out.userAgent = in.getOptional<std::string>("userAgent");
 }
 
 Bytes encodeResumeData(const DownloadResumeData& data) { return Bytes{encodeDocument(data)}; }
@@ -65,7 +74,16 @@ std::optional<DownloadResumeData> decodeResumeData(const Bytes& bytes) {
         Url::parse(*data.finalAddress)->scheme() != "https")
         return std::nullopt;
     if (data.total && *data.total < 0) return std::nullopt;
+    // Sent as a header line: a line break would add headers of its own.
+    if (data.userAgent && data.userAgent->find_first_of("\r\n") != std::string::npos) data.userAgent.reset();
     return data;
+}
+
+Bytes namedResumeData(Bytes bytes, const std::string& name) {
+    auto data = decodeResumeData(bytes);
+    if (!data) return bytes;
+    data->name = name;
+    return encodeResumeData(*data);
 }
 
 }  // namespace mirl

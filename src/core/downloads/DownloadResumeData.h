@@ -7,6 +7,7 @@
 
 #include "core/base/Bytes.h"
 #include "core/base/JsonFwd.h"
+#include "core/web/DownloadTransfer.h"
 
 namespace mirl {
 
@@ -26,6 +27,8 @@ struct DownloadResumeData {
     std::optional<std::int64_t> total;
     // The name the file was saved under, proposed again when it resumes.
     std::optional<std::string> name;
+    // The user agent of the page that started the download: a server may answer by it.
+    std::optional<std::string> userAgent;
 
     bool operator==(const DownloadResumeData&) const = default;
 
@@ -43,6 +46,13 @@ Bytes encodeResumeData(const DownloadResumeData& data);
 // None for bytes that are not resume data of a version this program knows, or that name
 // anything but an http or https address.
 std::optional<DownloadResumeData> decodeResumeData(const Bytes& bytes);
+// The same resume data naming the file it resumes; bytes that are not resume data of ours stay
+// as they are.
+Bytes namedResumeData(Bytes bytes, const std::string& name);
+
+// Whether the bytes of a transfer that stopped on its own can be asked for again by a range:
+// the server named the version (a strong entity tag or a modification date) and takes ranges.
+bool canResumeDroppedTransfer(const DownloadResponse& response);
 
 // A strong entity tag ("xyzzy"), not a weak one (W/"xyzzy"), which can't name a byte range.
 bool isStrongEntityTag(std::string_view tag);

@@ -268,6 +268,11 @@ void RangedDownloadTransfer::Request::completed(CURLcode code) {
 RangedDownloadTransfer::RangedDownloadTransfer(MainQueue& queue, DownloadResumeData resume, DownloadSession session)
     : queue_(queue), resume_(std::move(resume)), session_(std::move(session)) {
     if (resume_.total) progress_->expected = *resume_.total;
+    // The page that started the download may have asked as another browser than the one resuming.
+    if (resume_.userAgent && !resume_.userAgent->empty())
+        session_.userAgent = *resume_.userAgent;
+    else if (!session_.userAgent.empty())
+        resume_.userAgent = session_.userAgent;
 }
 
 RangedDownloadTransfer::~RangedDownloadTransfer() {

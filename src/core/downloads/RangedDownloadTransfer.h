@@ -32,7 +32,7 @@ enum class RangedAnswer { append, rewrite, refuse };
 RangedAnswer rangedAnswer(long status, const std::optional<ContentRange>& range, std::int64_t kept);
 
 // The session a ranged request goes with: the page's cookies for the address and its user
-// agent.
+// agent (the one the resume data keeps, when it keeps one).
 struct DownloadSession {
     std::string cookieHeader;
     std::string userAgent;
@@ -54,6 +54,7 @@ public:
     std::int64_t receivedBytes() const override;
     std::int64_t expectedBytes() const override;
     double fractionCompleted() const override;
+    std::optional<std::string> userAgent() const override { return resume_.userAgent; }
     // The first call asks for the destination (on a later turn), then starts the request.
     void follow(DownloadTransferEvents events) override;
     void cancel(bool keepPartial, std::function<void(std::optional<Bytes>)> done) override;

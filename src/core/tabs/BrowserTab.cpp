@@ -770,8 +770,16 @@ void BrowserTab::navigationFailed(NavigationHandle navigation, const NavigationE
         // while the tab took the response's address. The tab goes back to the view's, unless the
         // user has asked for another address since.
         if (currentNavigation.requestedURL == url.get()) currentNavigation.requestedURL.reset();
-        if (auto address = pageURL(); address && !currentNavigation.requestedURL) {
+        const bool showsPage = existingWebView_->backForwardList().current != nullptr;
+        if (auto address = pageURL(); address && showsPage && !currentNavigation.requestedURL) {
             setURL(address);
+            updateSavedTab();
+        } else if (!showsPage && !currentNavigation.requestedURL) {
+            // A tab that has shown nothing only downloaded: it goes back to its start page, so it
+            // neither stays named after the download nor asks for it again at the next launch.
+            setURL(std::nullopt);
+            title = SavedTab{}.title;
+            loading = false;
             updateSavedTab();
         }
     }

@@ -22,6 +22,8 @@ struct DownloadResponse {
     std::optional<std::string> lastModified;
     // A body sent encoded (gzip …) arrives longer or shorter than its declared length.
     std::optional<std::string> contentEncoding;
+    // "Accept-Ranges: bytes": a ranged request can ask for the rest.
+    bool acceptsRanges = false;
     bool operator==(const DownloadResponse&) const = default;
 };
 
@@ -60,6 +62,9 @@ public:
     virtual std::int64_t expectedBytes() const = 0;
     // The share done, 0 to 1, as the engine estimates it.
     virtual double fractionCompleted() const = 0;
+    // The user agent the transfer asks with, kept so a resume asks with the same one; none when
+    // the engine does not say.
+    virtual std::optional<std::string> userAgent() const { return std::nullopt; }
 
     // From now on the events go to `events`, replacing earlier ones; empty events stop them.
     virtual void follow(DownloadTransferEvents events) = 0;

@@ -15,8 +15,12 @@ DownloadResponse answerOf(std::int64_t length, std::string address = "https://fi
     response.address = std::move(address);
     response.expectedLength = length;
     response.entityTag = "\"v1\"";
+    response.acceptsRanges = true;
     return response;
 }
+
+// What a transfer's resume data becomes in the item: the same, naming the item's file.
+Bytes namedAs(const Bytes& resumeData, const std::string& name) { return namedResumeData(resumeData, name); }
 
 }  // namespace
 
@@ -214,8 +218,45 @@ TEST_F(DownloadManagerTest, ABodyShortOfItsLengthIsAFailureThatKeepsWhatArrived)
     ASSERT_TRUE(data);
     EXPECT_EQ(data->entityTag, "\"v1\"");
     EXPECT_EQ(data->total, 1000);
+    EXPECT_EQ(data->name, "big.bin");
     // The placeholder still holds the name; nothing was saved there.
     EXPECT_EQ(std::filesystem::file_size(saved / "big.bin"), 0u);
+}
+
+TEST_F(DownloadManagerTest, ABodyShortOfItsLengthKeepsNothingTheServerCantSendTheRestOf) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> entityTag;
+        std::optional<std::string> lastModified;
+        bool acceptsRanges;
+        bool resumes;
+    };
+    const Case cases[] = {
+        {"a strong tag and ranges", "\"v1\"", std::nullopt, true, true},
+        {"a date and ranges", std::nullopt, "Mon, 11 Mar 2024 12:00:00 GMT", true, true},
+        {"a weak tag only", "W/\"v1\"", std::nullopt, true, false},
+        {"no ranges", "\"v1\"", std::nullopt, false, false},
+        {"no validator", std::nullopt, std::nullopt, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        allowAndSaveAs("big.bin");
+        auto transfer = start();
+        auto response = answerOf(1000);
+        response.entityTag = c.entityTag;
+        response.lastModified = c.lastModified;
+        response.acceptsRanges = c.acceptsRanges;
+        transfer->askDestination("big.bin", response);
+        transfer->receive(std::string(400, 'x'));
+        transfer->finish();
+        settle();
+        EXPECT_EQ(front().error, "The network connection was lost.");
+        EXPECT_EQ(front().canResume(), c.resumes);
+        EXPECT_EQ(front().transfer.has_value(), c.resumes);
+        EXPECT_TRUE(front().canRestart());
+        manager->remove(front());
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(transfers()));
 }
 
 TEST_F(DownloadManagerTest, FailuresKeepOrDropWhatResumesThem) {
@@ -248,7 +289,7 @@ TEST_F(DownloadManagerTest, PausingKeepsWhatResumesAndStoppingDropsIt) {
     manager->pause(front());
     EXPECT_TRUE(transfer->keptPartial);
     EXPECT_EQ(front().error, "paused");
-    EXPECT_EQ(front().resumeData, transfer->resumeData);
+    EXPECT_EQ(front().resumeData, namedAs(transfer->resumeData, "a.bin"));
     EXPECT_FALSE(front().download);
     EXPECT_EQ(window->notices, (std::vector<std::string>{"pause download paused"}));
     // A second pause, or pausing what is finished or failed, does nothing.
@@ -315,7 +356,7 @@ TEST_F(DownloadManagerTest, ResumeAndRestartStartInTheWindowsPageAndAttachWhatCo
 
     manager->resume(item, *window);
     ASSERT_EQ(page->downloadStarts.size(), 1u);
-    EXPECT_EQ(page->downloadStarts[0].resumeData, transfer->resumeData);
+    EXPECT_EQ(page->downloadStarts[0].resumeData, namedAs(transfer->resumeData, "a.bin"));
     EXPECT_TRUE(item.starting && item.isActive());
     auto resumed = std::make_shared<ScriptedTransfer>();
     page->downloadStarts[0].started(resumed);

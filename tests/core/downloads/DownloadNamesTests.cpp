@@ -28,6 +28,51 @@ TEST(DownloadNames, TheProposedNameKeepsItsLastComponentAndNothingHidden) {
     for (const auto& c : cases) EXPECT_EQ(downloadFileName(c.suggested), c.name) << c.suggested;
 }
 
+TEST(DownloadNames, ANameTooLongForTheFileSystemKeepsItsExtensionAndWholeCharacters) {
+    const std::string e = "\xC3\xA9";         // é, two bytes
+    const std::string snow = "\xE2\x98\x83";  // ☃, three bytes
+    struct Case {
+        const char* what;
+        std::string suggested;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"fits exactly", std::string(251, 'a') + ".bin", std::string(251, 'a') + ".bin"},
+        {"ASCII over", std::string(300, 'a') + ".tar.gz", std::string(252, 'a') + ".gz"},
+        {"two-byte characters",
+         [&] {
+             std::string s;
+             for (int i = 0; i < 150; ++i) s += e;
+             return s + ".pdf";
+         }(),
+         [&] {
+             std::string s;
+             for (int i = 0; i < 125; ++i) s += e;  // 250 bytes: a 126th would split at 251
+             return s + ".pdf";
+         }()},
+        {"three-byte characters",
+         [&] {
+             std::string s;
+             for (int i = 0; i < 100; ++i) s += snow;
+             return s + ".txt";
+         }(),
+         [&] {
+             std::string s;
+             for (int i = 0; i < 83; ++i) s += snow;  // 249 bytes
+             return s + ".txt";
+         }()},
+        {"no extension", std::string(300, 'b'), std::string(255, 'b')},
+        {"an extension too long to be one", "a." + std::string(298, 'x'), "a." + std::string(253, 'x')},
+        {"spaces before the cut", std::string(240, 'c') + std::string(20, ' ') + "d.zip",
+         std::string(240, 'c') + ".zip"},
+    };
+    for (const auto& c : cases) {
+        auto name = downloadFileName(c.suggested);
+        EXPECT_EQ(name, c.name) << c.what;
+        EXPECT_LE(name.size(), longestFileName) << c.what;
+    }
+}
+
 TEST(DownloadNames, TheOriginIsTheSiteKeyABlobCarries) {
     struct Case {
         std::optional<std::string> address;

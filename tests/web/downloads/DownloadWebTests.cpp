@@ -62,6 +62,7 @@ struct SeenRequest {
     std::string range;
     std::string ifRange;
     std::string cookie;
+    std::string userAgent;
 };
 
 }  // namespace
@@ -89,7 +90,7 @@ protected:
             res.set_content("<html><head><title>in</title></head><body>in</body></html>", "text/html");
         });
         server.server.Get("/attachment", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_header("Content-Disposition", "attachment; filename=\"small.bin\"");
+            res.set_header("Content-Disposition", "attachment; filename=\"" + attachmentName + "\"");
             res.set_content(small, "application/octet-stream");
         });
         server.server.Get("/big", [this](const httplib::Request& req, httplib::Response& res) { serveBig(req, res); });
@@ -166,13 +167,22 @@ protected:
             res.status = 403;
             return;
         }
-        res.set_header("ETag", entityTag);
-        res.set_header("Content-Disposition", "attachment; filename=\"big.bin\"");
-        const std::string body = entityTag == "\"v1\"" ? big : changed;
+        {
+            std::lock_guard guard(mutex);
+            if (!req.has_header("Range")) {
+                ++wholeRequests;
+                wholeUserAgent = req.get_header_value("User-Agent");
+            }
+        }
+        if (!entityTag.empty()) res.set_header("ETag", entityTag);
+        if (acceptsRanges) res.set_header("Accept-Ranges", "bytes");
+        res.set_header("Content-Disposition", "attachment; filename=\"" + bigName + "\"");
+        const std::string body = entityTag == "\"v1\"" || entityTag.empty() ? big : changed;
         if (req.has_header("Range")) {
             {
                 std::lock_guard guard(mutex);
-                seen.push_back({req.get_header_value("Range"), req.get_header_value("If-Range"), cookie});
+                seen.push_back({req.get_header_value("Range"), req.get_header_value("If-Range"), cookie,
+                                req.get_header_value("User-Agent")});
             }
             // Chunked, so the server library leaves the body as this handler makes it.
             auto first = std::stoll(req.get_header_value("Range").substr(6));
@@ -183,8 +193,17 @@ protected:
                 res.set_header("Content-Range", "bytes " + std::to_string(first) + "-" +
                                                     std::to_string(body.size() - 1) + "/" +
                                                     std::to_string(body.size()));
+            // A ranged answer dropped part way sends its first bytes and goes.
+            const std::optional<std::size_t> cut =
+                dropRangedAfter && ranged ? std::optional(std::min(*dropRangedAfter, rest.size()))
+                                          : std::nullopt;
+            dropRangedAfter.reset();
             res.set_chunked_content_provider("application/octet-stream",
-                                             [rest](std::size_t, httplib::DataSink& sink) {
+                                             [rest, cut](std::size_t, httplib::DataSink& sink) {
+                                                 if (cut) {
+                                                     sink.write(rest.data(), *cut);
+                                                     return false;
+                                                 }
                                                  sink.write(rest.data(), rest.size());
                                                  sink.done();
                                                  return true;
@@ -240,6 +259,12 @@ protected:
     bool ignoreRange = false;
     bool needsCookie = false;
     std::optional<std::size_t> dropAt;
+    std::optional<std::size_t> dropRangedAfter;
+    bool acceptsRanges = true;
+    int wholeRequests = 0;
+    std::string wholeUserAgent;
+    std::string bigName = "big.bin";
+    std::string attachmentName = "small.bin";
     std::string entityTag = "\"v1\"";
     std::vector<SeenRequest> seen;
 };
@@ -307,20 +332,148 @@ TEST_F(DownloadWebTest, AResumeTheServerAnswersWholeWritesTheFileAgain) {
     }
 }
 
-TEST_F(DownloadWebTest, AConnectionDroppedMidBodyIsAFailureThatResumes) {
+TEST_F(DownloadWebTest, AConnectionDroppedAtAFifthKeepsItsBytesAndResumesToTheSameFile) {
     holds = false;
-    dropAt = 409'600;
+    dropAt = 400'000;
+    bigName = "big-500.bin";
     open("/one", "one");
     auto item = download("/big");
     ASSERT_TRUE(settled(item));
     EXPECT_FALSE(item->finished);
+    EXPECT_EQ(item->error, std::optional<std::string>("The network connection was lost."));
     ASSERT_TRUE(item->canResume()) << item->error.value_or("");
+    ASSERT_TRUE(item->transfer);
+    const auto partial = std::filesystem::path(item->transfer->string() + ".partial");
+    ASSERT_TRUE(std::filesystem::exists(partial));
+    const auto kept = std::filesystem::file_size(partial);
+    EXPECT_GT(kept, 0u);
+    EXPECT_LE(kept, 400'000u);
     // Nothing short was saved at the destination.
-    EXPECT_EQ(std::filesystem::file_size(saved / "big.bin"), 0u);
+    EXPECT_EQ(std::filesystem::file_size(saved / "big-500.bin"), 0u);
     dropAt.reset();
     manager->resume(*item, *downloadWindow);
     ASSERT_TRUE(settled(item));
     ASSERT_TRUE(item->finished) << item->error.value_or("");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].range, "bytes=" + std::to_string(kept) + "-");
+    EXPECT_EQ(seen[0].ifRange, "\"v1\"");
+    EXPECT_EQ(wholeRequests, 1);
+    EXPECT_EQ(item->name, "big-500.bin");
+    EXPECT_EQ(sha256(fileText(saved / "big-500.bin")), sha256(big));
+    EXPECT_TRUE(std::filesystem::is_empty(transfers()));
+}
+
+TEST_F(DownloadWebTest, ADroppedConnectionKeepsNothingWhenTheServerCantSendTheRest) {
+    struct Case {
+        const char* what;
+        const char* entityTag;
+        bool acceptsRanges;
+    };
+    const Case cases[] = {{"no validator", "", true}, {"no ranges", "\"v1\"", false}};
+    holds = false;
+    open("/one", "one");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dropAt = 400'000;
+        entityTag = c.entityTag;
+        acceptsRanges = c.acceptsRanges;
+        std::filesystem::remove(saved / "big.bin");
+        auto item = download("/big");
+        ASSERT_TRUE(settled(item));
+        EXPECT_EQ(item->error, std::optional<std::string>("The network connection was lost."));
+        EXPECT_FALSE(item->canResume());
+        EXPECT_TRUE(item->canRestart());
+        EXPECT_TRUE(std::filesystem::is_empty(transfers()));
+        manager->remove(*item);
+    }
+}
+
+TEST_F(DownloadWebTest, TheNameStaysTheFilesThroughTwoResumes) {
+    bigName = "big-500.bin";
+    open("/one", "one");
+    auto item = download("/big");
+    pauseAtAThird(item);
+    EXPECT_EQ(item->name, "big-500.bin");
+    // The first resume loses its connection part way; the second brings the rest.
+    dropRangedAfter = 300'000;
+    manager->resume(*item, *downloadWindow);
+    ASSERT_TRUE(settled(item));
+    ASSERT_FALSE(item->finished);
+    ASSERT_TRUE(item->canResume()) << item->error.value_or("");
+    EXPECT_EQ(item->name, "big-500.bin");
+    manager->resume(*item, *downloadWindow);
+    ASSERT_TRUE(settled(item));
+    ASSERT_TRUE(item->finished) << item->error.value_or("");
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(item->name, "big-500.bin");
+    EXPECT_EQ(item->destination, saved / "big-500.bin");
+    EXPECT_EQ(sha256(fileText(saved / "big-500.bin")), sha256(big));
+    auto stored = decodeDownloadRecords(readFile(folder / "mirl" / "downloads.json"));
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].name, "big-500.bin");
+}
+
+TEST_F(DownloadWebTest, AServerNameTooLongForTheFileSystemIsSavedShortened) {
+    attachmentName = std::string(296, 'n') + ".bin";
+    open("/one", "one");
+    auto item = download("/attachment");
+    ASSERT_TRUE(settled(item));
+    ASSERT_TRUE(item->finished) << item->error.value_or("");
+    EXPECT_EQ(item->name, std::string(251, 'n') + ".bin");
+    EXPECT_EQ(sha256(fileText(saved / item->name)), sha256(small));
+}
+
+TEST_F(DownloadWebTest, AResumeAsksWithThePagesUserAgent) {
+    open("/one", "one");
+    auto item = download("/big");
+    pauseAtAThird(item);
+    ASSERT_FALSE(wholeUserAgent.empty());
+    // The view that resumes asks as another browser.
+    static_cast<WebKitPage*>(tab->webView())->setCustomUserAgent("DownloadsPageAgent/2.0");
+    manager->resume(*item, *downloadWindow);
+    ASSERT_TRUE(settled(item));
+    ASSERT_TRUE(item->finished) << item->error.value_or("");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].userAgent, wholeUserAgent);
+    EXPECT_EQ(sha256(fileText(saved / "big.bin")), sha256(big));
+}
+
+TEST_F(DownloadWebTest, ADownloadTypedIntoANewTabIsNotAskedForAgainAtTheNextLaunch) {
+    // A new tab that has shown nothing.
+    auto item = download("/big");
+    gtk_window_set_child(GTK_WINDOW(window), static_cast<WebKitPage*>(tab->webView())->widget());
+    downloadWindow->page = tab->existingWebView();
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        return item->download && item->transfer && !tab->loading &&
+               item->download->receivedBytes() >= static_cast<std::int64_t>(bigSize / 3);
+    }));
+    EXPECT_FALSE(tab->url.get());
+    EXPECT_EQ(tab->title.get(), "start page");
+    const SavedTab kept = tab->savedTab();
+    EXPECT_FALSE(kept.address) << *kept.address;
+    bool quit = false;
+    manager->prepareToQuit([&] { quit = true; });
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return quit; }));
+    ASSERT_TRUE(item->resumeData);
+    release();
+    const Uuid id = item->id;
+    item.reset();
+
+    // The next launch: the tab as saved, the list as read.
+    host.members.clear();
+    tab = BrowserTab::make(kept, profileID, host, clock, queue);
+    host.members.insert(tab.get());
+    makeManager();
+    open("/one", "one");
+    ASSERT_EQ(manager->items().size(), 1u);
+    auto reloaded = manager->item(id);
+    ASSERT_TRUE(reloaded && reloaded->canResume());
+    EXPECT_EQ(decodeResumeData(*reloaded->resumeData)->name, "big.bin");
+    manager->resume(*reloaded, *downloadWindow);
+    ASSERT_TRUE(settled(reloaded));
+    ASSERT_TRUE(reloaded->finished) << reloaded->error.value_or("");
+    EXPECT_EQ(manager->items().size(), 1u);
+    EXPECT_EQ(wholeRequests, 1);
     EXPECT_EQ(sha256(fileText(saved / "big.bin")), sha256(big));
 }
 
