@@ -28,6 +28,16 @@ TEST(DownloadNames, TheProposedNameKeepsItsLastComponentAndNothingHidden) {
     for (const auto& c : cases) EXPECT_EQ(downloadFileName(c.suggested), c.name) << c.suggested;
 }
 
+namespace {
+
+std::string repeatedName(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+}  // namespace
+
 TEST(DownloadNames, ANameTooLongForTheFileSystemKeepsItsExtensionAndWholeCharacters) {
     const std::string e = "\xC3\xA9";         // é, two bytes
     const std::string snow = "\xE2\x98\x83";  // ☃, three bytes
@@ -39,28 +49,9 @@ TEST(DownloadNames, ANameTooLongForTheFileSystemKeepsItsExtensionAndWholeCharact
     const Case cases[] = {
         {"fits exactly", std::string(251, 'a') + ".bin", std::string(251, 'a') + ".bin"},
         {"ASCII over", std::string(300, 'a') + ".tar.gz", std::string(252, 'a') + ".gz"},
-        {"two-byte characters",
-         [&] {
-             std::string s;
-             for (int i = 0; i < 150; ++i) s += e;
-             return s + ".pdf";
-         }(),
-         [&] {
-             std::string s;
-             for (int i = 0; i < 125; ++i) s += e;  // 250 bytes: a 126th would split at 251
-             return s + ".pdf";
-         }()},
-        {"three-byte characters",
-         [&] {
-             std::string s;
-             for (int i = 0; i < 100; ++i) s += snow;
-             return s + ".txt";
-         }(),
-         [&] {
-             std::string s;
-             for (int i = 0; i < 83; ++i) s += snow;  // 249 bytes
-             return s + ".txt";
-         }()},
+        // 250 bytes of é: a 126th would split at byte 251.
+        {"two-byte characters", repeatedName(e, 150) + ".pdf", repeatedName(e, 125) + ".pdf"},
+        {"three-byte characters", repeatedName(snow, 100) + ".txt", repeatedName(snow, 83) + ".txt"},
         {"no extension", std::string(300, 'b'), std::string(255, 'b')},
         {"an extension too long to be one", "a." + std::string(298, 'x'), "a." + std::string(253, 'x')},
         {"spaces before the cut", std::string(240, 'c') + std::string(20, ' ') + "d.zip",
