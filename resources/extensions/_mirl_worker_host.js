@@ -24,6 +24,12 @@
     }
   });
   if (transport) transport.dispatch = (name, args) => worker.postMessage({__mirl: 'dispatch', name, args});
+  // The worker's listeners are its own: a port it is offered counts as taken.
+  if (transport)
+    transport.connect = (portID, name, sender) => {
+      worker.postMessage({__mirl: 'connect', portID, name, sender});
+      return true;
+    };
   if (transport)
     transport.deliver = (message, sender) =>
       new Promise((resolve) => {

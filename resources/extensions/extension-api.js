@@ -2,9 +2,22 @@
 // or its content scripts in a page. `call` is the world's only way to the browser, bound to the
 // frame by the browser's part of the web process (a worker's by its host page); it takes the
 // call's JSON and settles through its two functions. The browser checks every call.
-(function (global, call, contentScript, key) {
+(function (global, call, contentScript, key, dataText) {
   'use strict';
   if (global.chrome && global.chrome.runtime && global.chrome.runtime.id === key) return;
+
+  // What the browser gave this world before any call: the localized manifest, the messages and
+  // the user's languages.
+  let data = {};
+  try {
+    data = JSON.parse(dataText || 'null') || {};
+  } catch (error) {
+    data = {};
+  }
+  const manifest = data.manifest && typeof data.manifest === 'object' ? data.manifest : {};
+  const copy = (value) => (value === undefined ? undefined : JSON.parse(JSON.stringify(value)));
+  const permissionNames = new Set([].concat(manifest.permissions || [], manifest.optional_permissions || [])
+    .filter((name) => typeof name === 'string'));
 
   const request = (api, args) =>
     new Promise((resolve, reject) => {
@@ -14,6 +27,16 @@
         (message) => reject(new Error(String(message))),
       );
     });
+
+  // What the extension met here that mirl lacks, or an error it threw: told to the browser once,
+  // which lists it on the extensions page.
+  const reported = new Set();
+  const report = (kind, text) => {
+    const entry = kind + ' ' + text;
+    if (reported.has(entry) || reported.size >= 100) return;
+    reported.add(entry);
+    request('runtime.diagnostic', [kind, String(text)]).catch(() => {});
+  };
 
   // A promise, or the callback's way when one is given: its result, with `lastError` set while
   // the callback runs.
@@ -55,6 +78,8 @@
 
   const onMessage = event();
   const onInstalled = event();
+  const onStartup = event();
+  const onConnect = event();
 
   // Delivers a message to this world's listeners: the first answer (through `sendResponse` or a
   // returned promise) is the reply.
@@ -93,15 +118,115 @@
     return {message, callback};
   };
 
+  // Ports between this world and the extension's other worlds. The browser carries their
+  // messages: `runtime.portEvent` brings a message or the other end's going.
+  const ports = new Map();
+  const newPortID = () =>
+    Array.from(crypto.getRandomValues(new Uint8Array(16)), (byte) => byte.toString(16).padStart(2, '0')).join('');
+  const makePort = (portID, name, sender, opened) => {
+    let closed = false;
+    const port = {
+      name,
+      sender,
+      onMessage: event(),
+      onDisconnect: event(),
+      postMessage(message) {
+        if (closed) throw new Error('Attempting to use a disconnected port object');
+        const body = message === undefined ? null : message;
+        opened.then(() => request('runtime.portMessage', [portID, body])).catch(() => {});
+      },
+      disconnect() {
+        if (closed) return;
+        closed = true;
+        ports.delete(portID);
+        opened.then(() => request('runtime.portDisconnect', [portID])).catch(() => {});
+      },
+    };
+    if (sender === undefined) delete port.sender;
+    const close = (failure) => {
+      if (closed) return;
+      closed = true;
+      ports.delete(portID);
+      if (failure !== undefined) runtime.lastError = {message: failure};
+      try {
+        for (const listener of port.onDisconnect.listeners.slice()) {
+          try {
+            listener(port);
+          } catch (error) {
+            console.error(error);
+          }
+        }
+      } finally {
+        runtime.lastError = undefined;
+      }
+    };
+    ports.set(portID, {port, close});
+    return {port, close};
+  };
+  const connecting = (api, args, portID, name) => {
+    let open;
+    const opened = new Promise((resolve) => (open = resolve));
+    const made = makePort(portID, name, undefined, opened);
+    request(api, args).then(() => open(), (error) => {
+      open();
+      made.close(error.message);
+    });
+    return made.port;
+  };
+  // Another world of the extension opens a port here: true when a listener took it.
+  const accept = (portID, name, sender) => {
+    if (!onConnect.hasListeners()) return false;
+    const {port} = makePort(portID, name, sender, Promise.resolve());
+    for (const listener of onConnect.listeners.slice()) {
+      try {
+        listener(port);
+      } catch (error) {
+        console.error(error);
+      }
+    }
+    return true;
+  };
+  const portEvent = (portID, operation, message) => {
+    const open = ports.get(portID);
+    if (!open) return;
+    if (operation === 'message') {
+      for (const listener of open.port.onMessage.listeners.slice()) {
+        try {
+          listener(message, open.port);
+        } catch (error) {
+          console.error(error);
+        }
+      }
+    } else open.close(message === undefined || message === null ? undefined : String(message));
+  };
+  const connectInfoOf = (args) => {
+    const list = Array.from(args);
+    // (extensionId, connectInfo) or (connectInfo).
+    const info = typeof list[0] === 'string' ? list[1] : list[0];
+    return info && typeof info === 'object' ? info : {};
+  };
+
   const runtime = {
     id: key,
     lastError: undefined,
+    OnInstalledReason: {INSTALL: 'install', UPDATE: 'update', CHROME_UPDATE: 'chrome_update',
+      SHARED_MODULE_UPDATE: 'shared_module_update'},
+    PlatformOs: {MAC: 'mac', WIN: 'win', ANDROID: 'android', CROS: 'cros', LINUX: 'linux', OPENBSD: 'openbsd'},
     getURL(path) {
       return 'webkit-extension://' + key + '/' + String(path).replace(/^\/+/, '');
+    },
+    getManifest() {
+      return copy(manifest);
     },
     sendMessage(...args) {
       const {message, callback} = messageOf(args);
       return finishing(request('runtime.sendMessage', [message === undefined ? null : message]), callback);
+    },
+    connect(...args) {
+      const info = connectInfoOf(args);
+      const name = info.name === undefined ? '' : String(info.name);
+      const portID = newPortID();
+      return connecting('runtime.connect', [portID, name], portID, name);
     },
     sendNativeMessage(host, message, callback) {
       return finishing(request('runtime.sendNativeMessage', [String(host), message === undefined ? null : message]),
@@ -112,11 +237,116 @@
     },
     onMessage,
     onInstalled,
+    onStartup,
+    onConnect,
+    onMessageExternal: event(),
+    onConnectExternal: event(),
+    onSuspend: event(),
+    onSuspendCanceled: event(),
+    onUpdateAvailable: event(),
+    onRestartRequired: event(),
+  };
+  if (!contentScript) {
+    runtime.openOptionsPage = (callback) => finishing(request('runtime.openOptionsPage', []), callback);
+    // Kept for the extension; mirl never opens it without the user.
+    runtime.setUninstallURL = (url, callback) =>
+      finishing(request('runtime.setUninstallURL', [url === undefined ? '' : String(url)]), callback);
+    runtime.reload = () => {
+      request('runtime.reload', []).catch(() => {});
+    };
+    runtime.requestUpdateCheck = (callback) =>
+      finishing(Promise.resolve({status: 'no_update'}), callback);
+    // The background's window where this is it; other pages have no way to it here.
+    runtime.getBackgroundPage = (callback) =>
+      finishing(global.__mirlIsBackground && global.window === global
+        ? Promise.resolve(global)
+        : Promise.reject(new Error('You do not have a background page.')), callback);
+  }
+
+  // The texts of the extension's locales, with its placeholders and the predefined messages.
+  const i18n = {
+    getMessage(name, substitutions) {
+      const messages = data.messages || {};
+      const lower = String(name).toLowerCase();
+      const locale = data.locale || '';
+      const predefined = {
+        '@@extension_id': key,
+        '@@ui_locale': locale || ((global.navigator && global.navigator.language) || 'en').replace('-', '_'),
+        '@@bidi_dir': 'ltr',
+        '@@bidi_reversed_dir': 'rtl',
+        '@@bidi_start_edge': 'left',
+        '@@bidi_end_edge': 'right',
+      };
+      if (Object.prototype.hasOwnProperty.call(predefined, lower)) return predefined[lower];
+      const entry = Object.prototype.hasOwnProperty.call(messages, lower) ? messages[lower] : undefined;
+      if (!entry || typeof entry.message !== 'string') return '';
+      const given = substitutions === undefined || substitutions === null ? []
+        : (Array.isArray(substitutions) ? substitutions : [substitutions]).slice(0, 9).map(String);
+      const placeholders = {};
+      if (entry.placeholders && typeof entry.placeholders === 'object')
+        for (const [placeholder, value] of Object.entries(entry.placeholders))
+          if (value && typeof value.content === 'string') placeholders[placeholder.toLowerCase()] = value.content;
+      const named = entry.message.replace(/\$([a-z0-9_@]+)\$/gi, (whole, placeholder) =>
+        Object.prototype.hasOwnProperty.call(placeholders, placeholder.toLowerCase())
+          ? placeholders[placeholder.toLowerCase()] : whole);
+      return named.replace(/\$(\$|[1-9])/g, (whole, what) =>
+        what === '$' ? '$' : (given[Number(what) - 1] === undefined ? '' : given[Number(what) - 1]));
+    },
+    getUILanguage() {
+      return (global.navigator && global.navigator.language) || 'en';
+    },
+    getAcceptLanguages(callback) {
+      const languages = Array.isArray(data.languages) && data.languages.length ? data.languages
+        : [(global.navigator && global.navigator.language) || 'en'];
+      return finishing(Promise.resolve(languages.slice()), callback);
+    },
+    // No language detector here: the documented answer for text of unknown language.
+    detectLanguage(text, callback) {
+      return finishing(Promise.resolve({isReliable: false, languages: [{language: 'und', percentage: 100}]}),
+        callback);
+    },
   };
 
   const api = {runtime};
   // The browser's events this world hears, by name.
   const events = {};
+  const isBackground = !contentScript && typeof data.background === 'string' && global.location &&
+    global.location.href === runtime.getURL(data.background);
+
+  // Version 2's older names for the same things.
+  const extension = {
+    getURL: runtime.getURL,
+    get lastError() {
+      return runtime.lastError;
+    },
+    inIncognitoContext: false,
+    sendMessage: runtime.sendMessage,
+    onMessage,
+    connect: runtime.connect,
+    onConnect,
+  };
+  if (!contentScript) {
+    extension.getBackgroundPage = () => (isBackground ? global : null);
+    // Each extension page lives in a view of its own here: a page sees only its own window.
+    extension.getViews = () => (global.window === global ? [global] : []);
+    extension.isAllowedIncognitoAccess = (callback) => finishing(Promise.resolve(false), callback);
+    extension.isAllowedFileSchemeAccess = (callback) => finishing(Promise.resolve(false), callback);
+    extension.setUpdateUrlData = () => {};
+    runtime.getBackgroundPage = (callback) =>
+      finishing(isBackground ? Promise.resolve(global)
+        : Promise.reject(new Error('You do not have a background page.')), callback);
+    // Errors the extension's own pages throw are listed on the extensions page.
+    if (typeof global.addEventListener === 'function') {
+      global.addEventListener('error', (event) => {
+        if (event && event.message) report('error', event.message);
+      });
+      global.addEventListener('unhandledrejection', (event) => {
+        const reason = event && event.reason;
+        report('error', reason && reason.message ? reason.message : String(reason));
+      });
+    }
+  }
+  api.extension = extension;
   if (!contentScript) {
     // Each call takes one details object; enable and disable take a tab's id as well.
     const actionCall = (name) => (details, callback) => {
@@ -240,6 +470,47 @@
         return finishing(nothing(request('scripting.insertCSS', [injection(details)])), callback);
       },
     };
+    tabs.getCurrent = (callback) => finishing(request('tabs.getCurrent', []).then((tab) =>
+      (tab === null ? undefined : tab)), callback);
+    // (tabId, properties) or (properties) for the current tab.
+    tabs.reload = (...args) => {
+      const {list, callback} = split(args);
+      const [tabId, properties] = typeof list[0] === 'object' && list[0] !== null ? [null, list[0]] : list;
+      return finishing(nothing(request('tabs.reload', [given(tabId, null), given(properties, null)])), callback);
+    };
+    tabs.connect = (tabId, info) => {
+      const options = info && typeof info === 'object' ? info : {};
+      const name = options.name === undefined ? '' : String(options.name);
+      const portID = newPortID();
+      return connecting('tabs.connect', [given(tabId, null), portID, name, options], portID, name);
+    };
+    // Version 2's script injection: (tabId, details) or (details) for the current tab.
+    const tabInjection = (api, code) => (...args) => {
+      const {list, callback} = split(args);
+      const [tabId, details] = list.length >= 2 ? list : [null, list[0]];
+      const given = details && typeof details === 'object' ? details : {};
+      const target = {tabId: tabId === null || tabId === undefined ? -1 : tabId, allFrames: !!given.allFrames};
+      if (given.frameId !== undefined) target.frameIds = [given.frameId];
+      const injected = {target};
+      if (given.file !== undefined) injected.files = [String(given.file)];
+      if (given.code !== undefined) injected[code] = String(given.code);
+      const done = request(api, [injected]);
+      return finishing(api === 'scripting.executeScript'
+        ? done.then((results) => (Array.isArray(results) ? results.map((result) => result.result) : []))
+        : nothing(done), callback);
+    };
+    tabs.executeScript = tabInjection('scripting.executeScript', 'code');
+    tabs.insertCSS = tabInjection('scripting.insertCSS', 'css');
+    tabs.removeCSS = tabInjection('scripting.removeCSS', 'css');
+    tabs.onReplaced = event();
+    tabs.onHighlighted = event();
+    tabs.onAttached = event();
+    tabs.onDetached = event();
+    tabs.onZoomChange = event();
+    scripting.removeCSS = (details, callback) =>
+      finishing(nothing(request('scripting.removeCSS', [injection(details)])), callback);
+    api.pageAction = action;
+
     const permissionCall = (name) => (...args) => {
       const {list, callback} = split(args);
       return finishing(request('permissions.' + name, [given(list[0], {})]), callback);
@@ -279,8 +550,7 @@
     };
     runtime.connectNative = (application) => {
       const host = String(application);
-      const portID = Array.from(crypto.getRandomValues(new Uint8Array(16)),
-        (byte) => byte.toString(16).padStart(2, '0')).join('');
+      const portID = newPortID();
       let closed = false;
       const close = (failure) => {
         if (closed) return;
@@ -340,6 +610,29 @@
           .then(() => undefined), callback);
     storage[area] = target;
   }
+  // Policies set nothing here: the managed area is empty and read-only.
+  const managedRefusal = (...args) => {
+    const callback = typeof args[args.length - 1] === 'function' ? args.pop() : undefined;
+    return finishing(Promise.reject(new Error('This is a read-only store.')), callback);
+  };
+  storage.managed = {
+    onChanged: event(),
+    get(...args) {
+      const callback = typeof args[args.length - 1] === 'function' ? args.pop() : undefined;
+      return finishing(Promise.resolve({}), callback);
+    },
+    getBytesInUse(...args) {
+      const callback = typeof args[args.length - 1] === 'function' ? args.pop() : undefined;
+      return finishing(Promise.resolve(0), callback);
+    },
+    getKeys(...args) {
+      const callback = typeof args[args.length - 1] === 'function' ? args.pop() : undefined;
+      return finishing(Promise.resolve([]), callback);
+    },
+    set: managedRefusal,
+    remove: managedRefusal,
+    clear: managedRefusal,
+  };
   api.storage = storage;
   events['storage.changed'] = {
     listeners: [(changes, area) => {
@@ -368,11 +661,205 @@
       }
     }
   };
-  api.i18n = {
-    getUILanguage() {
-      return (global.navigator && global.navigator.language) || 'en';
-    },
-  };
+  api.i18n = i18n;
+  events['runtime.onInstalled'] = onInstalled;
+  events['runtime.onStartup'] = onStartup;
+  events['runtime.portEvent'] = {listeners: [portEvent]};
+
+  if (!contentScript) {
+    const split = (args) => {
+      const list = Array.from(args);
+      const callback = typeof list[list.length - 1] === 'function' ? list.pop() : undefined;
+      return {list, callback};
+    };
+    const answering = (value) => (...args) => finishing(Promise.resolve(copy(value())), split(args).callback);
+
+    // Alarms run on this page's own timers while it lives.
+    if (permissionNames.has('alarms')) {
+      const alarms = new Map();
+      const onAlarm = event();
+      const fire = (name) => {
+        const alarm = alarms.get(name);
+        if (!alarm) return;
+        const shown = {name: alarm.name, scheduledTime: alarm.scheduledTime};
+        if (alarm.periodInMinutes) {
+          shown.periodInMinutes = alarm.periodInMinutes;
+          alarm.scheduledTime = Date.now() + alarm.periodInMinutes * 60000;
+          alarm.timer = setTimeout(() => fire(name), alarm.periodInMinutes * 60000);
+        } else alarms.delete(name);
+        for (const listener of onAlarm.listeners.slice()) {
+          try {
+            listener(shown);
+          } catch (error) {
+            console.error(error);
+          }
+        }
+      };
+      const describe = (alarm) => {
+        const shown = {name: alarm.name, scheduledTime: alarm.scheduledTime};
+        if (alarm.periodInMinutes) shown.periodInMinutes = alarm.periodInMinutes;
+        return shown;
+      };
+      const clear = (name) => {
+        const alarm = alarms.get(name);
+        if (!alarm) return false;
+        clearTimeout(alarm.timer);
+        alarms.delete(name);
+        return true;
+      };
+      api.alarms = {
+        onAlarm,
+        create(...args) {
+          const {list, callback} = split(args);
+          const [name, info] = typeof list[0] === 'string' ? list : ['', list[0]];
+          const details = info && typeof info === 'object' ? info : {};
+          clear(name);
+          const delay = details.when !== undefined ? Math.max(0, Number(details.when) - Date.now())
+            : Number(details.delayInMinutes !== undefined ? details.delayInMinutes : details.periodInMinutes || 0) * 60000;
+          const alarm = {name, scheduledTime: Date.now() + delay,
+            periodInMinutes: details.periodInMinutes !== undefined ? Number(details.periodInMinutes) : undefined};
+          alarm.timer = setTimeout(() => fire(name), delay);
+          alarms.set(name, alarm);
+          return finishing(Promise.resolve(undefined), callback);
+        },
+        get(...args) {
+          const {list, callback} = split(args);
+          const alarm = alarms.get(typeof list[0] === 'string' ? list[0] : '');
+          return finishing(Promise.resolve(alarm ? describe(alarm) : undefined), callback);
+        },
+        getAll: (...args) => finishing(Promise.resolve(Array.from(alarms.values(), describe)), split(args).callback),
+        clear(...args) {
+          const {list, callback} = split(args);
+          return finishing(Promise.resolve(clear(typeof list[0] === 'string' ? list[0] : '')), callback);
+        },
+        clearAll(...args) {
+          const had = alarms.size > 0;
+          for (const name of Array.from(alarms.keys())) clear(name);
+          return finishing(Promise.resolve(had), split(args).callback);
+        },
+      };
+    }
+
+    // The extension's menu items, kept for its pages to read back.
+    if (permissionNames.has('contextMenus') || permissionNames.has('menus')) {
+      const items = new Map();
+      let next = 0;
+      const menus = {
+        ACTION_MENU_TOP_LEVEL_LIMIT: 6,
+        ContextType: {ALL: 'all', PAGE: 'page', FRAME: 'frame', SELECTION: 'selection', LINK: 'link',
+          EDITABLE: 'editable', IMAGE: 'image', VIDEO: 'video', AUDIO: 'audio', LAUNCHER: 'launcher',
+          BROWSER_ACTION: 'browser_action', PAGE_ACTION: 'page_action', ACTION: 'action'},
+        onClicked: event(),
+        create(properties, callback) {
+          const given = properties && typeof properties === 'object' ? properties : {};
+          const id = given.id !== undefined ? given.id : ++next;
+          const failure = items.has(id) ? 'Cannot create item with duplicate id ' + id : undefined;
+          if (!failure) items.set(id, Object.assign({}, given, {id}));
+          finishing(failure ? Promise.reject(new Error(failure)) : Promise.resolve(), callback);
+          return id;
+        },
+        update(id, properties, callback) {
+          const item = items.get(id);
+          if (item) Object.assign(item, properties || {}, {id});
+          return finishing(item ? Promise.resolve() : Promise.reject(new Error('Cannot find menu item with id ' + id)),
+            callback);
+        },
+        remove(id, callback) {
+          const had = items.delete(id);
+          return finishing(had ? Promise.resolve() : Promise.reject(new Error('Cannot find menu item with id ' + id)),
+            callback);
+        },
+        removeAll(callback) {
+          items.clear();
+          return finishing(Promise.resolve(), callback);
+        },
+      };
+      if (permissionNames.has('contextMenus')) api.contextMenus = menus;
+      if (permissionNames.has('menus')) api.menus = menus;
+    }
+
+    // The manifest's keyboard commands; none is bound to a key here yet.
+    api.commands = {
+      onCommand: event(),
+      getAll: answering(() => Object.entries(manifest.commands && typeof manifest.commands === 'object'
+        ? manifest.commands : {}).map(([name, command]) =>
+        ({name, description: (command && command.description) || '', shortcut: ''}))),
+    };
+
+    // mirl decides these settings itself: each reads as its default, which no extension controls.
+    if (permissionNames.has('privacy')) {
+      const setting = (value) => ({
+        onChange: event(),
+        get: (details, callback) =>
+          finishing(Promise.resolve({value, levelOfControl: 'not_controllable'}), callback),
+        set: (details, callback) =>
+          finishing(Promise.reject(new Error('This setting is not controllable by extensions here.')), callback),
+        clear: (details, callback) => finishing(Promise.resolve(), callback),
+      });
+      api.privacy = {
+        network: {networkPredictionEnabled: setting(false), webRTCIPHandlingPolicy: setting('default')},
+        services: {alternateErrorPagesEnabled: setting(false), autofillAddressEnabled: setting(false),
+          autofillCreditCardEnabled: setting(false), passwordSavingEnabled: setting(true),
+          safeBrowsingEnabled: setting(false), searchSuggestEnabled: setting(true),
+          spellingServiceEnabled: setting(false), translationServiceEnabled: setting(false)},
+        websites: {hyperlinkAuditingEnabled: setting(false), referrersEnabled: setting(true),
+          doNotTrackEnabled: setting(false), protectedContentEnabled: setting(true),
+          thirdPartyCookiesAllowed: setting(true), topicsEnabled: setting(false)},
+      };
+    }
+
+    const self = () => ({
+      id: key, name: manifest.name || '', shortName: manifest.short_name || manifest.name || '',
+      description: manifest.description || '', version: manifest.version || '',
+      versionName: manifest.version_name, mayDisable: true, enabled: true, installType: 'normal',
+      type: 'extension', offlineEnabled: false, isApp: false, hostPermissions: [],
+      permissions: Array.from(permissionNames),
+      optionsUrl: manifest.options_ui && manifest.options_ui.page ? runtime.getURL(manifest.options_ui.page)
+        : (manifest.options_page ? runtime.getURL(manifest.options_page) : ''),
+    });
+    api.management = {getSelf: answering(self), onInstalled: event(), onUninstalled: event(),
+      onEnabled: event(), onDisabled: event()};
+    if (permissionNames.has('management')) api.management.getAll = answering(() => [self()]);
+
+    if (permissionNames.has('idle')) {
+      api.idle = {
+        IdleState: {ACTIVE: 'active', IDLE: 'idle', LOCKED: 'locked'},
+        onStateChanged: event(),
+        queryState: (seconds, callback) => finishing(Promise.resolve('active'), callback),
+        setDetectionInterval: () => {},
+      };
+    }
+
+    // A namespace whose permission the extension holds but which mirl can't serve: its events
+    // never fire and its functions fail with the documented error; the extensions page lists it.
+    const unavailable = (namespace) => new Proxy({}, {
+      get(target, name) {
+        if (typeof name !== 'string' || name === 'then' || name === 'toJSON') return undefined;
+        if (Object.prototype.hasOwnProperty.call(target, name)) return target[name];
+        report('missing', namespace);
+        let value;
+        if (/^on[A-Z]/.test(name)) value = event();
+        else if (/^[A-Z]/.test(name)) value = {};
+        else
+          value = (...args) => finishing(Promise.reject(new Error('chrome.' + namespace + '.' + name +
+            ' is not available in mirl.')), split(args).callback);
+        target[name] = value;
+        return value;
+      },
+    });
+    for (const namespace of ['webRequest', 'webNavigation', 'declarativeNetRequest', 'cookies', 'notifications',
+      'history', 'bookmarks', 'downloads', 'identity', 'tts', 'sessions', 'topSites', 'proxy', 'debugger',
+      'pageCapture', 'tabCapture', 'desktopCapture', 'fontSettings', 'gcm', 'browsingData', 'contentSettings',
+      'declarativeContent', 'search', 'sidePanel', 'tabGroups', 'readingList', 'system.cpu', 'system.memory',
+      'system.display', 'system.storage'])
+      if (permissionNames.has(namespace) && !api[namespace]) {
+        const [first, second] = namespace.split('.');
+        if (second) {
+          api[first] = api[first] || {};
+          api[first][second] = unavailable(namespace);
+        } else api[namespace] = unavailable(namespace);
+      }
+  }
 
   Object.defineProperty(global, 'chrome', {value: api, configurable: true, enumerable: false, writable: true});
   Object.defineProperty(global, 'browser', {value: api, configurable: true, enumerable: false, writable: true});
@@ -382,10 +869,16 @@
       new Promise((resolve, reject) => call(body, (text) => resolve(text), (message) => reject(new Error(message)))),
     deliver,
     dispatch,
+    connect: accept,
   };
   Object.defineProperty(global, '__mirlTransport', {value: transport, configurable: false, enumerable: false});
   Object.defineProperty(global, '__mirlDispatch', {
     value: (name, args) => transport.dispatch(name, args),
+    configurable: false,
+    enumerable: false,
+  });
+  Object.defineProperty(global, '__mirlConnect', {
+    value: (portID, name, sender) => transport.connect(portID, name, sender),
     configurable: false,
     enumerable: false,
   });

@@ -1,6 +1,6 @@
 // The call function of an extension's worker: the worker can't reach the browser itself, so its
 // host page relays each call and each message delivered to it.
-(function (api, key) {
+(function (api, key, data) {
   'use strict';
   const pending = new Map();
   let next = 0;
@@ -22,11 +22,14 @@
     } else if (data.__mirl === 'dispatch') {
       event.stopImmediatePropagation();
       self.__mirlDispatch(data.name, data.args);
+    } else if (data.__mirl === 'connect') {
+      event.stopImmediatePropagation();
+      self.__mirlConnect(data.portID, data.name, data.sender);
     } else if (data.__mirl === 'deliver') {
       event.stopImmediatePropagation();
       self.__mirlDeliver(data.message, data.sender).then((value) =>
         self.postMessage({__mirl: 'delivered', id: data.id, value}));
     }
   });
-  api(self, call, false, key);
+  api(self, call, false, key, data);
 })

@@ -66,9 +66,10 @@ void initializeExtensions(WebKitWebContext* context, gpointer) {
     std::string directory = webProcessExtensionsDirectory().string();
     webkit_web_context_set_web_process_extensions_directory(context, directory.c_str());
     webkit_web_context_set_web_process_extensions_initialization_user_data(
-        context, g_variant_new("(s@a{sb}@a{ss}s)", pageScript("frame-calls.js").c_str(),
-                               notificationTableVariant(currentNotificationTable()),
-                               ExtensionTransport::worldTable(), extensionAPIScript().c_str()));
+        context,
+        g_variant_new("(s@a{sb}@a{ss}s@a{ss})", pageScript("frame-calls.js").c_str(),
+                      notificationTableVariant(currentNotificationTable()), ExtensionTransport::worldTable(),
+                      extensionAPIScript().c_str(), ExtensionTransport::dataTable()));
 }
 
 void initializeNewProcessNotificationPermissions(WebKitWebContext* context, gpointer) {
@@ -89,8 +90,7 @@ void updateNotificationPermissions() {
     initializeNotificationPermissions(context, table);
     webkit_web_context_send_message_to_all_extensions(
         context, webkit_user_message_new(webprocess::notificationPermissions,
-                                         g_variant_new("(@a{sb})",
-                                                       notificationTableVariant(table))));
+                                         g_variant_new("(@a{sb})", notificationTableVariant(table))));
 }
 
 std::filesystem::path webProcessExtensionsDirectory() {
@@ -120,7 +120,9 @@ void prepareDefaultWebContext() {
     });
 }
 
-bool spellCheckingEnabled() { return webkit_web_context_get_spell_checking_enabled(webkit_web_context_get_default()); }
+bool spellCheckingEnabled() {
+    return webkit_web_context_get_spell_checking_enabled(webkit_web_context_get_default());
+}
 
 void setSpellCheckingEnabled(bool enabled) {
     WebKitWebContext* context = webkit_web_context_get_default();

@@ -28,6 +28,8 @@ std::string frameCallsScript;
 // each with the extension's key, as the browser names them.
 std::string extensionAPIScript;
 std::unordered_map<std::string, std::string> extensionWorldKeys;
+// Each extension's data for its API, by key.
+std::unordered_map<std::string, std::string> extensionDataByKey;
 std::unordered_map<std::string, WebKitScriptWorld*> extensionWorldsByName;
 
 // Stored notification choices, origin to allowed: the browser's latest table, and the one the
@@ -303,9 +305,11 @@ void installExtensionAPI(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFr
                                        known.documentID};
     auto call = GObjectRef<JSCValue>::adopt(newCallFunction(context.get(), caller));
     auto global = GObjectRef<JSCValue>::adopt(jsc_context_get_global_object(context.get()));
-    auto done = GObjectRef<JSCValue>::adopt(
-        jsc_value_function_call(api.get(), JSC_TYPE_VALUE, global.get(), JSC_TYPE_VALUE, call.get(),
-                                G_TYPE_BOOLEAN, contentScript, G_TYPE_STRING, key.c_str(), G_TYPE_NONE));
+    auto data = extensionDataByKey.find(key);
+    auto done = GObjectRef<JSCValue>::adopt(jsc_value_function_call(
+        api.get(), JSC_TYPE_VALUE, global.get(), JSC_TYPE_VALUE, call.get(), G_TYPE_BOOLEAN, contentScript,
+        G_TYPE_STRING, key.c_str(), G_TYPE_STRING,
+        data == extensionDataByKey.end() ? "null" : data->second.c_str(), G_TYPE_NONE));
     jsc_context_clear_exception(context.get());
 }
 
@@ -326,6 +330,13 @@ void addExtensionWorld(const std::string& name, const std::string& key) {
     WebKitScriptWorld* world = webkit_script_world_new_with_name(name.c_str());
     extensionWorldsByName.emplace(name, world);
     g_signal_connect(world, "window-object-cleared", G_CALLBACK(extensionWorldObjectCleared), nullptr);
+}
+
+void addExtensionData(GVariantIter* entries) {
+    const char* key = nullptr;
+    const char* data = nullptr;
+    while (g_variant_iter_next(entries, "{&s&s}", &key, &data)) extensionDataByKey[key] = data;
+    g_variant_iter_free(entries);
 }
 
 void addExtensionWorlds(GVariantIter* entries) {
@@ -466,8 +477,9 @@ void evaluate(WebKitWebPage* page, WebKitUserMessage* message) {
     reply(true, true, text, frameID, mainFrame, originOf(context.get()));
 }
 
-// Only the worlds of extensions' user scripts are reached this way.
-void evaluateInUserScriptWorld(WebKitWebPage* page, WebKitUserMessage* message) {
+// Only the worlds of extensions' content and user scripts, and the extensions' own pages, are
+// reached this way.
+void evaluateInExtensionWorld(WebKitWebPage* page, WebKitUserMessage* message) {
     GVariant* parameters = webkit_user_message_get_parameters(message);
     if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(evaluateInWorldType))) return;
     guint64 frameID = 0;
@@ -475,15 +487,14 @@ void evaluateInUserScriptWorld(WebKitWebPage* page, WebKitUserMessage* message) 
     const char* script = nullptr;
     g_variant_get(parameters, "(t&s&s)", &frameID, &worldName, &script);
     auto world = extensionWorldsByName.find(worldName);
-    if (!std::string_view(worldName).starts_with(userScriptWorldPrefix) ||
-        world == extensionWorldsByName.end())
-        return;
+    // No world named: the page of a frame that shows an extension's own address.
+    if (*worldName && world == extensionWorldsByName.end()) return;
     auto known = knownFrames().find(frameID);
     if (known == knownFrames().end() || known->second->pageID() != webkit_web_page_get_id(page)) return;
     auto frame = known->second->frame();
-    if (!frame) return;
-    auto context = GObjectRef<JSCContext>::adopt(
-        webkit_frame_get_js_context_for_script_world(frame.get(), world->second));
+    if (!frame || (!*worldName && extensionKeyOf(frame.get()).empty())) return;
+    auto context = GObjectRef<JSCContext>::adopt(webkit_frame_get_js_context_for_script_world(
+        frame.get(), *worldName ? world->second : webkit_script_world_get_default()));
     auto value = GObjectRef<JSCValue>::adopt(jsc_context_evaluate(context.get(), script, -1));
     jsc_context_clear_exception(context.get());
 }
@@ -687,7 +698,7 @@ gboolean userMessageReceived(WebKitWebPage* page, WebKitUserMessage* message, gp
         return TRUE;
     }
     if (g_strcmp0(webkit_user_message_get_name(message), evaluateInWorld) == 0) {
-        evaluateInUserScriptWorld(page, message);
+        evaluateInExtensionWorld(page, message);
         return TRUE;
     }
     if (g_strcmp0(webkit_user_message_get_name(message), evaluateInFrame) != 0) return FALSE;
@@ -703,6 +714,15 @@ gboolean processMessageReceived(WebKitWebProcessExtension*, WebKitUserMessage* m
             GVariantIter* entries = nullptr;
             g_variant_get(parameters, extensionWorldsType, &entries);
             addExtensionWorlds(entries);
+        }
+        return TRUE;
+    }
+    if (g_strcmp0(webkit_user_message_get_name(message), extensionData) == 0) {
+        GVariant* parameters = webkit_user_message_get_parameters(message);
+        if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE(extensionDataType))) {
+            GVariantIter* entries = nullptr;
+            g_variant_get(parameters, extensionDataType, &entries);
+            addExtensionData(entries);
         }
         return TRUE;
     }
@@ -737,12 +757,14 @@ extern "C" G_MODULE_EXPORT void webkit_web_process_extension_initialize_with_use
         GVariantIter* entries = nullptr;
         GVariantIter* worlds = nullptr;
         char* api = nullptr;
-        g_variant_get(data, initializationType, &script, &entries, &worlds, &api);
+        GVariantIter* extensions = nullptr;
+        g_variant_get(data, initializationType, &script, &entries, &worlds, &api, &extensions);
         frameCallsScript = mirl::GCharHandle(script).get();
         engineNotificationPermissions = notificationTable(entries);
         storedNotificationPermissions = engineNotificationPermissions;
         extensionAPIScript = mirl::GCharHandle(api).get();
         addExtensionWorlds(worlds);
+        addExtensionData(extensions);
     }
     browserWorld = webkit_script_world_new_with_name(scriptWorldName);
     g_signal_connect(extension, "page-created", G_CALLBACK(pageCreated), nullptr);

@@ -41,8 +41,8 @@ inline constexpr const char* evaluateInFrameType = "(ts)";
 // (b frame found, b ran, s value or error, t frame id, b main frame, s origin)
 inline constexpr const char* evaluateInFrameReplyType = "(bbstbs)";
 
-// From the browser to a page: run a script in a world of an extension's user scripts in one
-// frame, its value unheard. (t frame id, s world name, s script)
+// From the browser to a page: run a script in a world of an extension's content or user scripts
+// in one frame, its value unheard. (t frame id, s world name, s script)
 inline constexpr const char* evaluateInWorld = "mirl.evaluate-in-world";
 inline constexpr const char* evaluateInWorldType = "(tss)";
 
@@ -73,10 +73,19 @@ inline constexpr const char* frameCallType = "(sbtbs)";
 
 // What a web process is given as it starts: the browser's wrapper of the page's window and dialog
 // functions (a function expression), the notification table below as the engine has it, the
-// extension worlds (see `extensionWorlds`) and the extensions' API (a function expression taking
-// the global object, the call function, whether it is a content script's world and the key).
-// (s script, a{sb} origin to allowed, a{ss} world name to extension key, s API script)
-inline constexpr const char* initializationType = "(sa{sb}a{ss}s)";
+// extension worlds (see `extensionWorlds`), the extensions' API (a function expression taking
+// the global object, the call function, whether it is a content script's world, the key and the
+// extension's data below) and the extensions' data (see `extensionData`).
+// (s script, a{sb} origin to allowed, a{ss} world name to extension key, s API script,
+//  a{ss} key to data)
+inline constexpr const char* initializationType = "(sa{sb}a{ss}sa{ss})";
+
+// From the browser to every web process: what an extension's API answers without asking, its
+// localized manifest and messages, as JSON by the extension's key in lower case. Sent before any
+// view of the extension loads, and again when the extension is loaded anew.
+// (a{ss} key to data)
+inline constexpr const char* extensionData = "mirl.extension-data";
+inline constexpr const char* extensionDataType = "(a{ss})";
 
 // From the browser to every web process: the script worlds of extensions' content scripts, world
 // name to extension key. A world the process makes by a name before the browser said it is no

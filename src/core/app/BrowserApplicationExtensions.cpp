@@ -2,6 +2,7 @@
 #include "core/app/ExtensionTabCalls.h"
 #include "core/extensions/ExtensionManager.h"
 #include "core/extensions/ExtensionRuntime.h"
+#include "core/extensions/ExtensionStatus.h"
 #include "core/extensions/InstallConfirmation.h"
 #include "core/model/Profile.h"
 #include "core/network/AssetTransfer.h"
@@ -88,6 +89,12 @@ void BrowserApplication::attachExtensions(
                              if (const auto& page = tab->existingWebView())
                                  pages.emplace_back(extensionTabCalls_->tabNumber(id), page);
                          return pages;
+                     },
+                     [this, profileID](const Uuid& recordID, const std::string& kind,
+                                       const std::string& text) {
+                         updateProfile(profileID, [&](Profile& stored) {
+                             ExtensionRecordEdit::addRuntimeReport(stored, recordID, kind, text);
+                         });
                      }});
         }
         services.runtime = engine.get();

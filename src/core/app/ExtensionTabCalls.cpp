@@ -60,6 +60,9 @@ Url addressOf(const std::string& text, const InstalledExtension& record) {
             throw ExtensionCallError(
                 "JavaScript URLs are not allowed in chrome.tabs. Use chrome.scripting.executeScript "
                 "instead.");
+        // Extensions get no access to local files here.
+        if (asciiLowercased(*url->scheme()) == "file")
+            throw ExtensionCallError("Cannot navigate to a file URL without local file access.");
         return *url;
     }
     std::string base = "webkit-extension://" + asciiLowercased(ExtensionManager::extensionKey(record)) + "/";
@@ -309,6 +312,23 @@ JsonValue ExtensionTabCalls::answer(const Uuid& profileID, const Uuid& recordID,
         std::optional<std::int64_t> number;
         if (!args[0].isNull()) number = tabNumberArgument(args[0]);
         return updateTab(profileID, record, number, args[1]);
+    }
+    if (api == "tabs.reload") {
+        std::shared_ptr<BrowserTab> live;
+        if (!args[0].isNull()) {
+            auto number = tabNumberArgument(args[0]);
+            live = tab(profileID, number);
+            if (!live) throw noTab(number);
+        } else if (auto* current = application_.extensionWindow(profileID)) {
+            live = current->selectedTab();
+            if (live && live->profileID != profileID) live = nullptr;
+        }
+        if (!live) throw ExtensionCallError("No current tab.");
+        if (boolMember(args[1], "bypassCache").value_or(false))
+            live->reloadFromOrigin();
+        else
+            live->reload();
+        return JsonValue();
     }
     if (api == "tabs.remove") {
         std::vector<std::int64_t> numbers;

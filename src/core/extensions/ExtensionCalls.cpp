@@ -17,6 +17,18 @@ constexpr Shape shapes[] = {
     {"runtime.sendMessage", 1, 0},
     {"runtime.sendNativeMessage", 2, 1},
     {"runtime.getPlatformInfo", 0, 0},
+    // What a page reports ("error" or "missing", and its text) for the extensions page.
+    {"runtime.diagnostic", 2, 2},
+    {"runtime.openOptionsPage", 0, 0},
+    {"runtime.setUninstallURL", 1, 1},
+    {"runtime.reload", 0, 0},
+    // Ports between the extension's worlds: the port's id, then its name or message.
+    {"runtime.connect", 2, 2},
+    {"runtime.portMessage", 2, 1},
+    {"runtime.portDisconnect", 1, 1},
+    {"tabs.connect", 4, 0},
+    {"tabs.getCurrent", 0, 0},
+    {"tabs.reload", 2, 0},
     // The action's calls take one details object.
     {"action.setTitle", 1, 0},
     {"action.getTitle", 1, 0},

@@ -76,6 +76,16 @@ std::string extensionPagePolicy(const JsonValue& manifest) {
     return defaultExtensionPagePolicy;
 }
 
+std::optional<ExtensionOptionsPage> extensionOptionsPage(const JsonValue& manifest) {
+    if (const JsonValue* options = manifest.find("options_ui"); options && options->isObject())
+        if (const std::string* page = stringMember(*options, "page"))
+            if (auto path = safeRelativePath(*page))
+                return ExtensionOptionsPage{*path, boolMember(*options, "open_in_tab").value_or(false)};
+    if (const std::string* page = stringMember(manifest, "options_page"))
+        if (auto path = safeRelativePath(*page)) return ExtensionOptionsPage{*path, true};
+    return std::nullopt;
+}
+
 ExtensionBackground extensionBackground(const JsonValue& manifest) {
     ExtensionBackground background;
     const JsonValue* entry = manifest.find("background");
@@ -137,14 +147,15 @@ const std::string& extensionAPIScript() {
 }
 
 std::optional<std::string> generatedExtensionFile(const JsonValue& manifest, const std::string& key,
-                                                  std::string_view path) {
+                                                  std::string_view path, std::string_view runtimeData) {
     auto background = extensionBackground(manifest);
     bool worker = background.kind == ExtensionBackground::Kind::serviceWorker;
     if (worker && (path == workerEntryPath(background) || path == workerAPIName)) {
         if (path == workerAPIName) {
             static const std::string relay = resourceBytes("extensions/worker-relay.js").value_or("");
             return "(" + relay + ")(" + extensionAPIScript() + ", " +
-                   writeJson(JsonValue(asciiLowercased(key))) + ");\n";
+                   writeJson(JsonValue(asciiLowercased(key))) + ", " +
+                   writeJson(JsonValue(std::string(runtimeData))) + ");\n";
         }
         std::string api = writeJson(JsonValue(std::string("/") + workerAPIName));
         std::string script = writeJson(JsonValue("/" + background.file));

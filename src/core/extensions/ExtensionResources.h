@@ -49,6 +49,14 @@ struct ExtensionBackground {
 };
 ExtensionBackground extensionBackground(const JsonValue& manifest);
 
+// The extension's options page: "options_ui" (in a tab only when it says "open_in_tab"), else
+// version 2's "options_page", which opens in a tab; none without one.
+struct ExtensionOptionsPage {
+    std::string path;
+    bool openInTab = false;
+};
+std::optional<ExtensionOptionsPage> extensionOptionsPage(const JsonValue& manifest);
+
 // Where a service worker's entry is served: beside the worker's script, so the worker resolves
 // its own relative addresses as it would as a service worker.
 std::string workerEntryPath(const ExtensionBackground& background);
@@ -61,9 +69,10 @@ std::optional<std::string> backgroundDocumentPath(const ExtensionBackground& bac
 std::string generatedBackgroundPage(const std::vector<std::string>& scripts);
 
 // The contents of a file the browser makes up for the extension of `key` at `path`; none for
-// the extension's own files.
+// the extension's own files. A worker's API gets `runtimeData` (see extensionRuntimeData).
 std::optional<std::string> generatedExtensionFile(const JsonValue& manifest, const std::string& key,
-                                                  std::string_view path);
+                                                  std::string_view path,
+                                                  std::string_view runtimeData = "null");
 
 // The extension API script (a function expression of the global object, the call function,
 // whether it runs for a content script, and the key).

@@ -70,6 +70,8 @@ public:
         std::function<void(const InstalledExtension& record)> keep;
         // The profile's tabs that have a page, by their number as extensions see it.
         std::function<std::vector<std::pair<std::int64_t, std::shared_ptr<WebPage>>>()> pages;
+        // Lists what an extension's pages reported on the extensions page (see addRuntimeReport).
+        std::function<void(const Uuid& recordID, const std::string& kind, const std::string& text)> report;
     };
     virtual void setBrowserCalls(BrowserCalls calls) { (void)calls; }
     // Hands an event of the profile's tabs and windows ("tabs.onCreated", ...) to each loaded

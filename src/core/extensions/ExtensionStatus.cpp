@@ -1,6 +1,7 @@
 #include "core/extensions/ExtensionStatus.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "core/base/Text.h"
 #include "core/model/Profile.h"
@@ -42,6 +43,13 @@ std::string webKitErrorLine(std::string_view description, std::string_view domai
 
 std::string backgroundErrorLine(std::string_view message) {
     return "Background error: " + prefixCharacters(message, 512);
+}
+
+std::optional<std::string> missingAPILine(std::string_view name) {
+    if (name.empty() || name.size() > 64 || name.front() == '.' || name.back() == '.') return std::nullopt;
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.') return std::nullopt;
+    return "uses chrome." + std::string(name) + ", which mirl doesn’t offer";
 }
 
 std::optional<std::vector<std::string>> mergedContextErrors(const std::vector<std::string>& diagnostics,
@@ -122,6 +130,21 @@ void addBackgroundError(Profile& profile, const Uuid& id, const std::string& lin
     if (!record) return;
     addLine(profile, id, line);
     record->status = ExtensionStatus::runtimeErrors;
+}
+
+void addRuntimeReport(Profile& profile, const Uuid& id, std::string_view kind, std::string_view text) {
+    auto* record = recordWithID(profile, id);
+    if (!record) return;
+    const auto lines = record->diagnostics.value_or(std::vector<std::string>{});
+    if (kind == "error") {
+        if (acceptsBackgroundError(lines, text)) addBackgroundError(profile, id, backgroundErrorLine(text));
+        return;
+    }
+    auto line = kind == "missing" ? missingAPILine(text) : std::nullopt;
+    auto missing = std::count_if(lines.begin(), lines.end(),
+                                 [](const std::string& known) { return known.starts_with("uses chrome."); });
+    if (line && missing < static_cast<std::ptrdiff_t>(maximumMissingAPILines))
+        addLineIfAbsent(profile, id, *line);
 }
 
 void setColorTheme(Profile& profile, const Uuid& id, std::optional<ExtensionColorTheme> theme) {

@@ -54,6 +54,11 @@ std::optional<std::vector<std::string>> mergedContextErrors(const std::vector<st
                                                             const std::vector<std::string>& errors,
                                                             ExtensionErrorDiagnostics& seen);
 
+// The line of an API namespace ("webRequest", "system.cpu") an extension called and mirl lacks;
+// none for a text that names no namespace.
+std::optional<std::string> missingAPILine(std::string_view name);
+inline constexpr std::size_t maximumMissingAPILines = 20;
+
 // Whether a background error report becomes a line.
 bool acceptsBackgroundError(const std::vector<std::string>& diagnostics, std::string_view message);
 
@@ -66,6 +71,9 @@ void addLineIfAbsent(Profile& profile, const Uuid& id, const std::string& line);
 void addLine(Profile& profile, const Uuid& id, const std::string& line);
 void setRuntimeDiagnostics(Profile& profile, const Uuid& id, std::vector<std::string> diagnostics);
 void addBackgroundError(Profile& profile, const Uuid& id, const std::string& line);
+// What an extension's running pages reported: an error one threw ("error") or a namespace it
+// called that mirl lacks ("missing"), each kept once and within its limit.
+void addRuntimeReport(Profile& profile, const Uuid& id, std::string_view kind, std::string_view text);
 void setColorTheme(Profile& profile, const Uuid& id, std::optional<ExtensionColorTheme> theme);
 // Turning an extension on or off, and its status afterwards.
 void setEnabled(Profile& profile, const Uuid& id, bool enabled, const std::string& status);

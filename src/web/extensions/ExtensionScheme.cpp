@@ -15,6 +15,7 @@
 #include "core/base/Text.h"
 #include "core/extensions/ExtensionResources.h"
 #include "platform/GLibHandle.h"
+#include "web/extensions/ExtensionTransport.h"
 
 namespace mirl::ExtensionScheme {
 
@@ -113,7 +114,8 @@ void handle(WebKitURISchemeRequest* request, gpointer) {
     if (!ownView && !isWebAccessibleResource(found->second.manifest, path, pageURL))
         return fail(request, G_IO_ERROR_PERMISSION_DENIED, "the extension does not share this file");
 
-    if (auto generated = generatedExtensionFile(found->second.manifest, key, path)) {
+    if (auto generated =
+            generatedExtensionFile(found->second.manifest, key, path, ExtensionTransport::dataOf(key))) {
         GLibHandle<GBytes, g_bytes_unref> bytes(g_bytes_new(generated->data(), generated->size()));
         auto stream = GObjectRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
         return finish(request, stream.get(), static_cast<gint64>(generated->size()), path,

@@ -21,6 +21,11 @@ std::map<std::string, std::string>& worlds() {
     return table;
 }
 
+std::map<std::string, std::string>& extensionData() {
+    static std::map<std::string, std::string> table;
+    return table;
+}
+
 std::set<WebKitWebView*>& listening() {
     static std::set<WebKitWebView*> views;
     return views;
@@ -112,6 +117,33 @@ GVariant* worldTable() {
     g_variant_builder_init(&entries, G_VARIANT_TYPE("a{ss}"));
     for (const auto& [world, key] : worlds())
         g_variant_builder_add(&entries, "{ss}", world.c_str(), key.c_str());
+    return g_variant_builder_end(&entries);
+}
+
+void announceData(const std::string& key, const std::string& data) {
+    std::string lower = asciiLowercased(key);
+    auto& known = extensionData()[lower];
+    if (known == data) return;
+    known = data;
+    GVariantBuilder entries;
+    g_variant_builder_init(&entries, G_VARIANT_TYPE("a{ss}"));
+    g_variant_builder_add(&entries, "{ss}", lower.c_str(), data.c_str());
+    webkit_web_context_send_message_to_all_extensions(
+        webkit_web_context_get_default(),
+        webkit_user_message_new(webprocess::extensionData,
+                                g_variant_new(webprocess::extensionDataType, &entries)));
+}
+
+std::string dataOf(const std::string& key) {
+    auto found = extensionData().find(asciiLowercased(key));
+    return found == extensionData().end() ? "null" : found->second;
+}
+
+GVariant* dataTable() {
+    GVariantBuilder entries;
+    g_variant_builder_init(&entries, G_VARIANT_TYPE("a{ss}"));
+    for (const auto& [key, data] : extensionData())
+        g_variant_builder_add(&entries, "{ss}", key.c_str(), data.c_str());
     return g_variant_builder_end(&entries);
 }
 

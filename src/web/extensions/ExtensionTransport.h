@@ -32,6 +32,14 @@ void announceWorld(const std::string& world, const std::string& key);
 // The worlds announced so far, as a new web process is given them: a{ss}, floating.
 GVariant* worldTable();
 
+// Tells every web process, and those started later, what the API of `key` answers without
+// asking (the extension's runtime data as JSON); before any view of the extension loads.
+void announceData(const std::string& key, const std::string& data);
+// The data of a key; "null" when none was announced.
+std::string dataOf(const std::string& key);
+// The data announced so far, as a new web process is given it: a{ss}, floating.
+GVariant* dataTable();
+
 }  // namespace ExtensionTransport
 
 }  // namespace mirl

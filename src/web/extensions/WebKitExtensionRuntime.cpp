@@ -1,7 +1,9 @@
 #include "web/extensions/WebKitExtensionRuntime.h"
 
 #include <algorithm>
+#include <fstream>
 
+#include "core/base/AtomicFile.h"
 #include "core/base/GLibHandle.h"
 #include "core/base/MainQueue.h"
 #include "core/base/Text.h"
@@ -202,6 +204,62 @@ void finishInjection(GObject* object, GAsyncResult* result, gpointer data) {
                              {{"frameId", std::int64_t{0}}, {"result", std::move(answer)}})})));
 }
 
+// What the runtime holds of a view without keeping it alive.
+std::shared_ptr<GWeakRef> weakView(WebKitWebView* view) {
+    auto* reference = new GWeakRef;
+    g_weak_ref_init(reference, view);
+    return std::shared_ptr<GWeakRef>(reference, [](GWeakRef* held) {
+        g_weak_ref_clear(held);
+        delete held;
+    });
+}
+
+GObjectRef<WebKitWebView> viewOf(const std::shared_ptr<GWeakRef>& reference) {
+    return GObjectRef<WebKitWebView>::adopt(static_cast<WebKitWebView*>(g_weak_ref_get(reference.get())));
+}
+
+// Hands an event to one frame's world: a main frame's directly, another frame's through the web
+// process, which reaches only an extension's world or page there.
+void dispatchToFrame(WebKitWebView* view, const std::string& world, std::uint64_t frameID, bool mainFrame,
+                     const std::string& name, const std::string& arguments) {
+    if (mainFrame) return dispatchToView(view, name, arguments, world.empty() ? nullptr : world.c_str());
+    std::string script = "if (typeof __mirlDispatch === 'function') __mirlDispatch(" +
+                         writeJson(JsonValue(name)) + ", " + arguments + ");";
+    webkit_web_view_send_message_to_page(
+        view,
+        webkit_user_message_new(webprocess::evaluateInWorld,
+                                g_variant_new(webprocess::evaluateInWorldType, static_cast<guint64>(frameID),
+                                              world.c_str(), script.c_str())),
+        nullptr, nullptr, nullptr);
+}
+
+// Offers a port to the listeners of a view's main frame (in `world`, or its page's): whether one
+// took it.
+void offerPort(WebKitWebView* view, const std::string& portID, const std::string& name,
+               const JsonValue& sender, const char* world, std::function<void(bool)> done) {
+    GVariantDict dict;
+    g_variant_dict_init(&dict, nullptr);
+    g_variant_dict_insert(&dict, "portID", "s", portID.c_str());
+    g_variant_dict_insert(&dict, "name", "s", name.c_str());
+    g_variant_dict_insert(&dict, "sender", "s", writeJson(sender).c_str());
+    GVariantHandle arguments(g_variant_ref_sink(g_variant_dict_end(&dict)));
+    using Done = std::function<void(bool)>;
+    webkit_web_view_call_async_javascript_function(
+        view,
+        "if (typeof __mirlConnect !== 'function') return false;\n"
+        "return __mirlConnect(portID, name, JSON.parse(sender)) === true;",
+        -1, arguments.get(), world, nullptr, nullptr,
+        [](GObject* object, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Done> done(static_cast<Done*>(data));
+            auto value = GObjectRef<JSCValue>::adopt(webkit_web_view_call_async_javascript_function_finish(
+                WEBKIT_WEB_VIEW(object), result, nullptr));
+            (*done)(value && jsc_value_is_boolean(value.get()) && jsc_value_to_boolean(value.get()));
+        },
+        new Done(std::move(done)));
+}
+
+const char* const noReceivingEnd = "Could not establish connection. Receiving end does not exist.";
+
 bool holdsPermission(const InstalledExtension& record, const std::string& permission) {
     return std::find(record.permissions.begin(), record.permissions.end(), permission) !=
            record.permissions.end();
@@ -296,7 +354,8 @@ void WebKitExtensionRuntime::handleCall(WebKitWebView* view, const ExtensionCall
             return reply(false, "This function must be called during a user gesture");
         return answerPermissions(found->first, call, std::move(reply));
     }
-    bool tabCall = call.api.starts_with("tabs.") || call.api.starts_with("windows.");
+    bool tabCall = (call.api.starts_with("tabs.") || call.api.starts_with("windows.")) &&
+                   call.api != "tabs.connect" && call.api != "tabs.getCurrent";
     bool scriptingCall = call.api.starts_with("scripting.");
     if (tabCall || scriptingCall) {
         // Content scripts reach neither tabs nor windows, as in other browsers.
@@ -347,13 +406,251 @@ void WebKitExtensionRuntime::handleCall(WebKitWebView* view, const ExtensionCall
         const std::string* operation = stringMember(call.args[1], "operation");
         return reply(false, "unsupported extension API: " + (operation ? *operation : std::string()));
     }
-    if (call.api == "runtime.sendMessage") {
-        WebKitWebView* background = loaded.background.get();
-        if (!background || background == view)
-            return reply(false, "Could not establish connection. Receiving end does not exist.");
-        return deliverWhenLoaded(background, call.args[0], messageSender(source), std::move(reply));
+    if (call.api == "runtime.sendMessage")
+        return broadcast(loaded, view, call.args[0], senderOf(found->first, view, source), std::move(reply));
+    if (call.api == "runtime.connect" || call.api == "tabs.connect")
+        return openPort(found->first, view, source, call, std::move(reply));
+    if (call.api == "runtime.portMessage" || call.api == "runtime.portDisconnect")
+        return answerPort(view, source, call, std::move(reply));
+    if (call.api == "runtime.diagnostic") {
+        if (browserCalls_.report)
+            browserCalls_.report(found->first, call.args[0].asString(), call.args[1].asString());
+        return reply(true, "null");
+    }
+    // The rest is for the extension's own pages.
+    if (source.contentScript) return reply(false, "unsupported extension API: " + call.api);
+    if (call.api == "runtime.openOptionsPage") {
+        auto page = extensionOptionsPage(loaded.manifest);
+        if (!page || !browserCalls_.answer || !browserCalls_.page)
+            return reply(false, "Could not create an options page.");
+        try {
+            auto tab = browserCalls_.answer(
+                found->first, "tabs.create",
+                JsonValue::array(
+                    {JsonValue::object({{"url", ExtensionScheme::baseURL(loaded.key) + page->path}})}));
+            std::optional<std::string> url;
+            auto shown = tab["id"].isInteger() ? browserCalls_.page(tab["id"].asInteger(), url) : nullptr;
+            // The tab's view shows the extension's page with the extension's files and API.
+            if (auto* web = dynamic_cast<WebKitPage*>(shown.get())) {
+                ExtensionScheme::addOwnView(web->view(), loaded.key);
+                ExtensionTransport::listen(web->view());
+            }
+            return reply(true, "null");
+        } catch (const ExtensionCallError& error) {
+            return reply(false, error.what());
+        }
+    }
+    if (call.api == "runtime.setUninstallURL") {
+        const std::string& address = call.args[0].asString();
+        auto url = Url::parse(address);
+        if (!address.empty() &&
+            (!url || !url->scheme() ||
+             (asciiLowercased(*url->scheme()) != "https" && asciiLowercased(*url->scheme()) != "http")))
+            return reply(false, "Invalid URL: \"" + address + "\".");
+        loaded.uninstallURL = address;
+        return reply(true, "null");
+    }
+    if (call.api == "runtime.reload") {
+        reply(true, "null");
+        if (loaded.background) webkit_web_view_reload(loaded.background.get());
+        return;
+    }
+    if (call.api == "tabs.getCurrent") {
+        auto number = tabOf(view);
+        if (!number || !browserCalls_.answer) return reply(true, "null");
+        try {
+            return reply(
+                true, writeJson(browserCalls_.answer(found->first, "tabs.get", JsonValue::array({*number}))));
+        } catch (const ExtensionCallError& error) {
+            return reply(false, error.what());
+        }
     }
     reply(false, "unsupported extension API: " + call.api);
+}
+
+std::optional<std::int64_t> WebKitExtensionRuntime::tabOf(WebKitWebView* view) const {
+    if (!browserCalls_.pages) return std::nullopt;
+    for (const auto& [number, page] : browserCalls_.pages())
+        if (auto* shown = dynamic_cast<WebKitPage*>(page.get()); shown && shown->view() == view)
+            return number;
+    return std::nullopt;
+}
+
+JsonValue WebKitExtensionRuntime::senderOf(const Uuid& recordID, WebKitWebView* view,
+                                           const ExtensionCallSource& source) const {
+    JsonValue sender = messageSender(source);
+    auto number = tabOf(view);
+    if (!number || !browserCalls_.answer) return sender;
+    try {
+        sender["tab"] = browserCalls_.answer(recordID, "tabs.get", JsonValue::array({*number}));
+    } catch (const ExtensionCallError&) {
+        // A tab that went meanwhile is left out.
+    }
+    return sender;
+}
+
+void WebKitExtensionRuntime::broadcast(const Loaded& loaded, WebKitWebView* view, const JsonValue& message,
+                                       const JsonValue& sender,
+                                       std::function<void(bool, const std::string&)> reply) {
+    // Every page of the extension hears it but the sending document itself.
+    bool fromOwnTopFrame = sender["tab"].isNull() && sender["frameId"].asInteger() == 0 && view;
+    std::vector<WebKitWebView*> targets;
+    for (auto* own : ExtensionScheme::ownViewsOf(session(), loaded.key))
+        if (own != view || !fromOwnTopFrame) targets.push_back(own);
+    if (loaded.background &&
+        std::find(targets.begin(), targets.end(), loaded.background.get()) == targets.end() &&
+        loaded.background.get() != view)
+        targets.push_back(loaded.background.get());
+    if (targets.empty()) return reply(false, noReceivingEnd);
+    // The first answer that says something is the reply; all silent, it is null.
+    struct Gathering {
+        std::function<void(bool, const std::string&)> reply;
+        std::size_t waiting = 0;
+        bool answered = false;
+        bool delivered = false;
+        std::string failure;
+    };
+    auto gathering = std::make_shared<Gathering>();
+    gathering->reply = std::move(reply);
+    gathering->waiting = targets.size();
+    for (auto* target : targets) {
+        auto heard = [gathering](bool succeeded, const std::string& text) {
+            --gathering->waiting;
+            if (gathering->answered) return;
+            if (succeeded) gathering->delivered = true;
+            if (!succeeded && gathering->failure.empty()) gathering->failure = text;
+            if (succeeded && text != "null") {
+                gathering->answered = true;
+                return gathering->reply(true, text);
+            }
+            if (gathering->waiting > 0) return;
+            gathering->answered = true;
+            if (gathering->delivered) return gathering->reply(true, "null");
+            gathering->reply(false, gathering->failure.empty() ? noReceivingEnd : gathering->failure);
+        };
+        if (target == loaded.background.get())
+            deliverWhenLoaded(target, message, sender, heard);
+        else
+            deliverMessage(target, message, sender, heard);
+    }
+}
+
+void WebKitExtensionRuntime::openPort(const Uuid& recordID, WebKitWebView* view,
+                                      const ExtensionCallSource& source, const ExtensionCall& call,
+                                      std::function<void(bool, const std::string&)> reply) {
+    const Loaded& loaded = loaded_.at(recordID);
+    bool toTab = call.api == "tabs.connect";
+    const JsonValue& portArgument = call.args[toTab ? 1 : 0];
+    const JsonValue& nameArgument = call.args[toTab ? 2 : 1];
+    if (!portArgument.isString() || portArgument.asString().size() != 32 || !nameArgument.isString() ||
+        ports_.count(portArgument.asString()))
+        return reply(false, "Wrong arguments for " + call.api + ".");
+    const std::string portID = portArgument.asString();
+    JsonValue sender = senderOf(recordID, view, source);
+    std::vector<std::pair<WebKitWebView*, std::string>> targets;
+    if (toTab) {
+        if (source.contentScript) return reply(false, "unsupported extension API: tabs.connect");
+        if (!call.args[0].isInteger()) return reply(false, "Wrong arguments for tabs.connect.");
+        std::optional<std::string> url;
+        auto page = browserCalls_.page ? browserCalls_.page(call.args[0].asInteger(), url) : nullptr;
+        auto* shown = dynamic_cast<WebKitPage*>(page.get());
+        if (!url && !shown)
+            return reply(false, "No tab with id: " + std::to_string(call.args[0].asInteger()) + ".");
+        if (!shown || !mayScriptInPage(loaded.record, url)) return reply(false, noReceivingEnd);
+        targets.emplace_back(shown->view(), contentScriptWorld(loaded.key));
+    } else {
+        bool fromOwnTopFrame = !source.contentScript && source.mainFrame;
+        for (auto* own : ExtensionScheme::ownViewsOf(session(), loaded.key))
+            if (own != view || !fromOwnTopFrame) targets.emplace_back(own, "");
+    }
+    if (targets.empty()) return reply(false, noReceivingEnd);
+    // The port is known before any receiver hears of it: a receiver may answer at once.
+    ports_[portID] = Port{
+        recordID,
+        PortEnd{weakView(view), source.contentScript ? source.world : "", source.frameID, source.mainFrame},
+        {}};
+    struct Opening {
+        std::function<void(bool, const std::string&)> reply;
+        std::size_t waiting = 0;
+    };
+    auto opening = std::make_shared<Opening>(Opening{std::move(reply), targets.size()});
+    for (const auto& [target, world] : targets) {
+        PortEnd end{weakView(target), world, 0, true};
+        offerPort(target, portID, nameArgument.asString(), sender, world.empty() ? nullptr : world.c_str(),
+                  lifetime_.guard([opening, portID, end](WebKitExtensionRuntime& self, bool taken) {
+                      auto port = self.ports_.find(portID);
+                      if (port == self.ports_.end()) return;
+                      if (taken) port->second.receivers.push_back(end);
+                      if (--opening->waiting > 0) return;
+                      if (port->second.receivers.empty()) {
+                          self.ports_.erase(port);
+                          return opening->reply(false, noReceivingEnd);
+                      }
+                      opening->reply(true, "null");
+                  }));
+    }
+}
+
+void WebKitExtensionRuntime::answerPort(WebKitWebView* view, const ExtensionCallSource& source,
+                                        const ExtensionCall& call,
+                                        std::function<void(bool, const std::string&)> reply) {
+    bool message = call.api == "runtime.portMessage";
+    const JsonValue& portArgument = call.args[0];
+    auto port = portArgument.isString() ? ports_.find(portArgument.asString()) : ports_.end();
+    auto owner = port == ports_.end() ? loaded_.end() : loaded_.find(port->second.recordID);
+    if (owner == loaded_.end() || asciiLowercased(owner->second.key) != source.key) {
+        if (message) return reply(false, "Attempting to use a disconnected port object");
+        return reply(true, "null");
+    }
+    const std::string portID = port->first;
+    Port& open = port->second;
+    auto openerView = viewOf(open.opener.view);
+    std::string world = source.contentScript ? source.world : "";
+    bool fromOpener = openerView.get() == view && open.opener.world == world &&
+                      (open.opener.mainFrame ? source.mainFrame : open.opener.frameID == source.frameID);
+    // The opener's words reach every receiver, a receiver's the opener.
+    std::vector<PortEnd> to = fromOpener ? open.receivers : std::vector<PortEnd>{open.opener};
+    auto arguments =
+        writeJson(JsonValue::array({JsonValue(portID), JsonValue(message ? "message" : "disconnect"),
+                                    message ? call.args[1] : JsonValue()}));
+    bool reached = false;
+    for (const auto& end : to) {
+        auto target = viewOf(end.view);
+        if (!target) continue;
+        reached = true;
+        dispatchToFrame(target.get(), end.world, end.frameID, end.mainFrame, "runtime.portEvent", arguments);
+    }
+    if (!message || !reached) ports_.erase(port);
+    if (message && !reached) return reply(false, "Attempting to use a disconnected port object");
+    reply(true, "null");
+}
+
+void WebKitExtensionRuntime::announceStart(const Uuid& recordID) {
+    auto found = loaded_.find(recordID);
+    if (found == loaded_.end() || !found->second.background) return;
+    Loaded& loaded = found->second;
+    // The version the background last started with, beside the extension's copies.
+    auto marker = loaded.folder.parent_path() / "started-version";
+    std::string version =
+        stringMember(loaded.manifest, "version") ? *stringMember(loaded.manifest, "version") : "";
+    std::optional<std::string> previous;
+    if (std::ifstream in(marker); in) previous = std::string(std::istreambuf_iterator<char>(in), {});
+    std::string name = "runtime.onInstalled";
+    JsonValue arguments = JsonValue::array();
+    if (!previous)
+        arguments.push_back(JsonValue::object({{"reason", "install"}}));
+    else if (*previous != version)
+        arguments.push_back(JsonValue::object({{"reason", "update"}, {"previousVersion", *previous}}));
+    else
+        name = "runtime.onStartup";
+    if (previous != version) {
+        try {
+            writeFileAtomically(marker, version);
+        } catch (const std::exception& error) {
+            g_warning("The start of %s couldn’t be noted: %s", loaded.key.c_str(), error.what());
+        }
+    }
+    dispatchToView(loaded.background.get(), name, writeJson(arguments));
 }
 
 void WebKitExtensionRuntime::answerPermissions(const Uuid& recordID, const ExtensionCall& call,
@@ -775,7 +1072,12 @@ void WebKitExtensionRuntime::load(const InstalledExtension& record, const std::f
             loaded_.erase(previous);
         }
         auto scripts = contentScripts(manifest.manifest, folder, key, record.hosts);
-        // The web processes learn the world's name before any of its scripts arrive.
+        // The web processes learn the extension's data and world before any of its views or
+        // scripts arrive.
+        auto runtimeData = extensionRuntimeData(manifest, preferredExtensionLocales());
+        if (auto path = backgroundDocumentPath(extensionBackground(manifest.manifest)))
+            runtimeData["background"] = *path;
+        ExtensionTransport::announceData(key, writeJson(runtimeData));
         ExtensionTransport::announceWorld(contentScriptWorld(key), asciiLowercased(key));
         Loaded loaded{record, key, folder, manifest.manifest, {}, {}};
         // The areas live beside the extension's copies, so they go to the Trash with it.
@@ -819,6 +1121,26 @@ void WebKitExtensionRuntime::load(const InstalledExtension& record, const std::f
             ExtensionTransport::listen(loaded.background.get());
             webkit_web_view_load_uri(loaded.background.get(),
                                      (ExtensionScheme::baseURL(key) + *path).c_str());
+            // Once its scripts ran, the background hears why it started.
+            struct Starting {
+                std::weak_ptr<WebKitExtensionRuntime*> runtime;
+                Uuid recordID;
+                gulong handler = 0;
+            };
+            auto* starting = new Starting{lifetime_.weak(), record.id};
+            starting->handler = g_signal_connect_data(
+                loaded.background.get(), "load-changed",
+                G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+                    if (event != WEBKIT_LOAD_FINISHED) return;
+                    auto* starting = static_cast<Starting*>(data);
+                    auto runtime = starting->runtime;
+                    Uuid recordID = starting->recordID;
+                    g_signal_handler_disconnect(view, starting->handler);
+                    if (auto* self = Lifetime<WebKitExtensionRuntime>::get(runtime))
+                        self->announceStart(recordID);
+                }),
+                starting, [](gpointer data, GClosure*) { delete static_cast<Starting*>(data); },
+                GConnectFlags(0));
         }
         loaded_[record.id] = std::move(loaded);
         installUserScripts(record.id);

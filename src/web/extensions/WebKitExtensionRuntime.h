@@ -54,6 +54,20 @@ public:
     WebKitWebView* hiddenDocumentView(const Uuid& recordID) const;
 
 private:
+    // One end of a port between the extension's worlds: a frame of a view, in the content-script
+    // world or (empty) the extension's own page.
+    struct PortEnd {
+        std::shared_ptr<GWeakRef> view;
+        std::string world;
+        std::uint64_t frameID = 0;
+        bool mainFrame = true;
+    };
+    struct Port {
+        Uuid recordID;
+        PortEnd opener;
+        std::vector<PortEnd> receivers;
+    };
+
     struct Loaded {
         InstalledExtension record;
         std::string key;
@@ -64,6 +78,8 @@ private:
         // The user-script manager's host, with "userScripts"; the id of its background's port.
         std::unique_ptr<UserScriptHost> userScripts;
         std::string userScriptPort;
+        // Kept for the extension; never opened without the user.
+        std::string uninstallURL;
     };
 
     WebKitNetworkSession* session() const;
@@ -97,6 +113,20 @@ private:
                               const ExtensionCall& call, std::function<void(bool, const std::string&)> reply);
     void answerNativePort(const Uuid& recordID, WebKitWebView* view, const ExtensionCall& call,
                           std::function<void(bool, const std::string&)> reply);
+    // The sender a receiver sees: with the tab, where the call came from a tab's page.
+    JsonValue senderOf(const Uuid& recordID, WebKitWebView* view, const ExtensionCallSource& source) const;
+    // The number of the tab that shows `view`; none for another view.
+    std::optional<std::int64_t> tabOf(WebKitWebView* view) const;
+    // A message for every page of the extension but the sender's: the first answer is the reply.
+    void broadcast(const Loaded& loaded, WebKitWebView* view, const JsonValue& message,
+                   const JsonValue& sender, std::function<void(bool, const std::string&)> reply);
+    // Opens a port to the extension's pages, or to a tab's content scripts.
+    void openPort(const Uuid& recordID, WebKitWebView* view, const ExtensionCallSource& source,
+                  const ExtensionCall& call, std::function<void(bool, const std::string&)> reply);
+    void answerPort(WebKitWebView* view, const ExtensionCallSource& source, const ExtensionCall& call,
+                    std::function<void(bool, const std::string&)> reply);
+    // Tells a background that has loaded why it started: installed, updated or the browser's start.
+    void announceStart(const Uuid& recordID);
     // Answers a call of one of the loaded extensions' worlds.
     void handleCall(WebKitWebView* view, const ExtensionCallSource& source, const ExtensionCall& call,
                     std::function<void(bool, const std::string&)> reply);
@@ -110,6 +140,7 @@ private:
     std::map<std::string, WebKitWebView*> userScriptViews_;
     // At most one hidden document per extension, by record id.
     std::map<Uuid, std::unique_ptr<WebKitOffscreenDocument>> hiddenDocuments_;
+    std::map<std::string, Port> ports_;
     Lifetime<WebKitExtensionRuntime> lifetime_{this};
 };
 

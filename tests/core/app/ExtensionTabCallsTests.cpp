@@ -105,6 +105,24 @@ TEST_F(ExtensionTabCallsTest, UpdatesAndClosesGoThroughTheWindow) {
             "JavaScript URLs are not allowed in chrome.tabs. Use chrome.scripting.executeScript instead.");
     }
     EXPECT_EQ(tabs[2]->url.get()->absoluteString(), "https://moved.example/");
+    // Nor does an extension reach the user's files, and it hears so instead of a start page.
+    auto tabsBefore = window->tabs().size();
+    for (const char* address : {"file:///etc/passwd", "FILE:///home/"}) {
+        for (const char* api : {"tabs.create", "tabs.update"}) {
+            std::string args = std::string(api) == "tabs.create"
+                                   ? std::string(R"([{"url": ")") + address + R"("}])"
+                                   : std::string(R"([null, {"url": ")") + address + R"("}])";
+            EXPECT_EQ(refusal(api, args), "Cannot navigate to a file URL without local file access.")
+                << api << " " << address;
+        }
+    }
+    EXPECT_EQ(window->tabs().size(), tabsBefore);
+    EXPECT_EQ(tabs[2]->url.get()->absoluteString(), "https://moved.example/");
+    // A reload of the current tab, or of a tab by its number.
+    tabs[2]->currentNavigation.reloadRequested = false;
+    answer("tabs.reload", "[null, null]");
+    EXPECT_TRUE(tabs[2]->currentNavigation.reloadRequested);
+    EXPECT_EQ(refusal("tabs.reload", "[999999, null]"), "No tab with id: 999999.");
 
     // The page is asked first, as for the user's close.
     answer("tabs.remove", "[[" + std::to_string(number(*tabs[0])) + "]]");

@@ -91,6 +91,29 @@ TEST(ExtensionMatchPattern, GivesTheEngineFormsWithoutPortsOrAllURLs) {
         EXPECT_EQ(ExtensionMatchPattern::parse(c.pattern)->engineForms(), c.forms) << c.pattern;
 }
 
+TEST(ExtensionResources, FindsTheOptionsPageAndWhereItOpens) {
+    struct Case {
+        const char* manifest;
+        std::optional<std::string> path;
+        bool openInTab = false;
+    };
+    const Case cases[] = {
+        {R"({"options_ui": {"page": "/options/o.html", "open_in_tab": true}})", "options/o.html", true},
+        {R"({"options_ui": {"page": "o.html"}})", "o.html", false},
+        {R"({"options_page": "old.html"})", "old.html", true},
+        {R"({"options_ui": {"page": "o.html"}, "options_page": "old.html"})", "o.html", false},
+        {R"({"options_ui": {"page": "../escape.html"}})", std::nullopt},
+        {R"({"options_ui": {"page": 3}, "options_page": "old.html"})", "old.html", true},
+        {R"({"options_ui": "o.html"})", std::nullopt},
+        {R"({})", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto page = extensionOptionsPage(parseJson(c.manifest));
+        EXPECT_EQ(page ? std::optional<std::string>(page->path) : std::nullopt, c.path) << c.manifest;
+        if (page) EXPECT_EQ(page->openInTab, c.openInTab) << c.manifest;
+    }
+}
+
 TEST(ExtensionResources, NamesOnlyFilesInsideTheFolder) {
     struct Case {
         const char* path;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/extensions/ExtensionStatus.h"
 #include "core/extensions/InstallConfirmation.h"
 #include "core/model/Profile.h"
@@ -76,6 +78,46 @@ TEST(ExtensionStatus, TakesAtMostFiveBackgroundErrors) {
     Lines five(5, "Background error: old");
     EXPECT_FALSE(acceptsBackgroundError(five, "new"));
     EXPECT_EQ(backgroundErrorLine(" x "), "Background error:  x ");
+}
+
+// What an extension's pages report: a thrown error as a background error (five at most), a
+// missing namespace once as its own line (twenty at most); a text that names no namespace, or
+// a report of another kind, adds nothing.
+TEST(ExtensionStatus, RuntimeReportsBecomeLinesWithinTheirLimits) {
+    Profile profile;
+    InstalledExtension record;
+    record.status = ExtensionStatus::compatibilityUnverified;
+    profile.extensions = {record};
+    auto lines = [&] { return profile.extensions[0].diagnostics.value_or(Lines{}); };
+    ExtensionRecordEdit::addRuntimeReport(profile, record.id, "missing", "webRequest");
+    ExtensionRecordEdit::addRuntimeReport(profile, record.id, "missing", "webRequest");
+    ExtensionRecordEdit::addRuntimeReport(profile, record.id, "missing", "system.cpu");
+    const std::string oddNames[] = {
+        "", "web Request", "a\nb", ".x", "<b>", "chrome.tabs.", std::string(65, 'a')};
+    for (const auto& text : oddNames)
+        ExtensionRecordEdit::addRuntimeReport(profile, record.id, "missing", text);
+    ExtensionRecordEdit::addRuntimeReport(profile, record.id, "other", "webNavigation");
+    EXPECT_EQ(lines(), (Lines{"uses chrome.webRequest, which mirl doesn’t offer",
+                              "uses chrome.system.cpu, which mirl doesn’t offer"}));
+    EXPECT_EQ(profile.extensions[0].status, ExtensionStatus::compatibilityUnverified);
+
+    ExtensionRecordEdit::addRuntimeReport(profile, record.id, "error", "Uncaught Error: boom");
+    EXPECT_EQ(lines().back(), "Background error: Uncaught Error: boom");
+    EXPECT_EQ(profile.extensions[0].status, ExtensionStatus::runtimeErrors);
+    for (int i = 0; i < 30; ++i) {
+        ExtensionRecordEdit::addRuntimeReport(profile, record.id, "error", "e" + std::to_string(i));
+        ExtensionRecordEdit::addRuntimeReport(profile, record.id, "missing", "n" + std::to_string(i));
+    }
+    auto all = lines();
+    EXPECT_EQ(std::count_if(all.begin(), all.end(),
+                            [](const auto& l) { return l.starts_with("Background error: "); }),
+              5);
+    EXPECT_EQ(
+        std::count_if(all.begin(), all.end(), [](const auto& l) { return l.starts_with("uses chrome."); }),
+        static_cast<long>(maximumMissingAPILines));
+    // An unknown record changes nothing.
+    ExtensionRecordEdit::addRuntimeReport(profile, Uuid::make(), "missing", "alarms");
+    EXPECT_EQ(lines(), all);
 }
 
 TEST(ExtensionStatus, RecordEditsKeepTheActiveTheme) {

@@ -1080,3 +1080,211 @@ TEST_F(ExtensionRuntimeWebTest, MessagesAndScriptsReachTheDocumentTheyName) {
               "error: No document with id " + top + " in tab with id 1.");
     EXPECT_EQ(send("{documentId: '" + newTop + "'}"), "top heard x");
 }
+
+// What real extensions call first, answered in their background as the documented browsers do:
+// the manifest and messages of their locales, the older names, the namespaces the permissions
+// open, `lastError` only inside a callback, and why the background started.
+TEST_F(ExtensionRuntimeWebTest, TheRuntimeAnswersWhatExtensionsCallFirst) {
+    auto folder = pageExtension(temp / "record" / "runtime",
+                                R"(, "default_locale": "en", "description": "__MSG_about__",
+        "permissions": ["storage", "alarms", "contextMenus", "privacy", "webRequest"],
+        "commands": {"go": {"description": "__MSG_about__"}}, "options_ui": {"page": "options.html"})");
+    write(folder / "manifest.json",
+          std::string(R"({"manifest_version": 2, "name": "__MSG_name__", "version": "1",)") +
+              R"("background": {"page": "bg.html"}, "default_locale": "en", "description": "__MSG_about__",
+        "permissions": ["storage", "alarms", "contextMenus", "privacy", "webRequest"],
+        "commands": {"go": {"description": "__MSG_about__"}}})");
+    write(folder / "_locales/en/messages.json", R"({
+        "name": {"message": "Test Name"}, "about": {"message": "About it"},
+        "greeting": {"message": "Hello $WHO$, $$5 off $2!", "placeholders": {"who": {"content": "$1"}}}})");
+    write(folder / "bg.js", R"(
+        chrome.runtime.onInstalled.addListener((details) => { globalThis.started = 'installed ' + details.reason; });
+        chrome.runtime.onStartup.addListener(() => { globalThis.started = 'startup'; });
+        document.title = 'ready';)");
+    record.permissions = {"storage"};
+    std::vector<std::pair<std::string, std::string>> reported;
+    ExtensionRuntime::BrowserCalls calls;
+    calls.report = [&](const Uuid&, const std::string& kind, const std::string& text) {
+        reported.emplace_back(kind, text);
+    };
+    runtime.setBrowserCalls(calls);
+    WebKitWebView* background = loadedBackground(runtime, record, folder);
+    ASSERT_TRUE(titled(background, "ready"));
+    EXPECT_TRUE(test::runMainLoopUntil(
+        [&] { return call(background, "return String(globalThis.started)") != "undefined"; }));
+    EXPECT_EQ(call(background, "return globalThis.started"), "installed install");
+
+    struct Case {
+        const char* body;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"return chrome.runtime.getManifest().name + ' / ' + chrome.runtime.getManifest().description",
+         "Test Name / About it"},
+        {"const m = chrome.runtime.getManifest(); m.name = 'changed'; return "
+         "chrome.runtime.getManifest().name",
+         "Test Name"},
+        {"return chrome.runtime.id", key},
+        {"return browser.runtime.getURL('/a.html')", std::string("webkit-extension://") + key + "/a.html"},
+        {"return chrome.i18n.getMessage('greeting', ['Ann', 'today'])", "Hello Ann, $5 off today!"},
+        {"return chrome.i18n.getMessage('GREETING', 'Bo')", "Hello Bo, $5 off !"},
+        {"return chrome.i18n.getMessage('nothing') === ''", "true"},
+        {"return chrome.i18n.getMessage('@@extension_id')", key},
+        {"return chrome.i18n.getMessage('@@bidi_dir')", "ltr"},
+        {"return JSON.stringify(await chrome.i18n.detectLanguage('hello'))",
+         R"({"isReliable":false,"languages":[{"language":"und","percentage":100}]})"},
+        {"return (await chrome.i18n.getAcceptLanguages()).length > 0", "true"},
+        {"return JSON.stringify(await chrome.storage.managed.get(null))", "{}"},
+        {"try { await chrome.storage.managed.set({a: 1}); return 'set'; } catch (e) { return e.message; }",
+         "This is a read-only store."},
+        // lastError is set for the callback only, and cleared after it.
+        {"const seen = await new Promise((done) => chrome.storage.managed.set({a: 1}, () => "
+         "done(chrome.runtime.lastError.message))); return seen + ' / ' + chrome.runtime.lastError",
+         "This is a read-only store. / undefined"},
+        {"return chrome.extension.getURL('x') === chrome.runtime.getURL('x') && "
+         "chrome.extension.getBackgroundPage() === window && chrome.extension.getViews()[0] === window",
+         "true"},
+        {"return (await chrome.runtime.getBackgroundPage()) === window", "true"},
+        {"return chrome.browserAction === chrome.pageAction && typeof chrome.browserAction.setBadgeText",
+         "function"},
+        {"return JSON.stringify(await chrome.commands.getAll())",
+         R"([{"name":"go","description":"About it","shortcut":""}])"},
+        {"return JSON.stringify(await chrome.privacy.network.networkPredictionEnabled.get({}))",
+         R"({"value":false,"levelOfControl":"not_controllable"})"},
+        {"const id = chrome.contextMenus.create({id: 'one', title: 't'}); "
+         "const twice = await new Promise((done) => chrome.contextMenus.create({id: 'one'}, () => "
+         "done(chrome.runtime.lastError.message))); return id + ' / ' + twice",
+         "one / Cannot create item with duplicate id one"},
+        {"await chrome.alarms.create('soon', {when: Date.now()}); "
+         "return await new Promise((done) => chrome.alarms.onAlarm.addListener((alarm) => done(alarm.name)))",
+         "soon"},
+        {"return (await chrome.management.getSelf()).name", "Test Name"},
+        // A namespace mirl can't serve answers with its error instead of being undefined.
+        {"chrome.webRequest.onBeforeRequest.addListener(() => {}, {urls: ['<all_urls>']}); "
+         "try { await chrome.webRequest.handlerBehaviorChanged(); } catch (e) { return e.message; }",
+         "chrome.webRequest.handlerBehaviorChanged is not available in mirl."},
+        // Namespaces without their permission stay away, as feature tests expect.
+        {"return [typeof chrome.cookies, typeof chrome.notifications, typeof "
+         "chrome.runtime.getBrowserInfo].join()",
+         "undefined,undefined,undefined"},
+        {"try { await chrome.runtime.openOptionsPage(); return 'opened'; } catch (e) { return e.message; }",
+         "Could not create an options page."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(call(background, c.body), c.expected) << c.body;
+
+    // What it lacks and what it throws are reported for the extensions page.
+    call(background, "setTimeout(() => { throw new Error('boom'); }); return 'thrown';");
+    EXPECT_TRUE(test::runMainLoopUntil([&] {
+        return std::any_of(reported.begin(), reported.end(), [](const auto& entry) {
+            return entry.first == "error" && entry.second.find("boom") != std::string::npos;
+        });
+    }));
+    EXPECT_NE(std::find(reported.begin(), reported.end(),
+                        std::pair<std::string, std::string>{"missing", "webRequest"}),
+              reported.end());
+
+    // Loaded again, the same version starts rather than installs.
+    runtime.unload(record.id);
+    background = loadedBackground(runtime, record, folder);
+    ASSERT_TRUE(titled(background, "ready"));
+    EXPECT_TRUE(test::runMainLoopUntil(
+        [&] { return call(background, "return String(globalThis.started)") != "undefined"; }));
+    EXPECT_EQ(call(background, "return globalThis.started"), "startup");
+}
+
+// Messages and ports reach every context of the extension, with the sender's tab, frame and
+// address, in both directions; the options page opens in a tab as one of the extension's pages.
+TEST_F(ExtensionRuntimeWebTest, MessagesAndPortsReachEveryContextWithTheirSender) {
+    auto folder = pageExtension(temp / "record" / "runtime",
+                                R"(, "options_ui": {"page": "options.html", "open_in_tab": true},
+        "content_scripts": [{"matches": ["<all_urls>"], "js": ["cs.js"]}])");
+    write(folder / "bg.js", R"(
+        globalThis.heard = [];
+        chrome.runtime.onMessage.addListener((message, sender, reply) => {
+            heard.push(message + ' from ' + (sender.tab ? 'tab ' + sender.tab.id : sender.url.split('/').pop()) +
+                       ' frame ' + sender.frameId);
+            reply('background got ' + message);
+        });
+        chrome.runtime.onConnect.addListener((port) => {
+            heard.push('port ' + port.name + ' from ' + (port.sender.tab ? 'tab ' + port.sender.tab.id : 'page'));
+            port.onMessage.addListener((message) => port.postMessage('echo ' + message));
+            port.onDisconnect.addListener(() => heard.push('gone ' + port.name));
+        });
+        document.title = 'ready';)");
+    write(folder / "cs.js", R"(
+        chrome.runtime.onConnect.addListener((port) => {
+            port.onMessage.addListener((message) => port.postMessage('content got ' + message));
+        });
+        const port = chrome.runtime.connect({name: 'cs'});
+        port.onMessage.addListener((message) => { document.title = message; });
+        port.postMessage('hi');)");
+    write(folder / "popup.html", "<!DOCTYPE html><title>popup</title><script src=\"popup.js\"></script>");
+    write(folder / "popup.js", R"(
+        chrome.runtime.onMessage.addListener((message, sender, reply) => { reply('popup got ' + message); });
+        document.title = 'popup ready';)");
+    write(folder / "options.html",
+          "<!DOCTYPE html><title>options</title><script src=\"options.js\"></script>");
+    write(folder / "options.js",
+          "chrome.runtime.sendMessage('from options').then((r) => { document.title = r; });");
+    record.hosts = {"http://127.0.0.1/*"};
+
+    WebKitPage page;
+    test::RecordingPageDelegate delegate;
+    test::ShownWebPage shown(page, delegate);
+    auto tab = std::shared_ptr<WebKitPage>(&page, [](WebKitPage*) {});
+    ExtensionRuntime::BrowserCalls calls;
+    calls.answer = [&](const Uuid&, const std::string& api, const JsonValue& args) {
+        if (api == "tabs.create") page.load(args[0]["url"].asString());
+        return JsonValue::object({{"id", std::int64_t{7}}, {"url", page.address()}});
+    };
+    calls.page = [&](std::int64_t number, std::optional<std::string>& url) -> std::shared_ptr<WebPage> {
+        if (number != 7) return nullptr;
+        url = page.address();
+        return tab;
+    };
+    calls.pages = [&] { return std::vector<std::pair<std::int64_t, std::shared_ptr<WebPage>>>{{7, tab}}; };
+    runtime.setBrowserCalls(calls);
+    WebKitWebView* background = loadedBackground(runtime, record, folder);
+    ASSERT_TRUE(titled(background, "ready"));
+
+    // A content script's port to the background, and the background's answer back.
+    page.load(server.url("/page"));
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return page.title() == "echo hi"; })) << page.title();
+    // The background's port to the tab's content script, and back.
+    EXPECT_EQ(call(background, R"(
+        const port = chrome.tabs.connect(7, {name: 'to tab'});
+        const answer = new Promise((done) => port.onMessage.addListener(done));
+        port.postMessage('ping');
+        return await answer;)"),
+              "content got ping");
+    // A port nobody takes closes with the documented error.
+    EXPECT_EQ(call(background, R"(
+        const port = chrome.runtime.connect({name: 'lonely'});
+        return await new Promise((done) => port.onDisconnect.addListener(() => done(chrome.runtime.lastError.message)));)"),
+              "Could not establish connection. Receiving end does not exist.");
+
+    // The pop-up and the background hear each other.
+    std::string base = std::string("webkit-extension://") + key + "/";
+    auto popup = runtime.makePageView(record.id, base + "popup.html");
+    ASSERT_TRUE(titled(popup.get(), "popup ready"));
+    EXPECT_EQ(call(background, "return await chrome.runtime.sendMessage('news')"), "popup got news");
+    EXPECT_EQ(call(popup.get(), "return await chrome.runtime.sendMessage('hello')"), "background got hello");
+    EXPECT_EQ(call(popup.get(), R"(
+        const port = chrome.runtime.connect({name: 'popup'});
+        const answer = new Promise((done) => port.onMessage.addListener(done));
+        port.postMessage('x');
+        const echoed = await answer;
+        port.disconnect();
+        return echoed;)"),
+              "echo x");
+    EXPECT_TRUE(test::runMainLoopUntil(
+        [&] { return call(background, "return heard.includes('gone popup')") == "true"; }));
+    EXPECT_EQ(call(background, "return heard.slice(0, 2).join(' | ')"),
+              "port cs from tab 7 | hello from popup.html frame 0");
+
+    // The options page opens in the tab, with the extension's API.
+    EXPECT_EQ(call(background, "await chrome.runtime.openOptionsPage(); return 'asked';"), "asked");
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return page.title() == "background got from options"; }))
+        << page.title();
+    EXPECT_EQ(call(background, "return heard[heard.length - 1]"), "from options from tab 7 frame 0");
+}
