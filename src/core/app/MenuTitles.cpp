@@ -130,6 +130,10 @@ std::string styledProfileWindowTitle(const std::string& title, MenuTitleStyle st
     return (style == MenuTitleStyle::TitleCase ? "New Window · " : prefix) + title.substr(prefix.size());
 }
 
+std::string styledComputedMenuTitle(const std::string& title, MenuTitleStyle style) {
+    return style == MenuTitleStyle::TitleCase ? titleCasedMenuTitle(title) : lowercasedMenuTitle(title);
+}
+
 std::string styledContextMenuTitle(const std::string& title, MenuTitleStyle style) {
     if (style == MenuTitleStyle::TitleCase) return title;
     if (!g_utf8_validate(title.data(), static_cast<gssize>(title.size()), nullptr)) return title;

@@ -19,6 +19,10 @@ std::string titleCasedMenuTitle(const std::string& title);
 // "Search or Enter URL" reads "Search Or Enter Url".
 std::string styledMenuTitle(const std::string& written, MenuTitleStyle style);
 
+// A title the program makes while the menu opens ("earlier this session", "yesterday", a time):
+// title-cased as it stands in the title style, so "3:04 PM" keeps its capitals, else lower-cased.
+std::string styledComputedMenuTitle(const std::string& title, MenuTitleStyle style);
+
 // A profile's new-window item: only its leading "new window · " is restyled, never the name.
 std::string styledProfileWindowTitle(const std::string& title, MenuTitleStyle style);
 

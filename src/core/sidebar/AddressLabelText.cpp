@@ -26,6 +26,10 @@ std::vector<AddressRun> addressLabelRuns(const std::optional<Url>& url, const st
     // A host with no registrable domain ("a..example.com") shows whole, all of it in the strong
     // part, never a domain it doesn't end with.
     if (domain.empty()) domain = host;
+    // The label names the domain without the root's dot: "www.example.com." shows as the
+    // domain alone, as a host that doesn't end with its domain does.
+    else if (domain.size() > 1 && domain.back() == '.')
+        domain.pop_back();
     std::string subdomain;
     if (host.size() >= domain.size() && host.compare(host.size() - domain.size(), domain.size(), domain) == 0)
         subdomain = host.substr(0, host.size() - domain.size());
@@ -64,7 +68,7 @@ std::vector<AddressRun> addressLabelRuns(const std::optional<Url>& url, const st
 }
 
 double addressRunGrey(AddressRunStyle style, bool dark) {
-    if (style == AddressRunStyle::strong) return dark ? 0.94 : 0.08;
+    if (style != AddressRunStyle::dim) return dark ? 0.94 : 0.08;
     return dark ? 0.81 : 0.32;
 }
 

@@ -10,7 +10,7 @@ namespace mirl {
 class Url;
 
 // How a run of the address label is drawn: the site strong, the rest dim, and a search's
-// words in a look of their own that never reads as a site.
+// words strong too but slanted, so that a query such as "bank.example" never reads as a site.
 enum class AddressRunStyle { dim, strong, query };
 
 struct AddressRun {

@@ -31,8 +31,9 @@ double stepped(double shownFraction, bool increment, double width) {
 
 std::string accessibilityValue(double shownFraction) {
     double percent = std::isfinite(shownFraction) ? shownFraction * 100 : fallbackFraction * 100;
-    // Rounded, so that a step down from 0.6 reads 55 and not the 54 of 54.999….
-    return "left pane " + std::to_string(std::llround(percent)) + " percent";
+    // The whole percent below the value, allowing for the binary error of the steps, so that a
+    // step down from 0.6 reads 55 and not the 54 of 54.999…, and 0.6666 reads 66.
+    return "left pane " + std::to_string(static_cast<long long>(std::floor(percent + 1e-9))) + " percent";
 }
 
 std::optional<double> restoredFraction(double saved) {

@@ -37,7 +37,7 @@ double dragged(double startFraction, double dx, double width);
 // One accessibility step up or down from the fraction shown.
 double stepped(double shownFraction, bool increment, double width);
 
-// "left pane 55 percent": the shown fraction as a rounded percentage.
+// "left pane 55 percent": the whole percent of the shown fraction.
 std::string accessibilityValue(double shownFraction);
 
 // A bookmark's saved fraction as the split takes it; none when it is not a finite number.

@@ -314,7 +314,9 @@ void MirlMainMenus::appendDynamicSections(const std::string& name, const Glib::R
             for (const auto& group : *list) {
                 auto groupMenu = Gio::Menu::create();
                 appendPageItems(groupMenu, pages(historyGroupPages(group.visits)));
-                submenu->append_submenu(escaped(group.title), groupMenu);
+                submenu->append_submenu(
+                    escaped(styledComputedMenuTitle(group.title, menuTitleStyle(data.capitalizeMenus))),
+                    groupMenu);
             }
             groups->append_submenu(label(title), submenu);
         }

@@ -36,7 +36,7 @@ std::string addressLabelMarkup(const std::vector<AddressRun>& runs, bool dark) {
         char colour[8];
         std::snprintf(colour, sizeof colour, "#%02x%02x%02x", grey, grey, grey);
         std::string attributes = std::string(" foreground=\"") + colour + "\"";
-        if (run.style == AddressRunStyle::strong) attributes += " weight=\"600\"";
+        if (run.style != AddressRunStyle::dim) attributes += " weight=\"600\"";
         if (run.style == AddressRunStyle::query) attributes += " style=\"italic\"";
         markup += "<span" + attributes + ">" + Glib::Markup::escape_text(run.text).raw() + "</span>";
     }

@@ -95,3 +95,22 @@ TEST(MenuTitles, PlainMenuTitlesAreLowerCasedButForQuotesAndNames) {
 
 }  // namespace
 }  // namespace mirl
+
+TEST(MenuTitles, TheHistoryMenusGroupTitlesFollowTheStyle) {
+    struct Case {
+        const char* made;
+        const char* titleCase;
+        const char* lowerCase;
+    };
+    const Case cases[] = {
+        {"earlier this session", "Earlier This Session", "earlier this session"},
+        {"yesterday", "Yesterday", "yesterday"},
+        {"3:04 PM", "3:04 PM", "3:04 pm"},
+        {"Monday, Dec 28", "Monday, Dec 28", "monday, dec 28"},
+        {"week of Dec 7", "Week Of Dec 7", "week of dec 7"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(styledComputedMenuTitle(c.made, MenuTitleStyle::TitleCase), c.titleCase) << c.made;
+        EXPECT_EQ(styledComputedMenuTitle(c.made, MenuTitleStyle::LowerCase), c.lowerCase) << c.made;
+    }
+}

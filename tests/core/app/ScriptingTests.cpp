@@ -296,10 +296,12 @@ TEST(Scripting, JavaScriptRunsOnlyWhereAllowed) {
     auto& window = s.newWindow();
     s.makeKey(window);
     auto tab = window.openTab(*Url::parse("https://a.example/"));
+    // A script that waits for the page answers later: the answer outlives this call.
     auto run = [&](const std::string& script, Scripting::JavaScriptTarget target = {}) {
-        std::optional<Scripting::JavaScriptAnswer> answer;
-        s.scripting.runJavaScript(script, target, [&](Scripting::JavaScriptAnswer a) { answer = std::move(a); });
-        return answer;
+        auto answer = std::make_shared<std::optional<Scripting::JavaScriptAnswer>>();
+        s.scripting.runJavaScript(script, target,
+                                  [answer](Scripting::JavaScriptAnswer a) { *answer = std::move(a); });
+        return *answer;
     };
     auto refused = run("1 + 2");
     ASSERT_TRUE(refused);

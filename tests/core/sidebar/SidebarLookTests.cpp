@@ -389,7 +389,13 @@ TEST(AddressLabel, DecodingNeverRevealsHiddenOrReorderingCharacters) {
     EXPECT_EQ(described(addressLabelRuns(Url::parse("https://x.attacker..com/a"), "", std::nullopt,
                                          &registrableDomainOfHost)),
               "|[x.attacker..com]|/a|");
+    // The root's dot leaves the domain and the subdomain with it.
+    EXPECT_EQ(described(addressLabelRuns(Url::parse("https://www.example.com./a"), "", std::nullopt,
+                                         &registrableDomainOfHost)),
+              "|[example.com]|/a|");
     EXPECT_EQ(addressRunGrey(AddressRunStyle::strong, true), 0.94);
+    // A search's words are drawn strong.
+    EXPECT_EQ(addressRunGrey(AddressRunStyle::query, false), 0.08);
     EXPECT_EQ(addressRunGrey(AddressRunStyle::dim, false), 0.32);
 }
 

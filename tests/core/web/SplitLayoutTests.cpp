@@ -46,7 +46,7 @@ TEST(SplitLayout, DraggingMovesTheDividerOneForOneWithinTheClamp) {
     EXPECT_NEAR(SplitLayout::dragged(0.5, 0, 808), 0.5, 1e-12);
 }
 
-TEST(SplitLayout, StepsAndTheSpokenValueRound) {
+TEST(SplitLayout, StepsAndTheSpokenValueTakeTheWholePercent) {
     struct Case {
         double shown;
         bool up;
@@ -66,6 +66,10 @@ TEST(SplitLayout, StepsAndTheSpokenValueRound) {
             << c.shown << (c.up ? " up" : " down");
     EXPECT_EQ(SplitLayout::accessibilityValue(SplitLayout::clamp(notANumber, 1008)), "left pane 50 percent");
     EXPECT_EQ(SplitLayout::accessibilityValue(notANumber), "left pane 50 percent");
+    // The whole percent, not the nearest: a 489-point area holds the left pane at 240 of 481.
+    EXPECT_EQ(SplitLayout::accessibilityValue(SplitLayout::clamp(0.1, 489)), "left pane 49 percent");
+    EXPECT_EQ(SplitLayout::accessibilityValue(0.6666), "left pane 66 percent");
+    EXPECT_EQ(SplitLayout::accessibilityValue(0.999), "left pane 99 percent");
 }
 
 TEST(SplitLayout, RestoredFractionsAreClampedAndNonNumbersRefused) {
