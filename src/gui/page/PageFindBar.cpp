@@ -3,6 +3,7 @@
 #include <glibmm/main.h>
 
 #include "core/tabs/BrowserTab.h"
+#include "core/windows/BrowserWindowState.h"
 #include "core/windows/FindBarState.h"
 #include "core/windows/WindowContext.h"
 #include "gui/omnibar/OmnibarTextField.h"
@@ -129,7 +130,7 @@ PageFindBar::PageFindBar(WindowContext& state, FindBarState& find, const std::sh
     signal_map().connect([this] {
         if (!focusPending_) return;
         focusPending_ = false;
-        field_->focus(true);
+        takeFocus();
     });
 }
 
@@ -168,6 +169,13 @@ void PageFindBar::close() {
     find_.visible = false;
 }
 
+void PageFindBar::takeFocus() {
+    // The address bar keeps the keys it is being typed into: a bar shown on the new tab it
+    // opened for, or rebuilt under it, leaves them there.
+    if (state_.state().omnibar.visible.get()) return;
+    field_->focus(true);
+}
+
 void PageFindBar::update() {
     auto* controller = finder();
     if (!controller) return;
@@ -201,7 +209,7 @@ void PageFindBar::update() {
     if (focusID_ != find_.focusID.get()) {
         focusID_ = find_.focusID.get();
         if (get_mapped())
-            field_->focus(true);
+            takeFocus();
         else
             focusPending_ = true;
     }

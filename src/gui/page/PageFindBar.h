@@ -44,6 +44,7 @@ private:
     FindController* finder() const;
     void scheduleSearch();
     void search(bool backwards);
+    void takeFocus();
 
     WindowContext& state_;
     FindBarState& find_;
