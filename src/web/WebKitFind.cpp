@@ -11,7 +11,7 @@ constexpr const char* currentMatchCSS =
 
 }  // namespace
 
-WebKitFind::WebKitFind(WebKitWebView* view, std::function<void(const FindAnswer&)> answer)
+WebKitFind::WebKitFind(WebKitWebView* view, std::function<void(const FindAnswer&, bool)> answer)
     : view_(view), controller_(webkit_web_view_get_find_controller(view)), answer_(std::move(answer)) {
     g_signal_connect(controller_, "found-text", G_CALLBACK(&WebKitFind::onFound), this);
     g_signal_connect(controller_, "failed-to-find-text", G_CALLBACK(&WebKitFind::onFailed), this);
@@ -77,15 +77,16 @@ void WebKitFind::answerWhenComplete() {
     if (awaitingSearch_ || awaitingCount_ || !found_) return;
     const bool found = *found_;
     found_.reset();
+    const bool caseSensitive = !(options_ & WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE);
     if (!counting_) {
-        answer_({text_, found ? std::nullopt : std::optional<std::int64_t>(0), found});
+        answer_({text_, found ? std::nullopt : std::optional<std::int64_t>(0), found}, caseSensitive);
         return;
     }
     // More matches than the engine counts: the count stays unknown rather than wrong.
     std::optional<std::int64_t> matches;
     if (!found) matches = 0;
     else if (counted_ && *counted_ != G_MAXUINT) matches = *counted_;
-    answer_({text_, matches, found && matches != std::optional<std::int64_t>(0)});
+    answer_({text_, matches, found && matches != std::optional<std::int64_t>(0)}, caseSensitive);
 }
 
 void WebKitFind::onFound(WebKitFindController*, guint, gpointer self) {

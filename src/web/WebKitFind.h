@@ -18,7 +18,8 @@ namespace mirl {
 // colour of its own, so that it stands out also while the find field has the keyboard.
 class WebKitFind {
 public:
-    WebKitFind(WebKitWebView* view, std::function<void(const FindAnswer&)> answer);
+    // `answer` gets the engine's answer and whether its search matched case.
+    WebKitFind(WebKitWebView* view, std::function<void(const FindAnswer&, bool caseSensitive)> answer);
     ~WebKitFind();
     WebKitFind(const WebKitFind&) = delete;
     WebKitFind& operator=(const WebKitFind&) = delete;
@@ -36,7 +37,7 @@ private:
 
     WebKitWebView* view_;
     WebKitFindController* controller_;  // the view's own, alive as long as the view
-    std::function<void(const FindAnswer&)> answer_;
+    std::function<void(const FindAnswer&, bool)> answer_;
     std::string text_;
     guint32 options_ = 0;
     bool counting_ = false;

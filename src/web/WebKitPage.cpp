@@ -311,7 +311,8 @@ WebKitPage::WebKitPage(const WebPageConfiguration& configuration)
     session_ = GObjectRef<WebKitNetworkSession>::retain(webkit_web_view_get_network_session(view()));
     ExtensionContentScripts::install(view());
     connect();
-    find_ = std::make_unique<WebKitFind>(view(), [this](const FindAnswer& answer) { findAnswered_.emit(answer); });
+    find_ = std::make_unique<WebKitFind>(
+        view(), [this](const FindAnswer& answer, bool caseSensitive) { answerFind(answer, caseSensitive); });
     requests_ = std::make_unique<WebKitPageRequests>(
         view(), *this,
         [this]() -> PageRequestDelegate* { return delegate_ ? delegate_->pageRequests() : nullptr; },
@@ -619,6 +620,19 @@ void WebKitPage::evaluateScript(const std::string& script, ScriptWorld world, Sc
             auto out = finishScript(source, result, false);
             if (done) done(out);
         });
+}
+
+void WebKitPage::answerFind(FindAnswer answer, bool caseSensitive) {
+    if (!answer.found) return findAnswered_.emit(answer);
+    // The engine names no current match: the page counts the matches before its selection.
+    JsonValue arguments = JsonValue::object(
+        {{"text", answer.text}, {"caseSensitive", caseSensitive}, {"limit", answer.count.value_or(0)}});
+    callAsyncScript(pageScript("find-match-index.js"), arguments, ScriptWorld::client,
+                    [this, answer](const ScriptResult& result) mutable {
+                        if (result.value && result.value->isNumber() && result.value->asInteger() > 0)
+                            answer.index = result.value->asInteger();
+                        findAnswered_.emit(answer);
+                    });
 }
 
 void WebKitPage::mainDocumentData(std::size_t limit, std::function<void(std::optional<std::string>)> done) {

@@ -132,6 +132,8 @@ public:
     void terminateWebProcess() override;
     void find(const FindRequest& request) override { find_->find(request); }
     void hideFindResults() override { find_->hide(); }
+    // Hands an answer of the engine's find on, with the number of the match it shows.
+    void answerFind(FindAnswer answer, bool caseSensitive);
     void saveArchive(const std::string& path, std::function<void(std::optional<std::string> error)> done) override;
 
     WebKitWebView* view() const { return WEBKIT_WEB_VIEW(view_.get()); }

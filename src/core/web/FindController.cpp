@@ -65,9 +65,11 @@ void FindController::answered(const FindAnswer& answer) {
         if (matches && *matches < 0) matches = std::numeric_limits<std::int64_t>::max();
         if (!answer.found) matches = 0;
         std::int64_t current = 0;
-        if (matches && *matches > 0) {
-            // The page selects the first match after the selection: a new search starts the
-            // count, a step moves it, wrapping like the page does.
+        if (matches && *matches > 0 && answer.index) {
+            current = std::clamp<std::int64_t>(*answer.index, 1, *matches);
+        } else if (matches && *matches > 0) {
+            // A page that can't tell which match it shows: a new search starts the count, a
+            // step moves it, wrapping like the page does.
             std::int64_t previous = std::clamp<std::int64_t>(index.get(), 0, *matches);
             if (!request.step || previous == 0)
                 current = 1;

@@ -16,8 +16,8 @@
 namespace mirl {
 
 // Find in page for one tab. It keeps one search outstanding at a time, queues the rest, and
-// drops answers that belong to a superseded search. The page counts matches but names no
-// current one, so the controller keeps the match number itself: 1 for new criteria, one on or
+// drops answers that belong to a superseded search. The current match's number is the page's
+// own count; a page that gives none has the controller keep it: 1 for new criteria, one on or
 // back (wrapping) for each step. A search that gets no answer in 3 seconds is sent again
 // without counting, once per page; when that one stays unanswered too, find is unavailable.
 class FindController {

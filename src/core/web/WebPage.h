@@ -211,6 +211,8 @@ struct FindAnswer {
     std::string text;
     std::optional<std::int64_t> count;
     bool found = false;
+    // 1-based number of the match the page shows, counted in the page; none when unknown.
+    std::optional<std::int64_t> index;
 };
 
 // What a page asks of the tab that owns it: the navigation policy, and the tab's own view

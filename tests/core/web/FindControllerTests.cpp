@@ -86,6 +86,37 @@ TEST_F(FindControllerTest, StepsMoveTheMatchNumberAndWrap) {
     EXPECT_EQ(finder.statusText(), "1 of 2");
 }
 
+// The page says which match it shows (the search starts from its selection or caret, which a
+// click in the page moves): the number is the page's, kept within the count.
+TEST_F(FindControllerTest, TheMatchNumberIsThePagesWhenItTellsIt) {
+    struct Answer {
+        bool step;
+        bool backwards;
+        std::optional<std::int64_t> pageIndex;
+        std::int64_t shown;
+    };
+    const Answer answers[] = {
+        {false, false, 10, 10},
+        {true, false, 11, 11},
+        {true, false, 40, 40},
+        // A page that can't tell: one on from the last number.
+        {true, false, std::nullopt, 41},
+        {true, true, 1, 1},
+        {true, false, 500, 111},
+        {true, false, -3, 1},
+    };
+    type("zebra");
+    bool first = true;
+    for (const auto& a : answers) {
+        if (!first) finder.find(a.backwards);
+        first = false;
+        ASSERT_EQ(page.finds.back().step, a.step);
+        page.answerFind({"zebra", 111, true, a.pageIndex});
+        EXPECT_EQ(finder.index.get(), a.shown) << a.pageIndex.value_or(0);
+    }
+    EXPECT_EQ(finder.statusText(), "1 of 111");
+}
+
 TEST_F(FindControllerTest, NoMatchAndStatusTexts) {
     EXPECT_EQ(finder.statusText(), "");
     type("nothing");

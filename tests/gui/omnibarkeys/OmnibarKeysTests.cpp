@@ -3,6 +3,7 @@
 #include "core/omnibar/SuggestionEngine.h"
 #include "gui/omnibar/OmnibarOverlay.h"
 #include "gui/page/ShellPageFixture.h"
+#include "support/ScreenCapture.h"
 #include "support/xinput/XPointer.h"
 
 // After the toolkit and the test server: the key symbols' names.
@@ -28,6 +29,11 @@ protected:
     OmnibarKeysTest() {
         pages_["/one"] = keyPage("one");
         pages_["/two"] = keyPage("two");
+        std::string zebras = "<html><head><title>zebras</title></head><body>";
+        for (int n = 1; n <= 60; ++n)
+            zebras +=
+                "<p id='z" + std::to_string(n) + "'>zebra crossing number " + std::to_string(n) + "</p>";
+        pages_["/zebras"] = zebras + "</body></html>";
     }
 
     OmnibarTextField& field() { return window().omnibar().panel().field(); }
@@ -163,4 +169,107 @@ TEST_F(OmnibarKeysTest, SelectingAnotherTabGivesItsPageTheKeysButNotWhileTheBarI
     EXPECT_FALSE(pageFocused(*two));
     test::XPointer::typeKey(XK_Escape);
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !state().omnibar.visible.get() && pageFocused(*two); }));
+}
+
+// The find bar, open in one tab or in the tab itself, never takes the keys of an address typed
+// in the address bar: Return loads it and Backspace edits it.
+TEST_F(OmnibarKeysTest, AnAddressTypedWithTheFindBarOpenLoads) {
+    auto tab = openPage("/one", "one", true);
+    test::XPointer::typeKey(XK_f, true);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return state().find.visible.get() && !pageFocused(*tab); }));
+    test::XPointer::typeText("zebra");
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return tab->finder.query.get() == "zebra"; }));
+
+    struct Case {
+        const char* name;
+        unsigned long openKey;
+        const char* path;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"a new tab", XK_t, "/two", "two"},
+        // Not the address of an open tab, which the bar would switch to instead.
+        {"the same tab", XK_l, "/one?again", "one"},
+    };
+    for (const auto& c : cases) {
+        const auto before = state().tabs().size();
+        test::XPointer::typeKey(c.openKey, true);
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return barOpenWithFocus(); })) << c.name;
+        auto typing = state().selectedTab();
+        ASSERT_TRUE(typing) << c.name;
+        if (c.openKey == XK_t) {
+            EXPECT_EQ(state().tabs().size(), before + 1) << c.name;
+        }
+        // Past the turns on which a find bar that maps would take the keys.
+        bool turned = false;
+        state().application.environment().mainQueue.post([&] { turned = true; });
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return turned; }));
+        ASSERT_TRUE(barOpenWithFocus()) << c.name;
+
+        // A mistyped last character, taken back.
+        const std::string typed = server.url(c.path);
+        test::XPointer::typeText(typed + "x");
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return field().text() == typed + "x"; }))
+            << c.name << ": " << field().text();
+        test::XPointer::typeKey(XK_BackSpace);
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return field().text() == typed; }))
+            << c.name << ": " << field().text();
+        test::XPointer::typeKey(XK_Return);
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return !state().omnibar.visible.get(); })) << c.name;
+        ASSERT_TRUE(test::waitForPage(*typing, c.title)) << c.name;
+        EXPECT_EQ(typing->url.get()->absoluteString(), typed) << c.name;
+    }
+}
+
+// Find's counter names the match the page shows, which the page picks from its selection or
+// caret: after a search, after Return, and after a click in the page.
+TEST_F(OmnibarKeysTest, FindsCounterNamesTheMatchShown) {
+    auto tab = openPage("/zebras", "zebras", true);
+    // The number of the paragraph whose match the page has selected.
+    auto shown = [&] {
+        return pageValue(*tab,
+                         "(() => { const s = getSelection(); const p = s.rangeCount && "
+                         "s.getRangeAt(0).startContainer.parentElement; return p ? p.id.slice(1) : ''; })()");
+    };
+    auto status = [&] { return tab->finder.statusText(); };
+    auto namesShown = [&](const char* when) {
+        std::string number;
+        EXPECT_TRUE(test::runMainLoopUntil([&] {
+            if (tab->finder.searching.get() || !tab->finder.count.get()) return false;
+            number = shown();
+            return status() == number + " of 60";
+        })) << when
+            << ": " << status() << ", the page shows " << number;
+        return std::atoi(number.c_str());
+    };
+
+    // A selection far down the page: a new search starts from there.
+    pageValue(*tab, "getSelection().selectAllChildren(document.getElementById('z30')); ''");
+    test::XPointer::typeKey(XK_f, true);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return state().find.visible.get() && !pageFocused(*tab); }));
+    test::XPointer::typeText("zebra");
+    const int searched = namesShown("after the search");
+    EXPECT_GE(searched, 30);
+
+    test::XPointer::typeKey(XK_Return);
+    const int stepped = namesShown("after Return");
+    EXPECT_EQ(stepped, searched + 1);
+
+    // A click higher up in the page moves the caret: the next match is found from there.
+    pageValue(*tab, "scrollTo(0, 0); ''");
+    ASSERT_TRUE(test::waitForFrames(static_cast<WebKitPage*>(tab->existingWebView().get())->widget(), 3));
+    clickPage(*tab);
+    int caret = 0;
+    // The page takes the click in its own process, a little later.
+    EXPECT_TRUE(test::runMainLoopUntil([&] {
+        caret = std::atoi(shown().c_str());
+        return caret > 0 && caret != stepped;
+    }));
+    ASSERT_LT(caret, searched - 1);
+    test::XPointer::typeKey(XK_f, true);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !pageFocused(*tab); }));
+    test::XPointer::typeKey(XK_Return);
+    const int clicked = namesShown("after a click in the page");
+    EXPECT_GE(clicked, caret);
+    EXPECT_LE(clicked, caret + 1);
 }

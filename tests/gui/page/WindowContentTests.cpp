@@ -561,11 +561,12 @@ TEST_F(WindowContentTest, TheFindBarCountsAndStepsThroughMatches) {
             << step.expected << " " << status();
     }
 
-    // Matching case leaves one match; a text that is nowhere shows "no matches".
+    // Matching case leaves two matches; the search goes on from "Needle two", the match shown,
+    // to the second of them. A text that is nowhere shows "no matches".
     tab->finder.caseSensitive = true;
     bar->update();
     tab->finder.find(false);
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return status() == "1 of 2"; })) << status();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return status() == "2 of 2"; })) << status();
     entry.set_text("haystack");
     ASSERT_TRUE(test::runMainLoopUntil([&] { return status() == "no matches"; })) << status();
     EXPECT_TRUE(bar->status().has_css_class("no-matches"));
