@@ -94,6 +94,25 @@ protected:
         return events;
     }
 
+    // What quitting and starting again gives: the session written as at quit and read back by
+    // a new application, whose windows are made with their selected profiles' tabs live.
+    struct Relaunched {
+        std::unique_ptr<BrowserApplication> app;
+        std::shared_ptr<BrowserWindowState> window;
+    };
+    Relaunched relaunch() {
+        app.saveAllNow();
+        env.settle();
+        Relaunched out{std::make_unique<BrowserApplication>(env.environment()), nullptr};
+        out.app->onboardingVisible = false;
+        const auto windows = out.app->makeInitialWindows();
+        EXPECT_FALSE(windows.empty());
+        if (windows.empty()) return out;
+        out.window = windows.front();
+        out.window->restoreProfileTabs(out.window->selectedProfileID.get());
+        return out;
+    }
+
     TestEnvironment env;
     BrowserApplication app;
     FakeWindowCoordinator coordinator;

@@ -270,6 +270,10 @@ BrowserWindowState::BrowserWindowState(ApplicationState& application,
     const auto& all = application.profiles.get();
     selectedProfileID = profileID ? *profileID : savedWindow ? savedWindow->selectedProfile : all.front().id;
     if (!application.profile(selectedProfileID.get())) selectedProfileID = all.front().id;
+    if (savedWindow && savedWindow->split)
+        if (auto workspace = tabStrip.workspaces.find(selectedProfileID.get());
+            workspace != tabStrip.workspaces.end())
+            split.restore(*savedWindow->split, workspace->second);
     sidebar.sidebarVisible = savedWindow ? savedWindow->sidebarVisible : true;
     sidebar.sidebarPresented = sidebar.sidebarVisible.get();
 
@@ -317,6 +321,7 @@ BrowserWindowState* BrowserWindowState::owner(const BrowserTab& tab) {
 void BrowserWindowState::setNativeWindow(NativeWindow* window) {
     nativeWindow_ = window;
     updateWindowTitle();
+    if (window) split.windowAttached();
 }
 
 SuggestionStore& BrowserWindowState::suggestionStore() {
@@ -595,6 +600,18 @@ std::optional<SavedWindow> BrowserWindowState::savedWindow() const {
         if (isKept(profileID)) saved.workspaces.emplace(profileID, workspace);
     saved.frame = nativeWindow_ ? std::optional<std::string>(nativeWindow_->frameText()) : savedFrame;
     saved.sidebarVisible = sidebar.sidebarVisible.get();
+    if (auto shown = split.browserSplit.get(); shown && isKept(selectedProfileID.get())) {
+        saved.split = SavedSplit{shown->left, shown->right, shown->fraction};
+        // The right tab has no row of its own while the split shows: the order keeps its place
+        // beside the left one, so that it stays there also when the split is not taken back.
+        if (auto workspace = saved.workspaces.find(selectedProfileID.get());
+            workspace != saved.workspaces.end() && workspace->second.sidebarOrder) {
+            auto& order = *workspace->second.sidebarOrder;
+            auto left = std::find(order.begin(), order.end(), shown->left);
+            if (left != order.end() && std::find(order.begin(), order.end(), shown->right) == order.end())
+                order.insert(std::next(left), shown->right);
+        }
+    }
     return saved;
 }
 

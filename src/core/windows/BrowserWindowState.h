@@ -290,6 +290,9 @@ public:
     // ---- pins ----
 
     std::shared_ptr<BrowserTab> workspaceTab(BrowserTab& tab);
+    // A new tab of this window's workspace for the profile's pin, at the pin's page; none when
+    // the profile has no such pin.
+    std::shared_ptr<BrowserTab> materialisePin(const Uuid& profileID, const Uuid& shortcutID);
     void registerPinShortcut(BrowserTab& tab);
     void syncPinShortcut(BrowserTab& tab);
     void unpinTab(BrowserTab& tab);

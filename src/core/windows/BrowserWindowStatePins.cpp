@@ -17,14 +17,20 @@ using namespace windowtabs;
 
 std::shared_ptr<BrowserTab> BrowserWindowState::workspaceTab(BrowserTab& tab) {
     if (workspaceHolds(tab.profileID, tab.id) || !tab.pinnedShortcutID) return shared(*this, tab);
-    auto shortcuts = profileRecord(tab.profileID).pinShortcuts.value_or(std::vector<SavedTab>{});
-    auto position = indexOf(shortcuts, *tab.pinnedShortcutID);
-    if (!position) return shared(*this, tab);
+    auto made = materialisePin(tab.profileID, *tab.pinnedShortcutID);
+    return made ? made : shared(*this, tab);
+}
+
+std::shared_ptr<BrowserTab> BrowserWindowState::materialisePin(const Uuid& profileID,
+                                                               const Uuid& shortcutID) {
+    auto shortcuts = profileRecord(profileID).pinShortcuts.value_or(std::vector<SavedTab>{});
+    auto position = indexOf(shortcuts, shortcutID);
+    if (!position) return nullptr;
     SavedTab copy = shortcuts[*position];
     copy.id = Uuid::make();
-    copy.pinnedShortcutID = shortcuts[*position].id;
-    updateProfile(tab.profileID, [&](Profile& p) { p.tabs.push_back(copy); });
-    return makeTab(copy, tab.profileID);
+    copy.pinnedShortcutID = shortcutID;
+    updateProfile(profileID, [&](Profile& p) { p.tabs.push_back(copy); });
+    return makeTab(copy, profileID);
 }
 
 void BrowserWindowState::registerPinShortcut(BrowserTab& tab) {

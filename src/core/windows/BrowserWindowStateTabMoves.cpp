@@ -62,6 +62,7 @@ std::shared_ptr<BrowserTab> BrowserWindowState::popOutPinnedTab(BrowserTab& tab,
     if (!force && !hasLeftPinnedPage(tab)) return nullptr;
     auto popped = workspaceTab(tab);
     if (!popped) return nullptr;
+    const std::optional<Uuid> pin = popped->pinnedShortcutID;
     popped->pinned = false;
     popped->pinnedShortcutID.reset();
     popped->pinnedTitle = std::nullopt;
@@ -69,6 +70,15 @@ std::shared_ptr<BrowserTab> BrowserWindowState::popOutPinnedTab(BrowserTab& tab,
     popped->pinPresentation = std::nullopt;
     popped->pinnedAddress.reset();
     updateSavedTab(*popped);
+    // The pin stays in the pinned area: a tab of its own, at its pinned page, stands for it
+    // (and is saved, so the pin also outlives a relaunch). It loads only when selected.
+    if (pin) {
+        bool shown = false;
+        for (const auto& other : tabs())
+            shown = shown ||
+                    (other.get() != popped.get() && other->pinned.get() && other->pinnedShortcutID == pin);
+        if (!shown) materialisePin(popped->profileID, *pin);
+    }
     sidebarEntryCache.reset();
     if (auto* controller = controllerOf(application, popped->profileID))
         controller->didChangeTabProperties(WebExtensionController::pinnedProperty, *popped);

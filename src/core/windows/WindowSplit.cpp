@@ -86,15 +86,37 @@ void WindowSplit::show(BrowserTab& leftTab, BrowserTab& rightTab) {
     left->activate();
     right->activate();
     window_.selectTab(*left);
-    if (auto* window = window_.nativeWindow()) {
-        auto minimum = window->minimumSize().value_or(NativeWindow::Size{});
-        if (!originalMinimum) originalMinimum = minimum;
-        double width = SplitLayout::minimumWidth(minimum.width, window_.sidebar.sidebarPresented.get(),
-                                                 window_.preferences().sidebarWidth);
-        window->setMinimumSize(NativeWindow::Size{width, minimum.height});
-        if (auto frame = window->frameWidth(); frame && width > *frame) window->setFrameWidth(width);
-    }
+    widenWindow();
     window_.sidebarEntryCache.reset();
+}
+
+void WindowSplit::widenWindow() {
+    auto* window = window_.nativeWindow();
+    if (!window) return;
+    auto minimum = window->minimumSize().value_or(NativeWindow::Size{});
+    if (!originalMinimum) originalMinimum = minimum;
+    double width = SplitLayout::minimumWidth(minimum.width, window_.sidebar.sidebarPresented.get(),
+                                             window_.preferences().sidebarWidth);
+    window->setMinimumSize(NativeWindow::Size{width, minimum.height});
+    if (auto frame = window->frameWidth(); frame && width > *frame) window->setFrameWidth(width);
+}
+
+void WindowSplit::restore(const SavedSplit& saved, const WindowWorkspace& workspace) {
+    if (saved.left == saved.right) return;
+    auto ordinary = [&](const Uuid& id) {
+        return std::any_of(workspace.tabs.begin(), workspace.tabs.end(), [&](const SavedTab& tab) {
+            return tab.id == id && !tab.pinned && tab.page == BrowserPage::web && tab.address;
+        });
+    };
+    if (!ordinary(saved.left) || !ordinary(saved.right)) return;
+    // The fraction is read from a file: kept within the range a pane can be given.
+    double fraction = SplitLayout::restoredFraction(saved.fraction).value_or(SplitLayout::fallbackFraction);
+    browserSplit = BrowserSplit{saved.left, saved.right, fraction};
+    window_.sidebarEntryCache.reset();
+}
+
+void WindowSplit::windowAttached() {
+    if (browserSplit.get() && !originalMinimum) widenWindow();
 }
 
 void WindowSplit::setFraction(double fraction) {

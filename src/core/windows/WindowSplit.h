@@ -8,6 +8,7 @@
 
 #include "core/base/Date.h"
 #include "core/base/Published.h"
+#include "core/model/SavedWindow.h"
 #include "core/web/BrowserSplit.h"
 #include "core/windows/NativeWindow.h"
 
@@ -42,12 +43,19 @@ public:
     // Moves the divider of the split shown; the fraction is stored as given.
     void setFraction(double fraction);
     void end();
+    // Takes back the split a saved window showed, when its two tabs are ordinary tabs of the
+    // saved workspace; the window is widened for it once it has its native window.
+    void restore(const SavedSplit& saved, const WindowWorkspace& workspace);
+    // The native window came: a split restored before it gets its least width now.
+    void windowAttached();
     // The selected tab, and both tabs of the split on screen, were used at `date`.
     void touchTabs(Date date);
     bool canSaveAsBookmark() const;
     void saveAsBookmark();
 
 private:
+    void widenWindow();
+
     BrowserWindowState& window_;
 };
 

@@ -94,6 +94,47 @@ TEST_F(SplitViewTest, APinnedTabJoinsASplitPoppedOutAndItsPinStays) {
     ASSERT_EQ(shortcuts.size(), 1u);
     EXPECT_EQ(shortcuts[0].address, pinAddress);
     EXPECT_EQ(shortcuts[0].id, pinID);
+    // A tab of its own stands for the pin in the pinned area, at the pinned page, and loads
+    // nothing until it is selected.
+    const auto pins = window->pinnedTabs();
+    ASSERT_EQ(pins.size(), 1u);
+    EXPECT_NE(pins[0], left);
+    EXPECT_EQ(pins[0]->pinnedShortcutID, pinID);
+    EXPECT_EQ(pins[0]->url.get()->absoluteString(), "https://example.com/0");
+    EXPECT_FALSE(pins[0]->existingWebView());
+    EXPECT_EQ(window->split.active()->left, left->id);
+
+    // Over a relaunch the pin stays, and so does the split's tab as an ordinary tab.
+    auto again = relaunch();
+    ASSERT_TRUE(again.window);
+    const auto relaunchedPins = again.window->pinnedTabs();
+    ASSERT_EQ(relaunchedPins.size(), 1u);
+    EXPECT_EQ(relaunchedPins[0]->pinnedShortcutID, pinID);
+    bool splitTabKept = false;
+    for (const auto& tab : again.window->tabs())
+        splitTabKept = splitTabKept || (tab->id == left->id && !tab->pinned.get());
+    EXPECT_TRUE(splitTabKept);
+}
+
+TEST_F(SplitViewTest, APoppedOutPinStaysListedOnceWhateverPopsItOut) {
+    ASSERT_TRUE(window->pinTab(*tabs[0], false));
+    const Uuid pinID = *tabs[0]->pinnedShortcutID;
+    tabs[0]->url = Url::parse("https://example.com/away");
+    auto popped = window->popOutPinnedTab(*tabs[0], false);
+    ASSERT_EQ(popped, tabs[0]);
+    auto pins = window->pinnedTabs();
+    ASSERT_EQ(pins.size(), 1u);
+    EXPECT_EQ(pins[0]->pinnedShortcutID, pinID);
+    EXPECT_EQ(pins[0]->url.get()->absoluteString(), "https://example.com/0");
+    // The pin's own tab popped out in turn is replaced by one more, never by two.
+    pins[0]->url = Url::parse("https://example.com/further");
+    ASSERT_TRUE(window->popOutPinnedTab(*pins[0], false));
+    pins = window->pinnedTabs();
+    ASSERT_EQ(pins.size(), 1u);
+    EXPECT_EQ(pins[0]->pinnedShortcutID, pinID);
+    // Unpinning removes the pin itself: nothing stands for it any more.
+    window->unpinTab(*pins[0]);
+    EXPECT_TRUE(window->pinnedTabs().empty());
 }
 
 TEST_F(SplitViewTest, OnlyTheSelectedTabAndAnActiveSplitsTabsAreStampedAsUsed) {
@@ -194,4 +235,57 @@ TEST_F(SplitViewTest, FavouriteButtonTogglesAndConfirms) {
     window->library.toggleFavorite();
     EXPECT_FALSE(window->library.favoriteIndex(*tabs[0]));
     EXPECT_EQ(window->feedback.notice.get()->text, "unfavorited");
+}
+
+TEST_F(SplitViewTest, ASplitAndItsTabsPlacesOutliveARelaunch) {
+    window->split.show(*tabs[1], *tabs[3]);
+    window->split.setFraction(0.7);
+    // An order written while the split shows lists its left tab only.
+    window->moveTab(tabs[2]->id, tabs[0]->id, false);
+    const std::vector<Uuid> shown{tabs[2]->id, tabs[0]->id, tabs[1]->id};
+    ASSERT_EQ(window->tabStrip.workspaces[first].sidebarOrder, shown);
+
+    const auto saved = window->savedWindow();
+    ASSERT_TRUE(saved && saved->split);
+    EXPECT_EQ(*saved->split, (SavedSplit{tabs[1]->id, tabs[3]->id, 0.7}));
+    const std::vector<Uuid> placed{tabs[2]->id, tabs[0]->id, tabs[1]->id, tabs[3]->id};
+    EXPECT_EQ(saved->workspaces.at(first).sidebarOrder, placed);
+
+    auto again = relaunch();
+    ASSERT_TRUE(again.window);
+    EXPECT_EQ(again.window->split.browserSplit.get(), (BrowserSplit{tabs[1]->id, tabs[3]->id, 0.7}));
+    for (const auto& tab : again.window->tabs())
+        if (tab->id == tabs[3]->id) again.window->selectTab(*tab);
+    ASSERT_TRUE(again.window->split.active());
+    // Ended, the split gives its right tab back its place beside the left one.
+    again.window->split.end();
+    std::vector<Uuid> rows;
+    for (const auto& entry : again.window->sidebarLayout().entries)
+        if (entry.kind == SidebarEntry::Kind::tab) rows.push_back(entry.id);
+    EXPECT_EQ(rows, placed);
+}
+
+TEST_F(SplitViewTest, ASavedSplitIsTakenBackOnlyOverTwoOrdinaryPagesAndWithinItsRange) {
+    const Uuid stranger = Uuid::make();
+    struct Case {
+        const char* name;
+        SavedSplit split;
+        std::optional<BrowserSplit> restored;
+    };
+    const Case cases[] = {
+        {"two pages", {tabs[0]->id, tabs[1]->id, 0.3}, BrowserSplit{tabs[0]->id, tabs[1]->id, 0.3}},
+        {"too far left", {tabs[0]->id, tabs[1]->id, -4}, BrowserSplit{tabs[0]->id, tabs[1]->id, 0.05}},
+        {"too far right", {tabs[0]->id, tabs[1]->id, 12}, BrowserSplit{tabs[0]->id, tabs[1]->id, 0.95}},
+        {"one tab twice", {tabs[0]->id, tabs[0]->id, 0.5}, std::nullopt},
+        {"a tab not there", {tabs[0]->id, stranger, 0.5}, std::nullopt},
+        {"a start page", {tabs[0]->id, tabs[2]->id, 0.5}, std::nullopt},
+    };
+    auto saved = *window->savedWindow();
+    auto& workspace = saved.workspaces.at(first);
+    workspace.tabs[2].address.reset();
+    for (const auto& c : cases) {
+        saved.split = c.split;
+        BrowserWindowState restored(app, saved, std::nullopt);
+        EXPECT_EQ(restored.split.browserSplit.get(), c.restored) << c.name;
+    }
 }
