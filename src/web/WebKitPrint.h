@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/GLibHandle.h"
+
 namespace mirl {
 
 class WebKitPage;
@@ -13,6 +15,10 @@ class WebKitPage;
 // Prints a page: through the print dialog over `parent`, or, with `pdfPath`, straight into a PDF
 // file there. `finished` runs once, when printing ended, failed (with the engine's error text) or
 // was cancelled in the dialog.
+// What the print dialog starts from: a file named after the page in the user's documents
+// folder (else downloads, else home), as PDF.
+GObjectRef<GtkPrintSettings> printDialogSettings(WebKitPage& page);
+
 void printWebPage(WebKitPage& page, GtkWindow* parent, const std::optional<std::string>& pdfPath,
                   std::function<void(std::optional<std::string> error)> finished);
 

@@ -55,6 +55,35 @@ std::string downloadFileName(std::string_view suggested) {
     return fittedFileName(std::move(name));
 }
 
+std::string printFileName(std::string_view title, std::string_view host) {
+    constexpr std::size_t longest = 200;
+    auto fit = [&](std::string_view text) {
+        std::string name;
+        bool space = false;
+        for (std::size_t i = 0; i < text.size();) {
+            char32_t c = nextScalar(text, i);
+            // Runs of blanks read as one; a separator would make the title a path.
+            if (c == ' ' || c == '\t') {
+                space = !name.empty();
+                continue;
+            }
+            if (isHiddenScalar(c)) continue;
+            if (c == '/') c = '-';
+            std::string piece = space ? " " : "";
+            appendUtf8(piece, c);
+            if (name.empty() && c == '.') continue;
+            if (name.size() + piece.size() > longest) break;
+            name += piece;
+            space = false;
+        }
+        return name;
+    };
+    std::string name = fit(title);
+    if (name.empty()) name = fit(host);
+    if (name.empty()) name = "page";
+    return name + ".pdf";
+}
+
 std::optional<std::string> downloadOrigin(const std::optional<std::string>& address) {
     if (!address) return std::nullopt;
     auto url = Url::parse(*address);

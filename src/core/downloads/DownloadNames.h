@@ -14,6 +14,11 @@ namespace mirl {
 constexpr std::size_t longestFileName = 255;
 std::string downloadFileName(std::string_view suggested);
 
+// The name the print dialog proposes for a page printed to a file: the page's title (else its
+// host, else "page") as one file name, without path separators, hidden marks or a leading dot,
+// at most 200 bytes, with ".pdf" after it.
+std::string printFileName(std::string_view title, std::string_view host);
+
 // The site key of a download's address: a blob address counts as the address inside it; none
 // for anything but http and https addresses with a host.
 std::optional<std::string> downloadOrigin(const std::optional<std::string>& address);

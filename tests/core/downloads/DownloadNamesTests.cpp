@@ -64,6 +64,29 @@ TEST(DownloadNames, ANameTooLongForTheFileSystemKeepsItsExtensionAndWholeCharact
     }
 }
 
+TEST(DownloadNames, APrintedPageIsNamedAfterItsTitleAsOneFile) {
+    struct Case {
+        std::string title;
+        const char* host;
+        std::string name;
+    };
+    const std::string longTitle(300, 'a');
+    const Case cases[] = {
+        {"Zebra crossings", "zebras.example", "Zebra crossings.pdf"},
+        {"  two   words\there ", "", "two words here.pdf"},
+        {"AC/DC: the tour", "", "AC-DC: the tour.pdf"},
+        {"../../.bashrc", "", "-..-.bashrc.pdf"},
+        {"...hidden", "", "hidden.pdf"},
+        {"harmless\u202Efdp.exe", "", "harmlessfdp.exe.pdf"},
+        {"", "zebras.example", "zebras.example.pdf"},
+        {"\u202E \t", "", "page.pdf"},
+        {longTitle, "", std::string(200, 'a') + ".pdf"},
+        // Never cut inside a character.
+        {std::string(199, 'a') + "\u00E9", "", std::string(199, 'a') + ".pdf"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(printFileName(c.title, c.host), c.name) << c.title;
+}
+
 TEST(DownloadNames, TheOriginIsTheSiteKeyABlobCarries) {
     struct Case {
         std::optional<std::string> address;
