@@ -1,6 +1,7 @@
 #include "gui/tabs/PageSheets.h"
 
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/ui/DialogWindowFrame.h"
 #include "web/WebKitPage.h"
 #include "web/WebKitPrint.h"
 
@@ -24,6 +25,7 @@ public:
         window_.set_modal(true);
         window_.set_destroy_with_parent(true);
         window_.set_resizable(false);
+        frameAsDialog(window_);
         window_.add_css_class("mirl-page-sheet");
         box_.set_margin(18);
         box_.set_spacing(10);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gui/tabs/PageSheets.h"
+#include "gui/ui/DialogWindowFrame.h"
 #include "support/MainLoop.h"
 #include "support/ObjectFreed.h"
 
@@ -53,6 +54,30 @@ protected:
     Uuid windowID = Uuid::make();
     GtkPageSheets sheets;
 };
+
+// A page's dialogs are sheets of their window: the window manager may move and close them but
+// draws no title bar of its own and offers no minimising, maximising or resizing.
+TEST_F(PageSheetsTest, APagesDialogIsFramedAsASheetOfItsWindow) {
+    constexpr unsigned long resize = 1 << 1, move = 1 << 2, minimize = 1 << 3, maximize = 1 << 4,
+                            close = 1 << 5, all = 1 << 0;
+    constexpr unsigned long border = 1 << 1, handles = 1 << 2, title = 1 << 3, minimizeButton = 1 << 5,
+                            maximizeButton = 1 << 6;
+    auto dialog = makeSiteJavaScriptDialog(SiteJavaScriptDialog::Kind::alert, "hello",
+                                           DialogFrame{"https://a.test", true}, std::nullopt, false);
+    auto shown = sheets.showDialog(windowID, dialog, [](const SheetAnswer&) {});
+    ASSERT_TRUE(shown);
+    auto dialogs = dialogsOf(window);
+    ASSERT_EQ(dialogs.size(), 1u);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return dialogs[0]->get_mapped(); }));
+    auto hints = dialogFrameHints(*dialogs[0]);
+    ASSERT_TRUE(hints) << "not on X11";
+    EXPECT_EQ(hints->functions & (all | resize | minimize | maximize), 0u) << hints->functions;
+    EXPECT_EQ(hints->functions & (move | close), move | close);
+    EXPECT_EQ(hints->decorations & (all | handles | title | minimizeButton | maximizeButton), 0u)
+        << hints->decorations;
+    EXPECT_EQ(hints->decorations & border, border);
+    shown->end(sheetResponse::abort);
+}
 
 TEST_F(PageSheetsTest, APromptShowsTheSiteAndAnswersTheTypedText) {
     auto dialog = makeSiteJavaScriptDialog(SiteJavaScriptDialog::Kind::prompt, "your name?",
