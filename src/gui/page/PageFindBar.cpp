@@ -81,6 +81,9 @@ PageFindBar::PageFindBar(WindowContext& state, FindBarState& find, const std::sh
                                              [this] { search(true); });
     next_ = std::make_unique<IconButton>(MirlIcon::disclosureDown, "next match (Return)", 16,
                                          [this] { search(false); });
+    // The trimmed chevrons at the buttons' light weight read as disabled: a regular weight
+    // draws them in solid strokes, like the bar's other controls.
+    for (auto* button : {previous_.get(), next_.get()}) button->iconView().setWeight(400);
     matchButtons_.add_css_class("mirl-find-matches");
     matchButtons_.set_valign(Gtk::Align::CENTER);
     matchButtons_.append(*previous_);

@@ -100,6 +100,12 @@ TarnveldIcon::TarnveldIcon(MirlIcon icon, double size, std::optional<double> wei
     prepareIconView(*this, defaults_);
 }
 
+void TarnveldIcon::setWeight(std::optional<double> weight) {
+    if (weight == weight_) return;
+    weight_ = weight;
+    queue_draw();
+}
+
 void TarnveldIcon::setIcon(MirlIcon icon) {
     if (icon == icon_) return;
     icon_ = icon;

@@ -43,6 +43,8 @@ public:
 
     MirlIcon icon() const { return icon_; }
     void setIcon(MirlIcon icon);
+    // The font weight of the glyph; none for the size's own.
+    void setWeight(std::optional<double> weight);
     // Whether the font's glyph is shown (otherwise the symbolic icon).
     bool showsGlyph() const;
 
