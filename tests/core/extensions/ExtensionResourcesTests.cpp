@@ -110,7 +110,9 @@ TEST(ExtensionResources, FindsTheOptionsPageAndWhereItOpens) {
     for (const auto& c : cases) {
         auto page = extensionOptionsPage(parseJson(c.manifest));
         EXPECT_EQ(page ? std::optional<std::string>(page->path) : std::nullopt, c.path) << c.manifest;
-        if (page) EXPECT_EQ(page->openInTab, c.openInTab) << c.manifest;
+        if (page) {
+            EXPECT_EQ(page->openInTab, c.openInTab) << c.manifest;
+        }
     }
 }
 
