@@ -783,6 +783,16 @@ std::optional<std::string> ChatGPTAccount::defaultModelID() const {
     return second;
 }
 
+bool ChatGPTAccount::modelAcceptsImages(const std::optional<std::string>& modelID) const {
+    std::optional<std::string> id = modelID;
+    if (id == chatGPTDefaultModelPlaceholder) id = defaultModelID().value_or(accountFallbackModelID);
+    if (id)
+        for (const auto& model : models.get())
+            if (model.id == *id) return model.acceptsImages;
+    const ChatModel* chosen = selectedModel();
+    return chosen && chosen->acceptsImages;
+}
+
 ChatCancel ChatGPTAccount::availableModel(const std::optional<std::string>& id,
                                           ChatCompletion<ChatModel> done) {
     if (restoring.get()) {

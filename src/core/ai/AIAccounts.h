@@ -105,6 +105,10 @@ public:
     ChatCancel validCredentials(ChatCompletion<std::string> done);
     void loadModelsIfNeeded();
     std::optional<std::string> defaultModelID() const;
+    // Whether the model a chat names (the default placeholder meaning the account's default)
+    // takes images, as the account's list says; a model it doesn't list is judged as the
+    // account's chosen one.
+    bool modelAcceptsImages(const std::optional<std::string>& modelID) const;
     ChatCancel availableModel(const std::optional<std::string>& id, ChatCompletion<ChatModel> done);
     ChatCancel defaultModel(ChatCompletion<ChatModel> done);
     ChatCancel answer(ChatGPTAnswerRequest request, ChatCompletion<ChatDone> done);

@@ -15,8 +15,6 @@ namespace mirl {
 namespace {
 
 constexpr const char* interruptedAnswer = "the answer was interrupted. retry this answer.";
-// The model a turn names when the user left ChatGPT on the account's default.
-constexpr const char* defaultModelPlaceholder = "mirl-default-zadu";
 
 constexpr const char* invalidToolRequest =
     "Invalid tool request. Use search_web with a query or fetch_page with a public URL.";
@@ -542,7 +540,7 @@ private:
         auto account = start_.turn.accountID;
         auto modelID = start_.turn.modelID;
         std::function<ChatCancel(ChatCompletion<ChatModel>)> lookup;
-        if (modelID == defaultModelPlaceholder)
+        if (modelID == chatGPTDefaultModelPlaceholder)
             lookup = [port, account](ChatCompletion<ChatModel> done) {
                 return port->defaultModel(account, std::move(done));
             };

@@ -7,6 +7,9 @@
 
 namespace mirl {
 
+// The model a chat names when it leaves ChatGPT on the account's default.
+constexpr const char* chatGPTDefaultModelPlaceholder = "mirl-default-zadu";
+
 // One model a provider offers for chats.
 struct ChatModel {
     // Sent with requests: 1 to 200 letters, digits and "-", ".", "_", ":", "/".

@@ -453,7 +453,7 @@ void SideChatState::requestSummary() {
     preferences = tab_->preferences();
     AIProvider provider = preferences->summaryProvider.value_or(AIProvider::chatgpt);
     std::optional<std::string> model = preferences->summaryModelID;
-    if (!model && provider == AIProvider::chatgpt) model = "mirl-default-zadu";
+    if (!model && provider == AIProvider::chatgpt) model = chatGPTDefaultModelPlaceholder;
     if (!session.searching.get()) {
         session.objectWillChange.emit();
         session.hasAccountOverride = true;

@@ -61,6 +61,17 @@ std::shared_ptr<void> prepareApplicationChat(ChatSession& chat, ChatGPTAccounts&
         if (provider != AIProvider::chatgpt) return others ? others(provider) : std::vector<ChatModel>{};
         return chatGPT.account(selectedAccount()).models.get();
     };
+    // Only ChatGPT's list says which models take images; the session owns these settings, so
+    // the reference to it lasts as long as they do.
+    settings.currentModelAcceptsImages = [&chat, &chatGPT, selectedAccount] {
+        if (chat.currentProvider() != AIProvider::chatgpt) return false;
+        std::optional<std::string> modelID = chat.chosenModelID();
+        if (chat.searching.get() && chat.activeTurnID.get()) {
+            auto node = chat.nodes().find(*chat.activeTurnID.get());
+            if (node != chat.nodes().end()) modelID = node->second.turn.modelID;
+        }
+        return chatGPT.account(selectedAccount()).modelAcceptsImages(modelID);
+    };
     chat.setSettings(std::move(settings));
     return std::make_shared<ChatAccountWatch>(chat, &chatGPT.primary, &claude);
 }

@@ -138,3 +138,36 @@ TEST_F(AISwitches, ASideChatSaysWhenItsProviderDisconnectsAndClearsItOnReconnect
     app->chatGPTAccount().disconnecting = true;
     EXPECT_FALSE(chat.error.get());
 }
+
+TEST_F(AISwitches, BothChatsKnowFromTheChosenChatGPTModelWhetherItTakesImages) {
+    ChatGPTAccount& account = app->chatGPTAccount();
+    account.models = {ChatModel{"gpt-pictures", "Pictures", true, {}},
+                      ChatModel{"gpt-words", "Words", false, {}}, ChatModel{"gpt-6-zadu", "Six", true, {}}};
+    account.selectedModelID = std::string("gpt-words");
+    struct Case {
+        const char* name;
+        std::optional<std::string> preferred;
+        std::optional<std::string> chosen;
+        std::optional<AIProvider> provider;
+        bool accepts;
+    };
+    const std::vector<Case> cases = {
+        {"the account's model", std::nullopt, std::nullopt, std::nullopt, false},
+        {"the preferred model", "gpt-pictures", std::nullopt, std::nullopt, true},
+        {"the chat's own model", "gpt-pictures", "gpt-words", std::nullopt, false},
+        {"the account's default", std::nullopt, chatGPTDefaultModelPlaceholder, std::nullopt, true},
+        {"an unlisted model is the account's", std::nullopt, "gpt-gone", std::nullopt, false},
+        {"Claude", "gpt-pictures", std::nullopt, AIProvider::claude, false},
+    };
+    for (const auto& c : cases) {
+        auto changed = app->preferences();
+        changed.sideChatModelID = c.preferred;
+        changed.quickSearchModelID = c.preferred;
+        app->setPreferences(changed);
+        for (ChatSession* session : {&live(11).sideChat().session, &live(11).chatGPTSearch()}) {
+            session->modelOverride = c.chosen;
+            session->providerOverride = c.provider;
+            EXPECT_EQ(session->settings().currentModelAcceptsImages(), c.accepts) << c.name;
+        }
+    }
+}
