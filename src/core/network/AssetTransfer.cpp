@@ -6,11 +6,11 @@
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 
-#include "core/base/Text.h"
 #include "core/base/SiteOriginKey.h"
+#include "core/base/Text.h"
 #include "core/base/UrlValue.h"
 #include "core/network/CurlWorker.h"
 #include "core/network/WebAddress.h"
@@ -198,7 +198,7 @@ curl_socket_t openPinnedSocket(void* context, curlsocktype, curl_sockaddr* addre
             vetted = true;
     }
     if (!vetted || target.empty()) return CURL_SOCKET_BAD;
-    return socket(address->family, address->socktype, address->protocol);
+    return openCurlSocket(*address);
 }
 
 // Holds the request to the vetted addresses of a pinned transfer.
@@ -213,10 +213,12 @@ bool configurePinned(Hop& hop, const PinnedConnection& pinned) {
     }
     std::string port = std::to_string(pinned.port);
     hop.resolve.append(std::string(*host) + ":" + port + ":" + names);
-    if (pinned.port != 443) hop.connectTo.append(std::string(*host) + ":443:" + std::string(*host) + ":" + port);
+    if (pinned.port != 443)
+        hop.connectTo.append(std::string(*host) + ":443:" + std::string(*host) + ":" + port);
     for (const auto& header : pinned.headers) hop.headers.append(header);
     bool ok = curl_easy_setopt(easy, CURLOPT_RESOLVE, hop.resolve.items) == CURLE_OK;
-    if (hop.connectTo.items) ok = ok && curl_easy_setopt(easy, CURLOPT_CONNECT_TO, hop.connectTo.items) == CURLE_OK;
+    if (hop.connectTo.items)
+        ok = ok && curl_easy_setopt(easy, CURLOPT_CONNECT_TO, hop.connectTo.items) == CURLE_OK;
     if (hop.headers.items) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, hop.headers.items);
     ok = ok && curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, openPinnedSocket) == CURLE_OK;
     curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, &hop);
@@ -254,7 +256,8 @@ bool configure(Hop& hop) {
 
 void Hop::completed(CURLcode code) {
     if (code == CURLE_FAILED_INIT) {
-        transfer->finish(AssetResult::failure(urlError(URLError::Code::unknown, "couldn’t start the download")));
+        transfer->finish(
+            AssetResult::failure(urlError(URLError::Code::unknown, "couldn’t start the download")));
         return;
     }
     if (redirect) {
@@ -265,7 +268,8 @@ void Hop::completed(CURLcode code) {
     if (code != CURLE_OK)
         transfer->finish(AssetResult::failure(curlTransferError(code, detail)));
     else if (!accepted)
-        transfer->finish(AssetResult::failure(urlError(URLError::Code::badServerResponse, "bad server response")));
+        transfer->finish(
+            AssetResult::failure(urlError(URLError::Code::badServerResponse, "bad server response")));
     else
         transfer->finish(AssetResult::success(transfer->takeBody()));
 }
@@ -277,7 +281,8 @@ void startHop(const std::shared_ptr<AssetTransfer>& transfer, const Url& url, do
     hop->url = url;
     hop->timeout = timeout;
     if (!configure(*hop)) {
-        transfer->finish(AssetResult::failure(urlError(URLError::Code::unknown, "couldn’t start the download")));
+        transfer->finish(
+            AssetResult::failure(urlError(URLError::Code::unknown, "couldn’t start the download")));
         return;
     }
     CurlWorker::shared().add(std::move(hop));

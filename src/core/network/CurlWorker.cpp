@@ -1,15 +1,54 @@
 #include "core/network/CurlWorker.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
 namespace mirl {
+
+namespace {
+
+std::set<int> openDescriptors() {
+    std::set<int> open;
+    DIR* folder = opendir("/proc/self/fd");
+    if (!folder) return open;
+    while (dirent* entry = readdir(folder))
+        if (entry->d_name[0] >= '0' && entry->d_name[0] <= '9') open.insert(std::atoi(entry->d_name));
+    open.erase(dirfd(folder));
+    closedir(folder);
+    return open;
+}
+
+// Makes the multi handle with every descriptor it opens closed on exec: curl opens the pair that
+// wakes the worker without that flag.
+CURLM* makeMultiClosedOnExec() {
+    std::set<int> before = openDescriptors();
+    CURLM* multi = curl_multi_init();
+    for (int descriptor : openDescriptors()) {
+        if (before.contains(descriptor)) continue;
+        int flags = fcntl(descriptor, F_GETFD);
+        if (flags >= 0 && !(flags & FD_CLOEXEC)) fcntl(descriptor, F_SETFD, flags | FD_CLOEXEC);
+    }
+    return multi;
+}
+
+curl_socket_t openSocket(void*, curlsocktype, curl_sockaddr* address) { return openCurlSocket(*address); }
+
+}  // namespace
+
+curl_socket_t openCurlSocket(const curl_sockaddr& address) {
+    return ::socket(address.family, address.socktype | SOCK_CLOEXEC, address.protocol);
+}
 
 struct CurlWorker::State {
     CURLM* multi = nullptr;
@@ -113,6 +152,8 @@ bool setUpCurl(CURL* easy, const std::string& address, const CurlSetup& setup, c
     else if (trusted && *trusted)
         curl_easy_setopt(easy, CURLOPT_CAINFO, trusted);
     if (errorBuffer) curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+    ok = ok && curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, openSocket) == CURLE_OK;
+    curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, nullptr);
     return ok;
 }
 
@@ -124,7 +165,7 @@ CurlWorker& CurlWorker::shared() {
 }
 
 CurlWorker::CurlWorker() : state_(std::make_unique<State>()) {
-    state_->multi = curl_multi_init();
+    state_->multi = makeMultiClosedOnExec();
     state_->worker = std::thread([state = state_.get()] { state->run(); });
 }
 

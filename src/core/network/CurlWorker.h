@@ -30,6 +30,11 @@ struct CurlSetup {
     std::optional<std::string> certificateFile;
 };
 
+// Opens a connection's socket as curl would, but closed on exec: the engine starts its child
+// processes while transfers run, and a child that kept the socket would hold the connection
+// open after the program closed it. CURL_SOCKET_BAD when it can't.
+curl_socket_t openCurlSocket(const curl_sockaddr& address);
+
 // Sets `setup` and the address on `easy`, with curl's error text going to `errorBuffer` (of
 // CURL_ERROR_SIZE bytes) when one is given. False when curl refuses the address or the schemes.
 bool setUpCurl(CURL* easy, const std::string& address, const CurlSetup& setup, char* errorBuffer);

@@ -11,6 +11,7 @@
 
 #include "core/network/AssetTransfer.h"
 #include "core/network/HttpStream.h"
+#include "support/ChildProcesses.h"
 #include "support/LoopbackServer.h"
 #include "support/WaitingMainQueue.h"
 
@@ -129,6 +130,22 @@ TEST_F(HttpStreamTest, TheHeadComesBeforeTheBodyAndTheEndLast) {
     EXPECT_EQ(heard.body, "data: one\n\ndata: two\n\n");
     EXPECT_EQ(received, request.body);
     EXPECT_EQ(authorization, "Bearer token");
+}
+
+TEST_F(HttpStreamTest, AProcessStartedDuringAStreamHoldsNoneOfTheProgramsSockets) {
+    Heard heard;
+    HttpStreamRequest request;
+    request.url = *Url::parse(server.url("/events"));
+    request.method = "POST";
+    auto stream = HttpStream::start(queue, request, heard.events_());
+    ASSERT_TRUE(queue.runUntil([&] { return !heard.events.empty(); }));
+    // The connection is open and the worker waits on it: a child started now (as the engine
+    // starts its web processes) inherits whatever isn't closed on exec.
+    test::InheritingChild child;
+    ASSERT_GT(child.pid(), 0);
+    EXPECT_EQ(test::sharedSockets(child.pid(), {server.port()}), std::set<std::string>{});
+    letBodyCome();
+    ASSERT_TRUE(queue.runUntil([&] { return heard.ended; }));
 }
 
 TEST_F(HttpStreamTest, ARedirectIsTheAnswerAndNotFollowed) {
