@@ -1,12 +1,13 @@
 #include "gui/tabs/PageSheets.h"
 
+#include <utility>
+#include <vector>
+
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/ui/ChosenFiles.h"
 #include "gui/ui/DialogWindowFrame.h"
 #include "web/WebKitPage.h"
 #include "web/WebKitPrint.h"
-
-#include <utility>
-#include <vector>
 
 namespace mirl {
 
@@ -99,7 +100,8 @@ public:
         self_ = std::move(self);
         // Left to the toolkit, the focus would go to the first selectable label and show the
         // whole title selected.
-        if (auto* answer = buttons_.get_last_child(); answer && !window_.get_focus()) window_.set_focus(*answer);
+        if (auto* answer = buttons_.get_last_child(); answer && !window_.get_focus())
+            window_.set_focus(*answer);
         window_.present();
     }
 
@@ -150,9 +152,10 @@ GtkPageSheets::~GtkPageSheets() = default;
 SheetQueue& GtkPageSheets::sheetQueue(const Uuid& windowID) {
     auto& queue = queues_[windowID];
     if (!queue && windowQueue_)
-        queue = std::make_unique<SheetQueue>([this, windowID](SheetQueue::Start start, std::function<void()> cancel) {
-            windowQueue_(windowID, std::move(start), std::move(cancel));
-        });
+        queue = std::make_unique<SheetQueue>(
+            [this, windowID](SheetQueue::Start start, std::function<void()> cancel) {
+                windowQueue_(windowID, std::move(start), std::move(cancel));
+            });
     if (!queue) queue = std::make_unique<SheetQueue>();
     return *queue;
 }
@@ -250,13 +253,7 @@ public:
             SheetAnswer answer;
             if (response == static_cast<int>(Gtk::ResponseType::ACCEPT)) {
                 answer.response = sheetResponse::first;
-                std::vector<std::string> paths;
-                auto files = chooser_->get_files();
-                for (guint i = 0; i < files->get_n_items(); ++i) {
-                    auto file = std::dynamic_pointer_cast<Gio::File>(files->get_object(i));
-                    if (file && !file->get_path().empty()) paths.push_back(file->get_path());
-                }
-                answer.files = std::move(paths);
+                answer.files = chosenFilePaths(chooser_->get_files());
             } else {
                 answer.response = sheetResponse::second;
             }
@@ -264,10 +261,8 @@ public:
         });
         // Watched through the toolkit itself: the window's C++ side may already be gone.
         g_object_add_weak_pointer(G_OBJECT(parent_), reinterpret_cast<gpointer*>(&parent_));
-        parentGone_ = g_signal_connect_swapped(parent_, "destroy", G_CALLBACK(+[](FilePanel* self) {
-                                                   self->end(sheetResponse::abort);
-                                               }),
-                                               this);
+        parentGone_ = g_signal_connect_swapped(
+            parent_, "destroy", G_CALLBACK(+[](FilePanel* self) { self->end(sheetResponse::abort); }), this);
         chooser_->show();
     }
     ~FilePanel() override {
@@ -304,15 +299,18 @@ std::unique_ptr<PresentedSheet> GtkPageSheets::showOpenPanel(const Uuid& windowI
                                                              Answered answered) {
     Gtk::Window* parent = lookup_(windowID);
     if (!parent) return nullptr;
-    FilePanel::Setup setup{"upload", Gtk::FileChooser::Action::OPEN, "open", options.allowsMultipleSelection, {}};
+    FilePanel::Setup setup{
+        "upload", Gtk::FileChooser::Action::OPEN, "open", options.allowsMultipleSelection, {}};
     return std::make_unique<FilePanel>(*parent, setup, std::move(answered));
 }
 
-std::unique_ptr<PresentedSheet> GtkPageSheets::showSavePanel(const Uuid& windowID, const SavePanelOptions& options,
+std::unique_ptr<PresentedSheet> GtkPageSheets::showSavePanel(const Uuid& windowID,
+                                                             const SavePanelOptions& options,
                                                              Answered answered) {
     Gtk::Window* parent = lookup_(windowID);
     if (!parent) return nullptr;
-    FilePanel::Setup setup{options.title, Gtk::FileChooser::Action::SAVE, "save", false, options.proposedName};
+    FilePanel::Setup setup{options.title, Gtk::FileChooser::Action::SAVE, "save", false,
+                           options.proposedName};
     return std::make_unique<FilePanel>(*parent, setup, std::move(answered));
 }
 
@@ -321,7 +319,8 @@ namespace {
 // The print dialog runs modally while it is shown; printing then ends on its own.
 class PrintSheet final : public PresentedSheet {
 public:
-    explicit PrintSheet(std::shared_ptr<PageSheetPresenter::Answered> answered) : answered_(std::move(answered)) {}
+    explicit PrintSheet(std::shared_ptr<PageSheetPresenter::Answered> answered)
+        : answered_(std::move(answered)) {}
     void end(int) override {}
 
 private:
@@ -330,7 +329,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<PresentedSheet> GtkPageSheets::showPrint(const Uuid& windowID, WebPage& page, Answered answered) {
+std::unique_ptr<PresentedSheet> GtkPageSheets::showPrint(const Uuid& windowID, WebPage& page,
+                                                         Answered answered) {
     Gtk::Window* parent = lookup_(windowID);
     auto* webkit = dynamic_cast<WebKitPage*>(&page);
     if (!parent || !webkit) return nullptr;
