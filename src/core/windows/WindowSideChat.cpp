@@ -9,6 +9,14 @@
 
 namespace mirl {
 
+namespace {
+
+bool failedUnlock(BrowserWindowState& window) {
+    return window.application.sideChatAccess().error.get().has_value();
+}
+
+}  // namespace
+
 bool WindowSideChat::available() const {
     if (!window_.application.preferences().effectiveAiFeaturesEnabled()) return false;
     auto tab = window_.selectedTab();
@@ -51,7 +59,14 @@ void WindowSideChat::toggle() {
             auto* window = Lifetime<BrowserWindowState>::get(weak);
             if (!window) return;
             auto tab = weakTab.lock();
-            if (!unlocked) tab = nullptr;
+            if (!unlocked) {
+                // A failed prompt, not one called off, shows the lock screen with its text: where
+                // no password agent answers, no prompt came up to say anything.
+                if (!stillWanted(*window, failedUnlock(*window) ? tab : nullptr)) return;
+                window->sideChat.openingTask.reset();
+                window->sideChat.setVisible(true);
+                return;
+            }
             if (!stillWanted(*window, tab)) return;
             tab->sideChat().captureSelection([weak, weakTab, stillWanted] {
                 auto* window = Lifetime<BrowserWindowState>::get(weak);
@@ -78,6 +93,8 @@ void WindowSideChat::summarizePage() {
             if (!window || window->sideChat.openingTask != task) return;
             window->sideChat.openingTask.reset();
             auto tab = weakTab.lock();
+            if (!unlocked && tab && window->selectedTab() == tab && failedUnlock(*window))
+                return window->sideChat.setVisible(true);
             if (!unlocked || !tab || window->selectedTab() != tab || !window->sideChat.canSummarizePage())
                 return;
             window->sideChat.setVisible(true);

@@ -114,6 +114,41 @@ TEST_F(SideChatWindow, ATogglePressedWhileThePasswordIsAskedCancelsTheOpeningAnd
     EXPECT_FALSE(tabs[0]->sideChatVisible.get());
 }
 
+TEST_F(SideChatWindow, AFailedUnlockShowsTheLockedChatWithItsTextAndACancelledOneShowsNothing) {
+    auto tabs = showPages(1);
+    requirePassword();
+    struct Case {
+        OwnerAuthentication::Outcome outcome;
+        bool shown;
+    };
+    const std::vector<Case> cases = {{OwnerAuthentication::Outcome::cancelled, false},
+                                     {OwnerAuthentication::Outcome::failed, true}};
+    for (const auto& c : cases) {
+        tabs[0]->sideChatVisible = false;
+        window->sideChat.toggle();
+        ASSERT_TRUE(app.sideChatAccess().authenticating.get());
+        env.owner.answer(c.outcome, "no polkit authentication agent answered.");
+        EXPECT_EQ(tabs[0]->sideChatVisible.get(), c.shown) << c.shown;
+        EXPECT_FALSE(window->sideChat.openingTask);
+        EXPECT_FALSE(app.sideChatAccess().unlocked.get());
+        EXPECT_EQ(app.sideChatAccess().error.get().has_value(), c.shown);
+    }
+    EXPECT_EQ(app.sideChatAccess().error.get(), std::string(SideChatAccess::failureText));
+    // The lock screen's button asks again; given, the password opens the chat.
+    app.sideChatAccess().unlock(true, [](bool) {});
+    env.owner.answer(OwnerAuthentication::Outcome::success);
+    EXPECT_TRUE(app.sideChatAccess().unlocked.get());
+    EXPECT_TRUE(tabs[0]->sideChatVisible.get());
+
+    // A summary asked for while locked says so the same way.
+    app.setRequireSideChatPassword(true);
+    window->sideChat.close();
+    window->sideChat.summarizePage();
+    env.owner.answer(OwnerAuthentication::Outcome::failed);
+    EXPECT_TRUE(tabs[0]->sideChatVisible.get());
+    EXPECT_FALSE(app.sideChatAccess().unlocked.get());
+}
+
 TEST_F(SideChatWindow, AnOpeningWaitingForThePasswordEndsWhenAnotherTabIsSelected) {
     auto tabs = showPages(2);
     requirePassword();
