@@ -202,6 +202,7 @@ void SideChatState::providerDisconnected(AIProvider provider) {
     std::string message = std::string(ChatSession::providerLabel(provider)) +
                           " disconnected. reconnect in intelligence settings to send again.";
     disconnectError = message;
+    disconnectedProvider = provider;
     error = message;
     saveChat();
 }
@@ -210,6 +211,14 @@ void SideChatState::providerReconnected(AIProvider provider) {
     if (session.currentProvider() != provider) return;
     if (error.get() == disconnectError) error = std::nullopt;
     disconnectError.reset();
+    disconnectedProvider.reset();
+}
+
+void SideChatState::dropOtherProvidersNotice() {
+    if (!disconnectError || disconnectedProvider == session.currentProvider()) return;
+    if (error.get() == disconnectError) error = std::nullopt;
+    disconnectError.reset();
+    disconnectedProvider.reset();
 }
 
 void SideChatState::pageChanged() {
@@ -384,6 +393,7 @@ void SideChatState::resetProvider() {
     if (busy()) return;
     setCloudSharingAllowed(false);
     session.clearOverrides();
+    dropOtherProvidersNotice();
 }
 
 void SideChatState::selectProvider(AIProvider provider) {
@@ -407,6 +417,7 @@ void SideChatState::selectProvider(AIProvider provider) {
     session.accountOverride.reset();
     session.modelOverride.reset();
     session.providerOverride = provider;
+    dropOtherProvidersNotice();
 }
 
 void SideChatState::captureSelection(std::function<void()> done) {

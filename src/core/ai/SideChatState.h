@@ -142,6 +142,8 @@ public:
     // Renewed whenever running work is abandoned: late results of older work are dropped.
     Uuid generation = Uuid::make();
     std::optional<std::string> disconnectError;
+    // The provider the disconnect notice is about.
+    std::optional<AIProvider> disconnectedProvider;
 
     // The consent and the provider it was given for, always set together.
     bool cloudSharingAllowed() const { return cloudSharingAllowed_.get(); }
@@ -198,6 +200,8 @@ public:
 
 private:
     bool lockedOut() const;
+    // A disconnect notice goes once the chat asks a provider it isn't about.
+    void dropOtherProvidersNotice();
     void scheduleSaveAfterChange();
     struct Submission;
     void runSubmission(std::shared_ptr<Submission> submission);
