@@ -18,6 +18,7 @@ ChatGPTConnectionPanel chatGPTConnectionPanel(const ChatGPTConnectionState& stat
         panel.modelCount = std::to_string(state.models) + " models";
     panel.error = state.error;
     panel.errorUsageLink = state.error && !state.connected;
+    panel.planWelcome = state.showPlanWelcome && state.connected && !state.connecting && !state.disconnecting;
     return panel;
 }
 

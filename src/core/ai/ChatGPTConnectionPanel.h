@@ -21,6 +21,7 @@ struct ChatGPTConnectionState {
     std::optional<std::string> error;
     std::size_t models = 0;
     bool checkingModels = false;
+    bool showPlanWelcome = false;
 };
 
 struct ChatGPTConnectionPanel {
@@ -42,6 +43,8 @@ struct ChatGPTConnectionPanel {
     std::optional<std::string> error;
     // The "manage usage" link under the error, for an account that is not connected.
     bool errorUsageLink = false;
+    // The notice that answers use the plan: only for an account that is signed in and settled.
+    bool planWelcome = false;
 };
 
 ChatGPTConnectionPanel chatGPTConnectionPanel(const ChatGPTConnectionState& state);

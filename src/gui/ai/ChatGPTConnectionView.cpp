@@ -124,10 +124,10 @@ ChatGPTConnectionView::ChatGPTConnectionView(ChatGPTAccount& account,
 ChatGPTConnectionView::~ChatGPTConnectionView() { change_.disconnect(); }
 
 void ChatGPTConnectionView::update() {
-    ChatGPTConnectionState state{account_.connected.get(),     account_.connecting.get(),
-                                 account_.disconnecting.get(), account_.email.get(),
-                                 account_.error.get(),         account_.models->size(),
-                                 account_.checkingModels.get()};
+    ChatGPTConnectionState state{account_.connected.get(),      account_.connecting.get(),
+                                 account_.disconnecting.get(),  account_.email.get(),
+                                 account_.error.get(),          account_.models->size(),
+                                 account_.checkingModels.get(), account_.showPlanWelcome.get()};
     const ChatGPTConnectionPanel panel = chatGPTConnectionPanel(state);
     rows_.set_visible(panel.accountRows);
     name_.set_text(panel.accountName);
@@ -146,7 +146,7 @@ void ChatGPTConnectionView::update() {
     error_.set_text(panel.error.value_or(""));
     error_.set_visible(panel.error.has_value());
     errorUsage_.set_visible(panel.errorUsageLink);
-    welcome_.set_visible(account_.showPlanWelcome.get());
+    welcome_.set_visible(panel.planWelcome);
     if (picker_) picker_->update();
 }
 

@@ -89,6 +89,27 @@ TEST(ChatGPTConnectionPanelTests, ThePanelFollowsTheAccountsState) {
 namespace mirl {
 namespace {
 
+TEST(ChatGPTConnectionPanelTests, ThePlanNoticeShowsOnlyForASettledSignedInAccount) {
+    struct Case {
+        const char* name;
+        bool connected, connecting, disconnecting, notice;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"signed in", true, false, false, true, true},    {"dismissed", true, false, false, false, false},
+        {"signed out", false, false, false, true, false}, {"connecting", false, true, false, true, false},
+        {"reconnecting", true, true, false, true, false}, {"signing out", true, false, true, true, false},
+    };
+    for (const auto& c : cases) {
+        ChatGPTConnectionState state;
+        state.connected = c.connected;
+        state.connecting = c.connecting;
+        state.disconnecting = c.disconnecting;
+        state.showPlanWelcome = c.notice;
+        EXPECT_EQ(chatGPTConnectionPanel(state).planWelcome, c.shown) << c.name;
+    }
+}
+
 TEST(ChatGPTConnectionPanelTests, TheModelPickerShowsTheSelectionAndOffersAnUnlistedOneFirst) {
     const std::vector<ChatModel> listed{{"gpt-5", "GPT-5", true, {}},
                                         {"gpt-5-mini", "GPT-5 mini", false, {}}};
