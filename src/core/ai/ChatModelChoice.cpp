@@ -1,5 +1,6 @@
 #include "core/ai/ChatModelChoice.h"
 
+#include "core/ai/AIAccounts.h"
 #include "core/ai/ChatSession.h"
 
 namespace mirl {
@@ -68,6 +69,23 @@ ChatModelMenuModel chatModelMenu(const ChatModelMenuInput& input) {
         if (offered) menu.title += " · " + *input.reasoningEffort;
     }
     return menu;
+}
+
+ChatModelMenuInput chatModelMenuInput(const ChatSession& session) {
+    const auto& settings = session.settings();
+    ChatModelMenuInput input;
+    input.provider = session.currentProvider();
+    input.modelID = session.chosenModelID();
+    if (!input.modelID) input.modelID = settings.accountModelID(input.provider);
+    if (input.provider == AIProvider::chatgpt && input.modelID == chatGPTDefaultModelPlaceholder) {
+        const ChatGPTAccount* account = settings.currentAccount();
+        input.modelID = account ? account->defaultModelID() : std::nullopt;
+    }
+    input.automatic = chatProviderAutomatic(session);
+    input.reasoningEffort = settings.selectedReasoningEffort();
+    input.chatGPTModels = settings.models(AIProvider::chatgpt);
+    input.claudeModels = settings.models(AIProvider::claude);
+    return input;
 }
 
 bool chatProviderAutomatic(const ChatSession& session) {

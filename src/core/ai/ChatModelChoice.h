@@ -50,6 +50,9 @@ struct ChatModelMenuModel {
 };
 
 ChatModelMenuModel chatModelMenu(const ChatModelMenuInput& input);
+// What a chat's menu shows now: the chat's choices, else its owner's and the account's; the
+// account's default stands for itself.
+ChatModelMenuInput chatModelMenuInput(const ChatSession& session);
 
 // Where the menu's choices are kept: the application's preferences, replaced as a whole, and
 // the window's save.

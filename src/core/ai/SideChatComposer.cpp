@@ -112,19 +112,6 @@ void resetSideChatPageReadPermission(ChatSession& session) {
 
 void resetSideChatScreenshotPermission(ChatSession& session) { session.allowsAllCaptures = false; }
 
-ChatModelMenuInput sideChatModelMenuInput(const ChatSession& session) {
-    const auto& settings = session.settings();
-    ChatModelMenuInput input;
-    input.provider = session.currentProvider();
-    input.modelID = session.chosenModelID();
-    if (!input.modelID) input.modelID = settings.accountModelID(input.provider);
-    input.automatic = chatProviderAutomatic(session);
-    input.reasoningEffort = settings.selectedReasoningEffort();
-    input.chatGPTModels = settings.models(AIProvider::chatgpt);
-    input.claudeModels = settings.models(AIProvider::claude);
-    return input;
-}
-
 namespace {
 
 // One preference change, written as a whole record so its change handling runs.

@@ -99,7 +99,6 @@ void resetSideChatPageReadPermission(ChatSession& session);
 void resetSideChatScreenshotPermission(ChatSession& session);
 
 // The model menu of a side chat: its choices are the side chat's preferences.
-ChatModelMenuInput sideChatModelMenuInput(const ChatSession& session);
 void selectSideChatAutomaticModel(const ChatChoiceStore& store, SideChatState& state);
 void changeSideChatModel(const ChatChoiceStore& store, SideChatState& state, AIProvider provider,
                          const std::string& modelID);

@@ -431,16 +431,7 @@ void ChatGPTSearchView::showVersion(const Uuid& turnID, int offset) {
 }
 
 void ChatGPTSearchView::syncModelMenu() {
-    const auto& settings = session_.settings();
-    ChatModelMenuInput input;
-    input.provider = session_.currentProvider();
-    input.modelID = session_.chosenModelID();
-    if (!input.modelID) input.modelID = settings.accountModelID(input.provider);
-    input.automatic = chatProviderAutomatic(session_);
-    input.reasoningEffort = settings.selectedReasoningEffort();
-    input.chatGPTModels = settings.models(AIProvider::chatgpt);
-    input.claudeModels = settings.models(AIProvider::claude);
-    modelMenu_->update(input);
+    modelMenu_->update(chatModelMenuInput(session_));
     modelMenu_->set_sensitive(!session_.searching.get());
 }
 
@@ -580,11 +571,9 @@ void ChatGPTSearchView::watchLayout(bool watch) {
     followClock_.reset();
     if (!watch || !(followClock_ = scroller_.get_frame_clock())) return;
     // After the toolkit's own handler, which lays the window out.
-    followLayout_ = g_signal_connect_after(followClock_->gobj(), "layout",
-                                           G_CALLBACK(+[](GdkFrameClock*, ChatGPTSearchView* self) {
-                                               self->followInLayout();
-                                           }),
-                                           this);
+    followLayout_ = g_signal_connect_after(
+        followClock_->gobj(), "layout",
+        G_CALLBACK(+[](GdkFrameClock*, ChatGPTSearchView* self) { self->followInLayout(); }), this);
 }
 
 void ChatGPTSearchView::followInLayout() {
