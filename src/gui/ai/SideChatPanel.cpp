@@ -40,6 +40,7 @@
 #include "gui/ai/PagePreviews.h"
 #include "gui/ai/SavedChatHistory.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/ui/ChosenFiles.h"
 #include "gui/windows/WindowSheets.h"
 
 namespace mirl {
@@ -715,7 +716,7 @@ void SideChatPanel::refresh() {
     draft_.setEnabled(!busy);
     syncContextMenu();
     addContext_.set_sensitive(!busy);
-    modelMenu_->update(sideChatModelMenuInput(session));
+    modelMenu_->update(chatModelMenuInput(session));
     modelMenu_->set_sensitive(!busy);
     send_.update(busy, state_.canSend());
 
@@ -911,10 +912,15 @@ void SideChatPanel::syncTurns() {
     // The answer that streams is in use wherever it stands.
     if (last && state_.session.searching.get()) rows_[*last]->build();
     buildRowsInView();
-    if (followsAnswer_ && state_.session.searching.get() && !turns.empty()) {
-        auto adjustment = scroller_.get_vadjustment();
-        adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
-    }
+    followAnswer();
+}
+
+void SideChatPanel::followAnswer() {
+    // Also when the transcript's room or length changes without new text: a new question laid
+    // out, or a card above the composer taking room.
+    if (!followsAnswer_ || !state_.session.searching.get() || state_.session.turns->empty()) return;
+    auto adjustment = scroller_.get_vadjustment();
+    adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
 }
 
 double SideChatPanel::rowWidth() const {
@@ -932,6 +938,7 @@ void SideChatPanel::queueBuild() {
         buildTick_ = 0;
         keepAnchor();
         buildRowsInView();
+        followAnswer();
         return false;
     });
 }
@@ -948,8 +955,7 @@ std::optional<double> SideChatPanel::rowTop(Gtk::Widget& row) const {
 void SideChatPanel::keepAnchor() {
     if (!anchor_.holding()) return;
     auto found = rows_.find(anchor_.turn());
-    anchor_.keep(*scroller_.get_vadjustment(),
-                 found != rows_.end() ? rowTop(*found->second) : std::nullopt);
+    anchor_.keep(*scroller_.get_vadjustment(), found != rows_.end() ? rowTop(*found->second) : std::nullopt);
 }
 
 void SideChatPanel::buildRowsInView() {
@@ -1142,14 +1148,13 @@ void SideChatPanel::chooseFiles() {
     chooser_->signal_response().connect([this](int response) {
         auto chooser = chooser_;
         if (response != GTK_RESPONSE_ACCEPT || !chooser) return;
-        std::vector<std::string> uris;
-        auto files = chooser->get_files();
-        for (guint i = 0; i < files->get_n_items(); ++i)
-            if (auto file = std::dynamic_pointer_cast<Gio::File>(files->get_object(i)))
-                uris.push_back(file->get_uri());
-        attachFiles(std::move(uris));
+        attachChosenFiles(chooser->get_files());
     });
     chooser_->show();
+}
+
+void SideChatPanel::attachChosenFiles(const Glib::RefPtr<Gio::ListModel>& files) {
+    attachFiles(chosenFileURIs(files));
 }
 
 void SideChatPanel::attachFiles(std::vector<std::string> uris) {

@@ -156,6 +156,8 @@ public:
     void focusComposer();
     // The add-context menu's commands.
     void chooseFiles();
+    // The files the chooser answered with.
+    void attachChosenFiles(const Glib::RefPtr<Gio::ListModel>& files);
     void attachFiles(std::vector<std::string> uris);
     bool dropFiles(std::vector<std::string> uris);
     // The header's saved chats.
@@ -176,6 +178,8 @@ private:
     void queueBuild();
     void buildRowsInView();
     void keepAnchor();
+    // Keeps the end of a running answer in view while the user stays near it.
+    void followAnswer();
     std::optional<double> rowTop(Gtk::Widget& row) const;
     double rowWidth() const;
     void syncAttachments();

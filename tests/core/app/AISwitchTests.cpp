@@ -3,6 +3,7 @@
 #include "SessionFixtures.h"
 #include "core/ai/AIAccounts.h"
 #include "core/ai/ChatArchive.h"
+#include "core/ai/ChatModelChoice.h"
 #include "core/ai/ClaudeAccount.h"
 #include "core/ai/SideChatState.h"
 #include "core/profiles/ProfileRuntime.h"
@@ -169,5 +170,44 @@ TEST_F(AISwitches, BothChatsKnowFromTheChosenChatGPTModelWhetherItTakesImages) {
             session->providerOverride = c.provider;
             EXPECT_EQ(session->settings().currentModelAcceptsImages(), c.accepts) << c.name;
         }
+    }
+}
+
+TEST_F(AISwitches, ADisconnectNoticeGoesWhenTheChatSwitchesToAnotherProvider) {
+    SideChatState& chat = *live(12).existingSideChat();
+    chat.capturing = false;
+    app->claudeAccount().connected = true;
+    app->chatGPTAccount().disconnecting = true;
+    EXPECT_EQ(chat.error.get(),
+              std::string("ChatGPT disconnected. reconnect in intelligence settings to send again."));
+    // Choosing ChatGPT again keeps it; choosing the connected Claude ends it.
+    chat.selectProvider(AIProvider::chatgpt);
+    EXPECT_TRUE(chat.error.get());
+    chat.selectProvider(AIProvider::claude);
+    EXPECT_FALSE(chat.error.get());
+    // Another error text stays whatever the provider.
+    chat.error = std::string("attach up to 4 files.");
+    chat.selectProvider(AIProvider::chatgpt);
+    EXPECT_EQ(chat.error.get(), std::string("attach up to 4 files."));
+}
+
+TEST_F(AISwitches, TheModelMenuNamesTheAccountsDefaultModelInPlaceOfItsPlaceholder) {
+    ChatGPTAccount& account = app->chatGPTAccount();
+    account.models = {ChatModel{"gpt-words", "Words", false, {}},
+                      ChatModel{"gpt-6-zadu", "GPT Six", true, {}}};
+    account.selectedModelID = std::string("gpt-words");
+    for (ChatSession* session : {&live(11).sideChat().session, &live(11).chatGPTSearch()}) {
+        // A summary asks the account's default model by its placeholder.
+        session->providerOverride = AIProvider::chatgpt;
+        session->modelOverride = chatGPTDefaultModelPlaceholder;
+        ChatModelMenuModel menu = chatModelMenu(chatModelMenuInput(*session));
+        EXPECT_EQ(menu.title, "ChatGPT \u00b7 GPT Six");
+        ASSERT_TRUE(menu.selected);
+        EXPECT_EQ(menu.entries[*menu.selected].modelID, std::string("gpt-6-zadu"));
+        // Before the list has come, the placeholder is still never shown.
+        account.models = std::vector<ChatModel>{};
+        EXPECT_EQ(chatModelMenu(chatModelMenuInput(*session)).title, "ChatGPT");
+        account.models = {ChatModel{"gpt-words", "Words", false, {}},
+                          ChatModel{"gpt-6-zadu", "GPT Six", true, {}}};
     }
 }

@@ -20,6 +20,7 @@
 #include "platform/GLibMainQueue.h"
 #include "platform/SecretKeychain.h"
 #include "platform/ThreadBackgroundQueue.h"
+#include "support/ChildProcesses.h"
 #include "support/FakeChatProviders.h"
 #include "support/FakeClaudeServer.h"
 
@@ -120,6 +121,59 @@ TEST_F(ClaudeAskPageTest, AStreamedClaudeAnswerFillsItsRow) {
     EXPECT_EQ(requests[1].version, "2023-06-01");
     EXPECT_EQ(requests[1].json["model"], JsonValue("claude-haiku-test"));
     screenshotIfAsked("claude-answer");
+}
+
+// The ask page with a page to open in a tab of its own while an answer streams.
+class ClaudeAskPageBesideATabTest : public ClaudeAskPageTest {
+protected:
+    ClaudeAskPageBesideATabTest() {
+        pages_["/tides"] =
+            "<html><head><title>Tides</title></head><body><p>The moon pulls the sea.</p></body></html>";
+    }
+};
+
+TEST_F(ClaudeAskPageBesideATabTest, AStopClosesTheConnectionThoughATabOpenedDuringTheStream) {
+    auto* view = openAsk();
+    ASSERT_TRUE(view);
+    connectClaude(*view);
+    FakeClaudeReply reply;
+    reply.pieces = claudeTextStream({"The moon ", "pulls the sea."});
+    reply.pieces.resize(3);
+    reply.holdOpen = true;
+    fake.queueMessages(reply);
+    ask(*view, "what makes the tides?");
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] {
+            ChatAnswerRow* row = lastRow(*view);
+            return row && row->answer().text() == "The moon ";
+        },
+        60));
+
+    // A tab opened now starts the engine's processes while the answer's connection is open.
+    auto askTab = state().selectedTab();
+    ASSERT_TRUE(askTab);
+    auto tab = state().openTab(Url::parse(server.url("/tides")), profileID, false, nullptr, true);
+    ASSERT_TRUE(waitForPage(*tab, "Tides"));
+    const auto children = descendantProcessesNamed("");
+    ASSERT_FALSE(children.empty());
+    const int claudePort = std::stoi(fake.origin().substr(fake.origin().rfind(':') + 1));
+    bool read = false;
+    for (pid_t child : children) {
+        read = read || !heldSockets(child).empty();
+        EXPECT_EQ(sharedSockets(child, {server.port(), claudePort}), std::set<std::string>{}) << child;
+    }
+    EXPECT_TRUE(read);
+
+    // Stopped, the answer lets go of its connection, and the service sees it close.
+    // The ask page is built again for its tab.
+    state().selectTab(*askTab);
+    ASSERT_TRUE(runMainLoopUntil([&] {
+        view = dynamic_cast<ChatGPTSearchView*>(window().rootView().pageArea().libraryPage());
+        return view && view->get_mapped() && lastRow(*view);
+    }));
+    clickButton(view->sendButton());
+    EXPECT_EQ(lastRow(*view)->error().get_text(), ChatSession::stoppedMessage);
+    EXPECT_TRUE(runMainLoopUntil([&] { return fake.clientLeft(); }, 60));
 }
 
 TEST_F(ClaudeAskPageTest, ClaudesWebSearchWaitsForTheUsersApproval) {

@@ -6,7 +6,9 @@
 #include <sstream>
 
 #include "RealKeyringArchive.h"
+#include "core/ai/AIAccounts.h"
 #include "core/ai/ChatArchive.h"
+#include "core/ai/ChatGPTEndpoints.h"
 #include "core/ai/ClaudeAccount.h"
 #include "core/ai/SideChatAccess.h"
 #include "core/ai/SideChatState.h"
@@ -21,8 +23,11 @@
 #include "gui/page/ShellPageFixture.h"
 #include "gui/windows/WindowRootView.h"
 #include "gui/windows/WindowSheets.h"
+#include "support/EncodedPictures.h"
+#include "support/FakeChatGPTAuth.h"
 #include "support/FakeChatProviders.h"
 #include "support/FakeClaudeServer.h"
+#include "support/FakeResponsesService.h"
 #include "support/KeyPress.h"
 
 namespace mirl::test {
@@ -302,6 +307,52 @@ TEST_F(SideChatPanelTest, AWebSearchWaitsForItsCardAndARefusalGoesBackToTheModel
     EXPECT_EQ(result["type"], JsonValue("tool_result"));
 }
 
+TEST_F(SideChatPanelTest, TheTranscriptFollowsTheNewQuestionWhenAToolCardTakesRoom) {
+    connectClaude();
+    auto tab = openPage("/otters", "Otters");
+    // A long answer before, so the transcript scrolls.
+    std::string longAnswer;
+    for (int i = 0; i < 40; ++i) longAnswer += "Otters rest in rafts on the water, wrapped in kelp. ";
+    ChatTurn earlier(Uuid::make(), "where do otters sleep?");
+    earlier.text = longAnswer;
+    earlier.complete = true;
+    earlier.phase = AnswerPhase::complete;
+    tab->sideChat().session.restore({earlier});
+    SideChatPanel* panel = openSideChat();
+    ASSERT_TRUE(panel);
+    chat->includePage = false;
+    FakeClaudeReply call;
+    call.pieces =
+        claudeToolStream("Let me look.", {{"search_web", JsonValue::object({{"query", "otter stones"}})}});
+    fake.queueMessages(call);
+    FakeClaudeReply answer;
+    answer.pieces = claudeTextStream({"They do."});
+    fake.queueMessages(answer);
+    ask(*panel, "do otters keep stones?");
+    ChatToolApprovalView* card = nullptr;
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] { return (card = panel->toolApproval()) != nullptr && card->get_mapped(); }, 60));
+    const Uuid asked = chat->session.turns.get().back().id;
+    Gtk::ScrolledWindow& transcript = panel->transcript();
+    auto atEnd = [&] {
+        auto adjustment = transcript.get_vadjustment();
+        return adjustment->get_upper() - (adjustment->get_value() + adjustment->get_page_size()) < 1;
+    };
+    // The new question stands inside the transcript's visible part, and the list is at its end.
+    auto questionShown = [&] {
+        SideChatTurnRow* row = panel->row(asked);
+        graphene_rect_t bounds;
+        return row && row->question().get_mapped() &&
+               gtk_widget_compute_bounds(GTK_WIDGET(row->question().gobj()), GTK_WIDGET(transcript.gobj()),
+                                         &bounds) &&
+               bounds.origin.y >= 0 && bounds.origin.y + bounds.size.height <= transcript.get_height();
+    };
+    EXPECT_TRUE(runMainLoopUntil([&] { return atEnd() && questionShown(); }));
+    screenshotIfAsked("side-chat-tool-card-follows");
+    pressSideChatButton(card->actions().button(PageReadDecision::deny));
+    ASSERT_TRUE(runMainLoopUntil([&] { return !chat->session.searching.get(); }, 60));
+}
+
 TEST_F(SideChatPanelTest,
        ThreeWaitingRequestsStackTheirCardsAboveTheComposerAndTheScreenshotShowsItsPicture) {
     connectClaude();
@@ -502,6 +553,29 @@ TEST_F(SideChatPanelTest, ALockedSideChatShowsTheLockScreenWhoseCloseButtonAsksN
     EXPECT_EQ(owner.reasons.size(), asked);
 }
 
+TEST_F(SideChatPanelTest, AnUnlockNoAgentCouldAskForShowsTheLockScreenWithItsFailure) {
+    auto tab = openPage("/otters", "Otters");
+    app.setRequireSideChatPassword(true);
+    gtkApp->activate_action("sideChat");
+    ASSERT_TRUE(runMainLoopUntil([&] { return app.sideChatAccess().authenticating.get(); }));
+    owner.answer(OwnerAuthentication::Outcome::failed,
+                 "your password can\u2019t be checked here: no polkit authentication agent answered.");
+    ASSERT_TRUE(runMainLoopUntil([&] { return area() && area()->lockScreen().get_mapped(); }));
+    EXPECT_TRUE(tab->sideChatVisible.get());
+    EXPECT_FALSE(area()->panel());
+    EXPECT_TRUE(area()->lockError().get_mapped());
+    EXPECT_EQ(area()->lockError().get_text(), "couldn\u2019t unlock side chat. try again.");
+    EXPECT_EQ(area()->unlockButton().get_label(), "unlock side chat");
+    EXPECT_TRUE(area()->unlockButton().get_sensitive());
+    screenshotIfAsked("side-chat-unlock-failed");
+    // Trying again asks once more; given, the password opens the chat.
+    pressSideChatButton(area()->unlockButton());
+    ASSERT_TRUE(runMainLoopUntil([&] { return app.sideChatAccess().authenticating.get(); }));
+    EXPECT_FALSE(area()->lockError().get_visible());
+    owner.answer(OwnerAuthentication::Outcome::success);
+    EXPECT_TRUE(runMainLoopUntil([&] { return area() && area()->panel() && area()->panel()->get_mapped(); }));
+}
+
 TEST_F(SideChatPanelTest, FilesDroppedOnTheComposerShowAsRowsAndInTheContextCard) {
     connectClaude();
     openPage("/otters", "Otters");
@@ -553,6 +627,73 @@ TEST_F(SideChatPanelTest, FilesDroppedOnTheComposerShowAsRowsAndInTheContextCard
     EXPECT_FALSE(chat->includePage.get());
     EXPECT_TRUE(panel->attachmentRows().empty());
     EXPECT_FALSE(panel->attachmentList().get_visible());
+}
+
+TEST_F(SideChatPanelTest, ChosenFilesAndAPictureGoToAnImageCapableChatGPTModel) {
+    // ChatGPT signed in through its authorization server, with one model that takes images.
+    FakeChatGPTAuth auth;
+    FakeResponsesService api;
+    api.setModels(R"({"data":[{"slug":"gpt-pictures","display_name":"GPT Pictures","visibility":"list",)"
+                  R"("input_modalities":["text","image"]}]})");
+    defaults.setString(ChatGPTEndpoints::authOriginKey, auth.origin());
+    defaults.setString(ChatGPTEndpoints::apiOriginKey, api.origin());
+    app.openChatGPTSignInPage = [&](const std::string& url) { return auth.browse(url); };
+    ChatGPTAccount& account = app.chatGPTAccount();
+    account.connect();
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] {
+            background.runAll();
+            return account.connected.get() && !account.models->empty() && !account.checkingModels.get();
+        },
+        60));
+    ASSERT_EQ(account.selectedModelID.get(), std::string("gpt-pictures"));
+
+    openPage("/otters", "Otters");
+    SideChatPanel* panel = openSideChat();
+    ASSERT_TRUE(panel);
+    panel->activate_action("side-chat.include-page");
+    ASSERT_FALSE(chat->includePage.get());
+    const std::filesystem::path picture = folder / "otter.png";
+    std::ofstream(picture, std::ios::binary) << encodedPicture(40, 30);
+    const std::filesystem::path notes = folder / "notes.txt";
+    std::ofstream(notes) << "otters keep a favourite stone in a pouch under their arm";
+    // The chooser answers with the toolkit's own file objects.
+    auto chosen = GObjectRef<GListStore>::adopt(g_list_store_new(G_TYPE_FILE));
+    for (const auto& path : {picture, notes}) {
+        auto file = GObjectRef<GFile>::adopt(g_file_new_for_path(path.c_str()));
+        g_list_store_append(chosen.get(), file.get());
+    }
+    panel->attachChosenFiles(Glib::wrap(G_LIST_MODEL(g_object_ref(chosen.get()))));
+    ASSERT_TRUE(runMainLoopUntil([&] {
+        background.runAll();
+        return !chat->importingFiles.get();
+    }));
+    EXPECT_FALSE(chat->error.get()) << chat->error.get().value_or("");
+    ASSERT_EQ(chat->images->size(), 1u);
+    ASSERT_EQ(chat->documents->size(), 1u);
+    EXPECT_EQ(chat->images.get()[0].name, "otter.png");
+    screenshotIfAsked("side-chat-chosen-files");
+
+    api.script({200,
+                "text/event-stream",
+                {},
+                FakeResponsesService::textDelta("A stone.") + FakeResponsesService::completed("A stone.")});
+    pressSideChatButton(panel->allowSharingButton());
+    ask(*panel, "what does the otter keep?");
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] {
+            return !chat->session.searching.get() && !chat->session.turns->empty() &&
+                   chat->session.turns.get().back().complete;
+        },
+        60));
+    auto received = api.received();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].body["model"], JsonValue("gpt-pictures"));
+    const std::string sent = writeJson(received[0].body);
+    EXPECT_NE(sent.find("\"input_image\""), std::string::npos);
+    // The picture goes re-encoded as a JPEG data address (the writer escapes its slashes).
+    EXPECT_NE(sent.find(R"("image_url":"data:image\/jpeg;base64,)"), std::string::npos);
+    EXPECT_NE(sent.find("a favourite stone in a pouch"), std::string::npos);
 }
 
 TEST_F(SideChatPanelTest, AnAnswerIsCopiedAndItsSavedChatReopensAndIsDeletedAfterTheQuestion) {
