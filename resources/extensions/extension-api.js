@@ -335,6 +335,31 @@
     runtime.getBackgroundPage = (callback) =>
       finishing(isBackground ? Promise.resolve(global)
         : Promise.reject(new Error('You do not have a background page.')), callback);
+    // The engine refuses WebAssembly that the page's policy forbids by throwing where other
+    // browsers reject the promise, which extensions' fallbacks catch.
+    if (global.WebAssembly)
+      for (const name of ['compile', 'instantiate']) {
+        const original = global.WebAssembly[name];
+        if (typeof original !== 'function') continue;
+        global.WebAssembly[name] = function (...args) {
+          try {
+            return original.apply(this, args);
+          } catch (error) {
+            return Promise.reject(error);
+          }
+        };
+      }
+    // The engine has no idle callbacks; extensions written for other browsers call them.
+    if (typeof global.requestIdleCallback !== 'function' && typeof global.setTimeout === 'function') {
+      global.requestIdleCallback = (callback, options) => {
+        const started = Date.now();
+        return global.setTimeout(() => callback({
+          didTimeout: false,
+          timeRemaining: () => Math.max(0, 50 - (Date.now() - started)),
+        }), 1);
+      };
+      global.cancelIdleCallback = (handle) => global.clearTimeout(handle);
+    }
     // Errors the extension's own pages throw are listed on the extensions page.
     if (typeof global.addEventListener === 'function') {
       global.addEventListener('error', (event) => {
@@ -342,6 +367,8 @@
       });
       global.addEventListener('unhandledrejection', (event) => {
         const reason = event && event.reason;
+        // A call of a namespace mirl lacks is listed as such already.
+        if (reason && reason.mirlUnavailable) return;
         report('error', reason && reason.message ? reason.message : String(reason));
       });
     }
@@ -841,8 +868,14 @@
         if (/^on[A-Z]/.test(name)) value = event();
         else if (/^[A-Z]/.test(name)) value = {};
         else
-          value = (...args) => finishing(Promise.reject(new Error('chrome.' + namespace + '.' + name +
-            ' is not available in mirl.')), split(args).callback);
+          value = (...args) => {
+            // A listing knows nothing here: it is empty rather than an error the caller never
+            // looks for.
+            if (name.startsWith('getAll')) return finishing(Promise.resolve([]), split(args).callback);
+            const error = new Error('chrome.' + namespace + '.' + name + ' is not available in mirl.');
+            error.mirlUnavailable = true;
+            return finishing(Promise.reject(error), split(args).callback);
+          };
         target[name] = value;
         return value;
       },

@@ -20,16 +20,23 @@ std::optional<T> lookup(const ExtensionActionState& state, std::optional<std::in
     return state.defaults.*field;
 }
 
-std::optional<std::map<int, std::string>> iconsOf(const JsonValue* value) {
+// A file of the extension, named by its path or by the extension's own address for it.
+std::optional<std::string> iconPath(std::string_view path, std::string_view baseURL) {
+    if (!baseURL.empty() && path.starts_with(baseURL)) path.remove_prefix(baseURL.size());
+    if (path.find("://") != std::string_view::npos) return std::nullopt;
+    return safeRelativePath(path);
+}
+
+std::optional<std::map<int, std::string>> iconsOf(const JsonValue* value, std::string_view baseURL = {}) {
     if (!value) return std::nullopt;
     std::map<int, std::string> icons;
     if (value->isString()) {
-        if (auto path = safeRelativePath(value->asString())) icons[16] = *path;
+        if (auto path = iconPath(value->asString(), baseURL)) icons[16] = *path;
     } else if (value->isObject()) {
         for (const auto& [size, path] : value->asObject()) {
             int pixels = 0;
             if (std::sscanf(size.c_str(), "%d", &pixels) != 1 || pixels <= 0 || !path.isString()) continue;
-            if (auto safe = safeRelativePath(path.asString())) icons[pixels] = *safe;
+            if (auto safe = iconPath(path.asString(), baseURL)) icons[pixels] = *safe;
         }
     }
     if (icons.empty()) return std::nullopt;
@@ -207,7 +214,7 @@ JsonValue applyActionCall(ExtensionActionState& state, const std::string& api, c
     if (api == "action.setIcon") {
         if (details.contains("imageData"))
             throw ExtensionCallError("An icon from image data is not supported; give its path.");
-        auto icons = iconsOf(details.find("path"));
+        auto icons = iconsOf(details.find("path"), baseURL);
         if (!icons) throw ExtensionCallError("The icon must be a file of the extension.");
         valuesFor(state, tab).icons = *icons;
         return {};

@@ -395,6 +395,16 @@ void ExtensionManager::markLoadFailed(const Uuid& recordID, const std::string& t
     if (services_.showError) services_.showError(text, "");
 }
 
+bool ExtensionManager::hasOptionsPage(const Uuid& recordID) const {
+    return services_.runtime && services_.runtime->hasOptionsPage(recordID);
+}
+
+void ExtensionManager::openOptionsPage(const Uuid& recordID) {
+    if (!services_.runtime) return;
+    auto refusal = services_.runtime->openOptionsPage(recordID);
+    if (refusal && services_.showError) services_.showError(*refusal, "");
+}
+
 void ExtensionManager::setEnabled(const InstalledExtension& record, bool enabled) {
     if (!enabled) closePopup(record.id);
     if (disposed_ || !services_.profile || !services_.profile()) return;

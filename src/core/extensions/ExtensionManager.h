@@ -221,6 +221,10 @@ public:
     // Turns an extension on (loading it) or off (unloading it); the latest call for a record
     // wins. Failures show in the profile's window.
     void setEnabled(const InstalledExtension& record, bool enabled);
+    // The options page of a loaded extension: whether it has one, and opening it (its refusal
+    // shown as the manager's errors are).
+    bool hasOptionsPage(const Uuid& recordID) const;
+    void openOptionsPage(const Uuid& recordID);
     // Unloads the extension and moves its folder to the Trash; the record stays when either fails.
     void remove(const InstalledExtension& record);
     // Asks in the profile's window, as before an installation; false when no window can ask.

@@ -67,9 +67,30 @@ bool isWebAccessibleResource(const JsonValue& manifest, std::string_view path, s
     return false;
 }
 
+namespace {
+
+// Version 2's pages may compile WebAssembly whatever their policy says, as in the browsers whose
+// path extensions take here; the keyword lets only the engine compile bytes the page already has.
+std::string withWebAssembly(const std::string& policy) {
+    if (policy.find("'wasm-unsafe-eval'") != std::string::npos ||
+        policy.find("'unsafe-eval'") != std::string::npos)
+        return policy;
+    auto at = policy.find("script-src");
+    if (at == std::string::npos || (at > 0 && policy[at - 1] != ' ' && policy[at - 1] != ';')) return policy;
+    auto end = policy.find(';', at);
+    std::string out = policy;
+    out.insert(end == std::string::npos ? out.size() : end, " 'wasm-unsafe-eval'");
+    return out;
+}
+
+}  // namespace
+
 std::string extensionPagePolicy(const JsonValue& manifest) {
     const JsonValue* policy = manifest.find("content_security_policy");
-    if (policy && policy->isString() && !policy->asString().empty()) return policy->asString();
+    if (policy && policy->isString() && !policy->asString().empty()) {
+        auto version = numberMember(manifest, "manifest_version");
+        return version && *version == 2 ? withWebAssembly(policy->asString()) : policy->asString();
+    }
     if (policy && policy->isObject())
         if (const std::string* pages = stringMember(*policy, "extension_pages"); pages && !pages->empty())
             return *pages;

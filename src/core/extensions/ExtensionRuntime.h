@@ -48,6 +48,16 @@ public:
         (void)recordID;
         (void)tab;
     }
+    // Whether a loaded extension has an options page, and opening it as the extension's own call
+    // would: the refusal's text, if it is refused.
+    virtual bool hasOptionsPage(const Uuid& recordID) const {
+        (void)recordID;
+        return false;
+    }
+    virtual std::optional<std::string> openOptionsPage(const Uuid& recordID) {
+        (void)recordID;
+        return "Could not create an options page.";
+    }
     // Who answers the extensions' action calls: the result, or ExtensionCallError. The manager
     // keeps the state they change; empty to stop.
     using ActionCalls =

@@ -208,6 +208,16 @@ private:
         setHelpText(*remove, "remove " + extension.name);
         remove->signal_clicked().connect([this, extension] { askToRemove(extension); });
         actions->append(*enabled);
+        if (auto* manager = this->manager();
+            manager && extension.enabled && manager->hasOptionsPage(extension.id)) {
+            auto* options = Gtk::make_managed<Gtk::Button>("options");
+            options->set_valign(Gtk::Align::CENTER);
+            setHelpText(*options, "options of " + extension.name);
+            options->signal_clicked().connect([this, id = extension.id] {
+                if (auto* manager = this->manager()) manager->openOptionsPage(id);
+            });
+            actions->append(*options);
+        }
         actions->append(*remove);
         details->append(*actions);
         return *details;

@@ -118,11 +118,11 @@ void ExtensionStripButton::show(const std::string& name, const std::filesystem::
             GdkTexture* texture = gdk_texture_new_from_bytes(data.get(), &error);
             GErrorHandle failure(error);
             if (texture) {
-                auto picture = std::make_unique<Gtk::Picture>(Glib::wrap(texture));
-                picture->set_can_shrink(true);
-                picture->set_keep_aspect_ratio(true);
-                picture->set_size_request(iconPoints, iconPoints);
-                icon_ = std::move(picture);
+                // An image of a fixed pixel size: a picture takes its texture's own size (16 to
+                // 38 pixels in real extensions), which a size request only raises.
+                auto image = std::make_unique<Gtk::Image>(Glib::wrap(GDK_PAINTABLE(texture)));
+                image->set_pixel_size(iconPoints);
+                icon_ = std::move(image);
                 showsIcon_ = true;
             }
         }
@@ -186,6 +186,12 @@ ExtensionStripView::ExtensionStripView(BrowserWindowState& window, UserDefaults*
                 static_cast<std::size_t>(Glib::VariantBase::cast_dynamic<Glib::Variant<int>>(value).get()));
         });
     actions->add_action("manage", [this] { window_.openPage(BrowserPage::extensions); });
+    actions->add_action_with_parameter(
+        "options", Glib::VARIANT_TYPE_STRING, [this](const Glib::VariantBase& value) {
+            auto id = Uuid::fromString(
+                Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get().raw());
+            if (auto* manager = this->manager(); manager && id) manager->openOptionsPage(*id);
+        });
     insert_action_group("strip", actions);
 
     observers_.push_back(
@@ -368,6 +374,11 @@ ExtensionStripButton& ExtensionStripView::makeButton(const Uuid& id) {
                                                 Glib::Variant<int>::create(static_cast<int>(i)));
                     menu->append_item(item);
                 }
+        if (auto* manager = this->manager(); manager && manager->hasOptionsPage(id)) {
+            auto item = Gio::MenuItem::create("options", "");
+            item->set_action_and_target("strip.options", Glib::Variant<Glib::ustring>::create(id.toString()));
+            menu->append_item(item);
+        }
         menu->append("manage extensions…", "strip.manage");
         if (menu_) menu_->unparent();
         menu_ = std::make_unique<Gtk::PopoverMenu>(menu);

@@ -420,25 +420,8 @@ void WebKitExtensionRuntime::handleCall(WebKitWebView* view, const ExtensionCall
     // The rest is for the extension's own pages.
     if (source.contentScript) return reply(false, "unsupported extension API: " + call.api);
     if (call.api == "runtime.openOptionsPage") {
-        auto page = extensionOptionsPage(loaded.manifest);
-        if (!page || !browserCalls_.answer || !browserCalls_.page)
-            return reply(false, "Could not create an options page.");
-        try {
-            auto tab = browserCalls_.answer(
-                found->first, "tabs.create",
-                JsonValue::array(
-                    {JsonValue::object({{"url", ExtensionScheme::baseURL(loaded.key) + page->path}})}));
-            std::optional<std::string> url;
-            auto shown = tab["id"].isInteger() ? browserCalls_.page(tab["id"].asInteger(), url) : nullptr;
-            // The tab's view shows the extension's page with the extension's files and API.
-            if (auto* web = dynamic_cast<WebKitPage*>(shown.get())) {
-                ExtensionScheme::addOwnView(web->view(), loaded.key);
-                ExtensionTransport::listen(web->view());
-            }
-            return reply(true, "null");
-        } catch (const ExtensionCallError& error) {
-            return reply(false, error.what());
-        }
+        if (auto refusal = openOptionsPage(found->first)) return reply(false, *refusal);
+        return reply(true, "null");
     }
     if (call.api == "runtime.setUninstallURL") {
         const std::string& address = call.args[0].asString();
@@ -466,6 +449,36 @@ void WebKitExtensionRuntime::handleCall(WebKitWebView* view, const ExtensionCall
         }
     }
     reply(false, "unsupported extension API: " + call.api);
+}
+
+bool WebKitExtensionRuntime::hasOptionsPage(const Uuid& recordID) const {
+    auto found = loaded_.find(recordID);
+    return found != loaded_.end() && extensionOptionsPage(found->second.manifest).has_value();
+}
+
+std::optional<std::string> WebKitExtensionRuntime::openOptionsPage(const Uuid& recordID) {
+    const std::string refusal = "Could not create an options page.";
+    auto found = loaded_.find(recordID);
+    if (found == loaded_.end()) return refusal;
+    const Loaded& loaded = found->second;
+    auto page = extensionOptionsPage(loaded.manifest);
+    if (!page || !browserCalls_.answer || !browserCalls_.page) return refusal;
+    try {
+        // A new selected tab of the window, whichever way the manifest asks to show it.
+        auto tab = browserCalls_.answer(recordID, "tabs.create",
+                                        JsonValue::array({JsonValue::object(
+                                            {{"url", ExtensionScheme::baseURL(loaded.key) + page->path}})}));
+        std::optional<std::string> url;
+        auto shown = tab["id"].isInteger() ? browserCalls_.page(tab["id"].asInteger(), url) : nullptr;
+        auto* web = dynamic_cast<WebKitPage*>(shown.get());
+        if (!web) return refusal;
+        // The tab's view shows the extension's page with the extension's files and API.
+        ExtensionScheme::addOwnView(web->view(), loaded.key);
+        ExtensionTransport::listen(web->view());
+        return std::nullopt;
+    } catch (const ExtensionCallError& error) {
+        return std::string(error.what());
+    }
 }
 
 std::optional<std::int64_t> WebKitExtensionRuntime::tabOf(WebKitWebView* view) const {

@@ -39,6 +39,8 @@ public:
     void setActionCalls(ActionCalls calls) override { actionCalls_ = std::move(calls); }
     void setBrowserCalls(BrowserCalls calls) override { browserCalls_ = std::move(calls); }
     void dispatchEvent(const std::string& name, const EventArguments& arguments) override;
+    bool hasOptionsPage(const Uuid& recordID) const override;
+    std::optional<std::string> openOptionsPage(const Uuid& recordID) override;
 
     // A view of a page of the loaded extension at `url` (its pop-up, say), which reaches the
     // extension's files and API; none when the extension is not loaded or the address is not

@@ -156,6 +156,13 @@ TEST(ExtensionActionCalls, SettersChangeWhatTheGettersAndTheStripRead) {
         {"action.setIcon", R"({"imageData": {}})",
          "error: An icon from image data is not supported; give its path."},
         {"action.setIcon", R"({"path": "../x.png"})", "error: The icon must be a file of the extension."},
+        {"action.setIcon", R"({"path": "https://example.com/x.png"})",
+         "error: The icon must be a file of the extension."},
+        {"action.setIcon", R"({"path": "webkit-extension://other/x.png"})",
+         "error: The icon must be a file of the extension."},
+        // The extension's own address for a file names that file.
+        {"action.setIcon", R"({"path": {"16": "webkit-extension://abc/on16.png", "32": "on32.png"}})",
+         "null"},
         {"action.disable", "{}", "null"},
         {"action.isEnabled", "{}", "false"},
         {"action.enable", R"({"tabId": 2})", "null"},

@@ -165,6 +165,22 @@ TEST(ExtensionResources, SharesWithWebsitesOnlyWhatTheManifestLists) {
 }
 
 TEST(ExtensionResources, KeepsTheManifestsPolicyElseBlocksInlineScript) {
+    // Version 2's own policy lets WebAssembly compile; version 3's stays as written.
+    struct Case {
+        const char* manifest;
+        const char* policy;
+    };
+    const Case wasm[] = {
+        {R"({"manifest_version": 2, "content_security_policy": "script-src 'self'; object-src 'self'"})",
+         "script-src 'self' 'wasm-unsafe-eval'; object-src 'self'"},
+        {R"({"manifest_version": 2, "content_security_policy": "object-src 'self'; script-src 'self'"})",
+         "object-src 'self'; script-src 'self' 'wasm-unsafe-eval'"},
+        {R"({"manifest_version": 2, "content_security_policy": "script-src 'self' 'unsafe-eval'"})",
+         "script-src 'self' 'unsafe-eval'"},
+        {R"({"manifest_version": 2, "content_security_policy": "default-src 'self'"})", "default-src 'self'"},
+        {R"({"manifest_version": 3, "content_security_policy": "script-src 'self'"})", "script-src 'self'"},
+    };
+    for (const auto& c : wasm) EXPECT_EQ(extensionPagePolicy(parseJson(c.manifest)), c.policy) << c.manifest;
     EXPECT_EQ(extensionPagePolicy(parseJson("{}")), defaultExtensionPagePolicy);
     EXPECT_EQ(extensionPagePolicy(parseJson(R"({"content_security_policy": "script-src 'self'"})")),
               "script-src 'self'");

@@ -191,6 +191,16 @@ TEST_F(ExtensionStripTest, ButtonsShowIconsAndBadgesAndRunActionsOrOpenPopUps) {
     EXPECT_TRUE(strip().buttonOf(counter)->showsIcon());
     EXPECT_TRUE(strip().buttonOf(clicker)->showsIcon());
     EXPECT_FALSE(strip().buttonOf(plain)->showsIcon());
+    // Each icon shows at 18 pixels, whatever its file's size (16, 32 and 48 here).
+    for (const auto& id : {counter, clicker}) {
+        auto* overlay = dynamic_cast<Gtk::Overlay*>(strip().buttonOf(id)->get_child());
+        auto* face = overlay ? overlay->get_child() : nullptr;
+        auto* icon = face ? face->get_first_child() : nullptr;
+        ASSERT_TRUE(icon);
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return icon->get_width() > 0; }));
+        EXPECT_EQ(icon->get_width(), 18);
+        EXPECT_EQ(icon->get_height(), 18);
+    }
     EXPECT_FALSE(strip().placeholder().get_visible());
     EXPECT_FALSE(strip().overflowToggle().get_visible());
     ASSERT_TRUE(test::runMainLoopUntil([&] { return state->selectedTab()->title.get() == "website"; }));

@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/extensions/ExtensionCalls.h"
+#include "core/extensions/ExtensionManager.h"
+#include "core/extensions/ExtensionResources.h"
+#include "core/extensions/ExtensionStatus.h"
+#include "core/model/Profile.h"
+#include "platform/GLibMainQueue.h"
+#include "support/LoopbackServer.h"
+#include "support/MainLoop.h"
+#include "support/RecordingPageDelegate.h"
+#include "support/ShownWebPage.h"
+#include "support/TempDir.h"
+#include "web/WebKitPage.h"
+#include "web/extensions/WebKitExtensionRuntime.h"
+
+// Extensions nobody here wrote, as Debian packages them for Chromium-family browsers (the
+// project's bootstrap installs them): each one installs, its background starts without an error,
+// and its pop-up and options page show their text and controls.
+
+using namespace mirl;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs `body` as an async function in the view's page and gives its answer as text.
+std::string run(WebKitWebView* view, const std::string& body) {
+    struct Answer {
+        bool done = false;
+        std::string text;
+    } answer;
+    webkit_web_view_call_async_javascript_function(
+        view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+        [](GObject* object, GAsyncResult* result, gpointer data) {
+            auto* answer = static_cast<Answer*>(data);
+            GError* error = nullptr;
+            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(object),
+                                                                                    result, &error);
+            if (value) {
+                char* text = jsc_value_to_string(value);
+                answer->text = text;
+                g_free(text);
+                g_object_unref(value);
+            } else {
+                answer->text = std::string("error: ") + error->message;
+                g_error_free(error);
+            }
+            answer->done = true;
+        },
+        &answer);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return answer.done; }));
+    return answer.text;
+}
+
+// What a page shows once it is ready: its visible text, and how many controls of a size one can
+// press it lays out.
+const char* const shownText = R"(
+    const controls = Array.from(document.querySelectorAll('button, [role=button], a[href], input, select'))
+        .filter((element) => { const box = element.getBoundingClientRect(); return box.width > 4 && box.height > 4; });
+    return JSON.stringify({text: document.body ? document.body.innerText : '', controls: controls.length});)";
+
+struct Packaged {
+    const char* folder;
+    const char* name;
+    // A page script's condition for the pop-up having filled itself in, and a text it then shows;
+    // none where the pop-up isn't checked yet.
+    const char* popupReady;
+    const char* popupText;
+    // A text the options page shows; none where it isn't checked yet.
+    const char* optionsText;
+};
+
+const Packaged packaged[] = {
+    // Its pop-up and options page wait on its background's filter lists, which don't finish
+    // loading here yet: only its start is checked.
+    {"/usr/share/chromium/extensions/ublock-origin", "uBlock Origin", nullptr, nullptr, nullptr},
+    {"/usr/share/chromium/extensions/privacy-badger", "Privacy Badger",
+     "return document.body.innerText.trim().length > 40", "Privacy Badger", "Privacy Badger"},
+    // Its native application can't be reached here; its pop-up doesn't yet get to say so.
+    {"/usr/share/chromium/extensions/keepassxc-browser", "KeePassXC-Browser", nullptr, nullptr,
+     "General Settings"},
+};
+
+class DebianExtensionsTest : public ::testing::TestWithParam<Packaged> {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check()) << "no display"; }
+
+    void SetUp() override {
+        server.server.Get("/page", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<!DOCTYPE html><title>website</title><p>a page", "text/html");
+        });
+        server.start();
+        // One window with one tab, a loopback page, as the extensions see them.
+        ExtensionRuntime::BrowserCalls calls;
+        calls.answer = [this](const Uuid&, const std::string& api, const JsonValue&) -> JsonValue {
+            auto tab = JsonValue::object({{"id", std::int64_t{7}},
+                                          {"windowId", std::int64_t{1}},
+                                          {"index", std::int64_t{0}},
+                                          {"active", true},
+                                          {"highlighted", true},
+                                          {"pinned", false},
+                                          {"incognito", false},
+                                          {"status", "complete"},
+                                          {"url", page.address()},
+                                          {"title", page.title()}});
+            auto window = JsonValue::object({{"id", std::int64_t{1}},
+                                             {"focused", true},
+                                             {"type", "normal"},
+                                             {"state", "normal"},
+                                             {"incognito", false},
+                                             {"tabs", JsonValue::array({tab})}});
+            if (api == "tabs.query") return JsonValue::array({tab});
+            if (api == "tabs.get" || api == "tabs.update") return tab;
+            if (api == "windows.getAll") return JsonValue::array({window});
+            if (api.starts_with("windows.get")) return window;
+            return JsonValue();
+        };
+        calls.page = [this](std::int64_t number,
+                            std::optional<std::string>& url) -> std::shared_ptr<WebPage> {
+            if (number != 7) return nullptr;
+            url = page.address();
+            return tab;
+        };
+        calls.pages = [this] {
+            return std::vector<std::pair<std::int64_t, std::shared_ptr<WebPage>>>{{7, tab}};
+        };
+        calls.report = [this](const Uuid&, const std::string& kind, const std::string& text) {
+            reports.push_back(kind + ": " + text);
+        };
+        runtime.setBrowserCalls(calls);
+        ExtensionManagerServices services;
+        services.storage = {data.path()};
+        services.runtime = &runtime;
+        services.profile = [this]() -> std::optional<Profile> { return profile; };
+        services.updateProfile = [this](const std::function<void(Profile&)>& change) { change(profile); };
+        services.confirm = [](const InstallConfirmation&, std::function<void(bool)> answer) {
+            answer(true);
+            return true;
+        };
+        manager.attach(std::move(services));
+    }
+
+    const InstalledExtension& installed(const fs::path& folder) {
+        std::optional<std::exception_ptr> outcome;
+        manager.installFolder(folder, std::nullopt, std::nullopt, true,
+                              [&](std::exception_ptr failure) { outcome = failure; });
+        EXPECT_TRUE(test::runMainLoopUntil([&] { return outcome.has_value(); }));
+        if (outcome && *outcome) {
+            try {
+                std::rethrow_exception(*outcome);
+            } catch (const std::exception& error) {
+                ADD_FAILURE() << folder << ": " << error.what();
+            }
+        }
+        EXPECT_EQ(profile.extensions.size(), 1u);
+        return profile.extensions.at(0);
+    }
+
+    // Waits for the page to say it is ready, then gives what it shows.
+    JsonValue shown(WebKitWebView* view, const std::string& ready) {
+        EXPECT_TRUE(test::runMainLoopUntil([&] { return !webkit_web_view_is_loading(view); }));
+        EXPECT_TRUE(test::runMainLoopUntil([&] { return run(view, ready) == "true"; }))
+            << run(view, "return document.documentElement.outerHTML.slice(0, 2000)");
+        return parseJson(run(view, shownText));
+    }
+
+    test::TempDir data;
+    test::LoopbackServer server;
+    WebKitPage page;
+    test::RecordingPageDelegate delegate;
+    test::ShownWebPage shownPage{page, delegate};
+    std::shared_ptr<WebKitPage> tab{&page, [](WebKitPage*) {}};
+    Profile profile;
+    GLibMainQueue queue;
+    WebKitExtensionRuntime runtime{nullptr, queue};
+    ExtensionManager manager{profile.id, nullptr};
+    std::vector<std::string> reports;
+};
+
+TEST_P(DebianExtensionsTest, StartsAndShowsItsPopUpAndOptionsPage) {
+    const Packaged& extension = GetParam();
+    ASSERT_TRUE(fs::exists(fs::path(extension.folder) / "manifest.json"))
+        << extension.folder << " is missing: scripts/bootstrap installs it";
+    // A copy with its links resolved: the browser takes no folder that holds links, and Debian links
+    // some files to shared packages.
+    auto copy = data / "chosen" / fs::path(extension.folder).filename();
+    fs::create_directories(copy.parent_path());
+    fs::copy(fs::canonical(extension.folder), copy, fs::copy_options::recursive);
+    page.load(server.url("/page"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return page.title() == "website"; }));
+    const InstalledExtension& record = installed(copy);
+    EXPECT_EQ(record.name, extension.name);
+    EXPECT_TRUE(record.enabled);
+
+    WebKitWebView* background = runtime.backgroundView(record.id);
+    ASSERT_TRUE(background);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return !webkit_web_view_is_loading(background); }));
+    EXPECT_EQ(run(background, "return typeof chrome.runtime.getManifest"), "function");
+
+    std::string base = run(background, "return chrome.runtime.getURL('')");
+    auto manifest = parseJson(run(background, "return JSON.stringify(chrome.runtime.getManifest())"));
+    const std::string* popup = stringMember(manifest["browser_action"], "default_popup");
+    ASSERT_TRUE(popup);
+    if (extension.popupReady) {
+        auto popupView = runtime.makePageView(record.id, base + *popup, true);
+        ASSERT_TRUE(popupView);
+        auto popupShows = shown(popupView.get(), extension.popupReady);
+        EXPECT_NE(popupShows["text"].asString().find(extension.popupText), std::string::npos)
+            << writeJson(popupShows);
+        EXPECT_GT(popupShows["controls"].asInteger(), 0) << writeJson(popupShows);
+    }
+
+    auto options = extensionOptionsPage(manifest);
+    ASSERT_TRUE(options);
+    if (extension.optionsText) {
+        auto optionsView = runtime.makePageView(record.id, base + options->path);
+        ASSERT_TRUE(optionsView);
+        auto optionsShow = shown(optionsView.get(), "return document.body.innerText.includes(" +
+                                                        writeJson(JsonValue(extension.optionsText)) + ")");
+        EXPECT_GT(optionsShow["controls"].asInteger(), 0) << writeJson(optionsShow).substr(0, 500);
+    }
+    // A round trip through the background, so what its start threw has been reported.
+    EXPECT_EQ(run(background, "return await new Promise((done) => setTimeout(() => done('idle'), 0))"),
+              "idle");
+
+    // Nothing it ran threw, and what it called that mirl lacks is only the request filtering.
+    std::vector<std::string> errors, lacking;
+    for (const auto& line : reports) (line.starts_with("error: ") ? errors : lacking).push_back(line);
+    EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
+    for (const auto& line : lacking)
+        EXPECT_TRUE(line == "missing: webRequest" || line == "missing: webNavigation" ||
+                    line == "missing: cookies" || line == "missing: declarativeNetRequest")
+            << line;
+    for (const auto& line : profile.extensions.at(0).diagnostics.value_or(std::vector<std::string>{}))
+        EXPECT_FALSE(isRuntimeErrorLine(line)) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Debian, DebianExtensionsTest, ::testing::ValuesIn(packaged), [](const auto& info) {
+    std::string name;
+    for (char c : std::string(info.param.name))
+        if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+    return name;
+});
+
+}  // namespace
