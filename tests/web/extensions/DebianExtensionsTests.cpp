@@ -17,6 +17,7 @@
 #include "support/RecordingPageDelegate.h"
 #include "support/ShownWebPage.h"
 #include "support/TempDir.h"
+#include "support/WebViewScript.h"
 #include "web/WebKitPage.h"
 #include "web/extensions/WebKitExtensionRuntime.h"
 
@@ -29,34 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Runs `body` as an async function in the view's page and gives its answer as text.
-std::string run(WebKitWebView* view, const std::string& body) {
-    struct Answer {
-        bool done = false;
-        std::string text;
-    } answer;
-    webkit_web_view_call_async_javascript_function(
-        view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-        [](GObject* object, GAsyncResult* result, gpointer data) {
-            auto* answer = static_cast<Answer*>(data);
-            GError* error = nullptr;
-            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(object),
-                                                                                    result, &error);
-            if (value) {
-                char* text = jsc_value_to_string(value);
-                answer->text = text;
-                g_free(text);
-                g_object_unref(value);
-            } else {
-                answer->text = std::string("error: ") + error->message;
-                g_error_free(error);
-            }
-            answer->done = true;
-        },
-        &answer);
-    EXPECT_TRUE(test::runMainLoopUntil([&] { return answer.done; }));
-    return answer.text;
-}
+std::string run(WebKitWebView* view, const std::string& body) { return test::runInView(view, body); }
 
 // What a page shows once it is ready: its visible text, and how many controls of a size one can
 // press it lays out.

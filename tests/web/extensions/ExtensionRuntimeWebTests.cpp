@@ -22,6 +22,7 @@
 #include "support/RecordingPageDelegate.h"
 #include "support/ShownWebPage.h"
 #include "support/TempDir.h"
+#include "support/WebViewScript.h"
 #include "web/WebKitDataStore.h"
 #include "web/WebKitPage.h"
 #include "web/extensions/ExtensionContentScripts.h"
@@ -39,34 +40,7 @@ void write(const fs::path& file, const std::string& text) {
     std::ofstream(file, std::ios::binary) << text;
 }
 
-// Runs `body` as an async function in the view's page and gives its answer as text.
-std::string call(WebKitWebView* view, const std::string& body) {
-    struct Answer {
-        bool done = false;
-        std::string text;
-    } answer;
-    webkit_web_view_call_async_javascript_function(
-        view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-        [](GObject* object, GAsyncResult* result, gpointer data) {
-            auto* answer = static_cast<Answer*>(data);
-            GError* error = nullptr;
-            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(object),
-                                                                                    result, &error);
-            if (value) {
-                char* text = jsc_value_to_string(value);
-                answer->text = text;
-                g_free(text);
-                g_object_unref(value);
-            } else {
-                answer->text = std::string("error: ") + error->message;
-                g_error_free(error);
-            }
-            answer->done = true;
-        },
-        &answer);
-    EXPECT_TRUE(test::runMainLoopUntil([&] { return answer.done; }));
-    return answer.text;
-}
+std::string call(WebKitWebView* view, const std::string& body) { return test::runInView(view, body); }
 
 // The text of an address as the page's fetch gets it, or "refused".
 std::string fetched(WebKitWebView* view, const std::string& url) {
@@ -1282,7 +1256,9 @@ TEST_F(ExtensionRuntimeWebTest, MessagesAndPortsReachEveryContextWithTheirSender
     EXPECT_EQ(call(background, "return heard.slice(0, 2).join(' | ')"),
               "port cs from tab 7 | hello from popup.html frame 0");
 
-    // The options page opens in the tab, with the extension's API.
+    // The options page opens in the tab, with the extension's API. (The pop-up closes first: it
+    // would hear the options page's message too, and might answer first.)
+    popup = {};
     EXPECT_EQ(call(background, "await chrome.runtime.openOptionsPage(); return 'asked';"), "asked");
     EXPECT_TRUE(test::runMainLoopUntil([&] { return page.title() == "background got from options"; }))
         << page.title();
