@@ -75,7 +75,8 @@ constexpr IconRow rows[] = {
     {MirlIcon::trash, U"\U0001F5D1", "trash", "user-trash-symbolic"},
     {MirlIcon::external, U"\U00002197", "arrow.up.right", "go-jump-symbolic"},
     {MirlIcon::extensionPuzzle, U"\U0001F9E9", "puzzlepiece.extension", "application-x-addon-symbolic"},
-    {MirlIcon::cookie, U"\U0001F649", "circle.dotted", "emoji-food-symbolic"},
+    // A cookie where the font has one; the icon theme has none, so its privacy icon stands in.
+    {MirlIcon::cookie, U"\U0001F36A", "circle.dotted", "preferences-system-privacy-symbolic"},
     {MirlIcon::expand, U"\U00002922", "arrow.up.left.and.arrow.down.right", "view-fullscreen-symbolic"},
     {MirlIcon::collapse, U"\U00002921", "arrow.down.right.and.arrow.up.left", "view-restore-symbolic"},
     {MirlIcon::rewind, U"\U0000EC00", "gobackward.15", "media-seek-backward-symbolic"},

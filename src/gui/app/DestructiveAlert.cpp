@@ -24,10 +24,14 @@ DestructiveAlert::DestructiveAlert(const AlertTexts& alertTexts, SuppressibleCom
     message_.set_text(alertTexts.message);
     message_.add_css_class("title-3");
     message_.set_wrap(true);
+    // A user's long text without spaces (a bookmark's title, an address) breaks inside its words
+    // rather than widening the alert past the screen.
+    message_.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
     message_.set_max_width_chars(40);
     message_.set_justify(Gtk::Justification::CENTER);
     informative_.set_text(alertTexts.informativeText);
     informative_.set_wrap(true);
+    informative_.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
     informative_.set_max_width_chars(44);
     informative_.set_justify(Gtk::Justification::CENTER);
     content_.append(message_);

@@ -106,6 +106,9 @@ BookmarkFolderBar::BookmarkFolderBar(WindowContext& state, FavoritesPageControll
     : Gtk::Box(Gtk::Orientation::HORIZONTAL, 10), state_(state), controller_(controller), defaults_(defaults) {
     add_css_class("mirl-folder-bar");
     menuLabel_.append(*Gtk::make_managed<Gtk::Image>());
+    // A long folder name shortens itself so the buttons beside it stay on the bar.
+    menuTitle_.set_ellipsize(Pango::EllipsizeMode::END);
+    menuTitle_.set_max_width_chars(40);
     menuLabel_.append(menuTitle_);
     menu_.set_child(menuLabel_);
     menu_.add_css_class("mirl-small-button");

@@ -155,6 +155,8 @@ void SidebarControls::update() {
     auto* name = Gtk::make_managed<Gtk::Label>(selected.name);
     name->add_css_class("mirl-profile-name");
     name->set_single_line_mode(true);
+    // A long name shortens itself inside the sidebar, leaving the buttons beside it in view.
+    name->set_ellipsize(Pango::EllipsizeMode::END);
     identity_.append(*name);
     while (auto* child = bars_.get_first_child()) bars_.remove(*child);
     for (const auto& profile : profiles) {
@@ -199,6 +201,8 @@ void SidebarControls::buildPicker() {
         auto* name = Gtk::make_managed<Gtk::Label>(profile.name);
         name->set_xalign(0);
         name->set_hexpand(true);
+        name->set_ellipsize(Pango::EllipsizeMode::END);
+        name->set_max_width_chars(32);
         row->append(*name);
         if (profile.id == selected) row->append(*Gtk::make_managed<TarnveldIcon>(MirlIcon::check, 16));
         auto* button = Gtk::make_managed<Gtk::Button>();

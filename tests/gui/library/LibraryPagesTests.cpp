@@ -19,6 +19,10 @@
 #include "gui/page/PageArea.h"
 #include "gui/page/ShellPageFixture.h"
 #include "gui/settings/SettingsView.h"
+#include "gui/sidebar/SidebarControls.h"
+#include "gui/sidebar/SidebarView.h"
+#include "gui/sites/IconButton.h"
+#include "gui/windows/MirlBrowserWindow.h"
 #include "gui/windows/WindowRootView.h"
 
 namespace mirl::test {
@@ -211,6 +215,54 @@ TEST_F(LibraryPagesTest, FoldersMadeRenamedAndDeletedFromTheBar) {
     EXPECT_FALSE(profile().favorites[0].folderID);
     EXPECT_FALSE(page->controller().folderID());
     EXPECT_EQ(std::string(page->countLabel().get_text()), "1 bookmark");
+}
+
+// Whether `widget` lies wholly inside `container`, as laid out.
+bool liesInside(Gtk::Widget& widget, Gtk::Widget& container) {
+    graphene_rect_t bounds;
+    if (!gtk_widget_compute_bounds(widget.gobj(), container.gobj(), &bounds)) return false;
+    return bounds.origin.x >= 0 && bounds.origin.x + bounds.size.width <= container.get_width() + 0.5;
+}
+
+TEST_F(LibraryPagesTest, AUsersLongTextsStayInsideTheirViews) {
+    // Long names without a space are the hardest to fit: nothing wraps them between words.
+    const std::string folderName(80, 'f');
+    const std::string title(200, 't');
+    const std::string profileName = "a profile whose name runs on and on and on";
+    state().updateProfile(profileID, [&](Profile& p) { p.name = profileName; });
+    state().library.saveBookmarkFolder(std::nullopt, folderName);
+    const Uuid folderID = profile().bookmarkFolders->front().id;
+    state().library.saveBookmark(title, server.url("/one"), folderID, profileID, std::nullopt, 0.5);
+    auto* page = openLibraryPage<FavoritesView>(BrowserPage::favorites);
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(gtk_widget_activate_action(GTK_WIDGET(page->folderBar().gobj()), "folder-bar.show", "s",
+                                           folderID.toString().c_str()));
+    ASSERT_TRUE(runMainLoopUntil([&] { return page->controller().folderID() == folderID; }));
+    auto& bar = page->folderBar();
+    ASSERT_TRUE(runMainLoopUntil([&] { return bar.newFolderButton().get_width() > 0; }));
+    screenshotIfAsked("long-folder-name");
+    // Laid out within the bar once the layout settles, and never past it.
+    for (Gtk::Widget* button :
+         {static_cast<Gtk::Widget*>(&bar.renameButton()), static_cast<Gtk::Widget*>(&bar.deleteButton()),
+          static_cast<Gtk::Widget*>(&bar.newFolderButton())})
+        EXPECT_TRUE(runMainLoopUntil([&] { return liesInside(*button, bar); })) << button->get_name();
+
+    auto& controls = window().sidebarDock().sidebar().controls();
+    EXPECT_TRUE(runMainLoopUntil([&] {
+        return controls.extensionsButton().get_width() > 0 &&
+               liesInside(controls.extensionsButton(), controls);
+    }));
+
+    page->controller().requestDeletion(profile().favorites[0]);
+    page->confirmDeletion();
+    DestructiveAlert* alert = nullptr;
+    ASSERT_TRUE(
+        runMainLoopUntil([&] { return (alert = toplevel<DestructiveAlert>()) && alert->get_width() > 0; }));
+    screenshotIfAsked("long-bookmark-alert");
+    EXPECT_LE(alert->get_width(), 600) << "the alert is wider than an alert may be";
+    alert->respond(1001);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !toplevel<DestructiveAlert>(); }));
+    EXPECT_EQ(profile().favorites.size(), 1u);
 }
 
 TEST_F(LibraryPagesTest, ABookmarkOpensInANewTab) {
