@@ -226,7 +226,7 @@ bool liesInside(Gtk::Widget& widget, Gtk::Widget& container) {
 
 TEST_F(LibraryPagesTest, AUsersLongTextsStayInsideTheirViews) {
     // Long names without a space are the hardest to fit: nothing wraps them between words.
-    const std::string folderName(80, 'f');
+    const std::string folderName(80, 'W');
     const std::string title(200, 't');
     const std::string profileName = "a profile whose name runs on and on and on";
     state().updateProfile(profileID, [&](Profile& p) { p.name = profileName; });
@@ -241,6 +241,10 @@ TEST_F(LibraryPagesTest, AUsersLongTextsStayInsideTheirViews) {
     auto& bar = page->folderBar();
     ASSERT_TRUE(runMainLoopUntil([&] { return bar.newFolderButton().get_width() > 0; }));
     screenshotIfAsked("long-folder-name");
+    // The bar asks for no more room than a narrow window has, whatever the name.
+    int minimum = 0, natural = 0, ignored = 0;
+    bar.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
+    EXPECT_LE(minimum, 700);
     // Laid out within the bar once the layout settles, and never past it.
     for (Gtk::Widget* button :
          {static_cast<Gtk::Widget*>(&bar.renameButton()), static_cast<Gtk::Widget*>(&bar.deleteButton()),
