@@ -5,7 +5,7 @@
 const selection = getSelection();
 if (!selection || selection.rangeCount === 0) return 0;
 const current = selection.getRangeAt(0).cloneRange();
-const x = scrollX, y = scrollY;
+const left = scrollX, top = scrollY;
 const most = limit > 0 ? limit : 100000;
 let index = 0, reached = false;
 try {
@@ -21,6 +21,6 @@ try {
 } finally {
   selection.removeAllRanges();
   selection.addRange(current);
-  scrollTo(x, y);
+  scrollTo(left, top);
 }
 return reached ? index : 0;
