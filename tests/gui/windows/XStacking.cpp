@@ -23,6 +23,25 @@ std::string windowTitle(::Display* display, ::Window window) {
     return title;
 }
 
+// The window a top-level window stands for: itself, or the named window a window manager framed in
+// it.
+StackedWindow framedWindow(::Display* display, ::Window window, int depth) {
+    StackedWindow own{window, windowTitle(display, window)};
+    if (!own.name.empty() || depth == 0) return own;
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) return own;
+    for (unsigned i = count; i-- > 0;) {
+        StackedWindow inner = framedWindow(display, children[i], depth - 1);
+        if (!inner.name.empty()) {
+            own = inner;
+            break;
+        }
+    }
+    if (children) XFree(children);
+    return own;
+}
+
 }  // namespace
 
 std::vector<StackedWindow> stackedWindows() {
@@ -37,7 +56,7 @@ std::vector<StackedWindow> stackedWindows() {
             XWindowAttributes attributes;
             if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable)
                 continue;
-            out.push_back({children[i], windowTitle(display, children[i])});
+            out.push_back(framedWindow(display, children[i], 2));
         }
         if (children) XFree(children);
     }

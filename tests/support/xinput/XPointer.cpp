@@ -93,14 +93,18 @@ void XPointer::typeText(const std::string& text) {
     XFlush(display());
 }
 
-std::optional<XPointer::Point> XPointer::shownWindow(const std::string& title) {
-    Display* x = display();
+namespace {
+
+// The shown window named `title` among `window`'s children, topmost first, searched into the
+// children's own: a window manager puts each top-level window into a frame of its own.
+std::optional<XPointer::Point> shownWindowUnder(Display* x, Window window, const std::string& title,
+                                                int depth) {
     const Atom name = XInternAtom(x, "_NET_WM_NAME", False), utf8 = XInternAtom(x, "UTF8_STRING", False);
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
-    if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) return std::nullopt;
-    std::optional<Point> found;
+    if (!XQueryTree(x, window, &root, &parent, &children, &count)) return std::nullopt;
+    std::optional<XPointer::Point> found;
     // The last in the stacking order is the one on top.
     for (unsigned int i = count; i-- > 0 && !found;) {
         XWindowAttributes attributes;
@@ -110,16 +114,30 @@ std::optional<XPointer::Point> XPointer::shownWindow(const std::string& title) {
         int format = 0;
         unsigned long items = 0, after = 0;
         unsigned char* value = nullptr;
+        bool named = false;
         if (XGetWindowProperty(x, children[i], name, 0, 1024, False, utf8, &type, &format, &items, &after,
                                &value) == Success &&
             value) {
-            if (type == utf8 && std::string(reinterpret_cast<char*>(value), items) == title)
-                found = Point{attributes.x + attributes.width / 2, attributes.y + attributes.height / 2};
+            named = type == utf8 && std::string(reinterpret_cast<char*>(value), items) == title;
             XFree(value);
+        }
+        if (named) {
+            int rx = 0, ry = 0;
+            Window child = 0;
+            XTranslateCoordinates(x, children[i], root, 0, 0, &rx, &ry, &child);
+            found = XPointer::Point{rx + attributes.width / 2, ry + attributes.height / 2};
+        } else if (depth > 0) {
+            found = shownWindowUnder(x, children[i], title, depth - 1);
         }
     }
     if (children) XFree(children);
     return found;
+}
+
+}  // namespace
+
+std::optional<XPointer::Point> XPointer::shownWindow(const std::string& title) {
+    return shownWindowUnder(display(), DefaultRootWindow(display()), title, 2);
 }
 
 void XPointer::place(Gtk::Window& window, int x, int y) {
