@@ -26,12 +26,22 @@ ApplicationActivityFeed::ApplicationActivityFeed(const Glib::RefPtr<Gtk::Applica
         check();
     });
     for (auto* window : application_->get_windows()) watch(window);
+    toplevels_ = GObjectRef<GListModel>::retain(gtk_window_get_toplevels());
+    toplevelsHandler_ = g_signal_connect_swapped(toplevels_.get(), "items-changed",
+                                                 G_CALLBACK(+[](ApplicationActivityFeed* feed) {
+                                                     feed->watchToplevels();
+                                                     feed->check();
+                                                 }),
+                                                 this);
+    watchToplevels();
 }
 
 ApplicationActivityFeed::~ApplicationActivityFeed() {
     if (pending_) queue_.cancel(*pending_);
     added_.disconnect();
     removed_.disconnect();
+    g_signal_handler_disconnect(toplevels_.get(), toplevelsHandler_);
+    unwatchToplevels();
     for (auto& [window, watched] : windows_) {
         for (auto& connection : watched.connections) connection.disconnect();
         unwatchSurface(watched);
@@ -104,9 +114,29 @@ void ApplicationActivityFeed::activeChanged(Gtk::Window* window) {
         desktop_.windowDidResignKey.emit(found->second.identity);
 }
 
+void ApplicationActivityFeed::watchToplevels() {
+    unwatchToplevels();
+    for (guint i = 0, count = g_list_model_get_n_items(toplevels_.get()); i < count; ++i) {
+        auto window = GObjectRef<GObject>::adopt(G_OBJECT(g_list_model_get_item(toplevels_.get(), i)));
+        // The application's own windows are watched with their identity.
+        if (gtk_window_get_application(GTK_WINDOW(window.get())) == application_->gobj()) continue;
+        unsigned long handler =
+            g_signal_connect_swapped(window.get(), "notify::is-active",
+                                     G_CALLBACK(+[](ApplicationActivityFeed* feed) { feed->check(); }), this);
+        toplevelWatches_.emplace_back(std::move(window), handler);
+    }
+}
+
+void ApplicationActivityFeed::unwatchToplevels() {
+    for (auto& [window, handler] : toplevelWatches_) g_signal_handler_disconnect(window.get(), handler);
+    toplevelWatches_.clear();
+}
+
 bool ApplicationActivityFeed::anyActive() const {
-    for (const auto& [window, watched] : windows_)
-        if (window->is_active()) return true;
+    for (guint i = 0, count = g_list_model_get_n_items(toplevels_.get()); i < count; ++i) {
+        auto window = GObjectRef<GObject>::adopt(G_OBJECT(g_list_model_get_item(toplevels_.get(), i)));
+        if (gtk_window_is_active(GTK_WINDOW(window.get()))) return true;
+    }
     return false;
 }
 

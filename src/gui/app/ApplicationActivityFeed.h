@@ -19,7 +19,8 @@ namespace mirl {
 // Tells the desktop model whether one of the program's windows has the focus, and which window
 // took it, lost it, was minimized or closed. When none has the focus any more, the application
 // resigned active: after a moment, so the focus passing from one of its windows to another
-// doesn't count.
+// doesn't count. Every window of the process counts for the application's activity, also those
+// the toolkit opens for us (a file chooser's dialog) and any not added to the application.
 class ApplicationActivityFeed {
 public:
     ApplicationActivityFeed(const Glib::RefPtr<Gtk::Application>& application, Desktop& desktop,
@@ -47,12 +48,18 @@ private:
     void activeChanged(Gtk::Window* window);
     void check();
     bool anyActive() const;
+    void watchToplevels();
+    void unwatchToplevels();
 
     Glib::RefPtr<Gtk::Application> application_;
     Desktop& desktop_;
     MainQueue& queue_;
     std::map<Gtk::Window*, Watched> windows_;
     sigc::connection added_, removed_;
+    // The process's windows, and the activity handler on each.
+    GObjectRef<GListModel> toplevels_;
+    unsigned long toplevelsHandler_ = 0;
+    std::vector<std::pair<GObjectRef<GObject>, unsigned long>> toplevelWatches_;
     std::optional<MainQueue::TaskID> pending_;
 };
 

@@ -1,11 +1,12 @@
 #include "gui/app/DestructiveAlert.h"
 
-#include "gui/app/AppIcon.h"
-
 #include <gdk/gdkkeysyms.h>
 #include <glibmm/main.h>
 #include <gtk/gtk.h>
 #include <gtkmm/eventcontrollerkey.h>
+
+#include "gui/app/AppIcon.h"
+#include "gui/ui/ParentWindow.h"
 
 namespace mirl {
 
@@ -142,10 +143,7 @@ DestructiveAlert* DestructiveAlert::presentSuppressibleAlert(Gtk::Window* parent
                                                              const AlertTexts& alertTexts,
                                                              SuppressibleCompletion completion) {
     auto* alert = new DestructiveAlert(alertTexts, std::move(completion));
-    if (parent) {
-        alert->set_transient_for(*parent);
-        alert->set_application(parent->get_application());
-    }
+    setParentWindow(*alert, parent);
     alert->present();
     return alert;
 }

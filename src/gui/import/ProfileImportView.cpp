@@ -18,6 +18,7 @@
 #include "core/windows/BrowserWindowState.h"
 #include "gui/app/DestructiveAlert.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/ui/ParentWindow.h"
 #include "gui/windows/AuxiliaryWindows.h"
 #include "platform/ChromiumCookieKey.h"
 #include "platform/DesktopBrowserApplications.h"
@@ -112,7 +113,7 @@ ProfileImportView::ProfileImportView(Gtk::Window* parent, BrowserWindowState& wi
     set_title("import browsing data");
     set_modal(true);
     set_resizable(false);
-    if (parent) set_transient_for(*parent);
+    setParentWindow(*this, parent);
     set_default_size(sheetWidth, -1);
     installStyleSheet("css/import.css");
     add_css_class("mirl-import-sheet");
@@ -252,7 +253,7 @@ void ProfileImportView::renderAccessHelp() {
         accessHelp_->set_title("access help");
         accessHelp_->set_modal(true);
         accessHelp_->set_resizable(false);
-        accessHelp_->set_transient_for(*this);
+        setParentWindow(*accessHelp_, this);
         accessHelp_->set_default_size(510, -1);
         accessHelp_->add_css_class("mirl-import-sheet");
         accessHelp_->signal_close_request().connect(

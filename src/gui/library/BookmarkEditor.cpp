@@ -11,6 +11,7 @@
 #include "core/windows/WindowCoordinator.h"
 #include "gui/library/LibraryHeader.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/ui/ParentWindow.h"
 
 namespace mirl {
 
@@ -35,7 +36,7 @@ BookmarkEditor::BookmarkEditor(BrowserWindowState& state, const BookmarkDraft& d
     add_css_class("mirl-page-sheet");
     const bool split = draft_.split.has_value();
     set_title(split ? "save split view" : "save bookmark");
-    if (parent) set_transient_for(*parent);
+    setParentWindow(*this, parent);
     set_modal(true);
     set_destroy_with_parent(true);
     set_resizable(false);

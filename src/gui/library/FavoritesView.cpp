@@ -1,7 +1,5 @@
 #include "gui/library/FavoritesView.h"
 
-#include "gui/import/ProfileImportView.h"
-
 #include <giomm/menu.h>
 #include <gtkmm/filechoosernative.h>
 #include <gtkmm/filefilter.h>
@@ -14,17 +12,19 @@
 #include "core/library/LibraryPages.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BookmarkFolderPrompt.h"
-#include "core/windows/WindowContext.h"
 #include "core/windows/FavoritesPageController.h"
+#include "core/windows/WindowContext.h"
 #include "core/windows/WindowCoordinator.h"
 #include "gui/app/AppIcon.h"
 #include "gui/app/DestructiveAlert.h"
+#include "gui/import/ProfileImportView.h"
 #include "gui/library/LibraryHeader.h"
 #include "gui/library/LibraryLayout.h"
 #include "gui/page/SearchableMenu.h"
 #include "gui/sites/IconButton.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/sites/WebsiteIcon.h"
+#include "gui/ui/ParentWindow.h"
 #include "gui/ui/WidthClamp.h"
 #include "gui/windows/MirlBrowserWindow.h"
 #include "gui/windows/WindowSheets.h"
@@ -72,6 +72,7 @@ void promptForBookmarkFolder(WindowContext& state, const std::optional<Uuid>& fo
             }
             auto dialog = std::make_shared<Gtk::MessageDialog>(*parent, prompt.messageText(), false,
                                                                Gtk::MessageType::OTHER, Gtk::ButtonsType::NONE, true);
+            setParentWindow(*dialog, parent);
             dialog->add_css_class("mirl-folder-prompt");
             auto* field = Gtk::make_managed<Gtk::Entry>();
             field->set_text(prompt.initialText());

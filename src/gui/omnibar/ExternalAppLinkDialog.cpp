@@ -1,14 +1,15 @@
 #include "gui/omnibar/ExternalAppLinkDialog.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/box.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/messagedialog.h>
-#include <glibmm/main.h>
 
 #include <memory>
 
 #include "core/windows/WindowContext.h"
 #include "core/windows/WindowCoordinator.h"
+#include "gui/ui/ParentWindow.h"
 #include "gui/windows/MirlBrowserWindow.h"
 
 namespace mirl {
@@ -22,7 +23,7 @@ void showExternalAppLinkDialog(Gtk::Window* parent, const ExternalAppLinkAlert& 
     auto* dialog = new Gtk::MessageDialog(alert.message, false, Gtk::MessageType::QUESTION, Gtk::ButtonsType::NONE,
                                           true);
     dialog->set_name("external-app-link-dialog");
-    if (parent) dialog->set_transient_for(*parent);
+    setParentWindow(*dialog, parent);
     dialog->set_secondary_text(alert.informativeText);
     Gtk::CheckButton* remember = nullptr;
     if (alert.suppressionTitle) {

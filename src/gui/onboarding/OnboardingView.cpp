@@ -30,6 +30,7 @@
 #include "gui/settings/SettingsControls.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/ui/MotionClock.h"
+#include "gui/ui/ParentWindow.h"
 #include "gui/ui/PopUpButton.h"
 #include "gui/ui/WidthClamp.h"
 #include "gui/windows/AuxiliaryWindows.h"
@@ -547,7 +548,7 @@ OnboardingAppearanceSheet::OnboardingAppearanceSheet(Gtk::Window* parent, Browse
     set_title("appearance");
     set_modal(true);
     set_resizable(false);
-    if (parent) set_transient_for(*parent);
+    setParentWindow(*this, parent);
     set_default_size(780, 500);
     add_css_class("mirl-onboarding-sheet");
     auto& queue = window.application.environment().mainQueue;

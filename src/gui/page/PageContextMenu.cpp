@@ -13,6 +13,7 @@
 #include "core/windows/BrowserWindowState.h"
 #include "gui/page/RecentInput.h"
 #include "gui/page/SearchableMenu.h"
+#include "gui/ui/ParentWindow.h"
 #include "gui/windows/MirlBrowserWindow.h"
 #include "web/MirlWebView.h"
 #include "web/WebKitPage.h"
@@ -291,6 +292,7 @@ void showPageSource(BrowserTab& tab) {
                 !result.value->isString())
                 return;
             auto* window = new Gtk::Window();
+            addToApplication(*window);
             window->set_title("source · " + tab->title.get());
             window->set_default_size(840, 640);
             auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();

@@ -9,6 +9,7 @@
 #include "core/passwords/PasswordPresentation.h"
 #include "gui/sites/IconButton.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/ui/ParentWindow.h"
 
 namespace mirl {
 
@@ -38,7 +39,7 @@ PasswordEditorView::PasswordEditorView(Gtk::Window* parent, PasswordManager& vau
     set_title(passwordEditorTitle(vault_.draft.get()));
     set_modal(true);
     set_resizable(false);
-    if (parent) set_transient_for(*parent);
+    setParentWindow(*this, parent);
     add_css_class("mirl-password-editor");
     installStyleSheet("css/passwords.css");
 

@@ -8,6 +8,7 @@
 #include "gui/app/DestructiveAlert.h"
 #include "gui/passwords/PasswordSiteMark.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/ui/ParentWindow.h"
 
 namespace mirl {
 
@@ -33,7 +34,7 @@ PasswordImportView::PasswordImportView(Gtk::Window* parent, PasswordManager& vau
     set_title("import passwords");
     set_modal(true);
     set_resizable(false);
-    if (parent) set_transient_for(*parent);
+    setParentWindow(*this, parent);
     add_css_class("mirl-password-import");
     installStyleSheet("css/passwords.css");
 

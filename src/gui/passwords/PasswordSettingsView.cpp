@@ -119,6 +119,11 @@ PasswordSettingsView::PasswordSettingsView(BrowserWindowState& store, Services s
 
     auto& desktop = environment.desktop;
     connections_.push_back(desktop.applicationDidResignActive.connect([this] {
+        // The chooser the pane opened stands for the application: only the copied password goes.
+        if (choosing_) {
+            copy_->clear();
+            return;
+        }
         vault_->lockUnlessAuthenticating();
         dismissDeletion();
     }));
@@ -247,6 +252,7 @@ void PasswordSettingsView::dismissDeletion() {
 void PasswordSettingsView::chooseFile(std::function<void(const std::filesystem::path&)> chosen) {
     if (services_.chooseCSVFile) return services_.chooseCSVFile(std::move(chosen));
     if (chooser_) chooser_->hide();
+    choosing_ = false;
     chooser_ = Gtk::FileChooserNative::create("import passwords", Gtk::FileChooser::Action::OPEN, "review import",
                                               "cancel");
     if (auto* parent = parentWindow()) chooser_->set_transient_for(*parent);
@@ -257,11 +263,14 @@ void PasswordSettingsView::chooseFile(std::function<void(const std::filesystem::
     filter->add_suffix("csv");
     chooser_->add_filter(filter);
     chooser_->signal_response().connect([this, chosen = std::move(chosen)](int response) {
+        choosing_ = false;
         auto file = chooser_->get_file();
         chooser_->hide();
-        if (response != static_cast<int>(Gtk::ResponseType::ACCEPT) || !file || file->get_path().empty()) return;
+        if (response != static_cast<int>(Gtk::ResponseType::ACCEPT) || !file || file->get_path().empty())
+            return;
         chosen(file->get_path());
     });
+    choosing_ = true;
     chooser_->show();
 }
 

@@ -89,6 +89,9 @@ private:
     std::optional<PasswordEntry> deletionEntry_;
     DestructiveAlert* deletion_ = nullptr;
     Glib::RefPtr<Gtk::FileChooserNative> chooser_;
+    // The file chooser is open: where the desktop shows it in a window of its own (the portal),
+    // the application counts as inactive meanwhile.
+    bool choosing_ = false;
     bool savePasswordsSeen_ = true;
     bool writing_ = false;
 

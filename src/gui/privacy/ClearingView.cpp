@@ -6,11 +6,12 @@
 
 #include "core/base/Clock.h"
 #include "core/privacy/BrowsingDataClearing.h"
-#include "core/windows/DataClearing.h"
 #include "core/windows/ApplicationState.h"
+#include "core/windows/DataClearing.h"
 #include "core/windows/WindowContext.h"
 #include "gui/app/DestructiveAlert.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/ui/ParentWindow.h"
 
 namespace mirl {
 
@@ -172,7 +173,7 @@ ClearingSheet::ClearingSheet(WindowContext& window, Gtk::Window* parent) {
     // Closing hides it, and its owner lets it go then.
     set_hide_on_close(true);
     set_resizable(false);
-    if (parent) set_transient_for(*parent);
+    setParentWindow(*this, parent);
     form_ = std::make_unique<ClearingView>(window, [this] { close(); });
     form_->set_margin(24);
     set_child(*form_);

@@ -19,6 +19,7 @@
 #include "gui/profiles/ProfileThemeControlsView.h"
 #include "gui/profiles/TarnveldPicker.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/ui/ParentWindow.h"
 #include "gui/windows/WindowColorScheme.h"
 
 namespace mirl {
@@ -44,7 +45,7 @@ ProfileEditor::ProfileEditor(Gtk::Window* parent, BrowserWindowState& window, co
     set_title("edit profile");
     set_modal(true);
     set_resizable(false);
-    if (parent) set_transient_for(*parent);
+    setParentWindow(*this, parent);
     set_default_size(520, -1);
     add_css_class("mirl-profile-editor");
 

@@ -14,6 +14,7 @@
 #include "gui/app/DestructiveAlert.h"
 #include "gui/settings/SettingsPane.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/ui/ParentWindow.h"
 
 namespace mirl {
 
@@ -94,7 +95,7 @@ private:
         // Opens a package file, or takes the folder shown when none is picked.
         auto* dialog = new Gtk::FileChooserDialog("choose an extension folder or CRX3 package",
                                                   Gtk::FileChooser::Action::OPEN);
-        if (parent) dialog->set_transient_for(*parent);
+        setParentWindow(*dialog, parent);
         dialog->set_modal(true);
         dialog->add_button("cancel", Gtk::ResponseType::CANCEL);
         dialog->add_button("choose this folder", Gtk::ResponseType::ACCEPT);

@@ -5,6 +5,7 @@
 #include "core/windows/WindowContext.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/start/StartPage.h"
+#include "gui/ui/ParentWindow.h"
 
 namespace mirl {
 
@@ -15,7 +16,7 @@ StartPageSheet::StartPageSheet(WindowContext& window, Gtk::Window* parent) : win
     set_decorated(false);
     // Closing hides it; its owner lets it go.
     set_hide_on_close(true);
-    if (parent) set_transient_for(*parent);
+    setParentWindow(*this, parent);
     header_.set_margin(16);
     title_.add_css_class("mirl-start-sheet-title");
     title_.set_halign(Gtk::Align::START);

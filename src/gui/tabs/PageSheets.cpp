@@ -6,6 +6,7 @@
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/ui/ChosenFiles.h"
 #include "gui/ui/DialogWindowFrame.h"
+#include "gui/ui/ParentWindow.h"
 #include "web/WebKitPage.h"
 #include "web/WebKitPrint.h"
 
@@ -22,7 +23,7 @@ public:
     DialogSheet(Gtk::Window& parent, const std::string& windowTitle, PageSheetPresenter::Answered answered)
         : answered_(std::move(answered)) {
         window_.set_title(windowTitle);
-        window_.set_transient_for(parent);
+        setParentWindow(window_, &parent);
         window_.set_modal(true);
         window_.set_destroy_with_parent(true);
         window_.set_resizable(false);

@@ -7,10 +7,11 @@
 #include <utility>
 
 #include "core/windows/ApplicationState.h"
-#include "core/windows/WindowContext.h"
 #include "core/windows/TabTextPrompt.h"
+#include "core/windows/WindowContext.h"
 #include "core/windows/WindowCoordinator.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/ui/ParentWindow.h"
 #include "gui/ui/WidgetLifetime.h"
 
 namespace mirl {
@@ -23,7 +24,7 @@ public:
     TabTextSheet(TabTextPrompt prompt, Gtk::Window& parent, std::function<void()> done)
         : prompt_(std::move(prompt)), done_(std::move(done)) {
         window_.set_title(prompt_.messageText());
-        window_.set_transient_for(parent);
+        setParentWindow(window_, &parent);
         window_.set_modal(true);
         window_.set_destroy_with_parent(true);
         window_.set_resizable(false);

@@ -11,6 +11,7 @@
 
 #include "core/app/MenuCommands.h"
 #include "core/ui/AboutVersion.h"
+#include "gui/ui/ParentWindow.h"
 #include "gui/windows/AuxiliaryWindows.h"
 
 namespace mirl {
@@ -170,7 +171,7 @@ void presentUpdateAlert(Gtk::Window* parent, const std::string& version, bool re
     alert->set_resizable(false);
     alert->set_modal(true);
     alert->add_css_class("update-alert");
-    if (parent) alert->set_transient_for(*parent);
+    setParentWindow(*alert, parent);
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
     box->set_margin(20);
     auto* message = Gtk::make_managed<Gtk::Label>(text.message);

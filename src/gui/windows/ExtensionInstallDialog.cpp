@@ -9,6 +9,7 @@
 #include "core/windows/WindowContext.h"
 #include "core/windows/WindowCoordinator.h"
 #include "gui/app/DestructiveAlert.h"
+#include "gui/ui/ParentWindow.h"
 #include "gui/windows/MirlBrowserWindow.h"
 
 namespace mirl {
@@ -27,6 +28,7 @@ void showExtensionInstallDialog(Gtk::Window& parent, const InstallConfirmation& 
     }
     auto* dialog = new Gtk::MessageDialog(parent, confirmation.message, false, Gtk::MessageType::QUESTION,
                                           Gtk::ButtonsType::NONE, true);
+    setParentWindow(*dialog, &parent);
     dialog->set_name("extension-install-dialog");
     dialog->set_secondary_text(confirmation.detail);
     // The first button installs; the others cancel.

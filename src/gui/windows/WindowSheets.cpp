@@ -7,6 +7,7 @@
 
 #include "core/windows/WindowContext.h"
 #include "core/windows/WindowCoordinator.h"
+#include "gui/ui/ParentWindow.h"
 #include "gui/windows/MirlBrowserWindow.h"
 
 namespace mirl {
@@ -23,6 +24,7 @@ void presentAlert(WindowCoordinator& coordinator, WindowContext& window, SheetAl
         }
         auto dialog = std::make_shared<Gtk::MessageDialog>(*native, alert.message, false, Gtk::MessageType::OTHER,
                                                            Gtk::ButtonsType::NONE, true);
+        setParentWindow(*dialog, native);
         if (!alert.informative.empty()) dialog->set_secondary_text(alert.informative);
         for (std::size_t i = 0; i < alert.buttons.size(); ++i) {
             auto* button = dialog->add_button(alert.buttons[i], firstButtonResponse + static_cast<int>(i));
