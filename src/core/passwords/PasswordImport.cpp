@@ -53,6 +53,13 @@ struct Columns {
     std::size_t count = 0;
     std::size_t url = 0, username = 0, password = 0;
     std::optional<std::size_t> title, notes, otpauth;
+
+    // Whether the cells of column `index` reach the saved login (the one-time code never does,
+    // but is counted on its own).
+    bool imported(std::size_t index) const {
+        return index == url || index == username || index == password || index == title || index == notes ||
+               index == otpauth;
+    }
 };
 
 Columns readHeader(const std::vector<std::string_view>& header) {
@@ -66,6 +73,40 @@ Columns readHeader(const std::vector<std::string_view>& header) {
     auto url = find("url"), username = find("username"), password = find("password");
     if (!url || !username || !password) throw PasswordImportError(Kind::missingColumns);
     return {header.size(), *url, *username, *password, find("title"), find("notes"), find("otpauth")};
+}
+
+// The origin of a URL cell, and whether it was the first valid one of several addresses. Some
+// password managers write all of a login's addresses into one cell, separated by commas; a comma
+// can't be part of a host, but the address parser would take it into one.
+struct CellOrigin {
+    std::optional<std::string> origin;
+    bool severalAddresses = false;
+};
+
+// An origin with a comma in its host stands for no single site.
+std::optional<std::string> soundOrigin(std::string_view address) {
+    auto origin = normalizedLoginOrigin(address);
+    if (origin && origin->find(',') != std::string::npos) return std::nullopt;
+    return origin;
+}
+
+CellOrigin cellOrigin(std::string_view cell) {
+    auto whole = soundOrigin(cell);
+    if (cell.find(',') == std::string_view::npos) return {std::move(whole), false};
+    std::vector<std::string_view> parts;
+    int addresses = 0;
+    for (std::size_t start = 0; start <= cell.size();) {
+        std::size_t stop = std::min(cell.find(',', start), cell.size());
+        std::string_view part = trimmedWhitespaceAndNewlines(cell.substr(start, stop - start));
+        if (!part.empty()) parts.push_back(part);
+        if (part.find("://") != std::string_view::npos) ++addresses;
+        start = stop + 1;
+    }
+    // A comma after the host belongs to one address ("?ids=1,2") unless another address follows.
+    if (whole && addresses < 2) return {std::move(whole), false};
+    for (auto part : parts)
+        if (auto origin = soundOrigin(part)) return {std::move(origin), parts.size() > 1};
+    return {std::nullopt, false};
 }
 
 // The characters that end a run of an unquoted field's text.
@@ -185,6 +226,8 @@ PasswordImportReview reviewPasswordCSV(std::string_view data) {
     PasswordImportReview review;
     int invalid = 0;
     std::optional<Columns> columns;
+    std::vector<std::string> headerCells;
+    std::vector<bool> unimportedCells;
     // A fault of the header counts only when the whole file parses: a broken row decides first.
     std::optional<PasswordImportError> headerFault;
     bool sawHeader = false;
@@ -194,6 +237,8 @@ PasswordImportReview reviewPasswordCSV(std::string_view data) {
             sawHeader = true;
             try {
                 columns = readHeader(row);
+                headerCells.assign(row.begin(), row.end());
+                unimportedCells.assign(row.size(), false);
             } catch (const PasswordImportError& fault) {
                 headerFault = fault;
             }
@@ -204,7 +249,7 @@ PasswordImportReview reviewPasswordCSV(std::string_view data) {
             ++invalid;
             return;
         }
-        auto origin = normalizedLoginOrigin(row[columns->url]);
+        auto [origin, severalAddresses] = cellOrigin(row[columns->url]);
         std::string_view username = row[columns->username];
         std::string_view password = row[columns->password];
         std::string_view notes = columns->notes ? row[*columns->notes] : std::string_view();
@@ -213,10 +258,13 @@ PasswordImportReview reviewPasswordCSV(std::string_view data) {
             return;
         }
         if (columns->otpauth && !row[*columns->otpauth].empty()) ++review.unsupportedCodes;
+        for (std::size_t i = 0; i < row.size(); ++i)
+            if (!row[i].empty() && !columns->imported(i)) unimportedCells[i] = true;
 
         // Text that reads the same is the same account, password or note, however it is encoded.
         auto [found, added] = accounts.try_emplace(composed(loginAccount(*origin, username)), Account{kept.size()});
         if (added) {
+            if (severalAddresses) ++review.severalAddresses;
             kept.push_back({std::move(*origin), std::string(username), std::string(password),
                             columns->title ? characterPrefix(row[*columns->title], largestLoginTitle) : "",
                             std::string(notes)});
@@ -254,6 +302,8 @@ PasswordImportReview reviewPasswordCSV(std::string_view data) {
     review.entries.reserve(order.size());
     for (const auto& item : order) review.entries.push_back(std::move(kept[item.index]));
     review.skipped = invalid + conflictingAccounts;
+    for (std::size_t i = 0; i < unimportedCells.size(); ++i)
+        if (unimportedCells[i]) review.unimportedColumns.push_back(headerCells[i]);
     return review;
 }
 

@@ -35,6 +35,11 @@ struct PasswordImportReview {
     int conflicting = 0;
     // Rows kept, or dropped as duplicates or conflicts, that had a one-time code (never imported).
     int unsupportedCodes = 0;
+    // Rows kept whose URL cell listed several addresses: the first valid one was taken.
+    int severalAddresses = 0;
+    // The header cells, as written, of the columns never imported that held text in a row that
+    // passed the row checks.
+    std::vector<std::string> unimportedColumns;
 
     bool operator==(const PasswordImportReview&) const = default;
 };

@@ -57,6 +57,15 @@ std::vector<std::string> importSummaryLines(const PasswordImportReview& review) 
         lines.push_back(std::to_string(review.unsupportedCodes) + " verification codes excluded");
     if (review.conflicting > 0)
         lines.push_back("conflicting copies of an account are excluded; resolve them in the source CSV.");
+    if (review.severalAddresses > 0)
+        lines.push_back(std::to_string(review.severalAddresses) +
+                        " accounts listed several websites; each is saved for its first valid one");
+    if (!review.unimportedColumns.empty()) {
+        std::string names;
+        for (const auto& name : review.unimportedColumns) names += (names.empty() ? "“" : ", “") + name + "”";
+        lines.push_back("not imported: the " +
+                        std::string(review.unimportedColumns.size() > 1 ? "columns " : "column ") + names);
+    }
     lines.push_back("passkeys aren’t included in password exports.");
     return lines;
 }

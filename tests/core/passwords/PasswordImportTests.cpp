@@ -42,14 +42,52 @@ TEST(PasswordImport, ExportsOfOtherBrowsersAndPasswordManagersAreRead) {
         {"chromium.csv",
          {{{"https://mail.example.com", "alice@example.com", "p4ss word", "Example Mail", ""},
            {"https://shop.example:8443", "bob", "with,comma", "", ""}},
-          1, 0, 0, 0}},
-        {"firefox.csv", {{{"https://accounts.example.org", "dave", "s3cret\"quoted", "", ""}}, 1, 0, 0, 0}},
+          1,
+          0,
+          0,
+          0,
+          0,
+          {"note"}}},
+        {"firefox.csv",
+         {{{"https://accounts.example.org", "dave", "s3cret\"quoted", "", ""}},
+          1,
+          0,
+          0,
+          0,
+          0,
+          {"formActionOrigin", "guid", "timeCreated", "timeLastUsed", "timePasswordChanged"}}},
         {"bitwarden.csv",
-         {{{"https://intranet.example.net", "erin", "Tr0ub4dor&3", "Intranet", "line one\nline two"}}, 1, 0, 0, 0}},
+         {{{"https://intranet.example.net", "erin", "Tr0ub4dor&3", "Intranet", "line one\nline two"}},
+          1,
+          0,
+          0,
+          0,
+          0,
+          {"folder", "favorite", "type", "reprompt", "login_totp"}}},
         {"lastpass.csv",
-         {{{"https://bank.example", "frank", "correct horse", "Bank", "security answer: blue"}}, 1, 0, 0, 0}},
-        {"1password.csv", {{{"https://forum.example.com", "grace", "letmein!", "Forum", ""}}, 0, 1, 0, 1}},
-        {"keepassxc.csv", {{{"https://wiki.example.io", "ivan", "wiki pass", "Wiki", ""}}, 1, 0, 1, 0}},
+         {{{"https://bank.example", "frank", "correct horse", "Bank", "security answer: blue"}},
+          1,
+          0,
+          0,
+          0,
+          0,
+          {"grouping", "fav"}}},
+        {"1password.csv",
+         {{{"https://forum.example.com", "grace", "letmein!", "Forum", ""}},
+          0,
+          1,
+          0,
+          1,
+          0,
+          {"Favorite", "Archived"}}},
+        {"keepassxc.csv",
+         {{{"https://wiki.example.io", "ivan", "wiki pass", "Wiki", ""}},
+          1,
+          0,
+          1,
+          0,
+          0,
+          {"Group", "Icon", "Last Modified", "Created"}}},
     };
     for (const auto& c : cases) {
         auto path = std::filesystem::path(MIRL_TESTS_DIR) / "core/passwords/fixtures" / c.file;
@@ -213,6 +251,48 @@ TEST(PasswordImport, RowsFailingAValueCheckAreSkipped) {
         EXPECT_EQ(review.entries.size(), c.kept ? 1u : 0u) << c.row.substr(0, 60);
         EXPECT_EQ(review.skipped, c.kept ? 0 : 1) << c.row.substr(0, 60);
     }
+}
+
+TEST(PasswordImport, AURLCellListingSeveralAddressesGivesItsFirstValidOne) {
+    struct Case {
+        std::string cell;
+        std::optional<std::string> origin;
+        bool several;
+    };
+    const Case cases[] = {
+        {"\"https://bw2.example,https://other.example\"", "https://bw2.example", true},
+        {"\"https://bw2.example/login, https://other.example\"", "https://bw2.example", true},
+        // The first that can be saved: not plain http, not an address without a scheme.
+        {"\"http://plain.example,androidapp://com.example,https://third.example:8443\"",
+         "https://third.example:8443", true},
+        {"\"https://a.example,\"", "https://a.example", false},
+        // A comma after the host belongs to the address.
+        {"\"https://a.example/login?ids=1,2\"", "https://a.example", false},
+        {"\"http://a.example,http://b.example\"", std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        auto review = reviewPasswordCSV(header + c.cell + ",ann,pw,,,\n");
+        if (!c.origin) {
+            EXPECT_TRUE(review.entries.empty()) << c.cell;
+            EXPECT_EQ(review.skipped, 1) << c.cell;
+            continue;
+        }
+        ASSERT_EQ(review.entries.size(), 1u) << c.cell;
+        EXPECT_EQ(review.entries[0].origin, *c.origin) << c.cell;
+        EXPECT_EQ(review.severalAddresses, c.several ? 1 : 0) << c.cell;
+    }
+}
+
+TEST(PasswordImport, ColumnsThatAreNeverImportedAreNamedWhenTheyHeldText) {
+    auto review = reviewPasswordCSV(
+        "name,url,username,password,note,folder,empty\n"
+        "Mail,https://mail.example,ann,pw,call first,,\n"
+        "Shop,https://shop.example,bob,pw,,Work,\n"
+        // A refused row tells nothing of its columns.
+        "Old,http://old.example,carol,pw,,,filled\n");
+    EXPECT_EQ(review.entries.size(), 2u);
+    EXPECT_EQ(review.unimportedColumns, (std::vector<std::string>{"note", "folder"}));
+    EXPECT_TRUE(reviewPasswordCSV(header + "https://a.example,ann,pw,n,t,\n").unimportedColumns.empty());
 }
 
 TEST(PasswordImport, TitlesAreCutTo200CharactersAndCodesNeverImported) {

@@ -129,15 +129,23 @@ TEST(PasswordPresentation, TheSummaryNamesOnlyCountsAboveZeroAndAlwaysThePasskey
     all.duplicates = 2;
     all.unsupportedCodes = 3;
     all.conflicting = 4;
-    EXPECT_EQ(importSummaryLines(all), (std::vector<std::string>{
-                                           "1 invalid, insecure or conflicting accounts excluded",
-                                           "2 duplicate rows removed",
-                                           "3 verification codes excluded",
-                                           // The conflict sentence carries no number.
-                                           "conflicting copies of an account are excluded; resolve them in the "
-                                           "source CSV.",
-                                           "passkeys aren’t included in password exports.",
-                                       }));
+    all.severalAddresses = 5;
+    all.unimportedColumns = {"note", "folder"};
+    EXPECT_EQ(importSummaryLines(all),
+              (std::vector<std::string>{
+                  "1 invalid, insecure or conflicting accounts excluded",
+                  "2 duplicate rows removed",
+                  "3 verification codes excluded",
+                  // The conflict sentence carries no number.
+                  "conflicting copies of an account are excluded; resolve them in the "
+                  "source CSV.",
+                  "5 accounts listed several websites; each is saved for its first valid one",
+                  "not imported: the columns “note”, “folder”",
+                  "passkeys aren’t included in password exports.",
+              }));
+    PasswordImportReview oneColumn;
+    oneColumn.unimportedColumns = {"note"};
+    EXPECT_EQ(importSummaryLines(oneColumn)[0], "not imported: the column “note”");
 }
 
 TEST(PasswordPresentation, AReviewedRowWithoutTitleStandsForItsHostAndPort) {
