@@ -179,6 +179,12 @@ bool MirlSettingsWindow::shortcutPressed(unsigned key, Gdk::ModifierType state) 
     const auto shortcut = settingsShortcut(characters, modifiers);
     if (!shortcut) return false;
     view_->root().handleKeyboardCommand(*shortcut);
+    // The search field takes Ctrl+F with its text selected, so what is typed next replaces it.
+    if (shortcut->kind == SettingsShortcut::Kind::search && view_->root().state().searchFocused) {
+        auto& field = view_->sidebar().searchField();
+        field.grab_focus_without_selecting();
+        field.select_region(0, -1);
+    }
     return true;
 }
 

@@ -156,8 +156,10 @@ void SettingsSidebar::follow(const SettingsRootState& state) {
         showing_ = false;
     }
     clear_.set_visible(!state.query.empty());
+    // While results stand in the section's place, no section shows as chosen.
+    const bool searching = isSettingsSearchActive(state);
     for (const auto& [key, row] : rows_) {
-        const bool selected = key == state.section;
+        const bool selected = key == state.section && !searching;
         if (selected)
             row->add_css_class("selected");
         else

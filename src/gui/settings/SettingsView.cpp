@@ -1,6 +1,7 @@
 #include "gui/settings/SettingsView.h"
 
-#include <sigc++/adaptors/track_obj.h>
+#include <gdk/gdkkeysyms.h>
+#include <gtkmm/eventcontrollerkey.h>
 
 #include <cmath>
 
@@ -9,7 +10,6 @@
 #include "core/windows/WindowContext.h"
 #include "gui/settings/SettingsPane.h"
 #include "gui/sites/TarnveldIcon.h"
-#include "gui/ui/ViewUpdate.h"
 #include "gui/ui/WidthClamp.h"
 #include "gui/windows/AuxiliaryWindows.h"
 
@@ -76,10 +76,12 @@ SettingsView::SettingsView(WindowContext& window, const std::string& section)
 
     auto adjustment = scroller_.get_vadjustment();
     scrollChange_ = adjustment->signal_value_changed().connect([this] { trackHeading(); });
-    // The page's layout sets the adjustment's range: a row to centre can be found only then.
+    // The page's layout sets the adjustment's range: a row to centre can be found only then. The
+    // scroll itself waits for the next frame: a value set during the layout would move the
+    // adjustment but not the page, which the viewport placed already.
     adjustmentChange_ = adjustment->signal_changed().connect([this] {
         trackHeading();
-        if (pendingScroll_) scrollToPending();
+        if (pendingScroll_) schedulePendingScroll();
     });
     rootChange_ = root_.changed().connect([this](const SettingsRootState& before) { follow(before); });
     followHeading();
@@ -87,6 +89,21 @@ SettingsView::SettingsView(WindowContext& window, const std::string& section)
         showResults();
     else
         showPane();
+    // Down in the search field goes on to the first result.
+    auto searchKeys = Gtk::EventControllerKey::create();
+    searchKeys->signal_key_pressed().connect(
+        [this](guint key, guint, Gdk::ModifierType) {
+            if ((key != GDK_KEY_Down && key != GDK_KEY_KP_Down) || !isSettingsSearchActive(root_.state()))
+                return false;
+            auto* first = results_.get_first_child();
+            if (!first || !first->get_focusable() || !first->grab_focus()) return false;
+            root_.setFocus(false, false, false);
+            return true;
+        },
+        false);
+    // Before the field's text, which would keep the key.
+    searchKeys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    sidebar_.searchField().add_controller(searchKeys);
     // Opening settings puts the focus in the search field.
     signal_map().connect([this] {
         if (root_.state().searchFocused) sidebar_.searchField().grab_focus_without_selecting();
@@ -94,6 +111,7 @@ SettingsView::SettingsView(WindowContext& window, const std::string& section)
 }
 
 SettingsView::~SettingsView() {
+    if (scrollTick_) scroller_.remove_tick_callback(scrollTick_);
     rootChange_.disconnect();
     adjustmentChange_.disconnect();
     scrollChange_.disconnect();
@@ -114,7 +132,7 @@ void SettingsView::follow(const SettingsRootState& before) {
         showPane();
     } else if (state.selectedSetting && state.selectedSetting != before.selectedSetting) {
         pendingScroll_ = state.selectedSetting;
-        beforeNextFrame(sigc::track_obj([this] { scrollToPending(); }, *this));
+        schedulePendingScroll();
     }
     sidebar_.follow(state);
     followHeading();
@@ -129,7 +147,7 @@ void SettingsView::showPane() {
     page_.append(*pane_);
     scroller_.get_vadjustment()->set_value(0);
     pendingScroll_ = root_.state().selectedSetting;
-    if (pendingScroll_) beforeNextFrame(sigc::track_obj([this] { scrollToPending(); }, *this));
+    if (pendingScroll_) schedulePendingScroll();
 }
 
 void SettingsView::showResults() {
@@ -205,6 +223,18 @@ void SettingsView::trackHeading() {
     root_.setHeadingPassed(settingsHeadingPassed(bottom, scroller_.get_vadjustment()->get_value()));
 }
 
+void SettingsView::schedulePendingScroll() {
+    scrollFrames_ = 0;
+    if (scrollTick_) return;
+    scrollTick_ = scroller_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        scrollToPending();
+        // A row that never gets a place (a hidden one) stops the tries after about a second.
+        if (pendingScroll_ && ++scrollFrames_ < 60) return true;
+        scrollTick_ = 0;
+        return false;
+    });
+}
+
 void SettingsView::scrollToPending() {
     if (!pendingScroll_) return;
     auto* row = findAnchor(*pendingScroll_);
@@ -215,9 +245,19 @@ void SettingsView::scrollToPending() {
     graphene_rect_t bounds;
     const bool placed = gtk_widget_compute_bounds(row->gobj(), GTK_WIDGET(page_.gobj()), &bounds);
     auto adjustment = scroller_.get_vadjustment();
-    // Not laid out yet: the adjustment's next change comes back here.
+    // Not laid out yet: the adjustment's next change or the next frame comes back here. A fresh
+    // pane's row can tell of a place before the pane itself has one, and the scroller knows the
+    // pane's height only after its own layout.
     if (!placed || bounds.size.height <= 0 || adjustment->get_upper() < bounds.origin.y + bounds.size.height)
         return;
+    if (pane_ && gtk_widget_is_ancestor(row->gobj(), GTK_WIDGET(pane_->gobj()))) {
+        graphene_rect_t pane;
+        if (!gtk_widget_compute_bounds(GTK_WIDGET(pane_->gobj()), GTK_WIDGET(page_.gobj()), &pane) ||
+            pane.size.height <= 0 || bounds.origin.y < pane.origin.y ||
+            bounds.origin.y + bounds.size.height > pane.origin.y + pane.size.height + 0.5 ||
+            pane.origin.y + pane.size.height > adjustment->get_upper() + 0.5)
+            return;
+    }
     adjustment->set_value(settingsScrollOffset(bounds.origin.y, bounds.size.height,
                                                adjustment->get_page_size(), adjustment->get_lower(),
                                                adjustment->get_upper()));

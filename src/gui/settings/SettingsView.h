@@ -45,6 +45,8 @@ private:
     void followFocus(const SettingsRootState& before);
     void trackHeading();
     void scrollToPending();
+    // Tries the pending scroll at each frame until the row is laid out.
+    void schedulePendingScroll();
 
     WindowContext& window_;
     SettingsRoot root_;
@@ -58,6 +60,8 @@ private:
     std::unique_ptr<Gtk::Widget> pane_;
     Gtk::Box results_{Gtk::Orientation::VERTICAL, 8};
     std::optional<std::string> pendingScroll_;
+    guint scrollTick_ = 0;
+    int scrollFrames_ = 0;
     sigc::connection rootChange_, adjustmentChange_, scrollChange_;
 };
 

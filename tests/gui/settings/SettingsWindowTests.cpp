@@ -63,19 +63,24 @@ protected:
         return titles;
     }
     // The anchored row lies wholly in the visible part of the page, about its middle; a row
-    // taller than that part shows from its top.
+    // taller than that part shows from its top. The scroller's child is the viewport: places in
+    // it are places on the screen.
     bool centred(const std::string& anchor) {
         auto* row = view().findAnchor(anchor);
         if (!row || view().scrollPending()) return false;
         graphene_rect_t bounds;
         if (!gtk_widget_compute_bounds(row->gobj(), view().scroller().get_child()->gobj(), &bounds))
             return false;
-        auto adjustment = view().scroller().get_vadjustment();
-        const double top = adjustment->get_value(), bottom = top + adjustment->get_page_size();
-        if (bounds.size.height > adjustment->get_page_size()) return std::abs(bounds.origin.y - top) < 1;
-        return bounds.origin.y >= top && bounds.origin.y + bounds.size.height <= bottom;
+        const double visible = view().scroller().get_vadjustment()->get_page_size();
+        if (bounds.size.height > visible) return std::abs(bounds.origin.y) < 1;
+        return bounds.origin.y >= 0 && bounds.origin.y + bounds.size.height <= visible;
     }
 
+    Gtk::Widget* rowFor(const std::string& section) {
+        for (auto* row = view().sidebar().sectionList().get_first_child(); row; row = row->get_next_sibling())
+            if (row->get_name().raw() == "section-" + section) return row;
+        return nullptr;
+    }
     // The pane's menu row titled so.
     SelectedValuePicker<std::string>* picker(const std::string& title) {
         std::function<SelectedValuePicker<std::string>*(Gtk::Widget&)> find = [&](Gtk::Widget& from) {
@@ -203,6 +208,57 @@ TEST_F(SettingsWindowTest, AResultFarDownItsPaneIsScrolledToTheMiddle) {
     ASSERT_TRUE(shows("advanced"));
     EXPECT_TRUE(runMainLoopUntil([&] { return centred("identity"); }, 10));
     EXPECT_GT(view().scroller().get_vadjustment()->get_value(), 0);
+}
+
+// Every result, chosen from its search, opens its section with its row in the middle, and the
+// pane goes on scrolling under the wheel.
+TEST_F(SettingsWindowTest, EveryResultOpensAtItsRowAndThePaneStillScrolls) {
+    open("general");
+    for (const auto& entry : settingsSearchIndex()) {
+        // As in the sections' own test: panes that wait for a subsystem the test has not.
+        if (entry.section == "sync" || entry.id == "chatgpt-account-rules" || entry.id == "power-saver")
+            continue;
+        view().root().setQuery(entry.title);
+        ASSERT_FALSE(resultTitles().empty()) << entry.id;
+        view().root().openResult(entry);
+        ASSERT_TRUE(shows(entry.section)) << entry.id;
+        if (entry.section == "passwords" && !settings.passwords()) continue;
+        ASSERT_TRUE(view().findAnchor(entry.id)) << entry.id;
+        EXPECT_TRUE(runMainLoopUntil([&] { return centred(entry.id); }, 10)) << entry.id;
+        auto adjustment = view().scroller().get_vadjustment();
+        if (adjustment->get_upper() <= adjustment->get_page_size() + 1) continue;
+        // The wheel over the pane's margin, where no control takes it.
+        Keys::move(Keys::at(view().scroller(), 3, view().scroller().get_height() / 2.0));
+        const double before = adjustment->get_value();
+        const bool down = before < adjustment->get_upper() - adjustment->get_page_size() - 1;
+        Keys::wheel(down);
+        EXPECT_TRUE(runMainLoopUntil([&] { return adjustment->get_value() != before; }, 10))
+            << entry.id << ": the wheel left the pane at " << before;
+    }
+}
+
+TEST_F(SettingsWindowTest, WhileResultsShowNoSectionIsChosenAndDownGoesToTheFirst) {
+    open("general");
+    auto& general = *view().sidebar().sectionList().get_first_child();
+    EXPECT_TRUE(general.has_css_class("selected"));
+    Keys::typeText("cookies");
+    ASSERT_TRUE(runMainLoopUntil([&] { return state().query == "cookies"; }, 10));
+    for (auto* row = view().sidebar().sectionList().get_first_child(); row; row = row->get_next_sibling())
+        EXPECT_FALSE(row->has_css_class("selected")) << row->get_name();
+    // Ctrl+F takes the field with its text chosen: what is typed next replaces it.
+    Keys::typeKey(GDK_KEY_f, true);
+    Keys::typeText("quit");
+    ASSERT_TRUE(runMainLoopUntil([&] { return state().query == "quit"; }, 10)) << state().query;
+    Keys::typeKey(GDK_KEY_Down);
+    auto* first = view().results().get_first_child();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(runMainLoopUntil([&] { return focusWithin(*first); }, 10));
+    EXPECT_EQ(first->get_tooltip_text().raw(), resultTitles().front());
+    // Return on the result opens it.
+    Keys::typeKey(GDK_KEY_Return);
+    ASSERT_TRUE(runMainLoopUntil([&] { return state().query.empty() && view().pane(); }, 10));
+    EXPECT_TRUE(runMainLoopUntil([&] { return centred(*state().selectedSetting); }, 10));
+    EXPECT_TRUE(rowFor(state().section)->has_css_class("selected"));
 }
 
 TEST_F(SettingsWindowTest, AWebsiteResultShowsItsRowExpanded) {
