@@ -110,7 +110,7 @@ void BrowserNotificationToast::updateCard(const BrowserNotice& notice) {
     bool hasAction = static_cast<bool>(notice.action);
     std::string title = notice.actionTitle.value_or("open");
     action_.set_visible(hasAction);
-    action_.set_label(title + "  ⇧Ctrl+K");
+    action_.set_label(title + "  Ctrl+Shift+K");
     setAccessibleLabel(action_, title);
     label_.set_text(notice.text);
     setAccessibleLabel(label_, notice.text);

@@ -159,7 +159,7 @@ TEST_F(WindowNoticesTest,
     auto* action = buttonTitled(toast(), "try again");
     ASSERT_TRUE(action);
     // The button shows its keyboard shortcut after the title.
-    EXPECT_EQ(action->get_label(), "try again  ⇧Ctrl+K");
+    EXPECT_EQ(action->get_label(), "try again  Ctrl+Shift+K");
     ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window().gobj())));
     test::saveWindowPicture(GTK_WIDGET(window().gobj()), "notice-card-with-action");
     click(*action);
