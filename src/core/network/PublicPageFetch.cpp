@@ -11,6 +11,7 @@
 #include "core/base/Text.h"
 #include "core/base/UrlValue.h"
 #include "core/network/OfflinePageReader.h"
+#include "core/network/WebAddress.h"
 
 namespace mirl {
 
@@ -74,7 +75,7 @@ bool isTagStart(char c) { return c == ' ' || c == '>'; }
 }  // namespace
 
 bool isPublicWebAddress(const Url& url) {
-    if (url.scheme() != "https") return false;
+    if (!hasScheme(url, "https")) return false;
     if (url.user() || url.password()) return false;
     if (url.port() && *url.port() != 443) return false;
     if (!url.host()) return false;
@@ -204,16 +205,18 @@ PublicPageFetch::PublicPageFetch(MainQueue& queue, BackgroundQueue& background, 
       reader_(reader),
       network_(std::make_shared<const FetchNetwork>(std::move(network))) {}
 
-std::shared_ptr<PublicPageFetch::Handle> PublicPageFetch::fetch(const Url& url, Completion completion) {
+std::shared_ptr<PublicPageFetch::Handle> PublicPageFetch::fetch(const Url& address, Completion completion) {
     auto run = std::make_shared<Run>();
     run->completion = std::move(completion);
-    if (!isPublicWebAddress(url) || !url.host()) {
+    if (!isPublicWebAddress(address) || !address.host()) {
         queue_.post([run] {
             run->finish(AssetResult::failure(urlError(URLError::Code::unsupportedURL, "unsupported URL")));
         });
         return run;
     }
-    std::string host = *url.host();
+    std::string host = *address.host();
+    // Fetched and read at the address in its usual form, whatever the letter case of its scheme.
+    const Url url = address.withScheme("https");
     MainQueue& queue = queue_;
     auto network = network_;
     background_.run([run, host, url, network, &queue, alive = lifetime_.weak()] {

@@ -34,7 +34,6 @@ private:
     std::string_view view_;
 };
 
-
 // The text without any of `characters` at either end.
 std::string_view trimmed(std::string_view text, std::string_view characters) {
     std::size_t begin = text.find_first_not_of(characters);
@@ -42,7 +41,6 @@ std::string_view trimmed(std::string_view text, std::string_view characters) {
     std::size_t end = text.find_last_not_of(characters);
     return text.substr(begin, end - begin + 1);
 }
-
 
 // The standard integer parse: an optional sign, then decimal digits only.
 std::optional<long> parseInteger(std::string_view text) {
@@ -61,7 +59,6 @@ std::optional<long> parseInteger(std::string_view text) {
     }
     return negative ? -value : value;
 }
-
 
 bool isPrivateIPv4(std::string_view host) {
     long parts[4];
@@ -83,7 +80,6 @@ bool isPrivateIPv4(std::string_view host) {
            (parts[0] == 192 && parts[1] == 168);
 }
 
-
 bool isIPAddress(std::string_view host) {
     if (host.size() > 64) return false;
     char text[65];
@@ -92,7 +88,6 @@ bool isIPAddress(std::string_view host) {
     unsigned char address[16];
     return inet_pton(AF_INET, text, address) == 1 || inet_pton(AF_INET6, text, address) == 1;
 }
-
 
 // Calls `visit` with each piece between dots, empty pieces included; stops at the first false.
 template <class Visit>
@@ -113,6 +108,11 @@ bool isHttpScheme(const std::optional<std::string>& scheme) {
     if (!scheme || scheme->size() < 4 || scheme->size() > 5 || !startsWithIgnoringAsciiCase(*scheme, "http"))
         return false;
     return scheme->size() == 4 || (*scheme)[4] == 's' || (*scheme)[4] == 'S';
+}
+
+bool hasScheme(const Url& url, std::string_view scheme) {
+    const auto& written = url.scheme();
+    return written && written->size() == scheme.size() && startsWithIgnoringAsciiCase(*written, scheme);
 }
 
 bool isHostLabel(std::string_view label) {

@@ -14,6 +14,9 @@ class Url;
 
 // "http" or "https" in any letter case.
 bool isHttpScheme(const std::optional<std::string>& scheme);
+// Whether the URL's scheme is `scheme` (written in lower case) in any letter case: schemes
+// are case-insensitive, so "HTTPS://" is https.
+bool hasScheme(const Url& url, std::string_view scheme);
 
 // localhost, *.localhost, *.local, ::1, 0.0.0.0 and the private IPv4 ranges 10/8, 127/8,
 // 172.16/12 and 192.168/16, in any letter case, brackets and outer dots ignored.

@@ -9,6 +9,7 @@
 #include "core/base/Text.h"
 #include "core/base/UnicodeText.h"
 #include "core/base/UrlValue.h"
+#include "core/network/WebAddress.h"
 
 namespace mirl {
 
@@ -43,8 +44,9 @@ bool WeatherSnapshot::isValid() const {
         if (hour.precipitationChance && !(*hour.precipitationChance >= 0 && *hour.precipitationChance <= 1))
             return false;
     }
+    // A self-hosted forecast server on the local network may link its own page over plain http.
     auto url = Url::parse(attributionURL);
-    return url && url->scheme() == std::string("https");
+    return url && (hasScheme(*url, "https") || (hasScheme(*url, "http") && isLocalNetworkHost(url->host())));
 }
 
 constexpr auto placeFields = [](auto& field, auto& place) {

@@ -57,7 +57,7 @@ struct WeatherSnapshot {
     bool operator==(const WeatherSnapshot&) const = default;
 
     // Temperatures within −120…80 °C, finite hour dates, chances within 0…1 and an https
-    // attribution link.
+    // attribution link, or an http one on the local network.
     bool isValid() const;
 };
 

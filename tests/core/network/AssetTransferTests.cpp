@@ -138,8 +138,9 @@ TEST_F(AssetTransferTest, OnlyAPackageDownloadMissesACompatiblePackage) {
     };
     for (const auto& c : cases) {
         std::optional<AssetResult> result;
-        data(Url::parse(server.url("/status/" + std::to_string(c.status))).value(), 1000, 8, true, queue,
-             [&](AssetResult r) { result = std::move(r); }, AssetPurpose::package);
+        data(
+            Url::parse(server.url("/status/" + std::to_string(c.status))).value(), 1000, 8, true, queue,
+            [&](AssetResult r) { result = std::move(r); }, AssetPurpose::package);
         ASSERT_TRUE(queue.runNext());
         auto* error = errorOf<AssetHTTPError>(*result);
         ASSERT_TRUE(error) << c.status;

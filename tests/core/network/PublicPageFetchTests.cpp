@@ -23,7 +23,11 @@ TEST(PublicWebAddressTest, AcceptsOnlyHttpsOnPublicNames) {
         {"https://news.example.com/story", true},
         {"https://news.example.com:443/story", true},
         {"http://news.example.com/story", false},
-        {"HTTPS://news.example.com/story", false},
+        // Schemes are case-insensitive.
+        {"HTTPS://news.example.com/story", true},
+        {"HTTPS://WWW.EXAMPLE.COM/", true},
+        {"HtTpS://news.example.com/story", true},
+        {"HTTP://news.example.com/story", false},
         {"https://user@news.example.com/", false},
         {"https://user:secret@news.example.com/", false},
         {"https://news.example.com:8443/", false},
@@ -227,6 +231,12 @@ TEST_F(PublicPageFetchTest, ReadsThePageFetchedFromTheVettedAddress) {
     EXPECT_EQ(resolvedHost, "news.example.com");
     EXPECT_EQ(accept, "text/html, application/xhtml+xml");
     EXPECT_EQ(cookie, "");
+}
+
+TEST_F(PublicPageFetchTest, ASchemeInCapitalsFetchesThePage) {
+    auto result = fetch(loopbackNetwork({{"127.0.0.1"}}), "HTTPS://NEWS.EXAMPLE.COM/article");
+    ASSERT_TRUE(result.succeeded()) << urlCode(result).has_value();
+    EXPECT_EQ(result.value(), "read: <html><body><p>the story</p></body></html>");
 }
 
 TEST_F(PublicPageFetchTest, LooksTheNameUpOnceAndConnectsOnlyWhereThatAnswerSaid) {

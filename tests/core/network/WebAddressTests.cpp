@@ -40,6 +40,25 @@ TEST(IsLocalNetworkHost, KnowsLocalNamesAndPrivateRanges) {
         EXPECT_EQ(isLocalNetworkHost(c.host), c.expected) << c.host.value_or("(none)");
 }
 
+TEST(HasScheme, ComparesSchemesInAnyLetterCase) {
+    struct Case {
+        const char* address;
+        const char* scheme;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"https://example.com/", "https", true}, {"HTTPS://EXAMPLE.COM/", "https", true},
+        {"hTtP://example.com/", "http", true},   {"https://example.com/", "http", false},
+        {"http://example.com/", "https", false}, {"httpx://example.com/", "http", false},
+        {"/relative/path", "https", false},
+    };
+    for (const auto& c : cases) {
+        auto url = Url::parse(c.address);
+        ASSERT_TRUE(url) << c.address;
+        EXPECT_EQ(hasScheme(*url, c.scheme), c.expected) << c.address << " " << c.scheme;
+    }
+}
+
 TEST(IsValidWebAddress, AcceptsWellFormedHostsWithAKnownTopLevelDomain) {
     std::string label63(63, 'a');
     std::string label64(64, 'a');
@@ -78,7 +97,8 @@ TEST(IsValidWebAddress, AcceptsWellFormedHostsWithAKnownTopLevelDomain) {
         {"https://192.168.0.1:8443", true},
         {"https://xn--80ak6aa92e.xn--p1ai", true},
     };
-    for (const auto& c : cases) EXPECT_EQ(isValidWebAddress(Url::parse(c.url), builtInDomains()), c.expected) << c.url;
+    for (const auto& c : cases)
+        EXPECT_EQ(isValidWebAddress(Url::parse(c.url), builtInDomains()), c.expected) << c.url;
     EXPECT_FALSE(isValidWebAddress(std::nullopt, builtInDomains()));
 }
 

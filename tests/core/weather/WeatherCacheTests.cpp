@@ -63,6 +63,11 @@ TEST(WeatherCache, PruningDropsInvalidAndOldEntries) {
     http.attributionURL = "http://open-meteo.com/";
     auto noScheme = fresh(10);
     noScheme.attributionURL = "open-meteo.com";
+    auto attributed = [](const char* address) {
+        auto s = fresh(10);
+        s.attributionURL = address;
+        return s;
+    };
     auto wet = [](std::optional<double> chance) {
         auto s = fresh(10);
         s.hours.push_back({now, 10, std::nullopt, chance});
@@ -73,6 +78,11 @@ TEST(WeatherCache, PruningDropsInvalidAndOldEntries) {
     const Case cases[] = {
         {"http attribution", http, false},
         {"no scheme", noScheme, false},
+        // A self-hosted server on the local network links its own page.
+        {"local http attribution", attributed("http://127.0.0.1:8080/"), true},
+        {"local network http attribution", attributed("http://192.168.1.20/about"), true},
+        {"https in capitals", attributed("HTTPS://open-meteo.com/"), true},
+        {"http in capitals, public", attributed("HTTP://open-meteo.com/"), false},
         {"81 °C", fresh(81), false},
         {"80 °C", fresh(80), true},
         {"−120 °C", fresh(-120), true},
