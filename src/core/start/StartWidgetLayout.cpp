@@ -196,4 +196,16 @@ std::vector<StartRect> placementGridCells(const StartWidgetLayout& layout, doubl
     return cells;
 }
 
+std::vector<StartRect> uncoveredPlacementGridCells(const StartWidgetLayout& layout, double height) {
+    auto cells = placementGridCells(layout, height);
+    std::erase_if(cells, [&](const StartRect& cell) {
+        return std::any_of(layout.placements.begin(), layout.placements.end(), [&](const auto& placement) {
+            const auto& card = placement.frame;
+            return cell.x < card.maxX() && card.x < cell.maxX() && cell.y < card.maxY() &&
+                   card.y < cell.maxY();
+        });
+    });
+    return cells;
+}
+
 }  // namespace mirl

@@ -65,5 +65,8 @@ StartWidgetSize layoutSize(const std::string& id, const std::map<std::string, St
 
 // The cell outlines of the placement grid behind the cards in edit mode, down to `height`.
 std::vector<StartRect> placementGridCells(const StartWidgetLayout& layout, double height);
+// Those of the cells that no card covers: the cards are translucent, and an outline behind one
+// would show through it.
+std::vector<StartRect> uncoveredPlacementGridCells(const StartWidgetLayout& layout, double height);
 
 }  // namespace mirl

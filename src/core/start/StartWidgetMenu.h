@@ -30,6 +30,8 @@ inline const std::vector<int> startWidgetItemChoices = {2, 4, 8, 12};
 inline const std::vector<std::string> startPinStyles = {"tiles", "chips", "list"};
 // The "items" picker's value: the stored limit clamped to 2...12, 4 without one.
 int startWidgetItemsShown(const Personalization& personalization, const std::string& id);
+// The settings section "weather settings…" opens: the one that holds the weather settings.
+inline constexpr const char* startWeatherSettingsPane = "sidebar";
 // "hide search bar" for the search widget's context menu, "hide widget" everywhere else.
 std::string startWidgetHideTitle(const std::string& id, bool contextMenu);
 

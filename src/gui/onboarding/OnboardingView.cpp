@@ -2,6 +2,7 @@
 
 #include <gdk/gdkkeysyms.h>
 #include <gdkmm/display.h>
+#include <glibmm/main.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/eventcontrollermotion.h>
@@ -24,6 +25,7 @@
 #include "core/settings/SettingsRoot.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
+#include "gui/import/ProfileImportView.h"
 #include "gui/profiles/ProfileThemeControlsView.h"
 #include "gui/profiles/ProfileThemePreviewView.h"
 #include "gui/profiles/TarnveldPicker.h"
@@ -295,6 +297,21 @@ void OnboardingView::update() {
         sheet_.reset();
     }
     if (sheet_) sheet_->refresh();
+
+    if (flow_.importVisible() && !importSheet_) {
+        importSheet_ = std::make_unique<ProfileImportView>(dynamic_cast<Gtk::Window*>(get_root()), window_,
+                                                           desktopImportServices(window_));
+        importSheet_->closed = [this] {
+            // Freed on a later turn: the sheet is still inside its own handler.
+            auto done = std::shared_ptr<ProfileImportView>(importSheet_.release());
+            Glib::signal_idle().connect_once([done] {});
+            flow_.setImportVisible(false);
+        };
+        importSheet_->present();
+    } else if (!flow_.importVisible() && importSheet_) {
+        importSheet_->hide();
+        importSheet_.reset();
+    }
 }
 
 void OnboardingView::buildStep() {
@@ -404,24 +421,24 @@ Gtk::Widget* OnboardingView::buildImportStep() {
     auto* import = Gtk::make_managed<Gtk::Button>("import from another browser…");
     setHelpText(*import, "import from another browser…");
     import->set_halign(Gtk::Align::START);
-    // The import sheet is not part of this program yet.
-    import->set_sensitive(false);
-    box->append(*import);
-    box->append(*makeLabel("choose installed browsers, profiles and Arc spaces. importing is optional.",
-                           "mirl-onboarding-note"));
-    auto* hints = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 18);
-    hints->add_css_class("mirl-onboarding-card");
-    for (const auto& hint : onboardingHints) {
-        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-        auto* action = makeLabel(hint.action, nullptr, false);
-        action->set_hexpand(true);
-        row->append(*action);
-        row->append(*makeLabel(hint.keys, "mirl-onboarding-keys", false));
-        hints->append(*row);
-    }
-    box->append(*hints);
-    return box;
+    import->signal_clicked().connect([this] { flow_.setImportVisible(true);
+});
+box->append(*import);
+box->append(*makeLabel("choose installed browsers, profiles and Arc spaces. importing is optional.",
+                       "mirl-onboarding-note"));
+auto* hints = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 18);
+hints->add_css_class("mirl-onboarding-card");
+for (const auto& hint : onboardingHints) {
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    auto* action = makeLabel(hint.action, nullptr, false);
+    action->set_hexpand(true);
+    row->append(*action);
+    row->append(*makeLabel(hint.keys, "mirl-onboarding-keys", false));
+    hints->append(*row);
 }
+box->append(*hints);
+return box;
+}  // namespace mirl
 
 Gtk::Widget* OnboardingView::buildSearchStep() {
     auto* card = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 10);

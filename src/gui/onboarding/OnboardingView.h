@@ -22,6 +22,7 @@ namespace mirl {
 class BrowserWindowState;
 class OnboardingAppearanceSheet;
 class PopUpButton;
+class ProfileImportView;
 class ProfileThemeControlsView;
 class ProfileThemePreviewView;
 class SettingsSwitchRow;
@@ -49,6 +50,8 @@ public:
     PopUpButton* enginePicker() { return engine_; }
     PopUpButton* providerPicker() { return provider_; }
     OnboardingAppearanceSheet* appearanceSheet() { return sheet_.get(); }
+    // The import sheet while "import from another browser…" has it open.
+    ProfileImportView* importSheet() { return importSheet_.get(); }
     // The step column's place in its rise: 0 at rest.
     double stepOffset() const;
 
@@ -96,6 +99,7 @@ private:
     Gtk::Label* explanation_ = nullptr;
 
     std::unique_ptr<OnboardingAppearanceSheet> sheet_;
+    std::unique_ptr<ProfileImportView> importSheet_;
     AnimatedValue rise_{1};
     guint tick_ = 0;
     bool prepared_ = false;

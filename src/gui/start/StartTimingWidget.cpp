@@ -3,11 +3,14 @@
 #include <glibmm/main.h>
 #include <glibmm/markup.h>
 #include <gtkmm/separator.h>
+#include <gtkmm/snapshot.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
 #include "core/start/StartTimerService.h"
+#include "core/start/StartWorldClock.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/start/StartText.h"
 
@@ -33,8 +36,7 @@ std::string timeOfDay(Date date) {
 
 StartTimingWidget::StartTimingWidget(StartTimerService& service, const Uuid& profileID, bool privateMode,
                                      bool stopwatch, bool compact, bool showsHeader)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, 6),
-      service_(service),
+    : service_(service),
       profileID_(profileID),
       privateMode_(privateMode),
       stopwatch_(stopwatch),
@@ -43,6 +45,8 @@ StartTimingWidget::StartTimingWidget(StartTimerService& service, const Uuid& pro
       controls_(Gtk::Orientation::HORIZONTAL, 8) {
     installStyleSheet("css/start-widgets.css");
     add_css_class("mirl-start-timing");
+    set_overflow(Gtk::Overflow::HIDDEN);
+    column_.set_parent(*this);
     setAccessibleLabel(*this, stopwatch_ ? "stopwatch" : "timer");
     const char* kind = stopwatch_ ? "stopwatch" : "timer";
     if (showsHeader) {
@@ -53,17 +57,19 @@ StartTimingWidget::StartTimingWidget(StartTimerService& service, const Uuid& pro
     }
     header_.add_css_class("secondary");
     if (!stopwatch_) buildDurationMenu();
-    append(header_);
+    column_.append(header_);
+    above_.set_vexpand(true);
+    column_.append(above_);
 
     clock_.setXAlign(0);
     clock_.set_halign(Gtk::Align::FILL);
     clock_.add_css_class("mirl-start-clock");
-    append(clock_);
+    column_.append(clock_);
     ends_.set_xalign(0);
     ends_.add_css_class("secondary");
-    append(ends_);
+    column_.append(ends_);
     progress_.add_css_class("mirl-start-progress");
-    append(progress_);
+    column_.append(progress_);
 
     auto* face = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
     face->append(primaryIcon_);
@@ -82,14 +88,16 @@ StartTimingWidget::StartTimingWidget(StartTimerService& service, const Uuid& pro
     controls_.append(primary_);
     controls_.append(reset_);
     controls_.append(status_);
-    append(controls_);
+    column_.append(controls_);
     timesUp_.set_markup(startMarkup("time’s up", 11));
     timesUp_.add_css_class("mirl-start-accent");
     timesUp_.set_xalign(0);
-    append(timesUp_);
+    column_.append(timesUp_);
     saveError_.add_css_class("secondary");
     saveError_.set_xalign(0);
-    append(saveError_);
+    column_.append(saveError_);
+    below_.set_vexpand(true);
+    column_.append(below_);
 
     observers_.push_back(service_.objectWillChange.connect([this] { viewUpdate_.schedule(); }));
     // The time moves on every second while the card is on screen.
@@ -109,6 +117,7 @@ StartTimingWidget::~StartTimingWidget() {
     ticker_.disconnect();
     if (!stopwatch_) customPopover_.unparent();
     for (auto& observer : observers_) observer.disconnect();
+    column_.unparent();
 }
 
 void StartTimingWidget::buildDurationMenu() {
@@ -211,13 +220,50 @@ void StartTimingWidget::applyCustomDuration() {
     customPopover_.popdown();
 }
 
+Gtk::SizeRequestMode StartTimingWidget::get_request_mode_vfunc() const {
+    return Gtk::SizeRequestMode::CONSTANT_SIZE;
+}
+
+// The card gives the room; the rows fit themselves into it.
+void StartTimingWidget::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimumBaseline,
+                                      int& naturalBaseline) const {
+    minimum = natural = 0;
+    minimumBaseline = naturalBaseline = -1;
+}
+
 void StartTimingWidget::size_allocate_vfunc(int width, int height, int baseline) {
     if (width != width_ || height != height_) {
         width_ = width;
         height_ = height;
         viewUpdate_.schedule();
     }
-    Gtk::Box::size_allocate_vfunc(width, height, baseline);
+    column_.size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
+}
+
+void StartTimingWidget::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    graphene_rect_t bounds =
+        GRAPHENE_RECT_INIT(0, 0, static_cast<float>(get_width()), static_cast<float>(get_height()));
+    gtk_snapshot_push_clip(snapshot->gobj(), &bounds);
+    snapshot_child(column_, snapshot);
+    gtk_snapshot_pop(snapshot->gobj());
+}
+
+void StartTimingWidget::fitClock(double size, double width, double height, double minimumScale) {
+    clock_.setMarkup(startMarkup(look_.clock, size, "light"));
+    int needed = 0, shown = 0, clockHeight = 0;
+    for (auto* row = column_.get_first_child(); row; row = row->get_next_sibling()) {
+        if (!row->get_visible()) continue;
+        int minimum = 0, natural = 0, ignored = 0;
+        row->measure(Gtk::Orientation::VERTICAL, static_cast<int>(width), minimum, natural, ignored, ignored);
+        if (row == &clock_) clockHeight = natural;
+        needed += natural;
+        ++shown;
+    }
+    needed += column_.get_spacing() * std::max(shown - 1, 0);
+    if (needed <= height || clockHeight <= 0) return;
+    const double room = std::max(clockHeight - (needed - height), 0.0);
+    clock_.setMarkup(
+        startMarkup(look_.clock, shrunkTextSize(size, clockHeight, room, minimumScale), "light"));
 }
 
 void StartTimingWidget::update() {
@@ -225,24 +271,27 @@ void StartTimingWidget::update() {
     auto record = service_.record(profileID_);
     Date now = service_.now();
     look_ = startTimingLook(record, stopwatch_, now);
-    bool small = width_ > 0 && startTimingSmallLayout(width_, height_);
-    bool roomy = height_ >= 70 || width_ == 0;
-    double size =
-        small ? 24 : startClockTextSize(width_ > 0 ? width_ : 300, height_ > 0 ? height_ : 200, look_.clock);
-    clock_.setMarkup(startMarkup(look_.clock, size, "light"));
+    // A card's usual room until the card is laid out.
+    const double width = width_ > 0 ? width_ : 300, height = height_ > 0 ? height_ : 200;
+    shownWidth_ = width_;
+    shownHeight_ = height_;
+    const bool small = startTimingSmallLayout(width, height);
+    const bool roomy = !small || height >= 70;
     if (look_.finished)
         clock_.add_css_class("mirl-start-accent");
     else
         clock_.remove_css_class("mirl-start-accent");
     header_.set_visible(roomy);
     title_.set_visible(!small);
+    above_.set_visible(!small);
+    below_.set_visible(!small);
     if (!stopwatch_) {
         // A menu button makes its face again on every label; a tooltip asks where the pointer is.
         if (look_.durationLabel != shownDuration_) duration_.set_label(shownDuration_ = look_.durationLabel);
         duration_.set_sensitive(look_.durationMenuEnabled);
     }
     std::optional<Date> since = stopwatch_ ? record.stopwatch.started : record.countdown.deadline;
-    ends_.set_visible(!small && height_ >= 250 && since.has_value());
+    ends_.set_visible(!small && height >= 250 && since.has_value());
     if (since)
         setMarkup(ends_, startMarkup((stopwatch_ ? "running since " : "ends at ") + timeOfDay(*since), 11));
     progress_.set_visible(!small && !stopwatch_ && !compact_);
@@ -250,7 +299,6 @@ void StartTimingWidget::update() {
     if (const char* icon = look_.running ? "⏸" : "▶"; primaryIcon_.get_text().raw() != icon)
         primaryIcon_.set_text(icon);
     setMarkup(primaryTitle_, startMarkup(look_.primaryTitle, 11, "medium"));
-    primaryTitle_.set_visible(!small);
     if (look_.primaryHelp != shownHelp_) {
         shownHelp_ = look_.primaryHelp;
         primary_.set_tooltip_text(shownHelp_);
@@ -258,11 +306,22 @@ void StartTimingWidget::update() {
     }
     reset_.set_sensitive(look_.resetEnabled);
     controls_.set_visible(roomy);
-    status_.set_visible(!small && !compact_);
     setMarkup(status_, startMarkup(look_.status, 10));
+    // The full row (the button's word, the status) where it fits the width, else the short one.
+    primaryTitle_.set_visible(!small);
+    status_.set_visible(!small && !compact_);
+    if (!small) {
+        int minimum = 0, natural = 0, ignored = 0;
+        controls_.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
+        if (natural > width) {
+            primaryTitle_.set_visible(false);
+            status_.set_visible(false);
+        }
+    }
     timesUp_.set_visible(!small && !stopwatch_ && look_.finished && compact_);
     saveError_.set_visible(!small && service_.saveError->has_value());
     if (service_.saveError.get()) setMarkup(saveError_, startMarkup(*service_.saveError.get(), 10));
+    fitClock(small ? 24 : startClockTextSize(width, height, look_.clock), width, height, small ? 0.6 : 0.1);
 }
 
 }  // namespace mirl

@@ -21,8 +21,9 @@ class StartTimerService;
 
 // The start page's countdown ("timer") or stopwatch card of one profile: the time, start or
 // pause, reset, the countdown's length, and the state in a word. Every button is one update of
-// the timer service; the time is drawn again every second.
-class StartTimingWidget : public Gtk::Box {
+// the timer service; the time is drawn again every second. Laid out from the card's own size,
+// the time shrinking so that the buttons stay inside the card.
+class StartTimingWidget : public Gtk::Widget {
 public:
     StartTimingWidget(StartTimerService& service, const Uuid& profileID, bool privateMode, bool stopwatch,
                       bool compact, bool showsHeader);
@@ -42,12 +43,22 @@ public:
     Gtk::Button& primary() { return primary_; }
     Gtk::Button& resetButton() { return reset_; }
     Gtk::Entry& minutesField() { return minutes_; }
+    // Its rows are laid out for the size it was last given.
+    bool laidOut() const {
+        return width_ > 0 && !viewUpdate_.pending() && shownWidth_ == width_ && shownHeight_ == height_;
+    }
 
 protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                       int& minimumBaseline, int& naturalBaseline) const override;
     void size_allocate_vfunc(int width, int height, int baseline) override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:
     void buildDurationMenu();
+    // The time's size that leaves room for the other rows in `height`.
+    void fitClock(double size, double width, double height, double minimumScale);
 
     StartTimerService& service_;
     Uuid profileID_;
@@ -56,7 +67,13 @@ private:
     bool compact_;
     StartTimingLook look_;
     int width_ = 0, height_ = 0;
+    // The size the last update laid the rows out for.
+    int shownWidth_ = -1, shownHeight_ = -1;
+    // Declared first, so that it outlives the rows it holds.
+    Gtk::Box column_{Gtk::Orientation::VERTICAL, 6};
     Gtk::Box header_;
+    // Share the room the rows leave, so that they stand in the middle under the header.
+    Gtk::Box above_, below_;
     Gtk::Label title_;
     Gtk::MenuButton duration_;
     Gtk::Popover durationPopover_;

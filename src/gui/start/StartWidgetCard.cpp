@@ -8,6 +8,10 @@
 
 #include "core/start/StartWidgetKind.h"
 #include "core/start/StartWidgetMenu.h"
+#include "core/start/StartWorldClock.h"
+#include "core/windows/ApplicationState.h"
+#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowCoordinator.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/start/StartPage.h"
 #include "gui/start/StartWidgetDragHandle.h"
@@ -62,7 +66,7 @@ private:
 }  // namespace
 
 StartWidgetCard::StartWidgetCard(StartPage& page, std::string id, StartWidgetSize size, bool editing)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, 12),
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 0),
       page_(page),
       id_(std::move(id)),
       size_(size),
@@ -73,14 +77,23 @@ StartWidgetCard::StartWidgetCard(StartPage& page, std::string id, StartWidgetSiz
     set_overflow(Gtk::Overflow::HIDDEN);
     const bool chrome = editing_ && id_ != "search";
     set_margin(0);
+    // The padded stack of header and content; the resize corner lies over its bottom padding.
+    overlay_.set_hexpand(true);
+    overlay_.set_vexpand(true);
+    stack_.add_css_class("mirl-start-card-stack");
+    if (chrome) stack_.add_css_class("chrome");
+    overlay_.set_child(stack_);
+    append(overlay_);
+    // The texts a user reads name the widget by its title, never by its id ("worldClock").
+    const std::string name = startWidgetTitle(id_);
     if (chrome) {
         auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
         header->add_css_class("mirl-start-card-header");
         auto* handle = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
         handle->set_name("start-card-handle");
-        handle->set_tooltip_text("drag to move " + id_);
+        handle->set_tooltip_text("drag to move " + name);
         handle->append(*Gtk::make_managed<UprightDots>());
-        auto* title = Gtk::make_managed<Gtk::Label>(startWidgetTitle(id_));
+        auto* title = Gtk::make_managed<Gtk::Label>(name);
         title->set_single_line_mode(true);
         title->set_ellipsize(Pango::EllipsizeMode::END);
         title->add_css_class("mirl-start-card-title");
@@ -96,14 +109,15 @@ StartWidgetCard::StartWidgetCard(StartPage& page, std::string id, StartWidgetSiz
         settings_->set_has_frame(false);
         settings_->add_css_class("mirl-start-card-settings");
         settings_->set_size_request(24, 24);
-        setAccessibleLabel(*settings_, id_ + " widget settings");
+        settings_->set_valign(Gtk::Align::CENTER);
+        setAccessibleLabel(*settings_, name + " widget settings");
         header->append(*settings_);
-        append(*header);
+        stack_.append(*header);
     }
     content_ = makeStartWidgetContent(page_, id_, size_);
     content_->set_vexpand(true);
     if (!startWidgetStretches(id_)) content_->set_valign(Gtk::Align::CENTER);
-    append(*content_);
+    stack_.append(*content_);
     // In edit mode the whole search bar drags.
     if (editing_ && id_ == "search") {
         content_->set_can_target(false);
@@ -112,14 +126,22 @@ StartWidgetCard::StartWidgetCard(StartPage& page, std::string id, StartWidgetSiz
     if (chrome) {
         auto* corner = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
         corner->set_halign(Gtk::Align::END);
+        corner->set_valign(Gtk::Align::END);
         corner->set_name("start-card-resize");
-        corner->set_tooltip_text("drag to resize " + id_ + "; use widget settings for keyboard controls");
-        setAccessibleLabel(*corner, "resize " + id_ + " widget");
-        corner->append(*Gtk::make_managed<TarnveldIcon>(MirlIcon::expand, 12));
-        append(*corner);
+        corner->add_css_class("mirl-start-card-resize");
+        corner->set_tooltip_text("drag to resize " + name + "; use widget settings for keyboard controls");
+        setAccessibleLabel(*corner, "resize " + name + " widget");
+        previewSize_.add_css_class("mirl-start-card-preview-size");
+        previewSize_.set_visible(false);
+        corner->append(previewSize_);
+        auto* icon = Gtk::make_managed<TarnveldIcon>(MirlIcon::expand, 12);
+        icon->set_size_request(24, 24);
+        corner->append(*icon);
+        overlay_.add_overlay(*corner);
         resizeHandle_ = std::make_unique<StartWidgetResizeHandle>(*corner, page_, id_);
     }
     buildMenu();
+    refresh();
 }
 
 StartWidgetCard::~StartWidgetCard() {
@@ -128,9 +150,24 @@ StartWidgetCard::~StartWidgetCard() {
     if (contextMenu_) contextMenu_->unparent();
 }
 
-void StartWidgetCard::refresh() { content_->refresh(); }
+void StartWidgetCard::refresh() {
+    content_->refresh();
+    // The size a corner drag shows while it runs.
+    const auto& previews = page_.model().state().resizeSizes;
+    const auto preview = previews.find(id_);
+    previewSize_.set_visible(preview != previews.end());
+    if (preview != previews.end()) previewSize_.set_text(toString(preview->second));
+    if (menuInputs() != shownMenu_) buildMenu();
+}
+
+StartWidgetCard::MenuInputs StartWidgetCard::menuInputs() const {
+    const auto personalization = page_.model().currentPersonalization();
+    return {storedWidgetOptions(personalization, id_), storedWidgetSize(personalization, id_),
+            personalization.pinStyle};
+}
 
 void StartWidgetCard::buildMenu() {
+    shownMenu_ = menuInputs();
     actions_ = Gio::SimpleActionGroup::create();
     auto& model = page_.model();
     auto menu = Gio::Menu::create();
@@ -182,8 +219,10 @@ void StartWidgetCard::buildMenu() {
                 const bool on = field(stored).value_or(false);
                 actions_->add_action_bool(
                     name,
-                    [this, id, field, on] {
-                        page_.model().setOptions(id, [&](StartWidgetOptions& o) { field(o) = !on; });
+                    [this, id, field] {
+                        // Flips what is stored now, whatever the menu showed when it was made.
+                        page_.model().setOptions(
+                            id, [&](StartWidgetOptions& o) { field(o) = !field(o).value_or(false); });
                     },
                     on);
                 items->append(label, std::string("card.") + name);
@@ -232,8 +271,53 @@ void StartWidgetCard::buildMenu() {
                 items->append_submenu("move", moves);
                 break;
             }
-            default:
-                // The places list and the weather settings come with the world clock and weather views.
+            case StartWidgetMenuItem::places: {
+                const auto zones =
+                    resolvedWorldClockZones(storedWidgetOptions(personalization, id_).timeZones);
+                const auto shown = worldClockMenu(zones);
+                // Both write the whole list of places, never an absent one, from what is stored now.
+                auto write = [this, id](const Glib::VariantBase& value, bool adding) {
+                    const auto zone =
+                        Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get().raw();
+                    const auto now = resolvedWorldClockZones(
+                        storedWidgetOptions(page_.model().currentPersonalization(), id).timeZones);
+                    auto next = adding ? addingWorldClockZone(now, zone) : removingWorldClockZone(now, zone);
+                    page_.model().setOptions(id,
+                                             [&](StartWidgetOptions& o) { o.timeZones = std::move(next); });
+                };
+                actions_->add_action_with_parameter(
+                    "remove-place", Glib::VARIANT_TYPE_STRING,
+                    [write](const Glib::VariantBase& value) { write(value, false); });
+                actions_->add_action_with_parameter(
+                    "add-place", Glib::VARIANT_TYPE_STRING,
+                    [write](const Glib::VariantBase& value) { write(value, true); });
+                auto entry = [](const std::string& title, const char* action, const std::string& zone) {
+                    auto item = Gio::MenuItem::create(title, "");
+                    item->set_action_and_target(action, Glib::Variant<Glib::ustring>::create(zone));
+                    return item;
+                };
+                auto places = Gio::Menu::create();
+                auto removals = Gio::Menu::create();
+                for (const auto& removal : shown.removals)
+                    removals->append_item(entry(removal.title, "card.remove-place", removal.identifier));
+                places->append_section(removals);
+                auto regions = Gio::Menu::create();
+                for (const auto& region : shown.regions) {
+                    auto cities = Gio::Menu::create();
+                    for (const auto& city : region.entries)
+                        cities->append_item(entry(city.title, "card.add-place", city.identifier));
+                    regions->append_submenu(region.title, cities);
+                }
+                places->append_section(regions);
+                items->append_submenu("places", places);
+                break;
+            }
+            case StartWidgetMenuItem::weatherSettings:
+                actions_->add_action("weather-settings", [this] {
+                    if (auto* coordinator = page_.window().application.coordinator)
+                        coordinator->showSettings(page_.window(), startWeatherSettingsPane);
+                });
+                items->append("weather settings…", "card.weather-settings");
                 break;
         }
     }
@@ -251,6 +335,10 @@ void StartWidgetCard::buildMenu() {
     auto contextHide = Gio::Menu::create();
     contextHide->append(startWidgetHideTitle(id_, true), "card.hide");
     contextMenu->append_section(contextHide);
+    if (contextMenu_) {
+        contextMenu_->set_menu_model(contextMenu);
+        return;
+    }
     contextMenu_ = std::make_unique<Gtk::PopoverMenu>(contextMenu);
     auto* popover = contextMenu_.get();
     popover->set_parent(*this);

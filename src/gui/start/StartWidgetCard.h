@@ -4,11 +4,13 @@
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menubutton.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/popovermenu.h>
 
 #include <memory>
 #include <string>
 
+#include "core/model/StartWidgetOptions.h"
 #include "core/model/StartWidgetSize.h"
 
 namespace mirl {
@@ -28,21 +30,35 @@ public:
     const std::string& id() const { return id_; }
     StartWidgetView& content() { return *content_; }
     Gtk::MenuButton* settingsButton() { return settings_.get(); }
+    // The size a corner drag previews, shown beside the corner while it runs.
+    const Gtk::Label& previewSizeLabel() const { return previewSize_; }
     void refresh();
 
 private:
+    // What the settings menu shows of the profile; the menu is made again when it changes.
+    struct MenuInputs {
+        StartWidgetOptions options;
+        StartWidgetSize size = StartWidgetSize::small;
+        std::string pinStyle;
+        bool operator==(const MenuInputs&) const = default;
+    };
+    MenuInputs menuInputs() const;
     void buildMenu();
 
     StartPage& page_;
     std::string id_;
     StartWidgetSize size_;
     bool editing_;
+    Gtk::Overlay overlay_;
+    Gtk::Box stack_{Gtk::Orientation::VERTICAL, 12};
+    Gtk::Label previewSize_;
     std::unique_ptr<StartWidgetView> content_;
     std::unique_ptr<Gtk::MenuButton> settings_;
     std::unique_ptr<Gtk::PopoverMenu> contextMenu_;
     std::unique_ptr<StartWidgetDragHandle> dragHandle_;
     std::unique_ptr<StartWidgetResizeHandle> resizeHandle_;
     Glib::RefPtr<Gio::SimpleActionGroup> actions_;
+    MenuInputs shownMenu_;
 };
 
 }  // namespace mirl

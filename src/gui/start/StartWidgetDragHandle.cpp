@@ -282,6 +282,8 @@ gboolean dropped(GtkDropTargetAsync*, GdkDrop* drop, double x, double y, gpointe
     auto& page = *static_cast<StartPage*>(self);
     if (!ours(page, drop)) return FALSE;
     if (currentHandle()) currentHandle()->landed();
+    // The toolkit leaves its drop highlight on a target whose drop is read later.
+    page.grid().unset_state_flags(Gtk::StateFlags::DROP_ACTIVE);
     const auto& id = *page.model().state().dragged;
     const StartWidgetDropNote note{id, page.context().selectedProfileID.get()};
     const auto& committed = page.grid().inputs().committed;

@@ -108,7 +108,7 @@ void StartWidgetGrid::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot
         GdkRGBA color{ink.get_red(), ink.get_green(), ink.get_blue(), 0.08f};
         const GdkRGBA colors[4] = {color, color, color, color};
         const float widths[4] = {1, 1, 1, 1};
-        for (const auto& cell : placementGridCells(inputs_.displayed, inputs_.gridHeight)) {
+        for (const auto& cell : uncoveredPlacementGridCells(inputs_.displayed, inputs_.gridHeight)) {
             graphene_rect_t bounds =
                 GRAPHENE_RECT_INIT(static_cast<float>(cell.x), static_cast<float>(cell.y),
                                    static_cast<float>(cell.width), static_cast<float>(cell.height));

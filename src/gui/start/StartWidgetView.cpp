@@ -43,6 +43,15 @@ Gtk::Label* label(const std::string& text, const char* cssClass = nullptr) {
     return out;
 }
 
+// A hint that stands where a list is empty: it wraps rather than being cut.
+Gtk::Label* hint(const std::string& text) {
+    auto* out = label(text, "dim-label");
+    out->set_ellipsize(Pango::EllipsizeMode::NONE);
+    out->set_wrap(true);
+    out->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+    return out;
+}
+
 // The icon-and-title row over a widget's own content, outside edit mode.
 Gtk::Box* widgetHeader(const std::string& title, MirlIcon icon) {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
@@ -239,7 +248,7 @@ public:
                 *check));
             rows_.append(*taskRows_.back());
         }
-        if (!view.emptyText.empty()) rows_.append(*label(view.emptyText, "dim-label"));
+        if (!view.emptyText.empty()) rows_.append(*hint(view.emptyText));
         if (view.moreButton) {
             auto* more = Gtk::make_managed<Gtk::Button>(*view.moreButton);
             more->add_css_class("flat");
@@ -291,7 +300,7 @@ public:
         std::vector<const Favorite*> all;
         for (const auto& favorite : profile.favorites)
             if (!favorite.folderID) all.push_back(&favorite);
-        if (all.empty()) list_.append(*label("save a favorite with Ctrl+D to keep it here", "dim-label"));
+        if (all.empty()) list_.append(*hint("save a favorite with Ctrl+D to keep it here"));
         int shown = 0;
         for (const auto* favorite : all) {
             if (limit_ && shown++ >= *limit_) break;
@@ -332,7 +341,7 @@ public:
             facts.push_back({tab->url.get().has_value(), tab->lastActivated.secondsSinceReferenceDate});
         auto order = recentTabOrder(facts, limit_);
         if (facts.empty() || std::none_of(facts.begin(), facts.end(), [](auto& f) { return f.hasAddress; }))
-            list_.append(*label("your open pages will appear here", "dim-label"));
+            list_.append(*hint("your open pages will appear here"));
         for (auto index : order) {
             std::weak_ptr<BrowserTab> weak = tabs[index];
             auto* button = Gtk::make_managed<Gtk::Button>();
@@ -365,6 +374,7 @@ public:
             header->set_halign(Gtk::Align::START);
             auto* face = widgetHeader("downloads", MirlIcon::download);
             header->set_child(*face);
+            setAccessibleLabel(*header, "downloads");
             header->signal_clicked().connect([this] { page_.window().openPage(BrowserPage::downloads); });
             append(*header);
         }
@@ -390,7 +400,7 @@ public:
                 row->set_tooltip_text(item->error.value_or(item->name));
                 list_.append(*row);
             }
-        if (shown == 0) list_.append(*label("recent downloads will appear here", "dim-label"));
+        if (shown == 0) list_.append(*hint("recent downloads will appear here"));
     }
 
 private:

@@ -68,6 +68,9 @@ void PopUpButton::setShownTitle(const std::string& title) {
     shownWidth_.reset();
     label_.set_text(title);
     set_tooltip_text(title);
+    // The button inside is what assistive technologies read: it carries the help text too.
+    gtk_accessible_update_property(GTK_ACCESSIBLE(button_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   title.c_str(), -1);
     queue_resize();
 }
 
@@ -77,9 +80,7 @@ void PopUpButton::setMaximumWidth(double width) {
     queue_resize();
 }
 
-void PopUpButton::showTitle() {
-    setShownTitle(selected_ ? items_[*selected_].title : std::string());
-}
+void PopUpButton::showTitle() { setShownTitle(selected_ ? items_[*selected_].title : std::string()); }
 
 void PopUpButton::rebuildMenu() {
     auto menu = Gio::Menu::create();
@@ -102,7 +103,8 @@ void PopUpButton::rebuildMenu() {
 const std::vector<PopUpItemMeasure>& PopUpButton::itemMeasures() const {
     auto* label = const_cast<GtkLabel*>(label_.gobj());
     // Every change of the label's font gives its text context a new serial.
-    const unsigned font = std::max(1u, pango_context_get_serial(gtk_widget_get_pango_context(GTK_WIDGET(label))));
+    const unsigned font =
+        std::max(1u, pango_context_get_serial(gtk_widget_get_pango_context(GTK_WIDGET(label))));
     if (font == measuredFont_) return measures_;
     measuredFont_ = font;
     measures_.clear();

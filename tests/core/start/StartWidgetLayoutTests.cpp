@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -153,6 +154,29 @@ TEST(StartWidgetLayout, ThePointUnderADropNamesItsCell) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(layout.position(c.size, c.point), c.expected) << c.point.x << "," << c.point.y;
+}
+
+TEST(StartWidgetLayout, TheOutlinesLeaveOutTheCellsUnderCards) {
+    StartWidgetLayout layout({"search", "clock", "notes"},
+                             {{"clock", StartWidgetSize::square}, {"notes", StartWidgetSize::wide}}, {}, 760);
+    const auto all = placementGridCells(layout, 832);
+    const auto shown = uncoveredPlacementGridCells(layout, 832);
+    // The banner takes the first row's four cells, the square one cell, the wide card a row.
+    EXPECT_EQ(all.size() - shown.size(), 4u + 1u + 4u);
+    for (const auto& cell : shown)
+        for (const auto& placement : layout.placements) {
+            const auto& card = placement.frame;
+            EXPECT_FALSE(cell.x < card.maxX() && card.x < cell.maxX() && cell.y < card.maxY() &&
+                         card.y < cell.maxY())
+                << placement.id << " covers the cell at " << cell.x << ", " << cell.y;
+        }
+    // Cells beside a card, and the rows below the cards, keep their outlines.
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const StartRect& cell) {
+        return cell.y == layout.placement("clock")->frame.y &&
+               cell.x > layout.placement("clock")->frame.maxX();
+    }));
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(),
+                            [&](const StartRect& cell) { return cell.y >= layout.height; }));
 }
 
 TEST(StartWidgetLayout, PlacementGridCoversTheEditHeight) {

@@ -9,12 +9,14 @@
 #include "core/app/Appearance.h"
 #include "core/model/Profile.h"
 #include "core/windows/BrowserWindowState.h"
+#include "gui/import/ProfileImportView.h"
 #include "gui/onboarding/OnboardingView.h"
 #include "gui/profiles/ProfileThemePreviewView.h"
 #include "gui/settings/SettingsControls.h"
 #include "gui/ui/MotionClock.h"
 #include "gui/ui/PopUpButton.h"
 #include "gui/windows/MirlBrowserWindow.h"
+#include "support/AccessibleNames.h"
 #include "support/KeyPress.h"
 #include "support/MainLoop.h"
 #include "support/ManualClock.h"
@@ -24,6 +26,8 @@
 using namespace mirl;
 
 namespace onboarding_view {
+
+[[maybe_unused]] const bool accessibleProperties = test::keepAccessibleProperties();
 
 // Controls are found by their help text, which is also their accessible label.
 template <class T>
@@ -110,7 +114,19 @@ TEST_F(OnboardingViewTest, ReturnWalksThroughTheStepsAndFinishingOpensTheAddress
     EXPECT_TRUE(showsText(*view, "Ctrl+L"));
     auto* import = findLabelled<Gtk::Button>(*view->stepColumn(), "import from another browser…");
     ASSERT_TRUE(import);
-    EXPECT_FALSE(import->get_sensitive());
+    ASSERT_TRUE(import->get_sensitive());
+    // The button opens the import sheet over the window; closing it keeps the step.
+    import->activate();
+    ASSERT_TRUE(
+        test::runMainLoopUntil([&] { return view->importSheet() && view->importSheet()->get_mapped(); }, 60))
+        << "no import sheet";
+    EXPECT_EQ(view->importSheet()->get_transient_for(), window.get());
+    EXPECT_TRUE(view->importSheet()->get_modal());
+    view->importSheet()->sheet().close();
+    ASSERT_TRUE(
+        test::runMainLoopUntil([&] { return !view->importSheet() && !view->flow().importVisible(); }, 60))
+        << "the import sheet stayed";
+    EXPECT_EQ(view->flow().step(), 1);
 
     view->primaryButton().activate();
     waitForStep(2);
@@ -157,6 +173,36 @@ TEST_F(OnboardingViewTest, ReturnWalksThroughTheStepsAndFinishingOpensTheAddress
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !shownView(); }, 30)) << "the onboarding stayed";
     EXPECT_TRUE(state->omnibar.visible.get()) << "finishing opens the address bar";
     EXPECT_EQ(state->omnibar.editing.query.get(), "");
+}
+
+// What a screen reader reads of each step and of the appearance sheet names every control by
+// what its user sees: no toolkit type name, no identifier of the program's own.
+TEST_F(OnboardingViewTest, EveryStepNamesItsControlsAsTheirUserReadsThem) {
+    auto check = [](Gtk::Widget& root, const std::string& where) {
+        ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(root.gobj()), 2));
+        for (const auto& fault : test::misnamedControls(GTK_WIDGET(root.gobj())))
+            ADD_FAILURE() << where << ": " << fault;
+    };
+    check(*window, "profile step");
+    auto* customize = findLabelled<Gtk::Button>(*view->stepColumn(), "customize appearance…");
+    ASSERT_TRUE(customize);
+    customize->activate();
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] { return view->appearanceSheet() && view->appearanceSheet()->get_mapped(); }, 60));
+    check(*view->appearanceSheet(), "appearance sheet");
+    view->appearanceSheet()->doneButton().activate();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !view->appearanceSheet(); }, 30));
+    view->primaryButton().activate();
+    waitForStep(1);
+    check(*window, "import step");
+    view->primaryButton().activate();
+    waitForStep(2);
+    auto* options = findWidget<Gtk::Expander>(*view->stepColumn());
+    ASSERT_TRUE(options);
+    options->set_expanded(true);
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] { return view->providerPicker() && view->providerPicker()->get_mapped(); }, 30));
+    check(*window, "search step");
 }
 
 TEST_F(OnboardingViewTest, TheAppearanceSheetWritesAtOnceAndItsPreviewFollowsOnlyItsOwnPicker) {

@@ -1,4 +1,5 @@
 #include <X11/keysym.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 #include <gtkmm/init.h>
@@ -26,7 +27,10 @@
 #include "gui/start/StartWidgetGallery.h"
 #include "gui/start/StartWidgetGrid.h"
 #include "gui/windows/WindowRootView.h"
+#include "support/AccessibleNames.h"
+#include "support/FakeWindowCoordinator.h"
 #include "support/MainLoop.h"
+#include "support/MenuModelItems.h"
 #include "support/WebApplication.h"
 #include "support/WindowPicture.h"
 #include "support/xinput/XPointer.h"
@@ -34,6 +38,16 @@
 using namespace mirl;
 
 namespace {
+
+[[maybe_unused]] const bool accessibleProperties = test::keepAccessibleProperties();
+
+// Where `widget` lies in `within`'s coordinates.
+Gdk::Rectangle boundsIn(Gtk::Widget& widget, Gtk::Widget& within) {
+    double x = 0, y = 0;
+    EXPECT_TRUE(widget.translate_coordinates(within, 0, 0, x, y));
+    return Gdk::Rectangle(static_cast<int>(std::round(x)), static_cast<int>(std::round(y)),
+                          widget.get_width(), widget.get_height());
+}
 
 // A real window whose selected tab has no address, so its page area shows the start page.
 class StartPageTest : public test::WebApplicationTest<> {
@@ -408,6 +422,193 @@ TEST_F(StartPageTest, AProfileSwitchLeavesEditMode) {
         [&] { return page() && !page()->model().state().editing && !page()->hintLabel().get_visible(); }));
 }
 
+// Every size of the timer and the stopwatch shows the time and its buttons inside the card, in
+// and out of edit mode and once the countdown has run out.
+TEST_F(StartPageTest, TheTimerAndTheStopwatchKeepTheirButtonsInsideTheCardAtEverySize) {
+    const StartWidgetSize sizes[] = {StartWidgetSize::small, StartWidgetSize::square, StartWidgetSize::wide,
+                                     StartWidgetSize::tall, StartWidgetSize::large};
+    for (bool editing : {false, true}) {
+        if (page()->model().state().editing != editing) page()->editButton().activate();
+        for (bool finished : {false, true}) {
+            app.startTimers().update(profileID, false, [&](StartTimerRecord& record, Date) {
+                record.countdown.reset();
+                if (finished) record.countdown.finish();
+            });
+            for (auto size : sizes) {
+                const std::string what = toString(size) + std::string(editing ? ", editing" : "") +
+                                         (finished ? ", time’s up" : "");
+                state->updateProfile(profileID, [&](Profile& profile) {
+                    Personalization p;
+                    p.widgets = {"timer", "stopwatch"};
+                    p.widgetSizes =
+                        std::map<std::string, StartWidgetSize>{{"timer", size}, {"stopwatch", size}};
+                    profile.personalization = p;
+                });
+                auto timing = [&](const char* id) -> StartTimingWidget* {
+                    auto* card = page()->grid().card(id);
+                    return card ? find<StartTimingWidget>(*card, [](auto&) { return true; }) : nullptr;
+                };
+                ASSERT_TRUE(settled([&] {
+                    for (const char* id : {"timer", "stopwatch"}) {
+                        auto* card = page()->grid().card(id);
+                        auto* shown = timing(id);
+                        const auto* placement = page()->grid().inputs().displayed.placement(id);
+                        if (!card || !shown || !placement || !shown->laidOut() ||
+                            card->get_allocation().get_height() !=
+                                static_cast<int>(placement->frame.height) ||
+                            (card->settingsButton() != nullptr) != editing ||
+                            shown->look().finished != (finished && std::string(id) == "timer"))
+                            return false;
+                    }
+                    return true;
+                })) << what;
+                ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 2));
+                for (const char* id : {"timer", "stopwatch"}) {
+                    auto& card = *page()->grid().card(id);
+                    auto* shown = timing(id);
+                    ASSERT_TRUE(shown->laidOut()) << id << " " << what;
+                    const Gdk::Rectangle inside(0, 0, card.get_width(), card.get_height());
+                    for (Gtk::Widget* control : {static_cast<Gtk::Widget*>(&shown->clock()),
+                                                 static_cast<Gtk::Widget*>(&shown->primary()),
+                                                 static_cast<Gtk::Widget*>(&shown->resetButton())}) {
+                        ASSERT_TRUE(control->is_drawable())
+                            << id << " " << what << ": a control is not shown";
+                        const auto bounds = boundsIn(*control, card);
+                        EXPECT_GT(bounds.get_height(), 0) << id << " " << what;
+                        EXPECT_GE(bounds.get_x(), inside.get_x()) << id << " " << what;
+                        EXPECT_GE(bounds.get_y(), inside.get_y()) << id << " " << what;
+                        EXPECT_LE(bounds.get_x() + bounds.get_width(), inside.get_width())
+                            << id << " " << what << ": a control leaves the card on the right";
+                        EXPECT_LE(bounds.get_y() + bounds.get_height(), inside.get_height())
+                            << id << " " << what << ": a control leaves the card at the bottom";
+                    }
+                }
+                test::saveWidgetPicture(GTK_WIDGET(page()->grid().gobj()),
+                                        "start-timing-" + std::string(toString(size)) +
+                                            (editing ? "-edit" : "") + (finished ? "-done" : ""));
+            }
+        }
+    }
+}
+
+// What a screen reader reads of the page, in and out of edit mode, names every control by what
+// its user sees: no toolkit type name, no identifier of the program's own.
+TEST_F(StartPageTest, TheAccessibilityTreeNamesEveryControlAsItsUserReadsIt) {
+    state->updateProfile(profileID, [](Profile& profile) {
+        Personalization p;
+        p.widgets = {"search", "pins",      "clock",     "weather",     "recent",
+                     "notes",  "calendar",  "downloads", "checklist",   "worldClock",
+                     "timer",  "stopwatch", "battery",   "browsingTime"};
+        p.checklistItems = std::vector<StartChecklistItem>{{Uuid::make(), "water the plants", false}};
+        profile.personalization = p;
+    });
+    for (bool editing : {false, true}) {
+        if (page()->model().state().editing != editing) page()->editButton().activate();
+        ASSERT_TRUE(settled([&] {
+            auto* card = page()->grid().card("browsingTime");
+            return card && card->get_mapped() && (card->settingsButton() != nullptr) == editing;
+        }));
+        ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 2));
+        const auto faults = test::misnamedControls(GTK_WIDGET(page()->gobj()));
+        for (const auto& fault : faults) ADD_FAILURE() << (editing ? "editing: " : "") << fault;
+    }
+}
+
+// The world clock's settings list its places, each with a remove item, and the cities of each
+// region that it does not show yet; the weather's open the settings that hold the weather.
+TEST_F(StartPageTest, TheSettingsMenusOfferPlacesAndTheWeatherSettings) {
+    state->updateProfile(profileID, [](Profile& profile) {
+        Personalization p;
+        p.widgets = {"worldClock", "weather"};
+        profile.personalization = p;
+    });
+    page()->editButton().activate();
+    ASSERT_TRUE(settled([&] {
+        auto* card = page()->grid().card("worldClock");
+        return card && card->settingsButton() && page()->grid().card("weather");
+    }));
+    auto items = [&](const char* id) {
+        return test::menuModelItems(page()->grid().card(id)->settingsButton()->get_menu_model()->gobj());
+    };
+    auto paths = [](const std::vector<test::MenuModelItem>& all) {
+        std::vector<std::string> out;
+        for (const auto& item : all) out.push_back(item.path);
+        return out;
+    };
+    using testing::Contains;
+    using testing::Not;
+    const auto clock = paths(items("worldClock"));
+    EXPECT_THAT(clock, Contains("places/remove Los Angeles"));
+    EXPECT_THAT(clock, Contains("places/remove London"));
+    EXPECT_THAT(clock, Contains("places/remove Tokyo"));
+    EXPECT_THAT(clock, Contains("places/europe/Paris"));
+    EXPECT_THAT(clock, Not(Contains("places/europe/London"))) << "a place shown is not offered again";
+    EXPECT_THAT(clock, Contains("places/america/Argentina/Salta"))
+        << "a city inside a country keeps its country";
+    EXPECT_THAT(clock, Contains("24-hour time"));
+    const auto weather = paths(items("weather"));
+    EXPECT_THAT(weather, Contains("weather settings…"));
+    EXPECT_THAT(weather, Contains("larger text"));
+    // The item opens the settings on the section that holds the weather settings.
+    {
+        test::FakeWindowCoordinator coordinator(app);
+        ASSERT_TRUE(page()->grid().card("weather")->activate_action("card.weather-settings"));
+        ASSERT_EQ(coordinator.settings.size(), 1u);
+        EXPECT_EQ(coordinator.settings[0].first, state.get());
+        EXPECT_EQ(coordinator.settings[0].second, "sidebar");
+    }
+    // Removing a place and adding another write the whole list.
+    auto zones = [&] { return storedWidgetOptions(stored(), "worldClock").timeZones; };
+    ASSERT_TRUE(
+        page()
+            ->grid()
+            .card("worldClock")
+            ->activate_action("card.remove-place", Glib::Variant<Glib::ustring>::create("Asia/Tokyo")));
+    ASSERT_TRUE(settled([&] { return zones().has_value(); }));
+    EXPECT_EQ(*zones(), (std::vector<std::string>{"America/Los_Angeles", "Europe/London"}));
+    ASSERT_TRUE(settled([&] { return paths(items("worldClock")) != clock; }))
+        << "the menu kept the old places";
+    EXPECT_THAT(paths(items("worldClock")), Contains("places/asia/Tokyo"))
+        << "a removed place is offered again";
+    ASSERT_TRUE(
+        page()
+            ->grid()
+            .card("worldClock")
+            ->activate_action("card.add-place", Glib::Variant<Glib::ustring>::create("Europe/Paris")));
+    ASSERT_TRUE(settled([&] { return zones() && zones()->size() == 3; }));
+    EXPECT_EQ(*zones(), (std::vector<std::string>{"America/Los_Angeles", "Europe/London", "Europe/Paris"}));
+    ASSERT_TRUE(settled([&] {
+        const auto now = paths(items("worldClock"));
+        return std::find(now.begin(), now.end(), "places/remove Paris") != now.end();
+    }));
+    // Outside edit mode the context menu offers the same.
+    page()->editButton().activate();
+    ASSERT_TRUE(settled([&] { return !page()->grid().card("worldClock")->settingsButton(); }));
+    auto* context = find<Gtk::PopoverMenu>(*page()->grid().card("worldClock"), [](auto&) { return true; });
+    ASSERT_TRUE(context);
+    EXPECT_THAT(paths(test::menuModelItems(context->get_menu_model()->gobj())),
+                Contains("places/remove Paris"));
+}
+
+// Toggling an option twice from the same card turns it on and off again: the menu follows what
+// is stored.
+TEST_F(StartPageTest, ACardsMenuFollowsTheOptionsItStores) {
+    state->updateProfile(profileID, [](Profile& profile) {
+        Personalization p;
+        p.widgets = {"clock"};
+        profile.personalization = p;
+    });
+    ASSERT_TRUE(settled([&] { return page()->grid().card("clock") != nullptr; }));
+    auto* card = page()->grid().card("clock");
+    auto larger = [&] { return storedWidgetOptions(stored(), "clock").largerNotes; };
+    ASSERT_TRUE(card->activate_action("card.larger-text"));
+    ASSERT_TRUE(settled([&] { return larger() == std::optional<bool>(true); }));
+    ASSERT_EQ(page()->grid().card("clock"), card) << "the card stays";
+    card->activate_action("card.larger-text");
+    ASSERT_TRUE(settled([&] { return larger() == std::optional<bool>(false); }))
+        << "the second toggle did not undo";
+}
+
 namespace {
 
 // Real pointer drags through the X server's test extension, in edit mode.
@@ -478,6 +679,9 @@ TEST_F(StartPageDragTest, ADropOnAnEmptyCellKeepsItInTheSessionFile) {
     ASSERT_TRUE(
         settled([&] { return activeStartWidgetDrag() == nullptr && !page()->model().state().dragged; }));
     EXPECT_TRUE(stored().hiddenWidgets.empty());
+    EXPECT_FALSE((page()->grid().get_state_flags() & Gtk::StateFlags::DROP_ACTIVE) ==
+                 Gtk::StateFlags::DROP_ACTIVE)
+        << "the grid keeps the toolkit's drop highlight";
     // What a restart reads back.
     app.saveSessionNow();
     const auto saved = decodeSnapshot(readFile(app.sessionFile()));
