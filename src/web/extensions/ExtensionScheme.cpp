@@ -75,10 +75,10 @@ void finish(WebKitURISchemeRequest* request, GInputStream* stream, gint64 length
     webkit_uri_scheme_response_set_content_type(response.get(), type->c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Content-Type", type->c_str());
-    // Every document of the extension, whichever view shows it, keeps the extension's policy.
-    if (*type == "text/html")
-        soup_message_headers_append(headers, "Content-Security-Policy",
-                                    extensionPagePolicy(manifest).c_str());
+    // Every document of the extension keeps the extension's policy, whichever view shows it:
+    // its policy is set before the view is known. Each response has it, since XHTML, SVG or XML
+    // documents run scripts as well and a worker takes its own response's policy.
+    soup_message_headers_append(headers, "Content-Security-Policy", extensionPagePolicy(manifest).c_str());
     soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
     // A file the extension shares with websites may be fetched by their pages.
     if (shared) soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");

@@ -1264,3 +1264,69 @@ TEST_F(ExtensionRuntimeWebTest, MessagesAndPortsReachEveryContextWithTheirSender
         << page.title();
     EXPECT_EQ(call(background, "return heard[heard.length - 1]"), "from options from tab 7 frame 0");
 }
+
+// Every page of an extension runs under the extension's policy, whichever view shows it and
+// whatever kind of document it is: the background, a pop-up and the options page in an ordinary
+// tab refuse an inline script, as do an XHTML and an SVG document in the tab, and a worker of the
+// options page can't evaluate text.
+TEST_F(ExtensionRuntimeWebTest, EveryExtensionPageRefusesInlineScript) {
+    auto folder =
+        pageExtension(temp / "ext", R"(, "options_ui": {"page": "options.html", "open_in_tab": true})");
+    // Each page runs an inline script that would report, then a file of its own that reports it ran.
+    auto inlineThenFile = [](const std::string& name) {
+        return "fetch(REPORT + '" + name + "-inline=ran', {mode: 'no-cors'});";
+    };
+    for (std::string name : {"bg", "popup", "options"})
+        write(folder / (name + ".html"), "<!DOCTYPE html><script src=\"config.js\"></script><script>" +
+                                             inlineThenFile(name) + "</script><script src=\"" + name +
+                                             "-page.js\"></script>");
+    write(folder / "page.xhtml",
+          "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+          "<script src=\"config.js\"></script><script>" +
+              inlineThenFile("xhtml") + "</script><script src=\"xhtml-page.js\"></script></head></html>");
+    write(folder / "picture.svg",
+          "<svg xmlns=\"http://www.w3.org/2000/svg\"><script href=\"config.js\"/><script>" +
+              inlineThenFile("svg") + "</script><script href=\"svg-page.js\"/></svg>");
+    for (std::string name : {"bg", "popup", "options", "xhtml", "svg"})
+        write(folder / (name + "-page.js"), "fetch(REPORT + '" + name + "-file=ran', {mode: 'no-cors'});");
+    write(folder / "config.js", "var REPORT = '" + server.url("/report?") + "';");
+    write(folder / "worker.js",
+          "let evaluated = 'no'; try { evaluated = eval('\"yes\"'); } catch (e) {}\n"
+          "postMessage(evaluated);");
+
+    WebKitPage page;
+    test::RecordingPageDelegate delegate;
+    test::ShownWebPage shown(page, delegate);
+    auto tab = std::shared_ptr<WebKitPage>(&page, [](WebKitPage*) {});
+    ExtensionRuntime::BrowserCalls calls;
+    calls.answer = [&](const Uuid&, const std::string& api, const JsonValue& args) {
+        if (api == "tabs.create") page.load(args[0]["url"].asString());
+        return JsonValue::object({{"id", std::int64_t{7}}, {"url", page.address()}});
+    };
+    calls.page = [&](std::int64_t number, std::optional<std::string>& url) -> std::shared_ptr<WebPage> {
+        if (number != 7) return nullptr;
+        url = page.address();
+        return tab;
+    };
+    runtime.setBrowserCalls(calls);
+    WebKitWebView* background = loadedBackground(runtime, record, folder);
+    ASSERT_TRUE(background);
+    std::string base = std::string("webkit-extension://") + key + "/";
+    auto popup = runtime.makePageView(record.id, base + "popup.html", true);
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(runtime.openOptionsPage(record.id), std::nullopt);
+    ASSERT_TRUE(reported("options-file"));
+    EXPECT_EQ(call(page.view(), R"(
+        const worker = new Worker('worker.js');
+        return await new Promise((done) => { worker.onmessage = (event) => done(event.data); });)"),
+              "no");
+    page.load(base + "page.xhtml");
+    ASSERT_TRUE(reported("xhtml-file"));
+    page.load(base + "picture.svg");
+
+    for (const char* name : {"bg", "popup", "options", "xhtml", "svg"}) {
+        // The inline script would have run before the file.
+        ASSERT_TRUE(reported(std::string(name) + "-file")) << name;
+        EXPECT_FALSE(report(std::string(name) + "-inline")) << name;
+    }
+}
