@@ -24,6 +24,7 @@ namespace {
 constexpr auto pruningInterval = std::chrono::hours(1);
 constexpr auto availabilityInterval = std::chrono::seconds(30);
 constexpr auto dockInterval = std::chrono::milliseconds(250);
+constexpr auto progressFrame = std::chrono::microseconds(16667);
 
 }  // namespace
 
@@ -46,7 +47,7 @@ DownloadManager::DownloadManager(MainQueue& queue, Clock& clock, BackgroundQueue
     : queue_(queue), clock_(clock), files_(background), availability_(background) {}
 
 DownloadManager::~DownloadManager() {
-    for (auto timer : {cacheTimer_, availabilityTimer_, dockTimer_})
+    for (auto timer : {cacheTimer_, availabilityTimer_, dockTimer_, progressTimer_})
         if (timer) queue_.cancel(*timer);
     // Transfers still running report to nobody.
     for (const auto& item : items_)
@@ -91,6 +92,8 @@ void DownloadManager::publish(DownloadItem& item) {
     item.publish();
     objectWillChange.emit();
 }
+
+void DownloadManager::publishProgress(DownloadItem& item) { item.publish(); }
 
 std::shared_ptr<DownloadItem> DownloadManager::holderOf(const DownloadTransfer* transfer) const {
     if (!transfer) return nullptr;
@@ -215,10 +218,23 @@ void DownloadManager::transferProgressed(DownloadTransfer* transfer) {
     if (!item) return;
     double fraction = transfer->fractionCompleted();
     fraction = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0;
-    if (fraction != item->fraction) {
-        item->fraction = fraction;
-        publish(*item);
-    }
+    if (fraction == item->fraction) return;
+    item->fraction = fraction;
+    bool listed = false;
+    for (const auto& waiting : progressed_) listed = listed || waiting.lock() == item;
+    if (!listed) progressed_.push_back(item);
+    if (progressTimer_) return;
+    progressTimer_ = queue_.postAfter(progressFrame, lifetime_.guard([](DownloadManager& self) {
+        self.progressTimer_.reset();
+        self.flushProgress();
+    }));
+}
+
+void DownloadManager::flushProgress() {
+    auto progressed = std::move(progressed_);
+    progressed_.clear();
+    for (const auto& waiting : progressed)
+        if (auto item = waiting.lock()) publishProgress(*item);
     updateDockTile();
 }
 
@@ -228,7 +244,7 @@ void DownloadManager::updateDockTile() {
     for (const auto& item : items_) {
         if (!item->isActive()) continue;
         active.push_back(item.get());
-        if (item->sampleStatistics(false, now)) publish(*item);
+        if (item->sampleStatistics(false, now)) publishProgress(*item);
     }
     progress.update(active);
     if (launcher) {

@@ -98,6 +98,9 @@ public:
     void insert(std::shared_ptr<DownloadItem> item);
     // Announces a change of the item's shown values (the manager's own changes do).
     void publish(DownloadItem& item);
+    // Announces new bytes, rate or time left: only the item's own rows and the tray summaries
+    // show them, so the windows around them are not told.
+    void publishProgress(DownloadItem& item);
     // Links a transfer to an item and follows its progress.
     void attach(std::shared_ptr<DownloadTransfer> transfer, DownloadItem& item);
     // Samples the running transfers and refreshes the summaries and the launcher; runs every
@@ -176,6 +179,8 @@ private:
     void decideDestination(DownloadTransfer* transfer, const DownloadResponse& response,
                            const std::string& suggestedName, DestinationAnswer answer);
     void transferProgressed(DownloadTransfer* transfer);
+    // Shows the progress that arrived since the last frame.
+    void flushProgress();
     void transferFinished(DownloadTransfer* transfer);
     void transferFailed(DownloadTransfer* transfer, const std::string& message, std::optional<Bytes> resumeData);
     void cancelled(const std::weak_ptr<DownloadItem>& item, const std::string& reason,
@@ -230,6 +235,9 @@ private:
     std::optional<MainQueue::TaskID> cacheTimer_;
     std::optional<MainQueue::TaskID> availabilityTimer_;
     std::optional<MainQueue::TaskID> dockTimer_;
+    // The engine reports every chunk; what it reports is shown at most once a frame.
+    std::optional<MainQueue::TaskID> progressTimer_;
+    std::vector<std::weak_ptr<DownloadItem>> progressed_;
     // What the launcher shows; it starts with nothing, so an idle start says nothing.
     LauncherProgress shownLauncher_;
     Lifetime<DownloadManager> lifetime_{this};

@@ -539,6 +539,7 @@ TEST_F(DownloadManagerTest, TheLauncherShowsProgressThenACountThenNothing) {
     allowAndSaveAs("b.bin");
     b->askDestination("b.bin", answerOf(4));
     a->receive("ab");
+    queue.advance(std::chrono::milliseconds(17));  // progress shows at the next frame
     EXPECT_DOUBLE_EQ(launcher.updates.back().progress, 0.25);
     a->receive("cd");
     b->receive("abcd");
@@ -589,4 +590,42 @@ TEST_F(DownloadManagerTest, TheRecordsFileIsWrittenOnlyWhenARecordChanged) {
     manager->save();
     EXPECT_NE(inode(), written);
     EXPECT_TRUE(decodeDownloadRecords(readFile(records())).empty());
+}
+
+// The engine reports every chunk it writes: a burst of them within one frame reaches the item's
+// rows and the tray summary once, and never makes every window refresh.
+TEST_F(DownloadManagerTest, ProgressReachesTheRowsOnceAFrameAndNeverTheWindows) {
+    allowAndSaveAs("a.bin");
+    auto transfer = start();
+    transfer->askDestination("a.bin", answerOf(1000));
+    settle();
+    int rowUpdates = 0, windowUpdates = 0, summaries = 0;
+    auto row = front().changed.connect([&] { ++rowUpdates; });
+    auto windows = manager->objectWillChange.connect([&] { ++windowUpdates; });
+    auto tray = manager->progress.changed.connect([&] { ++summaries; });
+    for (int chunk = 0; chunk < 50; ++chunk) transfer->receive(std::string(10, 'x'));
+    EXPECT_DOUBLE_EQ(front().fraction, 0.5);  // the item itself is current at once
+    EXPECT_EQ(rowUpdates, 0);
+    queue.advance(std::chrono::milliseconds(17));
+    EXPECT_EQ(rowUpdates, 1);
+    EXPECT_EQ(summaries, 1);
+    EXPECT_DOUBLE_EQ(manager->progress.summary(profile).fraction, 0.5);
+
+    // Another frame's bytes show in their own frame; a frame without any shows nothing.
+    transfer->receive(std::string(250, 'x'));
+    queue.advance(std::chrono::milliseconds(17));
+    EXPECT_EQ(rowUpdates, 2);
+    queue.advance(std::chrono::milliseconds(17));
+    EXPECT_EQ(rowUpdates, 2);
+    EXPECT_EQ(windowUpdates, 0);
+
+    // Finishing is a change of state the windows do hear of.
+    transfer->receive(std::string(250, 'x'));
+    transfer->finish();
+    settle();
+    EXPECT_GT(windowUpdates, 0);
+    EXPECT_TRUE(front().finished);
+    row.disconnect();
+    windows.disconnect();
+    tray.disconnect();
 }

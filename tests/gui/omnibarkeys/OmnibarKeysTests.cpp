@@ -232,12 +232,14 @@ TEST_F(OmnibarKeysTest, FindsCounterNamesTheMatchShown) {
                          "s.getRangeAt(0).startContainer.parentElement; return p ? p.id.slice(1) : ''; })()");
     };
     auto status = [&] { return tab->finder.statusText(); };
-    auto namesShown = [&](const char* when) {
+    // `before` is the match shown before the key: the counter and the page must both have left it,
+    // or the check could pass on the state the key has yet to change.
+    auto namesShown = [&](const char* when, int before = 0) {
         std::string number;
         EXPECT_TRUE(test::runMainLoopUntil([&] {
             if (tab->finder.searching.get() || !tab->finder.count.get()) return false;
             number = shown();
-            return status() == number + " of 60";
+            return std::atoi(number.c_str()) != before && status() == number + " of 60";
         })) << when
             << ": " << status() << ", the page shows " << number;
         return std::atoi(number.c_str());
@@ -252,7 +254,7 @@ TEST_F(OmnibarKeysTest, FindsCounterNamesTheMatchShown) {
     EXPECT_GE(searched, 30);
 
     test::XPointer::typeKey(XK_Return);
-    const int stepped = namesShown("after Return");
+    const int stepped = namesShown("after Return", searched);
     EXPECT_EQ(stepped, searched + 1);
 
     // A click higher up in the page moves the caret: the next match is found from there.

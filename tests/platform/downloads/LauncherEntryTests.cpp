@@ -94,6 +94,7 @@ TEST_F(LauncherEntryTest, ADockOnTheBusSeesProgressThenACountThenNothing) {
     auto a = start();
     a->askDestination("a.bin", lengthOf(4));
     a->receive("ab");
+    queue.advance(std::chrono::milliseconds(17));  // progress shows at the next frame
     ASSERT_TRUE(runMainLoopUntil([&] { return !dock.seen.empty() && dock.seen.back().progress == 0.5; }, 30));
     EXPECT_EQ(dock.seen.back().application, "application://app.quorvel.mirl.desktop");
     EXPECT_TRUE(dock.seen.back().progressVisible);
@@ -107,6 +108,7 @@ TEST_F(LauncherEntryTest, ADockOnTheBusSeesProgressThenACountThenNothing) {
     b->askDestination("b.bin", lengthOf(4));
     a->receive("cd");
     b->receive("abcd");
+    queue.advance(std::chrono::milliseconds(17));
     a->finish();
     b->finish();
     settle();
