@@ -240,8 +240,8 @@ void ExtensionManager::load(const InstalledExtension& record, std::function<void
                 if (failure) return done(failure);
                 if (!self->contexts->count(record.id)) {
                     auto contexts = self->contexts.get();
-                    WebExtensionContext context{"webkit-extension://" + asciiLowercased(key) + "/", {}, base};
-                    context.action = extensionActionFromManifest(manifestOf(base), record.name);
+                    WebExtensionContext context{"webkit-extension://" + asciiLowercased(key) + "/", {}, base,
+                                                extensionActionFromManifest(manifestOf(base), record.name)};
                     contexts[record.id] = std::move(context);
                     self->contexts.set(std::move(contexts));
                 }
