@@ -1,6 +1,8 @@
 #include "core/privacy/FilterListDomains.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <unordered_set>
 
 namespace mirl {
 
@@ -67,18 +69,56 @@ bool isExcepted(std::string_view domain, const Excepted& excepted) {
     return false;
 }
 
+// FNV-1a over a name's bytes from its last to its first.
+constexpr std::uint64_t hashOffset = 14695981039346656037ull;
+std::uint64_t hashStep(std::uint64_t hash, char c) {
+    return (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+}
+std::uint64_t hashFromTheEnd(std::string_view name) {
+    std::uint64_t hash = hashOffset;
+    for (std::size_t i = name.size(); i-- > 0;) hash = hashStep(hash, name[i]);
+    return hash;
+}
+
+// Sorts in byte order and drops repeats. Each view carries its first eight bytes as a number
+// (zeros after a shorter one, which no domain holds), so most comparisons never reach memory.
+void sortUnique(std::vector<std::string_view>& domains) {
+    struct Keyed {
+        std::uint64_t key;
+        std::string_view domain;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(domains.size());
+    for (auto domain : domains) {
+        std::uint64_t key = 0;
+        for (std::size_t i = 0; i < 8; ++i)
+            key = key << 8 | (i < domain.size() ? static_cast<unsigned char>(domain[i]) : 0u);
+        keyed.push_back({key, domain});
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        return a.key != b.key ? a.key < b.key : a.domain < b.domain;
+    });
+    domains.clear();
+    for (const auto& entry : keyed)
+        if (domains.empty() || domains.back() != entry.domain) domains.push_back(entry.domain);
+}
+
 }  // namespace
 
 std::vector<std::string> parseFilterListDomains(std::string_view filterList) {
-    // Gathered unsorted and sorted once: far cheaper than a tree insert per line on lists of
-    // hundreds of thousands of rules.
-    std::vector<std::string> blocked;
-    std::vector<std::string> exceptions;
-    forEachLine(filterList, [&](std::string_view line) {
+    // Lists hold hundreds of thousands of rules: the domains are views into one lower-cased copy
+    // of the list, gathered unsorted and sorted once, and only the survivors become strings.
+    // Lower-casing the whole list changes no line break and no rule's form, only its letters.
+    std::string lowered(filterList);
+    for (char& c : lowered)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    std::vector<std::string_view> blocked;
+    std::vector<std::string_view> exceptions;
+    forEachLine(lowered, [&](std::string_view line) {
         line = trimmedSpacesAndTabs(line);
         if (line.empty() || line.back() != '^') return;
         std::size_t prefix;
-        std::vector<std::string>* into;
+        std::vector<std::string_view>* into;
         if (line.starts_with("@@||")) {
             prefix = 4;
             into = &exceptions;
@@ -89,23 +129,37 @@ std::vector<std::string> parseFilterListDomains(std::string_view filterList) {
             return;
         }
         if (line.size() < prefix + 1) return;
-        std::string domain(line.substr(prefix, line.size() - prefix - 1));
-        for (char& c : domain)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (isPlainDomain(domain)) into->push_back(std::move(domain));
+        std::string_view domain = line.substr(prefix, line.size() - prefix - 1);
+        if (isPlainDomain(domain)) into->push_back(domain);
     });
-    auto sortUnique = [](std::vector<std::string>& domains) {
-        std::sort(domains.begin(), domains.end());
-        domains.erase(std::unique(domains.begin(), domains.end()), domains.end());
-    };
     sortUnique(blocked);
-    if (exceptions.empty()) return blocked;
-    sortUnique(exceptions);
-    auto excepted = [&](std::string_view domain) {
-        return std::binary_search(exceptions.begin(), exceptions.end(), domain, std::less<>());
-    };
-    std::erase_if(blocked, [&](const std::string& domain) { return isExcepted(domain, excepted); });
-    return blocked;  // in byte order
+    if (!exceptions.empty()) {
+        // Most rules are freed by no exception: a filter of the exceptions' hashes, taken from
+        // each name's end so that one pass over a domain hashes it and all its parents, answers
+        // them without a lookup.
+        constexpr std::size_t filterBits = std::size_t{1} << 20;
+        std::vector<std::uint64_t> filter(filterBits / 64);
+        auto bit = [&](std::uint64_t hash) -> std::pair<std::size_t, std::uint64_t> {
+            std::size_t index = static_cast<std::size_t>(hash >> 44) & (filterBits - 1);
+            return {index / 64, std::uint64_t{1} << (index % 64)};
+        };
+        for (auto exception : exceptions) {
+            auto [word, mask] = bit(hashFromTheEnd(exception));
+            filter[word] |= mask;
+        }
+        std::unordered_set<std::string_view> excepted(exceptions.begin(), exceptions.end(), exceptions.size() * 2);
+        std::erase_if(blocked, [&](std::string_view domain) {
+            std::uint64_t hash = hashOffset;
+            for (std::size_t i = domain.size(); i-- > 0;) {
+                hash = hashStep(hash, domain[i]);
+                if (i > 0 && domain[i - 1] != '.') continue;
+                auto [word, mask] = bit(hash);
+                if ((filter[word] & mask) && excepted.contains(domain.substr(i))) return true;
+            }
+            return false;
+        });
+    }
+    return {blocked.begin(), blocked.end()};  // in byte order
 }
 
 bool isOutsideExceptions(std::string_view domain, const std::set<std::string, std::less<>>& exceptions) {
