@@ -1,7 +1,9 @@
-// An extension's request rules as JSON: every rule is taken or refused with its id, and what
-// is taken is a rule list whose patterns stay inside the engine's regular expressions.
+// An extension's request rules as JSON, and a ruleset file: every rule is taken or refused with
+// its id, and what is taken is a rule list whose patterns stay inside the engine's regular
+// expressions.
 #include "FuzzSupport.h"
 #include "core/extensions/DeclarativeNetRequest.h"
+#include "core/extensions/DeclarativeNetRequestRules.h"
 
 using namespace mirl;
 
@@ -9,6 +11,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto input = fuzz::text(data, size);
     declarativeNetRequestRegexSupport(input);
     declarativeNetRequestURLPattern(input);
+    // A ruleset file is a list of rule objects or refused as a whole.
+    try {
+        auto read = readDeclarativeNetRequestRuleset(input);
+        for (const auto& rule : read) fuzz::require(rule.isObject());
+    } catch (const std::runtime_error&) {
+    }
     JsonValue rules;
     try {
         rules = parseJson(input);
@@ -28,5 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzz::require(declarativeNetRequestRegexSupport(trigger["url-filter"].asString()).isSupported);
         }
     }
+    // The same rules as two groups: each group's ids are its own.
+    auto grouped = compileDeclarativeNetRequestRules(
+        std::vector<DeclarativeNetRequestRuleGroup>{{"a", rules.asArray()}, {"_dynamic", rules.asArray()}},
+        "webkit-extension://abc/");
+    auto single = compileDeclarativeNetRequestRules(rules.asArray(), "webkit-extension://abc/");
+    fuzz::require(grouped.acceptedRules + grouped.refused.size() == 2 * rules.size());
+    fuzz::require(grouped.acceptedRules <= 2 * single.acceptedRules);
     return 0;
 }

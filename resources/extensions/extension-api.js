@@ -767,6 +767,59 @@
       };
     }
 
+    // The request rules: the browser keeps and compiles them, and a change settles once the
+    // engine applies it. What the engine can't tell (which rule matched) fails plainly.
+    if (permissionNames.has('declarativeNetRequest') || permissionNames.has('declarativeNetRequestWithHostAccess')) {
+      const rulesCall = (name, answers) => (...args) => {
+        const {list, callback} = split(args);
+        const done = request('declarativeNetRequest.' + name, [list[0] === undefined ? null : list[0]]);
+        return finishing(answers ? done : done.then(() => undefined), callback);
+      };
+      const lacking = (name) => (...args) => {
+        report('missing', 'declarativeNetRequest.' + name);
+        return finishing(Promise.reject(new Error('chrome.declarativeNetRequest.' + name + ' is not available in mirl.')),
+          split(args).callback);
+      };
+      const names = (...list) => Object.fromEntries(list.map((name) => [name.toUpperCase(), name]));
+      api.declarativeNetRequest = {
+        GUARANTEED_MINIMUM_STATIC_RULES: 30000,
+        MAX_NUMBER_OF_STATIC_RULESETS: 100,
+        MAX_NUMBER_OF_ENABLED_STATIC_RULESETS: 50,
+        MAX_NUMBER_OF_DYNAMIC_RULES: 30000,
+        MAX_NUMBER_OF_UNSAFE_DYNAMIC_RULES: 5000,
+        MAX_NUMBER_OF_DYNAMIC_AND_SESSION_RULES: 5000,
+        MAX_NUMBER_OF_SESSION_RULES: 5000,
+        MAX_NUMBER_OF_UNSAFE_SESSION_RULES: 5000,
+        MAX_NUMBER_OF_REGEX_RULES: 1000,
+        MAX_GETMATCHEDRULES_CALLS_PER_INTERVAL: 20,
+        GETMATCHEDRULES_QUOTA_INTERVAL: 10,
+        DYNAMIC_RULESET_ID: '_dynamic',
+        SESSION_RULESET_ID: '_session',
+        RuleActionType: {BLOCK: 'block', REDIRECT: 'redirect', ALLOW: 'allow', UPGRADE_SCHEME: 'upgradeScheme',
+          MODIFY_HEADERS: 'modifyHeaders', ALLOW_ALL_REQUESTS: 'allowAllRequests'},
+        ResourceType: {MAIN_FRAME: 'main_frame', SUB_FRAME: 'sub_frame', STYLESHEET: 'stylesheet', SCRIPT: 'script',
+          IMAGE: 'image', FONT: 'font', OBJECT: 'object', XMLHTTPREQUEST: 'xmlhttprequest', PING: 'ping',
+          CSP_REPORT: 'csp_report', MEDIA: 'media', WEBSOCKET: 'websocket', WEBTRANSPORT: 'webtransport',
+          WEBBUNDLE: 'webbundle', OTHER: 'other'},
+        DomainType: names('firstParty', 'thirdParty'),
+        RequestMethod: names('connect', 'delete', 'get', 'head', 'options', 'patch', 'post', 'put', 'other'),
+        HeaderOperation: names('append', 'set', 'remove'),
+        UnsupportedRegexReason: {SYNTAX_ERROR: 'syntaxError', MEMORY_LIMIT_EXCEEDED: 'memoryLimitExceeded'},
+        updateDynamicRules: rulesCall('updateDynamicRules', false),
+        getDynamicRules: rulesCall('getDynamicRules', true),
+        updateSessionRules: rulesCall('updateSessionRules', false),
+        getSessionRules: rulesCall('getSessionRules', true),
+        updateEnabledRulesets: rulesCall('updateEnabledRulesets', false),
+        getEnabledRulesets: rulesCall('getEnabledRulesets', true),
+        isRegexSupported: rulesCall('isRegexSupported', true),
+        getAvailableStaticRuleCount: rulesCall('getAvailableStaticRuleCount', true),
+        getMatchedRules: lacking('getMatchedRules'),
+        setExtensionActionOptions: lacking('setExtensionActionOptions'),
+        testMatchOutcome: lacking('testMatchOutcome'),
+        onRuleMatchedDebug: event(),
+      };
+    }
+
     // The extension's menu items, kept for its pages to read back.
     if (permissionNames.has('contextMenus') || permissionNames.has('menus')) {
       const items = new Map();

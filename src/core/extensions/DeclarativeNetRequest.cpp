@@ -563,26 +563,36 @@ DeclarativeNetRequestRegexSupport declarativeNetRequestRegexSupport(std::string_
 DeclarativeNetRequestCompilation compileDeclarativeNetRequestRules(const std::vector<JsonValue>& rules,
                                                                    std::string_view extensionBaseURL,
                                                                    DeclarativeNetRequestEngine engine) {
+    return compileDeclarativeNetRequestRules(std::vector<DeclarativeNetRequestRuleGroup>{{"", rules}},
+                                             extensionBaseURL, engine);
+}
+
+DeclarativeNetRequestCompilation compileDeclarativeNetRequestRules(
+    const std::vector<DeclarativeNetRequestRuleGroup>& groups, std::string_view extensionBaseURL,
+    DeclarativeNetRequestEngine engine) {
     DeclarativeNetRequestCompilation compilation;
     std::vector<ReadRule> accepted;
-    std::set<std::int64_t> ids;
     std::size_t regexRules = 0;
-    for (const auto& rule : rules) {
-        std::int64_t id = 0;
-        if (const JsonValue* value = rule.find("id"); value && value->isInteger()) id = value->asInteger();
-        try {
-            auto read = readRule(rule, extensionBaseURL);
-            if (read.kind == ActionKind::redirect && !engine.appliesRedirects)
-                refuse("the engine doesn’t redirect requests for extensions yet");
-            if (read.kind == ActionKind::modifyHeaders && !engine.appliesHeaderChanges)
-                refuse("the engine doesn’t change request headers for extensions yet");
-            if (!ids.insert(read.id).second) refuse("another rule has the id " + std::to_string(read.id));
-            if (read.usesRegex && ++regexRules > dnrMaxRegexRules)
-                refuse("the extension has more than " + std::to_string(dnrMaxRegexRules) +
-                       " regular-expression rules");
-            accepted.push_back(std::move(read));
-        } catch (const Refused& refused) {
-            compilation.refused.push_back({id, refused.reason});
+    for (const auto& group : groups) {
+        std::set<std::int64_t> ids;
+        for (const auto& rule : group.rules) {
+            std::int64_t id = 0;
+            if (const JsonValue* value = rule.find("id"); value && value->isInteger())
+                id = value->asInteger();
+            try {
+                auto read = readRule(rule, extensionBaseURL);
+                if (read.kind == ActionKind::redirect && !engine.appliesRedirects)
+                    refuse("the engine doesn’t redirect requests for extensions yet");
+                if (read.kind == ActionKind::modifyHeaders && !engine.appliesHeaderChanges)
+                    refuse("the engine doesn’t change request headers for extensions yet");
+                if (!ids.insert(read.id).second) refuse("another rule has the id " + std::to_string(read.id));
+                if (read.usesRegex && ++regexRules > dnrMaxRegexRules)
+                    refuse("the extension has more than " + std::to_string(dnrMaxRegexRules) +
+                           " regular-expression rules");
+                accepted.push_back(std::move(read));
+            } catch (const Refused& refused) {
+                compilation.refused.push_back({id, refused.reason, group.name});
+            }
         }
     }
     // Lowest first, so that the rule that decides comes last; equal rules keep their order.

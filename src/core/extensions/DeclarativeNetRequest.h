@@ -43,6 +43,8 @@ struct DeclarativeNetRequestRefusal {
     // The rule's id; 0 when the rule had no usable id.
     std::int64_t ruleID = 0;
     std::string reason;
+    // The rule's group: its static ruleset's id, "_dynamic" or "_session"; empty for one list.
+    std::string ruleset;
     bool operator==(const DeclarativeNetRequestRefusal&) const = default;
 };
 
@@ -71,6 +73,17 @@ struct DeclarativeNetRequestEngine {
 DeclarativeNetRequestCompilation compileDeclarativeNetRequestRules(const std::vector<JsonValue>& rules,
                                                                    std::string_view extensionBaseURL,
                                                                    DeclarativeNetRequestEngine engine = {});
+
+// Rules of one source (a static ruleset, the dynamic or the session rules), whose ids are
+// unique within it only.
+struct DeclarativeNetRequestRuleGroup {
+    std::string name;
+    std::vector<JsonValue> rules;
+};
+// The rules of every group in one list, so that priorities hold across them.
+DeclarativeNetRequestCompilation compileDeclarativeNetRequestRules(
+    const std::vector<DeclarativeNetRequestRuleGroup>& groups, std::string_view extensionBaseURL,
+    DeclarativeNetRequestEngine engine = {});
 
 // What isRegexSupported answers: supported, or the documented reason ("syntaxError").
 struct DeclarativeNetRequestRegexSupport {

@@ -140,6 +140,14 @@ void addRuntimeReport(Profile& profile, const Uuid& id, std::string_view kind, s
         if (acceptsBackgroundError(lines, text)) addBackgroundError(profile, id, backgroundErrorLine(text));
         return;
     }
+    if (kind == "rule") {
+        auto rules = std::count_if(lines.begin(), lines.end(), [](const std::string& known) {
+            return known.starts_with(requestRuleLinePrefix);
+        });
+        if (rules < static_cast<std::ptrdiff_t>(maximumRequestRuleLines))
+            addLineIfAbsent(profile, id, std::string(requestRuleLinePrefix) + prefixCharacters(text, 512));
+        return;
+    }
     auto line = kind == "missing" ? missingAPILine(text) : std::nullopt;
     auto missing = std::count_if(lines.begin(), lines.end(),
                                  [](const std::string& known) { return known.starts_with("uses chrome."); });

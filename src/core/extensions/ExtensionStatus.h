@@ -58,6 +58,10 @@ std::optional<std::vector<std::string>> mergedContextErrors(const std::vector<st
 // none for a text that names no namespace.
 std::optional<std::string> missingAPILine(std::string_view name);
 inline constexpr std::size_t maximumMissingAPILines = 20;
+// What the engine made of an extension's request rules (a rule it doesn't apply, a ruleset it
+// couldn't read), one line each, this many at most.
+inline constexpr std::string_view requestRuleLinePrefix = "Request rules: ";
+inline constexpr std::size_t maximumRequestRuleLines = 20;
 
 // Whether a background error report becomes a line.
 bool acceptsBackgroundError(const std::vector<std::string>& diagnostics, std::string_view message);
@@ -72,7 +76,8 @@ void addLine(Profile& profile, const Uuid& id, const std::string& line);
 void setRuntimeDiagnostics(Profile& profile, const Uuid& id, std::vector<std::string> diagnostics);
 void addBackgroundError(Profile& profile, const Uuid& id, const std::string& line);
 // What an extension's running pages reported: an error one threw ("error") or a namespace it
-// called that mirl lacks ("missing"), each kept once and within its limit.
+// called that mirl lacks ("missing"), or what became of its request rules ("rule"), each kept
+// once and within its limit.
 void addRuntimeReport(Profile& profile, const Uuid& id, std::string_view kind, std::string_view text);
 void setColorTheme(Profile& profile, const Uuid& id, std::optional<ExtensionColorTheme> theme);
 // Turning an extension on or off, and its status afterwards.

@@ -15,6 +15,12 @@ std::map<std::pair<WebKitNetworkSession*, std::string>, Scripts>& installed() {
     return table;
 }
 
+std::map<std::pair<WebKitNetworkSession*, std::string>, std::shared_ptr<WebKitUserContentFilter>>& filters() {
+    static std::map<std::pair<WebKitNetworkSession*, std::string>, std::shared_ptr<WebKitUserContentFilter>>
+        table;
+    return table;
+}
+
 std::set<WebKitWebView*>& views() {
     static std::set<WebKitWebView*> live;
     return live;
@@ -49,6 +55,9 @@ void install(WebKitWebView* view) {
             take(manager, scripts);
             add(manager, scripts);
         }
+    // A filter added again replaces the one of its identifier.
+    for (const auto& [owner, filter] : filters())
+        if (owner.first == session) webkit_user_content_manager_add_filter(manager, filter.get());
 }
 
 std::vector<WebKitWebView*> viewsOf(WebKitNetworkSession* session) {
@@ -73,6 +82,24 @@ void remove(WebKitNetworkSession* session, const std::string& key) {
         if (webkit_web_view_get_network_session(view) == session)
             take(webkit_web_view_get_user_content_manager(view), found->second);
     installed().erase(found);
+}
+
+void setFilter(WebKitNetworkSession* session, const std::string& key,
+               std::shared_ptr<WebKitUserContentFilter> filter) {
+    auto found = filters().find({session, key});
+    for (WebKitWebView* view : views()) {
+        if (webkit_web_view_get_network_session(view) != session) continue;
+        auto* manager = webkit_web_view_get_user_content_manager(view);
+        if (found != filters().end() &&
+            (!filter || webkit_user_content_filter_get_identifier(filter.get()) !=
+                            std::string_view(webkit_user_content_filter_get_identifier(found->second.get()))))
+            webkit_user_content_manager_remove_filter(manager, found->second.get());
+        if (filter) webkit_user_content_manager_add_filter(manager, filter.get());
+    }
+    if (filter)
+        filters()[{session, key}] = std::move(filter);
+    else if (found != filters().end())
+        filters().erase(found);
 }
 
 }  // namespace mirl::ExtensionContentScripts

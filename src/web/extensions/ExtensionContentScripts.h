@@ -17,7 +17,7 @@ struct Scripts {
     std::vector<std::shared_ptr<WebKitUserStyleSheet>> styleSheets;
 };
 
-// Puts the session's extension scripts into the view's content manager and keeps it current
+// Puts the session's extension scripts and request rules into the view's content manager and keeps it current
 // with later changes. A view calls it once made and again after it removed all its scripts.
 void install(WebKitWebView* view);
 
@@ -27,6 +27,11 @@ std::vector<WebKitWebView*> viewsOf(WebKitNetworkSession* session);
 // Replaces what `key` injects into the session's views.
 void set(WebKitNetworkSession* session, const std::string& key, Scripts scripts);
 void remove(WebKitNetworkSession* session, const std::string& key);
+
+// Replaces the compiled request rules `key` puts into the session's views; none removes them.
+// Each owner's filter needs an identifier of its own: the engine keeps one filter per identifier.
+void setFilter(WebKitNetworkSession* session, const std::string& key,
+               std::shared_ptr<WebKitUserContentFilter> filter);
 
 }  // namespace ExtensionContentScripts
 

@@ -8,6 +8,7 @@
 #include "core/base/MainQueue.h"
 #include "core/base/Text.h"
 #include "core/extensions/ContentScripts.h"
+#include "core/extensions/DeclarativeNetRequest.h"
 #include "core/extensions/ExtensionAction.h"
 #include "core/extensions/ExtensionManifest.h"
 #include "core/extensions/ExtensionPermissions.h"
@@ -284,6 +285,36 @@ std::string viewIdentity(WebKitWebView* view) {
 // What a user-script manager's registrations inject, kept apart from its content scripts.
 std::string userScriptsOwner(const std::string& key) { return key + " user scripts"; }
 
+// The engine's identifier of an extension's compiled request rules, apart from the blocker's.
+std::string requestRulesIdentifier(const std::string& key) {
+    return "extension-rules-" + asciiLowercased(key);
+}
+
+bool takesRequestRules(const InstalledExtension& record) {
+    return holdsPermission(record, "declarativeNetRequest") ||
+           holdsPermission(record, "declarativeNetRequestWithHostAccess");
+}
+
+// Without "declarativeNetRequest", rules act only on the websites the extension may reach; the
+// engine can't limit a rule to them, so they act only where it may reach every website.
+bool requestRulesAct(const InstalledExtension& record) {
+    if (holdsPermission(record, "declarativeNetRequest")) return true;
+    for (const auto& host : record.hosts)
+        if (host == "<all_urls>" || host == "*://*/*") return true;
+    return false;
+}
+
+std::string refusalLine(const DeclarativeNetRequestRefusal& refusal) {
+    std::string rule = "rule " + std::to_string(refusal.ruleID);
+    if (refusal.ruleset == "_dynamic")
+        rule = "dynamic " + rule;
+    else if (refusal.ruleset == "_session")
+        rule = "session " + rule;
+    else if (!refusal.ruleset.empty())
+        rule += " of ruleset “" + refusal.ruleset + "”";
+    return rule + " is not applied: " + refusal.reason;
+}
+
 }  // namespace
 
 WebKitExtensionRuntime::WebKitExtensionRuntime(std::shared_ptr<WebsiteDataStore> dataStore, MainQueue& queue)
@@ -346,6 +377,12 @@ void WebKitExtensionRuntime::handleCall(WebKitWebView* view, const ExtensionCall
         } catch (const ExtensionCallError& error) {
             return reply(false, error.what());
         }
+    }
+    if (call.api.starts_with("declarativeNetRequest.")) {
+        if (source.contentScript) return reply(false, "unsupported extension API: " + call.api);
+        if (!loaded.requestRules)
+            return reply(false, "The extension has no “declarativeNetRequest” permission.");
+        return answerRequestRules(found->first, call, std::move(reply));
     }
     if (call.api.starts_with("permissions.")) {
         if (source.contentScript) return reply(false, "unsupported extension API: " + call.api);
@@ -636,6 +673,70 @@ void WebKitExtensionRuntime::answerPort(WebKitWebView* view, const ExtensionCall
     if (!message || !reached) ports_.erase(port);
     if (message && !reached) return reply(false, "Attempting to use a disconnected port object");
     reply(true, "null");
+}
+
+void WebKitExtensionRuntime::answerRequestRules(const Uuid& recordID, const ExtensionCall& call,
+                                                std::function<void(bool, const std::string&)> reply) {
+    Loaded& loaded = loaded_.at(recordID);
+    try {
+        auto outcome = loaded.requestRules->perform(call.api, call.args[0]);
+        if (!outcome.changed) return reply(true, writeJson(outcome.result));
+        loaded.waitingForRules.push_back(std::move(reply));
+        compileRequestRules(recordID);
+    } catch (const ExtensionCallError& error) {
+        reply(false, error.what());
+    }
+}
+
+void WebKitExtensionRuntime::compileRequestRules(const Uuid& recordID) {
+    Loaded& loaded = loaded_.at(recordID);
+    auto report = [&](const std::string& text) {
+        if (browserCalls_.report) browserCalls_.report(recordID, "rule", text);
+    };
+    for (const auto& problem : loaded.requestRules->takeProblems()) report(problem);
+    std::uint64_t generation = ++loaded.rulesGeneration;
+    DeclarativeNetRequestCompilation compilation;
+    if (requestRulesAct(loaded.record)) {
+        compilation = compileDeclarativeNetRequestRules(loaded.requestRules->rules(),
+                                                        ExtensionScheme::baseURL(loaded.key));
+        for (const auto& refusal : compilation.refused) report(refusalLine(refusal));
+    } else {
+        report("No rule is applied: the extension may not reach every website.");
+    }
+    // Only the newest compile is put in place; it answers every call waiting till then.
+    auto finish = [recordID, generation](WebKitExtensionRuntime& self, ContentRuleListRef list,
+                                         std::exception_ptr failure) {
+        auto found = self.loaded_.find(recordID);
+        if (found == self.loaded_.end() || found->second.rulesGeneration != generation) return;
+        Loaded& loaded = found->second;
+        std::string problem;
+        if (failure) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::exception& error) {
+                problem = std::string("The request rules couldn’t be compiled: ") + error.what();
+            }
+            if (self.browserCalls_.report) self.browserCalls_.report(recordID, "rule", problem);
+        } else {
+            auto* compiled = dynamic_cast<const WebKitContentRuleList*>(list.get());
+            ExtensionContentScripts::setFilter(
+                self.session(), loaded.key,
+                compiled ? std::shared_ptr<WebKitUserContentFilter>(list, compiled->filter()) : nullptr);
+        }
+        for (auto& reply : std::exchange(loaded.waitingForRules, {})) {
+            if (failure)
+                reply(false, problem);
+            else
+                reply(true, "null");
+        }
+    };
+    if (compilation.acceptedRules == 0) {
+        queue_.post(
+            lifetime_.guard([finish](WebKitExtensionRuntime& self) { finish(self, nullptr, nullptr); }));
+        return;
+    }
+    loaded.ruleStore->compile(requestRulesIdentifier(loaded.key), compilation.ruleList,
+                              lifetime_.guard(finish));
 }
 
 void WebKitExtensionRuntime::announceStart(const Uuid& recordID) {
@@ -1155,8 +1256,17 @@ void WebKitExtensionRuntime::load(const InstalledExtension& record, const std::f
                 starting, [](gpointer data, GClosure*) { delete static_cast<Starting*>(data); },
                 GConnectFlags(0));
         }
+        if (takesRequestRules(record)) {
+            // Kept beside the extension's copies, so they go to the Trash with it.
+            loaded.requestRules = std::make_unique<DeclarativeNetRequestRules>(
+                manifest.manifest, folder.parent_path(),
+                [folder](const std::string& path) { return ExtensionScheme::readFile(folder, path); });
+            loaded.ruleStore =
+                std::make_unique<WebKitContentRuleStore>(folder.parent_path() / "RequestRules");
+        }
         loaded_[record.id] = std::move(loaded);
         installUserScripts(record.id);
+        if (loaded_[record.id].requestRules) compileRequestRules(record.id);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -1215,6 +1325,7 @@ void WebKitExtensionRuntime::stop(const Uuid& recordID, Loaded& loaded) {
     if (!shared) {
         ExtensionScheme::stopServing(session(), loaded.key);
         ExtensionContentScripts::remove(session(), loaded.key);
+        ExtensionContentScripts::setFilter(session(), loaded.key, nullptr);
     }
     if (loaded.userScripts) {
         loaded.userScripts->stop();

@@ -7,12 +7,14 @@
 #include <string>
 
 #include "core/base/Lifetime.h"
+#include "core/extensions/DeclarativeNetRequestRules.h"
 #include "core/extensions/ExtensionCalls.h"
 #include "core/extensions/ExtensionRuntime.h"
 #include "core/extensions/ExtensionStorageArea.h"
 #include "core/extensions/ExtensionTabs.h"
 #include "core/extensions/UserScriptHost.h"
 #include "platform/GLibHandle.h"
+#include "web/WebKitContentRuleStore.h"
 #include "web/extensions/WebKitOffscreenDocument.h"
 
 namespace mirl {
@@ -82,6 +84,13 @@ private:
         std::string userScriptPort;
         // Kept for the extension; never opened without the user.
         std::string uninstallURL;
+        // The request rules and where the engine keeps them compiled, with "declarativeNetRequest"
+        // or "declarativeNetRequestWithHostAccess"; the compile of this generation is the one used.
+        std::unique_ptr<DeclarativeNetRequestRules> requestRules;
+        std::unique_ptr<WebKitContentRuleStore> ruleStore;
+        std::uint64_t rulesGeneration = 0;
+        // The calls that changed the rules, answered once the engine has them.
+        std::vector<std::function<void(bool, const std::string&)>> waitingForRules;
     };
 
     WebKitNetworkSession* session() const;
@@ -127,6 +136,11 @@ private:
                   const ExtensionCall& call, std::function<void(bool, const std::string&)> reply);
     void answerPort(WebKitWebView* view, const ExtensionCallSource& source, const ExtensionCall& call,
                     std::function<void(bool, const std::string&)> reply);
+    // Compiles the extension's request rules and puts them into the session's views; the calls
+    // waiting for them are answered then. Refused rules are listed on the extensions page.
+    void compileRequestRules(const Uuid& recordID);
+    void answerRequestRules(const Uuid& recordID, const ExtensionCall& call,
+                            std::function<void(bool, const std::string&)> reply);
     // Tells a background that has loaded why it started: installed, updated or the browser's start.
     void announceStart(const Uuid& recordID);
     // Answers a call of one of the loaded extensions' worlds.

@@ -120,6 +120,25 @@ TEST(ExtensionStatus, RuntimeReportsBecomeLinesWithinTheirLimits) {
     EXPECT_EQ(lines(), all);
 }
 
+// What became of an extension's request rules: each line once, twenty at most, the status kept.
+TEST(ExtensionStatus, RequestRuleReportsBecomeLinesWithinTheirLimit) {
+    Profile profile;
+    InstalledExtension record;
+    record.status = ExtensionStatus::compatibilityUnverified;
+    profile.extensions = {record};
+    auto lines = [&] { return profile.extensions[0].diagnostics.value_or(Lines{}); };
+    ExtensionRecordEdit::addRuntimeReport(profile, record.id, "rule", "dynamic rule 4 is not applied: why");
+    ExtensionRecordEdit::addRuntimeReport(profile, record.id, "rule", "dynamic rule 4 is not applied: why");
+    EXPECT_EQ(lines(), (Lines{"Request rules: dynamic rule 4 is not applied: why"}));
+    EXPECT_EQ(profile.extensions[0].status, ExtensionStatus::compatibilityUnverified);
+    for (int i = 0; i < 30; ++i)
+        ExtensionRecordEdit::addRuntimeReport(profile, record.id, "rule", "rule " + std::to_string(i));
+    auto all = lines();
+    EXPECT_EQ(std::count_if(all.begin(), all.end(),
+                            [](const auto& l) { return l.starts_with(requestRuleLinePrefix); }),
+              static_cast<long>(maximumRequestRuleLines));
+}
+
 TEST(ExtensionStatus, RecordEditsKeepTheActiveTheme) {
     Profile profile;
     ExtensionColorTheme red{{{"frame", ProfileColor{0, 0.5, 1.0, 0.0, 0.0}}}};

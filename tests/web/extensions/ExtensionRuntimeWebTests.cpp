@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <webkit/webkit.h>
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -1329,4 +1331,124 @@ TEST_F(ExtensionRuntimeWebTest, EveryExtensionPageRefusesInlineScript) {
         ASSERT_TRUE(reported(std::string(name) + "-file")) << name;
         EXPECT_FALSE(report(std::string(name) + "-inline")) << name;
     }
+}
+
+namespace {
+
+// A page of the fixture's server with three images of `images`, named in its title after the
+// load's number once each has loaded ("+") or failed ("-"); the image server counts what
+// reaches it.
+class RequestRulesWebTest : public ExtensionRuntimeWebTest {
+protected:
+    void SetUp() override {
+        for (const char* name : {"static", "dynamic", "kept"}) {
+            std::string path = std::string("/") + name + ".svg";
+            arrived[path];
+            images.server.Get(path, [this, path](const httplib::Request&, httplib::Response& res) {
+                ++arrived[path];
+                res.set_content("<svg xmlns='http://www.w3.org/2000/svg' width='1' height='1'/>",
+                                "image/svg+xml");
+            });
+        }
+        images.start();
+        server.server.Get("/images", [this](const httplib::Request& request, httplib::Response& res) {
+            std::string n = request.get_param_value("n");
+            std::string body =
+                "<!DOCTYPE html><title>waiting</title><script>var seen = [];"
+                "function done(name, ok) { seen.push(name + (ok ? '+' : '-'));"
+                " if (seen.length == 3) document.title = '" +
+                n + ": ' + seen.sort().join(' '); }</script>";
+            for (const char* name : {"static", "dynamic", "kept"})
+                body += std::string("<img src='") + images.url(std::string("/") + name + ".svg?n=" + n) +
+                        "' onload='done(\"" + name + "\", true)' onerror='done(\"" + name + "\", false)'>";
+            res.set_content(body, "text/html");
+        });
+        // The fixture's server starts with the page above.
+        ExtensionRuntimeWebTest::SetUp();
+    }
+
+    // What the page's images did, in a fresh load.
+    std::string loadImages(WebKitPage& page) {
+        std::string n = std::to_string(++loads) + ": ";
+        page.load(server.url("/images?n=" + std::to_string(loads)));
+        EXPECT_TRUE(test::runMainLoopUntil([&] { return page.title().starts_with(n); })) << page.title();
+        return page.title().substr(std::min(n.size(), page.title().size()));
+    }
+
+    test::LoopbackServer images;
+    // Made whole before the servers start, so their threads only count.
+    std::map<std::string, std::atomic<int>> arrived;
+    int loads = 0;
+};
+
+}  // namespace
+
+// The manifest's ruleset blocks from the start; a dynamic rule blocks once its call resolved,
+// again after the extension was loaded anew, and lets the request through once removed. A rule
+// the engine can't apply is reported; the browser refuses the calls without the permission.
+TEST_F(RequestRulesWebTest, StaticAndDynamicRulesBlockTheRequestsTheyName) {
+    auto folder = pageExtension(temp / "ext", R"(, "permissions": ["declarativeNetRequest"],
+        "declarative_net_request": {"rule_resources": [
+            {"id": "base", "enabled": true, "path": "rules/base.json"}]})");
+    write(folder / "rules" / "base.json",
+          R"([{"id": 1, "action": {"type": "block"}, "condition": {"urlFilter": "/static.svg"}}])");
+    record.permissions = {"declarativeNetRequest"};
+    std::vector<std::string> lines;
+    ExtensionRuntime::BrowserCalls calls;
+    calls.report = [&](const Uuid&, const std::string& kind, const std::string& text) {
+        lines.push_back(kind + ": " + text);
+    };
+    runtime.setBrowserCalls(calls);
+    WebKitWebView* background = loadedBackground(runtime, record, folder);
+    ASSERT_TRUE(titled(background, "ready"));
+    // An update that changes nothing settles once the engine has the rules.
+    const char* settled = "await chrome.declarativeNetRequest.updateSessionRules({}); return 'settled';";
+    ASSERT_EQ(call(background, settled), "settled");
+
+    WebKitPage page;
+    test::RecordingPageDelegate delegate;
+    test::ShownWebPage shown(page, delegate);
+    EXPECT_EQ(loadImages(page), "dynamic+ kept+ static-");
+    EXPECT_EQ(arrived["/static.svg"].load(), 0);
+
+    // The same id as the static rule's: ids count within their ruleset.
+    EXPECT_EQ(call(background, R"(
+        await chrome.declarativeNetRequest.updateDynamicRules({addRules: [
+            {id: 1, action: {type: 'block'}, condition: {urlFilter: '/dynamic.svg', resourceTypes: ['image']}},
+            {id: 2, action: {type: 'block'}, condition: {urlFilter: '/kept.svg', excludedRequestDomains: ['a.example']}}]});
+        return JSON.stringify((await chrome.declarativeNetRequest.getDynamicRules()).map((rule) => rule.id));)"),
+              "[1,2]");
+    int dynamicBefore = arrived["/dynamic.svg"].load();
+    EXPECT_EQ(loadImages(page), "dynamic- kept+ static-");
+    EXPECT_EQ(arrived["/dynamic.svg"].load(), dynamicBefore);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(lines.back().starts_with("rule: dynamic rule 2 is not applied: ")) << lines.back();
+
+    // Loaded anew, as at the next start: the dynamic rule is still there.
+    ASSERT_FALSE(runtime.unload(record.id));
+    background = loadedBackground(runtime, record, folder);
+    ASSERT_TRUE(titled(background, "ready"));
+    ASSERT_EQ(call(background, settled), "settled");
+    EXPECT_EQ(loadImages(page), "dynamic- kept+ static-");
+    EXPECT_EQ(arrived["/dynamic.svg"].load(), dynamicBefore);
+
+    EXPECT_EQ(call(background, R"(
+        await chrome.declarativeNetRequest.updateDynamicRules({removeRuleIds: [1, 2]});
+        return JSON.stringify(await chrome.declarativeNetRequest.getDynamicRules());)"),
+              "[]");
+    EXPECT_EQ(loadImages(page), "dynamic+ kept+ static-");
+    EXPECT_GT(arrived["/dynamic.svg"].load(), dynamicBefore);
+
+    // Without the grant the browser answers no call, and the extension's rules act no more.
+    ASSERT_FALSE(runtime.unload(record.id));
+    record.permissions = {};
+    background = loadedBackground(runtime, record, folder);
+    ASSERT_TRUE(titled(background, "ready"));
+    EXPECT_EQ(call(background,
+                   "try { await chrome.declarativeNetRequest.getEnabledRulesets(); return 'answered'; }"
+                   " catch (e) { return e.message; }"),
+              "The extension has no “declarativeNetRequest” permission.");
+    int staticBefore = arrived["/static.svg"].load();
+    EXPECT_EQ(loadImages(page), "dynamic+ kept+ static+");
+    EXPECT_GT(arrived["/static.svg"].load(), staticBefore);
 }
