@@ -312,6 +312,13 @@ namespace {
 // fewer).
 std::size_t characterOffset(std::string_view text, std::size_t count) {
     if (count == 0) return 0;
+    if (isAscii(text)) {
+        // Every byte is a character but "\r\n", which is one.
+        std::size_t offset = 0;
+        for (std::size_t seen = 0; offset < text.size() && seen < count; ++seen)
+            offset += text[offset] == '\r' && offset + 1 < text.size() && text[offset + 1] == '\n' ? 2 : 1;
+        return offset;
+    }
     std::size_t offset = text.size();
     std::size_t seen = 0;
     forEachBoundary(text, [&](std::size_t boundary) {

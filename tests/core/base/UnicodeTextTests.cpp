@@ -57,5 +57,28 @@ TEST(UnicodeText, MappingsEqualIcusUtf16MappingsOnRandomText) {
     }
 }
 
+// Plain ASCII takes a path of its own: it must cut where the grapheme rules cut, "\r\n" kept
+// whole, as the same text does with one character beyond ASCII after it.
+TEST(UnicodeText, AsciiCharactersCountAndCutAsTheGraphemeRulesDo) {
+    const std::vector<std::string> pieces = {"a", "Z", " ", "\r", "\n", "\r\n", "\t", ".", "9", "\x7f"};
+    std::mt19937 random(11);
+    for (int i = 0; i < 2000; ++i) {
+        std::string text;
+        for (int n = random() % 10; n > 0; --n) text += pieces[random() % pieces.size()];
+        // The same characters followed by one that is not ASCII, so the grapheme rules decide.
+        const std::string beyond = text + "é";
+        SCOPED_TRACE(text);
+        ASSERT_EQ(characterCount(text) + 1, characterCount(beyond));
+        for (std::size_t count = 0; count <= characterCount(text) + 1; ++count) {
+            auto prefix = characterPrefix(text, count);
+            auto reference = characterPrefix(beyond, count);
+            if (count <= characterCount(text)) {
+                EXPECT_EQ(prefix, reference) << count;
+            }
+            EXPECT_EQ(prefix + dropCharacters(text, count), text) << count;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace mirl
