@@ -42,23 +42,49 @@ const char* const shownText = R"(
 struct Packaged {
     const char* folder;
     const char* name;
-    // A page script's condition for the pop-up having filled itself in, and a text it then shows;
-    // none where the pop-up isn't checked yet.
+    // A page script's condition for the pop-up having filled itself in, and a text it then shows.
     const char* popupReady;
     const char* popupText;
-    // A text the options page shows; none where it isn't checked yet.
-    const char* optionsText;
+    // A page script's condition for the options page having filled itself in.
+    const char* optionsReady;
 };
 
 const Packaged packaged[] = {
-    // Its pop-up and options page wait on its background's filter lists, which don't finish
-    // loading here yet: only its start is checked.
-    {"/usr/share/chromium/extensions/ublock-origin", "uBlock Origin", nullptr, nullptr, nullptr},
+    // Its pop-up stays see-through until its background answered and it drew a few frames; then
+    // its power button shows with the counts. Its dashboard shows its settings once its background
+    // loaded the filter lists.
+    {"/usr/share/chromium/extensions/ublock-origin", "uBlock Origin",
+     "return !document.body.classList.contains('loading') && "
+     "document.getElementById('switch').getBoundingClientRect().width > 20",
+     "Blocked on this page",
+     "const pane = document.getElementById('iframe').contentDocument;"
+     "return !document.body.classList.contains('notReady') && !!pane && !!pane.body && "
+     "pane.body.innerText.includes('Appearance')"},
     {"/usr/share/chromium/extensions/privacy-badger", "Privacy Badger",
-     "return document.body.innerText.trim().length > 40", "Privacy Badger", "Privacy Badger"},
-    // Its native application can't be reached here; its pop-up doesn't yet get to say so.
-    {"/usr/share/chromium/extensions/keepassxc-browser", "KeePassXC-Browser", nullptr, nullptr,
-     "General Settings"},
+     "return document.body.innerText.trim().length > 40", "Privacy Badger",
+     "return document.body.innerText.includes('Privacy Badger')"},
+    // Its native application can't be reached here: the pop-up says so.
+    {"/usr/share/chromium/extensions/keepassxc-browser", "KeePassXC-Browser",
+     "return getComputedStyle(document.getElementById('initial-state')).display === 'none' && "
+     "getComputedStyle(document.getElementById('error-encountered')).display !== 'none'",
+     "Cannot connect to KeePassXC.", "return document.body.innerText.includes('General Settings')"},
+};
+
+// A view on screen in a window of its own, as in its panel or tab: pages that wait for their next
+// frames go on only there.
+class OnScreen {
+public:
+    explicit OnScreen(WebKitWebView* view) : window_(gtk_window_new()) {
+        gtk_window_set_default_size(GTK_WINDOW(window_), 800, 600);
+        gtk_window_set_child(GTK_WINDOW(window_), GTK_WIDGET(view));
+        gtk_window_present(GTK_WINDOW(window_));
+    }
+    ~OnScreen() { gtk_window_destroy(GTK_WINDOW(window_)); }
+    OnScreen(const OnScreen&) = delete;
+    OnScreen& operator=(const OnScreen&) = delete;
+
+private:
+    GtkWidget* window_;
 };
 
 class DebianExtensionsTest : public ::testing::TestWithParam<Packaged> {
@@ -181,22 +207,24 @@ TEST_P(DebianExtensionsTest, StartsAndShowsItsPopUpAndOptionsPage) {
     auto manifest = parseJson(run(background, "return JSON.stringify(chrome.runtime.getManifest())"));
     const std::string* popup = stringMember(manifest["browser_action"], "default_popup");
     ASSERT_TRUE(popup);
-    if (extension.popupReady) {
-        auto popupView = runtime.makePageView(record.id, base + *popup, true);
-        ASSERT_TRUE(popupView);
+    auto popupView = runtime.makePageView(record.id, base + *popup, true);
+    ASSERT_TRUE(popupView);
+    {
+        OnScreen screen(popupView.get());
         auto popupShows = shown(popupView.get(), extension.popupReady);
         EXPECT_NE(popupShows["text"].asString().find(extension.popupText), std::string::npos)
             << writeJson(popupShows);
         EXPECT_GT(popupShows["controls"].asInteger(), 0) << writeJson(popupShows);
     }
+    popupView = {};
 
     auto options = extensionOptionsPage(manifest);
     ASSERT_TRUE(options);
-    if (extension.optionsText) {
-        auto optionsView = runtime.makePageView(record.id, base + options->path);
-        ASSERT_TRUE(optionsView);
-        auto optionsShow = shown(optionsView.get(), "return document.body.innerText.includes(" +
-                                                        writeJson(JsonValue(extension.optionsText)) + ")");
+    auto optionsView = runtime.makePageView(record.id, base + options->path);
+    ASSERT_TRUE(optionsView);
+    {
+        OnScreen screen(optionsView.get());
+        auto optionsShow = shown(optionsView.get(), extension.optionsReady);
         EXPECT_GT(optionsShow["controls"].asInteger(), 0) << writeJson(optionsShow).substr(0, 500);
     }
     // A round trip through the background, so what its start threw has been reported.
