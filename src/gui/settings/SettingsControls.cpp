@@ -54,12 +54,19 @@ SettingsSwitchRow::SettingsSwitchRow(const std::string& label, std::function<voi
     setHelpText(switch_, label);
     append(label_);
     append(switch_);
+    // GLib may hold back the notice of a change made while it delivers another (show() called
+    // from the handler of the user's flip): such a late notice repeats the value last shown and
+    // is no flip of the user's.
     switch_.property_active().signal_changed().connect([this] {
-        if (!showing_ && changed_) changed_(switch_.get_active());
+        bool active = switch_.get_active();
+        if (showing_ || active == value_) return;
+        value_ = active;
+        if (changed_) changed_(active);
     });
 }
 
 void SettingsSwitchRow::show(bool on) {
+    value_ = on;
     if (switch_.get_active() == on) return;
     showing_ = true;
     switch_.set_active(on);

@@ -47,6 +47,8 @@ private:
     Gtk::Switch switch_;
     std::function<void(bool)> changed_;
     bool showing_ = false;
+    // The value last shown or reported.
+    bool value_ = false;
 };
 
 // A button whose action runs for a while: a spinner beside it while busy, and no second press.

@@ -52,22 +52,42 @@ protected:
         return nullptr;
     }
 
+    // The sync pane's fields and its switch, in a settings window shown on the sync section.
+    struct Pane {
+        Gtk::Entry* address = nullptr;
+        Gtk::Entry* user = nullptr;
+        Gtk::Entry* password = nullptr;
+        Gtk::Entry* words = nullptr;
+        Gtk::Switch* toggle = nullptr;
+    };
+    std::optional<Pane> showPane() {
+        settings.showSection(*window, "sync");
+        settings.present();
+        if (!runMainLoopUntil([&] { return settings.view() && settings.view()->pane(); }, 30))
+            return std::nullopt;
+        auto& pane = *settings.view()->pane();
+        Pane out{find<Gtk::Entry>(pane, "server address"), find<Gtk::Entry>(pane, "user name"),
+                 find<Gtk::Entry>(pane, "password"), find<Gtk::Entry>(pane, "sync passphrase"),
+                 find<Gtk::Switch>(pane, "sync with your server")};
+        if (!out.address || !out.user || !out.password || !out.words || !out.toggle) return std::nullopt;
+        return out;
+    }
+    void typeAccount(const Pane& pane) {
+        pane.address->set_text(server.address());
+        pane.user->set_text("sync");
+        pane.password->set_text("secret words");
+        pane.words->set_text(passphrase);
+    }
+
     LighttpdWebDAV server;
     MirlSettingsWindow settings;
 };
 
 TEST_F(SyncPaneTest, TurningSyncOnFromThePaneBringsThisProfileToAnotherDataFolder) {
     app.updateProfile(first, [](Profile& p) { p.name = "Ada at home"; });
-    settings.showSection(*window, "sync");
-    settings.present();
-    ASSERT_TRUE(runMainLoopUntil([&] { return settings.view() && settings.view()->pane(); }, 30));
-    auto& pane = *settings.view()->pane();
-    auto* address = find<Gtk::Entry>(pane, "server address");
-    auto* user = find<Gtk::Entry>(pane, "user name");
-    auto* password = find<Gtk::Entry>(pane, "password");
-    auto* words = find<Gtk::Entry>(pane, "sync passphrase");
-    auto* toggle = find<Gtk::Switch>(pane, "sync with your server");
-    ASSERT_TRUE(address && user && password && words && toggle);
+    auto shown = showPane();
+    ASSERT_TRUE(shown);
+    auto [address, user, password, words, toggle] = *shown;
     // The settings search's sync entry scrolls to the switch.
     auto* anchored = settings.view()->findAnchor("icloud-sync");
     ASSERT_TRUE(anchored);
@@ -75,10 +95,7 @@ TEST_F(SyncPaneTest, TurningSyncOnFromThePaneBringsThisProfileToAnotherDataFolde
     EXPECT_FALSE(words->get_visibility());
     EXPECT_FALSE(password->get_visibility());
 
-    address->set_text(server.address());
-    user->set_text("sync");
-    password->set_text("secret words");
-    words->set_text(passphrase);
+    typeAccount(*shown);
     toggle->set_active(true);
     auto& sync = app.cloudSync();
     ASSERT_TRUE(waitFor(env, [&] { return sync.enabled.get() && !sync.busy.get() && sync.lastSync.get(); }))
@@ -236,6 +253,61 @@ TEST_F(SyncPaneTest, ASavedChatReachesAnotherDataFolderOnceTheArchiveHasSealedIt
         if (!entry.is_regular_file()) continue;
         EXPECT_EQ(readFile(entry.path()).find("first computer"), std::string::npos) << entry.path();
     }
+}
+
+// The switch turns sync off and on again as often as the user likes, and on again after the
+// copy on the server was removed: the keys are stored by then, so each start goes straight to
+// the server from inside the switch's own change.
+TEST_F(SyncPaneTest, TheSwitchTurnsSyncOffAndOnAgainAndOnAfterTheServerCopyWasRemoved) {
+    auto shown = showPane();
+    ASSERT_TRUE(shown);
+    typeAccount(*shown);
+    auto* toggle = shown->toggle;
+    auto& sync = app.cloudSync();
+    auto turnedOn = [&] {
+        return waitFor(
+            env, [&] { return sync.enabled.get() && !sync.busy.get() && sync.status.get() == "up to date"; });
+    };
+    toggle->set_active(true);
+    ASSERT_TRUE(turnedOn()) << sync.status.get().value_or("");
+    auto* status = dynamic_cast<Gtk::Label*>(settings.view()->findAnchor("sync-status"));
+    ASSERT_TRUE(status);
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        toggle->set_active(false);
+        EXPECT_FALSE(sync.enabled.get());
+        EXPECT_EQ(sync.status.get(), "sync is off");
+        app.updateProfile(first, [&](Profile& p) { p.name = "renamed while off " + std::to_string(round); });
+        toggle->set_active(true);
+        ASSERT_TRUE(turnedOn()) << sync.status.get().value_or("");
+        EXPECT_TRUE(toggle->get_active());
+        EXPECT_EQ(status->get_text(), "up to date");
+    }
+
+    sync.removeCloudData();
+    ASSERT_TRUE(waitFor(env, [&] { return !sync.busy.get(); }));
+    EXPECT_EQ(sync.status.get(),
+              "sync data removed from your server. Local profiles, tabs and settings are kept.");
+    EXPECT_FALSE(toggle->get_active());
+    EXPECT_FALSE(std::filesystem::exists(server.folder() / "app.quorvel.mirl" / "MirlSyncV1"));
+    toggle->set_active(true);
+    ASSERT_TRUE(turnedOn()) << sync.status.get().value_or("");
+    EXPECT_TRUE(toggle->get_active());
+
+    // Another data folder joins the new copy and finds the last name.
+    TestEnvironment otherEnv;
+    wakesLoop(otherEnv);
+    BrowserApplication other(otherEnv.environment());
+    other.onboardingVisible = false;
+    bool done = false;
+    other.sync().turnOn({server.address(), "sync", "secret words"}, passphrase, [&] { done = true; });
+    ASSERT_TRUE(waitFor(otherEnv, [&] {
+        return done && other.cloudSync().enabled.get() && !other.cloudSync().busy.get() &&
+               other.cloudSync().status.get() == "up to date";
+    })) << other.cloudSync().status.get().value_or("");
+    ASSERT_TRUE(other.profile(first));
+    EXPECT_EQ(other.profile(first)->name, "renamed while off 1");
 }
 
 }  // namespace
