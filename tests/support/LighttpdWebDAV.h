@@ -21,6 +21,7 @@ public:
 
     // "http://127.0.0.1:<port>/dav/"
     std::string address() const;
+    int port() const { return port_; }
     // The folder the server's "/dav/" is.
     std::filesystem::path folder() const { return root_.path() / "dav"; }
 

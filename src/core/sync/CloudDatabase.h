@@ -45,6 +45,8 @@ public:
     Code code() const { return code_; }
     // With serverRecordChanged: the record as the server has it now.
     std::optional<CloudRecord> serverRecord;
+    // The server's HTTP status, when it answered with an error of its own.
+    std::optional<long> httpStatus;
 
 private:
     Code code_;

@@ -28,21 +28,35 @@ constexpr const char* removedText =
     "sync data removed from your server. Local profiles, tabs and settings are kept.";
 // Conflicts resolved within one pass before the rest waits for the next.
 constexpr int sendRounds = 3;
+constexpr const char* refusedText =
+    "your server refused some changes each time they were sent; local data is retained and they’re sent "
+    "again at the next sync";
 
 using Code = CloudDatabaseError::Code;
 
 std::string codeText(const CloudDatabaseError& error) {
     switch (error.code()) {
         case Code::networkUnavailable:
-        case Code::networkFailure:
             return "offline — changes will sync when your connection returns";
+        case Code::networkFailure:
+            return "your server didn’t answer in time — changes are queued";
+        case Code::serverResponseLost:
+            return "your server’s answer was cut off or couldn’t be read — changes are queued";
+        case Code::serverRejectedRequest:
+            if (error.httpStatus && *error.httpStatus >= 500)
+                return "your server reported an error (HTTP " + std::to_string(*error.httpStatus) +
+                       ") — changes are queued";
+            if (error.httpStatus)
+                return "your server refused the request (HTTP " + std::to_string(*error.httpStatus) +
+                       ") — changes are queued";
+            return "your server refused the request — changes are queued";
         case Code::permissionFailure:
             return "your server isn’t configured for sync";
         case Code::serviceUnavailable:
         case Code::requestRateLimited:
             return "your server is temporarily unavailable — changes are queued";
         case Code::notAuthenticated:
-            return "sign in to your server in sync settings to resume sync";
+            return "your server refused the user name or password — check them in sync settings";
         case Code::quotaExceeded:
             return "your server’s storage is full. Free up space, then sync again.";
         case Code::partialFailure:
@@ -341,9 +355,14 @@ void ICloudSync::send(const Uuid& generation, int round) {
     auto key = environment_.recordKey ? environment_.recordKey() : std::nullopt;
     if (journal_.dirty.empty() || !key || round >= sendRounds) {
         lastSync = environment_.clock->now();
-        return endPass(generation, passErrors_ || !journal_.dirty.empty()
-                                       ? std::nullopt
-                                       : std::optional<std::string>(upToDateText));
+        // "up to date" only once every change is on the server; a server that answers every save
+        // with a conflict says so instead of leaving the pass looking unfinished.
+        std::optional<std::string> text;
+        if (!passErrors_ && journal_.dirty.empty())
+            text = upToDateText;
+        else if (!passErrors_ && round >= sendRounds)
+            text = refusedText;
+        return endPass(generation, text);
     }
     std::vector<CloudRecord> batch;
     for (const auto& name : journal_.dirty) {

@@ -1,6 +1,8 @@
 #include "core/sync/WebDAVClient.h"
 
 #include <cstdlib>
+#include <mutex>
+#include <set>
 
 #include "core/base/Text.h"
 #include "core/base/UrlValue.h"
@@ -12,6 +14,31 @@ namespace mirl {
 namespace {
 
 constexpr long davTimeoutMilliseconds = 30000;
+
+// Where the password may go with the first request: over https, or to this computer itself.
+// Elsewhere on the local network the server asks first, so it never crosses it unasked.
+bool sendsCredentialsFirst(const Url& url) {
+    auto scheme = asciiLowercased(url.scheme().value_or(""));
+    if (scheme == "https") return true;
+    std::string host = asciiLowercased(url.host().value_or(""));
+    if (host.size() > 1 && host.front() == '[') host = host.substr(1, host.size() - 2);
+    return host == "localhost" || host.ends_with(".localhost") || host == "::1" || host.starts_with("127.");
+}
+
+std::string originOf(const Url& url) {
+    return asciiLowercased(url.scheme().value_or("")) + "://" + asciiLowercased(url.host().value_or("")) +
+           ":" + std::to_string(url.port().value_or(0));
+}
+
+// Servers that answered Basic with a Digest challenge: later requests there go through
+// Digest's own exchange.
+std::mutex digestMutex;
+std::set<std::string> digestOrigins;
+
+bool usesDigest(const std::string& origin) {
+    std::lock_guard guard(digestMutex);
+    return digestOrigins.contains(origin);
+}
 
 struct DavHeaderList {
     curl_slist* items = nullptr;
@@ -55,12 +82,20 @@ struct DavExchange final : CurlRequest {
         auto* exchange = static_cast<DavExchange*>(self);
         std::string_view line(data, size * count);
         auto colon = line.find(':');
-        if (colon != std::string_view::npos && asciiLowercased(line.substr(0, colon)) == "etag") {
+        if (colon != std::string_view::npos) {
+            auto name = asciiLowercased(line.substr(0, colon));
             auto value = trimmedWhitespaceAndNewlines(line.substr(colon + 1));
-            if (!value.empty()) exchange->response.etag = std::string(value);
+            if (name == "etag" && !value.empty()) exchange->response.etag = std::string(value);
+            if (name == "last-modified" && !value.empty())
+                exchange->response.lastModified = std::string(value);
+            if (name == "www-authenticate") exchange->response.challenges.push_back(asciiLowercased(value));
         }
         // A new head (after an authentication challenge) starts over.
-        if (line.starts_with("HTTP/")) exchange->response.etag.reset();
+        if (line.starts_with("HTTP/")) {
+            exchange->response.etag.reset();
+            exchange->response.lastModified.reset();
+            exchange->response.challenges.clear();
+        }
         return size * count;
     }
 };
@@ -76,6 +111,30 @@ bool isAllowedWebDAVAddress(const std::string& address) {
 
 void sendWebDAVRequest(MainQueue& queue, const WebDAVAccount& account, WebDAVRequest request,
                        std::size_t bodyLimit, std::function<void(WebDAVResponse)> done) {
+    auto url = Url::parse(request.url);
+    long scheme = CURLAUTH_BASIC | CURLAUTH_DIGEST;
+    if (url && sendsCredentialsFirst(*url)) {
+        auto origin = originOf(*url);
+        if (usesDigest(origin)) {
+            scheme = CURLAUTH_DIGEST;
+        } else {
+            // Basic alone makes curl send the password at once instead of waiting to be asked:
+            // no request goes twice. A server that wants Digest says so, and is asked again.
+            scheme = CURLAUTH_BASIC;
+            done = [&queue, account, request, bodyLimit, origin,
+                    done = std::move(done)](WebDAVResponse response) {
+                bool digestOnly = response.status == 401 && !response.challenges.empty();
+                for (const auto& challenge : response.challenges)
+                    if (!challenge.starts_with("digest")) digestOnly = false;
+                if (!digestOnly) return done(std::move(response));
+                {
+                    std::lock_guard guard(digestMutex);
+                    digestOrigins.insert(origin);
+                }
+                sendWebDAVRequest(queue, account, request, bodyLimit, done);
+            };
+        }
+    }
     auto exchange = std::make_shared<DavExchange>();
     exchange->queue = &queue;
     exchange->done = std::move(done);
@@ -104,7 +163,7 @@ void sendWebDAVRequest(MainQueue& queue, const WebDAVAccount& account, WebDAVReq
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, exchange->request.body->data());
     }
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, exchange->headers.items);
-    curl_easy_setopt(easy, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC | CURLAUTH_DIGEST));
+    curl_easy_setopt(easy, CURLOPT_HTTPAUTH, scheme);
     curl_easy_setopt(easy, CURLOPT_USERNAME, exchange->user.c_str());
     curl_easy_setopt(easy, CURLOPT_PASSWORD, exchange->password.c_str());
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, DavExchange::onBody);
@@ -127,6 +186,10 @@ std::optional<CloudDatabaseError> webDAVError(const WebDAVResponse& response) {
             return CloudDatabaseError(Code::permissionFailure, "The server’s certificate isn’t trusted.");
         case CURLE_WRITE_ERROR:
             return CloudDatabaseError(Code::serverResponseLost, "The server’s answer is too large.");
+        // The server was there but its answer broke off.
+        case CURLE_PARTIAL_FILE:
+        case CURLE_GOT_NOTHING:
+            return CloudDatabaseError(Code::serverResponseLost, "The server’s answer was cut off.");
         case CURLE_UNSUPPORTED_PROTOCOL:
         case CURLE_URL_MALFORMAT:
             return CloudDatabaseError(Code::serverRejectedRequest, "The server address can’t be used.");
@@ -141,7 +204,9 @@ std::optional<CloudDatabaseError> webDAVError(const WebDAVResponse& response) {
     if (status >= 502 && status <= 504)
         return CloudDatabaseError(Code::serviceUnavailable, "The server is unavailable.");
     if (status == 507) return CloudDatabaseError(Code::quotaExceeded, "The server is out of space.");
-    return CloudDatabaseError(Code::serverRejectedRequest, "The server refused the request.");
+    CloudDatabaseError refused(Code::serverRejectedRequest, "The server refused the request.");
+    refused.httpStatus = status;
+    return refused;
 }
 
 }  // namespace mirl

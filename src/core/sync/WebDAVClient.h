@@ -33,13 +33,17 @@ struct WebDAVResponse {
     long status = 0;
     std::string body;
     std::optional<std::string> etag;
+    // The Last-Modified header as the server wrote it.
+    std::optional<std::string> lastModified;
+    // The WWW-Authenticate challenges of the last head, lower case.
+    std::vector<std::string> challenges;
     // The body passed the cap and was cut off.
     bool tooLarge = false;
 };
 
 // Sends one request on the program's shared transfer worker: https, or http to a host on the
-// local network only; no redirects, Basic or Digest sign-in, 30 seconds. The answer runs on
-// `queue`.
+// local network only; no redirects, Basic or Digest sign-in (Basic with the first request over
+// https and to this computer), 30 seconds. The answer runs on `queue`.
 void sendWebDAVRequest(MainQueue& queue, const WebDAVAccount& account, WebDAVRequest request,
                        std::size_t bodyLimit, std::function<void(WebDAVResponse)> done);
 

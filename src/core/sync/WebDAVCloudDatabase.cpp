@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "core/base/HexDigest.h"
 #include "core/base/UrlValue.h"
 #include "core/sync/SyncSealing.h"
 #include "core/sync/WebDAVMultistatus.h"
@@ -34,6 +35,21 @@ WebDAVRequest propfind(std::string url, const char* depth) {
 }
 
 bool succeeded(const WebDAVResponse& response) { return !webDAVError(response).has_value(); }
+
+// Some servers tag no file at all (sabre/dav's plain file-system classes give no ETag). Their
+// records carry a tag made here from the file's content instead; a save over such a record
+// reads the file first and writes only when it is the one this computer saw.
+constexpr std::string_view contentTagPrefix = "mirl-content:";
+
+std::string contentTag(std::string_view body) { return std::string(contentTagPrefix) + hexDigest(body); }
+bool isContentTag(const std::optional<std::string>& tag) { return tag && tag->starts_with(contentTagPrefix); }
+
+// A weak tag never matches If-Match, which compares strongly: Apache tags a file changed within
+// the current second weakly in its GET and PUT answers (while its listing tags it strongly).
+std::optional<std::string> strongTag(const std::optional<std::string>& tag) {
+    if (!tag || tag->starts_with("W/")) return std::nullopt;
+    return tag;
+}
 
 std::string pathOf(const std::string& url) {
     auto parsed = Url::parse(url);
@@ -175,9 +191,10 @@ void WebDAVCloudDatabase::fetchNext(std::shared_ptr<Fetch> fetch) {
                  return fetch->done(std::nullopt, davFailure(response));
              } else {
                  auto listed = fetch->listing.find(name);
-                 std::optional<std::string> tag = response.etag;
-                 if (!tag && listed != fetch->listing.end()) tag = listed->second;
-                 if (tag) fetch->listing[name] = *tag;
+                 auto tag = strongTag(response.etag);
+                 if (!tag && listed != fetch->listing.end()) tag = strongTag(listed->second);
+                 if (!tag) tag = contentTag(response.body);
+                 fetch->listing[name] = *tag;
                  fetch->changes.records.push_back({name, std::move(response.body), tag});
              }
              self.fetchNext(fetch);
@@ -205,9 +222,32 @@ void WebDAVCloudDatabase::saveNext(std::shared_ptr<Save> save) {
         return saveNext(save);
     }
     auto url = zoneURL() + *file;
-    std::vector<std::string> headers = {
-        "Content-Type: application/json",
-        record.changeTag ? "If-Match: " + *record.changeTag : "If-None-Match: *"};
+    if (!isContentTag(record.changeTag))
+        return put(save, record, url,
+                   record.changeTag ? "If-Match: " + *record.changeTag : "If-None-Match: *");
+    send({"GET", url, {}, std::nullopt}, syncRecordFileByteLimit,
+         [save, record, url](WebDAVCloudDatabase& self, WebDAVResponse current) {
+             if (current.result == CURLE_OK && current.status == 404) {
+                 save->result.failed.emplace(
+                     record.name, CloudDatabaseError(Code::unknownItem, "The record isn’t on the server."));
+                 return self.saveNext(save);
+             }
+             if (!succeeded(current)) {
+                 save->result.failed.emplace(record.name, *webDAVError(current));
+                 return self.saveNext(save);
+             }
+             if (contentTag(current.body) != *record.changeTag)
+                 return self.serverCopy(save, record, url, std::move(current));
+             // Unchanged since this computer saw it; the date narrows what could come between.
+             self.put(save, record, url,
+                      current.lastModified ? "If-Unmodified-Since: " + *current.lastModified : std::string());
+         });
+}
+
+void WebDAVCloudDatabase::put(std::shared_ptr<Save> save, const CloudRecord& record, const std::string& url,
+                              const std::string& condition) {
+    std::vector<std::string> headers = {"Content-Type: application/json"};
+    if (!condition.empty()) headers.push_back(condition);
     auto fail = [save, name = record.name](CloudDatabaseError error) {
         save->result.failed.emplace(name, error);
     };
@@ -217,23 +257,13 @@ void WebDAVCloudDatabase::saveNext(std::shared_ptr<Save> save) {
                  // Changed elsewhere, or gone: the server's copy decides which.
                  return self.send(
                      {"GET", url, {}, std::nullopt}, syncRecordFileByteLimit,
-                     [save, fail, record](WebDAVCloudDatabase& self, WebDAVResponse current) {
+                     [save, fail, record, url](WebDAVCloudDatabase& self, WebDAVResponse current) {
                          if (current.result == CURLE_OK && current.status == 404) {
                              fail(CloudDatabaseError(Code::unknownItem, "The record isn’t on the server."));
                          } else if (!succeeded(current)) {
                              fail(*webDAVError(current));
                          } else {
-                             auto url = self.zoneURL() + *recordFileName(record.name);
-                             return self.tagOf(
-                                 url, current.etag,
-                                 [save, fail, record, body = current.body](WebDAVCloudDatabase& self,
-                                                                           std::optional<std::string> tag) {
-                                     CloudDatabaseError changed(Code::serverRecordChanged,
-                                                                "The record changed on the server.");
-                                     changed.serverRecord = CloudRecord{record.name, body, tag};
-                                     fail(changed);
-                                     self.saveNext(save);
-                                 });
+                             return self.serverCopy(save, record, url, std::move(current));
                          }
                          self.saveNext(save);
                      });
@@ -246,22 +276,35 @@ void WebDAVCloudDatabase::saveNext(std::shared_ptr<Save> save) {
                  fail(*error);
                  return self.saveNext(save);
              }
-             auto saved = [save, record](WebDAVCloudDatabase& self, std::optional<std::string> tag) {
-                 save->result.saved.push_back({record.name, record.body, std::move(tag)});
-                 self.saveNext(save);
-             };
-             self.tagOf(url, response.etag, saved);
+             self.tagOf(url, response.etag,
+                        [save, record](WebDAVCloudDatabase& self, std::optional<std::string> tag) {
+                            save->result.saved.push_back(
+                                {record.name, record.body, tag ? tag : contentTag(record.body)});
+                            self.saveNext(save);
+                        });
          });
+}
+
+void WebDAVCloudDatabase::serverCopy(std::shared_ptr<Save> save, const CloudRecord& record,
+                                     const std::string& url, WebDAVResponse current) {
+    tagOf(url, current.etag,
+          [save, record, body = std::move(current.body)](WebDAVCloudDatabase& self,
+                                                         std::optional<std::string> tag) {
+              CloudDatabaseError changed(Code::serverRecordChanged, "The record changed on the server.");
+              changed.serverRecord = CloudRecord{record.name, body, tag ? tag : contentTag(body)};
+              save->result.failed.emplace(record.name, changed);
+              self.saveNext(save);
+          });
 }
 
 void WebDAVCloudDatabase::tagOf(const std::string& url, std::optional<std::string> known,
                                 std::function<void(WebDAVCloudDatabase&, std::optional<std::string>)> done) {
-    if (known) return done(*this, known);
+    if (auto strong = strongTag(known)) return done(*this, strong);
     send(propfind(url, "0"), smallAnswerLimit, [done](WebDAVCloudDatabase& self, WebDAVResponse response) {
         std::optional<std::string> tag;
         if (response.result == CURLE_OK && response.status == 207) try {
                 auto entries = parseMultistatus(response.body);
-                if (entries.size() == 1) tag = entries.front().etag;
+                if (entries.size() == 1) tag = strongTag(entries.front().etag);
             } catch (const MultistatusError&) {
             }
         done(self, tag);

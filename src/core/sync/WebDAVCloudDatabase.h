@@ -11,8 +11,9 @@ namespace mirl {
 
 // Sync's records in a WebDAV folder the user has: the container "app.quorvel.mirl/" under the
 // address holds "key.json" and the zone "MirlSyncV1/", one "<record name>.json" per record;
-// change tags are ETags, so a save over a record changed elsewhere fails with 412. No push:
-// changes are found by listing the zone against the tags seen last time.
+// change tags are ETags, so a save over a record changed elsewhere fails with 412. A server that
+// gives no ETags gets tags made from the files' content, checked by reading before writing. No
+// push: changes are found by listing the zone against the tags seen last time.
 class WebDAVCloudDatabase final : public CloudDatabase {
 public:
     WebDAVCloudDatabase(MainQueue& queue, WebDAVAccount account);
@@ -37,6 +38,12 @@ private:
               std::function<void(WebDAVCloudDatabase&, WebDAVResponse)> done);
     void fetchNext(std::shared_ptr<Fetch> fetch);
     void saveNext(std::shared_ptr<Save> save);
+    // Writes one record under `condition` (a header line, or none).
+    void put(std::shared_ptr<Save> save, const CloudRecord& record, const std::string& url,
+             const std::string& condition);
+    // The record failed as changed on the server, which has `current` now.
+    void serverCopy(std::shared_ptr<Save> save, const CloudRecord& record, const std::string& url,
+                    WebDAVResponse current);
     // The tag of one file, for servers that leave it out of a GET or PUT answer (lighttpd does
     // for a file changed within the current second) but always list it.
     void tagOf(const std::string& url, std::optional<std::string> known,

@@ -166,7 +166,8 @@ TEST_F(ICloudSyncTest, UnconfiguredOrSignedOutSaysWhatToDo) {
     a.configured = true;
     server.accountError = Code::notAuthenticated;
     a.turnOn();
-    EXPECT_EQ(sync.status.get(), "sign in to your server in sync settings to resume sync");
+    EXPECT_EQ(sync.status.get(),
+              "your server refused the user name or password — check them in sync settings");
     EXPECT_FALSE(sync.busy.get());
 
     server.accountError.reset();
@@ -462,18 +463,32 @@ TEST(SyncStatusText, EveryServerCodeHasItsLine) {
     };
     const Case cases[] = {
         {Code::networkUnavailable, "offline — changes will sync when your connection returns"},
-        {Code::networkFailure, "offline — changes will sync when your connection returns"},
+        {Code::networkFailure, "your server didn’t answer in time — changes are queued"},
         {Code::permissionFailure, "your server isn’t configured for sync"},
         {Code::serviceUnavailable, "your server is temporarily unavailable — changes are queued"},
         {Code::requestRateLimited, "your server is temporarily unavailable — changes are queued"},
-        {Code::notAuthenticated, "sign in to your server in sync settings to resume sync"},
+        {Code::notAuthenticated,
+         "your server refused the user name or password — check them in sync settings"},
         {Code::quotaExceeded, "your server’s storage is full. Free up space, then sync again."},
         {Code::partialFailure, "some changes couldn’t be synced with your server; local data is retained"},
-        {Code::serverRejectedRequest, "sync with your server needs attention (15); local data is retained"},
-        {Code::serverResponseLost, "sync with your server needs attention (34); local data is retained"},
+        {Code::serverRejectedRequest, "your server refused the request — changes are queued"},
+        {Code::serverResponseLost,
+         "your server’s answer was cut off or couldn’t be read — changes are queued"},
+        {Code::zoneNotFound, "sync with your server needs attention (26); local data is retained"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(syncStatusText(std::make_exception_ptr(CloudDatabaseError(c.code, "x"))), c.text) << c.code;
+    // What the server answered, in its own number.
+    const std::pair<long, const char*> answered[] = {
+        {500, "your server reported an error (HTTP 500) — changes are queued"},
+        {501, "your server reported an error (HTTP 501) — changes are queued"},
+        {405, "your server refused the request (HTTP 405) — changes are queued"},
+    };
+    for (const auto& [status, text] : answered) {
+        CloudDatabaseError error(Code::serverRejectedRequest, "x");
+        error.httpStatus = status;
+        EXPECT_EQ(syncStatusText(std::make_exception_ptr(error)), text) << status;
+    }
     EXPECT_EQ(syncStatusText(std::make_exception_ptr(ICloudSyncFailure(ICloudSyncFailure::Kind::tooLarge))),
               "There’s too much data in a sync record. Local data is retained.");
 }

@@ -12,10 +12,12 @@
 #include "core/sync/SyncAccount.h"
 #include "core/sync/SyncSealing.h"
 #include "core/sync/WebDAVCloudDatabase.h"
+#include "support/FaultProxy.h"
 #include "support/LighttpdWebDAV.h"
 #include "support/ManualBackgroundQueue.h"
 #include "support/ManualClock.h"
 #include "support/TempDir.h"
+#include "support/WebDAVPeers.h"
 
 namespace mirl {
 namespace {
@@ -106,8 +108,24 @@ struct RealComputer {
         ASSERT_TRUE(sync->enabled.get()) << sync->status.get().value_or("");
         // The start only posts its first pass: wait for that pass too, or the next pass asked
         // for finds sync busy and is dropped.
-        ASSERT_TRUE(queue.runUntil([&] { return sync->lastSync.get() && !sync->busy.get(); }))
-            << sync->status.get().value_or("");
+        ASSERT_TRUE(queue.runUntil([&] {
+            return sync->lastSync.get() && !sync->busy.get() &&
+                   sync->status.get() != "syncing with your server…";
+        })) << sync->status.get().value_or("");
+    }
+    void turnOff() {
+        sync->setEnabled(false);
+        ASSERT_FALSE(sync->enabled.get());
+        ASSERT_FALSE(sync->busy.get());
+        ASSERT_EQ(sync->status.get(), "sync is off");
+    }
+    void removeServerData() {
+        sync->removeCloudData();
+        ASSERT_TRUE(sync->busy.get()) << sync->status.get().value_or("");
+        ASSERT_TRUE(queue.runUntil([&] { return !sync->busy.get(); }));
+        ASSERT_EQ(sync->status.get(),
+                  "sync data removed from your server. Local profiles, tabs and settings are kept.");
+        ASSERT_FALSE(sync->enabled.get());
     }
     void pass() {
         sync->syncNow();
@@ -275,7 +293,179 @@ TEST(SyncKeysOnWebDAV, TheFirstComputerMakesTheKeyFileTheOthersNeedTheSamePassph
 
     auto signedOut = openKeys(queue, WebDAVAccount{server.address(), "sync", "other words"}, passphrase);
     EXPECT_FALSE(signedOut.keys);
-    EXPECT_EQ(signedOut.problem, "sign in to your server in sync settings to resume sync");
+    EXPECT_EQ(signedOut.problem,
+              "your server refused the user name or password — check them in sync settings");
+}
+
+// Every server the sync is tested with: the ones that tag files and honour conditions, one that
+// ignores the conditions and one that gives no tags at all.
+class TwoComputersOnEachServer : public testing::TestWithParam<test::WebDAVPeerKind> {};
+
+TEST_P(TwoComputersOnEachServer, ChangesTravelBothWaysAcrossOffAndOnAndARemovedCopy) {
+    test::WebDAVPeer server(GetParam());
+    TransferQueue queue;
+    test::ManualClock clock;
+    WebDAVAccount account{server.address(), "sync", "secret words"};
+    auto key = serverKey(queue, account, passphrase, true);
+    ASSERT_FALSE(key.empty());
+    RealComputer a(queue, clock, account, key, "Ada’s profile");
+    RealComputer b(queue, clock, account, key, "Ada’s profile");
+    b.state.profiles[0].id = id(2);
+    a.turnOn();
+    b.turnOn();
+    a.pass();
+    auto nameOn = [](RealComputer& computer, int profile) {
+        for (const auto& p : computer.state.profiles)
+            if (p.id == id(profile)) return p.name;
+        return std::string("(missing)");
+    };
+    auto upToDate = [](RealComputer& computer) {
+        std::string dirty;
+        for (const auto& name : computer.sync->journal().dirty) dirty += " " + name;
+        return computer.sync->status.get().value_or("") + dirty;
+    };
+    ASSERT_EQ(nameOn(a, 2), "Ada’s profile") << upToDate(a) << " / " << upToDate(b);
+    ASSERT_EQ(nameOn(b, 1), "Ada’s profile") << upToDate(a) << " / " << upToDate(b);
+
+    // A change each way.
+    a.edit([](Profile& p) { p.name = "from A"; });
+    a.pass();
+    b.pass();
+    EXPECT_EQ(nameOn(b, 1), "from A") << upToDate(b);
+    b.edit([](Profile& p) { p.tint = 9; });
+    b.pass();
+    a.pass();
+    EXPECT_EQ(a.personal().tint, 9) << upToDate(a);
+    EXPECT_EQ(upToDate(a), "up to date");
+    EXPECT_EQ(upToDate(b), "up to date");
+
+    // Off and on again, on each computer; what changed while off goes once sync is back.
+    for (auto* computer : {&a, &b}) {
+        SCOPED_TRACE(computer == &a ? "A off and on" : "B off and on");
+        computer->turnOff();
+        computer->personal().name = computer == &a ? "changed on A while off" : "changed on B while off";
+        computer->turnOn();
+        EXPECT_EQ(upToDate(*computer), "up to date");
+        auto* other = computer == &a ? &b : &a;
+        other->pass();
+        EXPECT_EQ(nameOn(*other, 1), computer->personal().name) << upToDate(*other);
+    }
+
+    // The copy on the server removed from each computer in turn and set up again from it.
+    for (auto* computer : {&a, &b}) {
+        SCOPED_TRACE(computer == &a ? "removed from A" : "removed from B");
+        auto* other = computer == &a ? &b : &a;
+        computer->removeServerData();
+        EXPECT_FALSE(std::filesystem::exists(server.folder() / "app.quorvel.mirl" / "MirlSyncV1"));
+        // The other computer finds the copy gone and stops until it is turned on again.
+        other->pass();
+        EXPECT_FALSE(other->sync->enabled.get());
+        EXPECT_EQ(upToDate(*other),
+                  "Data on your server was removed. Local data is kept; turn sync on to start again.");
+        computer->turnOn();
+        EXPECT_EQ(upToDate(*computer), "up to date");
+        other->turnOn();
+        EXPECT_EQ(upToDate(*other), "up to date");
+        computer->edit([](Profile& p) { p.name += " again"; });
+        computer->pass();
+        other->pass();
+        EXPECT_EQ(nameOn(*other, 1), computer->personal().name) << upToDate(*other);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, TwoComputersOnEachServer,
+                         testing::Values(test::WebDAVPeerKind::lighttpd, test::WebDAVPeerKind::apache,
+                                         test::WebDAVPeerKind::rclone, test::WebDAVPeerKind::sabre),
+                         [](const auto& info) { return std::string(test::webDAVPeerName(info.param)); });
+
+// Faults between this computer and its server, made by a proxy in front of a real one: each
+// ends in a status that says what happened, nothing is lost, and the next pass succeeds.
+// A computer that syncs with a real server through the proxy, turned on.
+struct SyncThroughAFaultProxy : testing::Test {
+    test::LighttpdWebDAV server;
+    test::FaultProxy proxy{server.port()};
+    TransferQueue queue;
+    test::ManualClock clock;
+    WebDAVAccount account{"http://127.0.0.1:" + std::to_string(proxy.port()) + "/dav/", "sync",
+                          "secret words"};
+    std::string key = serverKey(queue, account, passphrase, true);
+    RealComputer a{queue, clock, account, key, "Ada’s profile"};
+
+    void SetUp() override { a.turnOn(); }
+};
+
+TEST_F(SyncThroughAFaultProxy, EachFaultSaysWhatHappenedAndTheNextPassSendsEverything) {
+    ASSERT_EQ(a.sync->status.get(), "up to date");
+
+    using Request = test::FaultProxy::Request;
+    using Fault = test::FaultProxy::Fault;
+    auto always = [](Fault fault, int status = 0) {
+        return [=](const Request&) { return test::FaultProxy::Decision{fault, status}; };
+    };
+    auto onPut = [](int status) {
+        return [=](const Request& request) {
+            return request.method == "PUT" ? test::FaultProxy::Decision{Fault::status, status}
+                                           : test::FaultProxy::Decision{};
+        };
+    };
+    struct Case {
+        const char* fault;
+        std::function<test::FaultProxy::Decision(const Request&)> decide;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"the listing cut off", always(Fault::truncated),
+         "your server’s answer was cut off or couldn’t be read — changes are queued"},
+        {"an error of the server", always(Fault::status, 500),
+         "your server reported an error (HTTP 500) — changes are queued"},
+        {"every save refused", onPut(412),
+         "your server refused some changes each time they were sent; local data is retained and they’re sent "
+         "again at the next sync"},
+        {"the password changed on the server", always(Fault::status, 401),
+         "your server refused the user name or password — check them in sync settings"},
+        {"the server overloaded", always(Fault::status, 503),
+         "your server is temporarily unavailable — changes are queued"},
+        {"the server full", onPut(507), "your server’s storage is full. Free up space, then sync again."},
+        {"a method the server refuses", always(Fault::status, 405),
+         "your server refused the request (HTTP 405) — changes are queued"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        proxy.setFaults(c.decide);
+        a.edit([&](Profile& p) { p.name = c.fault; });
+        a.pass();
+        EXPECT_EQ(a.sync->status.get(), c.status);
+        EXPECT_TRUE(a.sync->enabled.get());
+        EXPECT_FALSE(a.sync->journal().dirty.empty());
+        proxy.setFaults(nullptr);
+        a.pass();
+        EXPECT_EQ(a.sync->status.get(), "up to date");
+        EXPECT_TRUE(a.sync->journal().dirty.empty());
+    }
+
+    // What reached the server is the last name, sealed: another computer reads it.
+    RealComputer b(queue, clock, account, key, "B’s own");
+    b.turnOn();
+    EXPECT_EQ(b.personal().name, "a method the server refuses");
+}
+
+// The account knows its server wants Basic: over loopback (as over https) the password goes
+// with the first request, so nothing is sent twice after a challenge.
+TEST_F(SyncThroughAFaultProxy, EveryRequestCarriesItsCredentialsFromTheFirst) {
+    a.edit([](Profile& p) { p.name = "renamed"; });
+    a.pass();
+    ASSERT_EQ(a.sync->status.get(), "up to date");
+    auto requests = proxy.requests();
+    ASSERT_GT(requests.size(), 5u);
+    std::map<std::string, int> puts;
+    for (const auto& request : requests) {
+        EXPECT_TRUE(request.hasCredentials) << request.method << " " << request.path;
+        if (request.method == "PUT") ++puts[request.path.substr(request.path.rfind('/') + 1)];
+    }
+    // Each body went once: the key file, and the profile when sync came on and after the rename.
+    EXPECT_EQ(puts["key.json"], 1);
+    EXPECT_EQ(puts["profile." + id(1).toString() + ".json"], 2);
+    for (const auto& [file, count] : puts) EXPECT_LE(count, 2) << file;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "support/LighttpdWebDAV.h"
 #include "support/LoopbackServer.h"
 #include "support/WaitingMainQueue.h"
+#include "support/WebDAVPeers.h"
 
 namespace mirl {
 namespace {
@@ -217,6 +218,8 @@ TEST(WebDAVCloudDatabase, StatusesMapToTheCodesSyncKnows) {
         {CURLE_OK, 500, Code::serverRejectedRequest},
         {CURLE_COULDNT_CONNECT, 0, Code::networkUnavailable},
         {CURLE_OPERATION_TIMEDOUT, 0, Code::networkFailure},
+        {CURLE_PARTIAL_FILE, 200, Code::serverResponseLost},
+        {CURLE_GOT_NOTHING, 0, Code::serverResponseLost},
         {CURLE_PEER_FAILED_VERIFICATION, 0, Code::permissionFailure},
     };
     for (const auto& c : cases) {
@@ -228,6 +231,49 @@ TEST(WebDAVCloudDatabase, StatusesMapToTheCodesSyncKnows) {
             << c.result << " " << c.status;
     }
 }
+
+// A save over a record changed elsewhere is refused with the server's copy, whether the server
+// tags files (lighttpd, Apache) or not (sabre/dav): then the tag is made from the content and the
+// file is read before it is written. rclone's server honours no condition, so it is not here.
+class ConflictsOnEachServer : public testing::TestWithParam<test::WebDAVPeerKind> {};
+
+TEST_P(ConflictsOnEachServer, AStaleSaveIsRefusedWithTheServersCopy) {
+    test::WebDAVPeer server(GetParam());
+    Database db({server.address(), "sync", "secret words"});
+    ASSERT_FALSE(db.saveZone());
+    auto first = db.save({{"preferences", "{\"a\":1}", std::nullopt}});
+    ASSERT_EQ(first.saved.size(), 1u);
+    ASSERT_TRUE(first.saved[0].changeTag);
+    auto [changes, error] = db.fetch(std::nullopt);
+    ASSERT_TRUE(changes);
+    ASSERT_EQ(changes->records.size(), 1u);
+    auto seen = changes->records[0].changeTag;
+    ASSERT_TRUE(seen);
+
+    auto newer = db.save({{"preferences", "{\"a\":2}", seen}});
+    ASSERT_EQ(newer.saved.size(), 1u) << newer.failed.begin()->second.what();
+    ASSERT_TRUE(newer.saved[0].changeTag);
+    EXPECT_NE(newer.saved[0].changeTag, seen);
+    auto stale = db.save({{"preferences", "{\"a\":3}", seen}});
+    ASSERT_EQ(stale.failed.size(), 1u);
+    const auto& conflict = stale.failed.at("preferences");
+    EXPECT_EQ(conflict.code(), Code::serverRecordChanged);
+    ASSERT_TRUE(conflict.serverRecord);
+    EXPECT_EQ(conflict.serverRecord->body, "{\"a\":2}");
+    // With the tag the conflict brought, the save goes.
+    auto merged = db.save({{"preferences", "{\"a\":4}", conflict.serverRecord->changeTag}});
+    EXPECT_EQ(merged.saved.size(), 1u);
+    EXPECT_EQ(readFile(server.folder() / "app.quorvel.mirl" / "MirlSyncV1" / "preferences.json"),
+              "{\"a\":4}");
+    // A new record over one that exists is a conflict too.
+    EXPECT_EQ(db.save({{"preferences", "{}", std::nullopt}}).failed.at("preferences").code(),
+              Code::serverRecordChanged);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ConflictsOnEachServer,
+                         testing::Values(test::WebDAVPeerKind::lighttpd, test::WebDAVPeerKind::apache,
+                                         test::WebDAVPeerKind::sabre),
+                         [](const auto& info) { return std::string(test::webDAVPeerName(info.param)); });
 
 }  // namespace
 }  // namespace mirl

@@ -1,0 +1,168 @@
+#include "support/FaultProxy.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+#include "core/base/Text.h"
+
+namespace mirl::test {
+
+namespace {
+
+bool sendWhole(int socket, std::string_view bytes) {
+    while (!bytes.empty()) {
+        auto sent = ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (sent <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(sent));
+    }
+    return true;
+}
+
+// The head and as much of the body as its Content-Length says.
+bool readWholeRequest(int socket, std::string& head, std::string& body) {
+    std::string data;
+    char buffer[8192];
+    std::size_t end;
+    while ((end = data.find("\r\n\r\n")) == std::string::npos) {
+        auto got = ::recv(socket, buffer, sizeof buffer, 0);
+        if (got <= 0) return false;
+        data.append(buffer, static_cast<std::size_t>(got));
+    }
+    head = data.substr(0, end + 2);
+    body = data.substr(end + 4);
+    std::size_t length = 0;
+    for (std::size_t start = head.find("\r\n") + 2; start < head.size();) {
+        auto stop = head.find("\r\n", start);
+        std::string_view line(head.data() + start, stop - start);
+        auto colon = line.find(':');
+        if (colon != std::string_view::npos && asciiLowercased(line.substr(0, colon)) == "content-length")
+            length = std::stoul(std::string(trimmedWhitespaceAndNewlines(line.substr(colon + 1))));
+        start = stop + 2;
+    }
+    while (body.size() < length) {
+        auto got = ::recv(socket, buffer, sizeof buffer, 0);
+        if (got <= 0) return false;
+        body.append(buffer, static_cast<std::size_t>(got));
+    }
+    return true;
+}
+
+// The head with "Connection: close" in place of whatever the client asked, so that the
+// server's answer ends where its connection does.
+std::string closingHead(const std::string& head) {
+    std::string out;
+    for (std::size_t start = 0; start < head.size();) {
+        auto stop = head.find("\r\n", start);
+        std::string_view line(head.data() + start, stop - start);
+        auto colon = line.find(':');
+        if (colon == std::string_view::npos || asciiLowercased(line.substr(0, colon)) != "connection")
+            out.append(line).append("\r\n");
+        start = stop + 2;
+    }
+    return out + "Connection: close\r\n\r\n";
+}
+
+std::string forwarded(int port, const std::string& request) {
+    int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    std::string answer;
+    if (socket >= 0 && ::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        sendWhole(socket, request)) {
+        char buffer[8192];
+        ssize_t got;
+        while ((got = ::recv(socket, buffer, sizeof buffer, 0)) > 0)
+            answer.append(buffer, static_cast<std::size_t>(got));
+    }
+    if (socket >= 0) ::close(socket);
+    return answer;
+}
+
+}  // namespace
+
+FaultProxy::FaultProxy(int upstreamPort) : upstream_(upstreamPort) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener_, 64) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        throw std::runtime_error("no loopback socket for the fault proxy");
+    port_ = ntohs(address.sin_port);
+    accept_ = std::thread([this] {
+        while (!stopping_) {
+            int client = ::accept(listener_, nullptr, nullptr);
+            if (client < 0) break;
+            std::lock_guard guard(mutex_);
+            connections_.emplace_back([this, client] { serve(client); });
+        }
+    });
+}
+
+FaultProxy::~FaultProxy() {
+    stopping_ = true;
+    ::shutdown(listener_, SHUT_RDWR);
+    accept_.join();
+    ::close(listener_);
+    std::vector<std::thread> running;
+    {
+        std::lock_guard guard(mutex_);
+        running = std::move(connections_);
+    }
+    for (auto& connection : running) connection.join();
+}
+
+void FaultProxy::setFaults(std::function<Decision(const Request&)> decide) {
+    std::lock_guard guard(mutex_);
+    decide_ = std::move(decide);
+}
+
+std::vector<FaultProxy::Request> FaultProxy::requests() {
+    std::lock_guard guard(mutex_);
+    return requests_;
+}
+
+void FaultProxy::serve(int client) {
+    std::string head, body;
+    if (readWholeRequest(client, head, body)) {
+        Request request;
+        request.head = head;
+        auto space = head.find(' ');
+        request.method = head.substr(0, space);
+        request.path = head.substr(space + 1, head.find(' ', space + 1) - space - 1);
+        request.hasCredentials = asciiLowercased(head).find("\r\nauthorization:") != std::string::npos;
+        Decision decision;
+        {
+            std::lock_guard guard(mutex_);
+            requests_.push_back(request);
+            if (decide_) decision = decide_(request);
+        }
+        switch (decision.fault) {
+            case Fault::none:
+                sendWhole(client, forwarded(upstream_, closingHead(head) + body));
+                break;
+            case Fault::truncated:
+                sendWhole(
+                    client,
+                    "HTTP/1.1 207 Multi-Status\r\nContent-Type: application/xml\r\nContent-Length: 4000\r\n"
+                    "Connection: close\r\n\r\n<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\">");
+                break;
+            case Fault::status:
+                sendWhole(client, "HTTP/1.1 " + std::to_string(decision.status) +
+                                      " Fault\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                break;
+        }
+    }
+    ::shutdown(client, SHUT_WR);
+    ::close(client);
+}
+
+}  // namespace mirl::test

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace mirl::test {
+
+// An HTTP proxy on 127.0.0.1 in front of a server on another loopback port, that passes each
+// request on as it is or answers it with a fault instead. It speaks any method (PROPFIND,
+// MKCOL…), one request per connection.
+class FaultProxy {
+public:
+    struct Request {
+        std::string method;
+        std::string path;
+        // The head as the client sent it, lines as written.
+        std::string head;
+        bool hasCredentials = false;
+    };
+    enum class Fault {
+        none,
+        // An answer whose body breaks off before its length.
+        truncated,
+        // The status `status`, without a body.
+        status,
+    };
+    struct Decision {
+        Fault fault = Fault::none;
+        int status = 0;
+    };
+
+    explicit FaultProxy(int upstreamPort);
+    ~FaultProxy();
+    FaultProxy(const FaultProxy&) = delete;
+    FaultProxy& operator=(const FaultProxy&) = delete;
+
+    int port() const { return port_; }
+    // Decides each request; called on the proxy's threads.
+    void setFaults(std::function<Decision(const Request&)> decide);
+    // Every request so far, in the order they came.
+    std::vector<Request> requests();
+
+private:
+    void serve(int client);
+
+    int upstream_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::mutex mutex_;
+    std::function<Decision(const Request&)> decide_;
+    std::vector<Request> requests_;
+    std::vector<std::thread> connections_;
+    std::thread accept_;
+};
+
+}  // namespace mirl::test
