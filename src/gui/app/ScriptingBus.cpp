@@ -55,8 +55,8 @@ void returnError(GDBusMethodInvocation* invocation, int number, const std::strin
 }
 
 void returnUnknownObject(GDBusMethodInvocation* invocation, const char* path) {
-    g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT, "no object at %s",
-                                          path);
+    g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT,
+                                          "no object at %s", path);
 }
 
 GVariant* pathList(const std::vector<std::string>& paths) {
@@ -68,7 +68,7 @@ GVariant* pathList(const std::vector<std::string>& paths) {
 
 std::int32_t clamped(std::int64_t value) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
-                                                               std::numeric_limits<std::int32_t>::max()));
+                                                              std::numeric_limits<std::int32_t>::max()));
 }
 
 }  // namespace
@@ -85,7 +85,8 @@ ScriptingBus::ScriptingBus(Scripting& scripting, BrowserApplication& application
     GError* error = nullptr;
     if (xml) node_.reset(g_dbus_node_info_new_for_xml(xml->c_str(), &error));
     GErrorHandle failure(error);
-    if (!node_) g_warning("the scripting interface could not be read: %s", failure ? failure->message : "missing");
+    if (!node_)
+        g_warning("the scripting interface could not be read: %s", failure ? failure->message : "missing");
 }
 
 ScriptingBus::~ScriptingBus() { unexport(); }
@@ -99,17 +100,18 @@ bool ScriptingBus::exportOn(GDBusConnection* connection, const std::string& obje
     connection_ = GObjectRef<GDBusConnection>::retain(connection);
     objectPath_ = objectPath;
     applicationRegistration_ = g_dbus_connection_register_object(
-        connection_.get(), objectPath_.c_str(), g_dbus_node_info_lookup_interface(node_.get(), applicationInterface),
-        objectVTable(), this, nullptr, error);
+        connection_.get(), objectPath_.c_str(),
+        g_dbus_node_info_lookup_interface(node_.get(), applicationInterface), objectVTable(), this, nullptr,
+        error);
     if (!applicationRegistration_) {
         unexport();
         return false;
     }
-    static const GDBusSubtreeVTable windows{&ScriptingBus::enumerateWindows, &ScriptingBus::introspectWindows,
-                                            &ScriptingBus::dispatch, {}};
-    windowsRegistration_ = g_dbus_connection_register_subtree(connection_.get(), (objectPath_ + windowsFolder).c_str(),
-                                                              &windows, G_DBUS_SUBTREE_FLAGS_DISPATCH_TO_UNENUMERATED_NODES,
-                                                              this, nullptr, error);
+    static const GDBusSubtreeVTable windows{
+        &ScriptingBus::enumerateWindows, &ScriptingBus::introspectWindows, &ScriptingBus::dispatch, {}};
+    windowsRegistration_ = g_dbus_connection_register_subtree(
+        connection_.get(), (objectPath_ + windowsFolder).c_str(), &windows,
+        G_DBUS_SUBTREE_FLAGS_DISPATCH_TO_UNENUMERATED_NODES, this, nullptr, error);
     if (!windowsRegistration_) {
         unexport();
         return false;
@@ -126,14 +128,15 @@ void ScriptingBus::unexport() {
         g_dbus_connection_unregister_subtree(connection_.get(), registration);
     tabRegistrations_.clear();
     if (windowsRegistration_) g_dbus_connection_unregister_subtree(connection_.get(), windowsRegistration_);
-    if (applicationRegistration_) g_dbus_connection_unregister_object(connection_.get(), applicationRegistration_);
+    if (applicationRegistration_)
+        g_dbus_connection_unregister_object(connection_.get(), applicationRegistration_);
     windowsRegistration_ = applicationRegistration_ = 0;
     connection_.reset();
 }
 
 void ScriptingBus::followWindows() {
-    static const GDBusSubtreeVTable tabs{&ScriptingBus::enumerateTabs, &ScriptingBus::introspectTabs,
-                                         &ScriptingBus::dispatch, {}};
+    static const GDBusSubtreeVTable tabs{
+        &ScriptingBus::enumerateTabs, &ScriptingBus::introspectTabs, &ScriptingBus::dispatch, {}};
     std::map<Uuid, guint> kept;
     for (const auto& window : application_.windows.get()) {
         auto found = tabRegistrations_.find(window->id);
@@ -142,10 +145,9 @@ void ScriptingBus::followWindows() {
             tabRegistrations_.erase(found);
             continue;
         }
-        guint registration =
-            g_dbus_connection_register_subtree(connection_.get(), (path(*window) + "/tab").c_str(), &tabs,
-                                               G_DBUS_SUBTREE_FLAGS_DISPATCH_TO_UNENUMERATED_NODES, this, nullptr,
-                                               nullptr);
+        guint registration = g_dbus_connection_register_subtree(
+            connection_.get(), (path(*window) + "/tab").c_str(), &tabs,
+            G_DBUS_SUBTREE_FLAGS_DISPATCH_TO_UNENUMERATED_NODES, this, nullptr, nullptr);
         if (registration) kept.emplace(window->id, registration);
     }
     for (const auto& [window, registration] : tabRegistrations_)
@@ -201,7 +203,8 @@ ScriptingBus::Resolved ScriptingBus::resolve(const std::string& objectPath) cons
 char** ScriptingBus::enumerateWindows(GDBusConnection*, const char*, const char*, gpointer self) {
     auto* bus = static_cast<ScriptingBus*>(self);
     GPtrArray* names = g_ptr_array_new();
-    for (const auto& window : bus->scripting_.windows()) g_ptr_array_add(names, g_strdup(hexID(window->id).c_str()));
+    for (const auto& window : bus->scripting_.windows())
+        g_ptr_array_add(names, g_strdup(hexID(window->id).c_str()));
     g_ptr_array_add(names, nullptr);
     return reinterpret_cast<char**>(g_ptr_array_free(names, FALSE));
 }
@@ -225,20 +228,21 @@ namespace {
 GDBusInterfaceInfo** interfaces(GDBusNodeInfo* node, const char* name, const char* child) {
     GPtrArray* out = g_ptr_array_new();
     if (child && node)
-        if (auto* info = g_dbus_node_info_lookup_interface(node, name)) g_ptr_array_add(out, g_dbus_interface_info_ref(info));
+        if (auto* info = g_dbus_node_info_lookup_interface(node, name))
+            g_ptr_array_add(out, g_dbus_interface_info_ref(info));
     g_ptr_array_add(out, nullptr);
     return reinterpret_cast<GDBusInterfaceInfo**>(g_ptr_array_free(out, FALSE));
 }
 
 }  // namespace
 
-GDBusInterfaceInfo** ScriptingBus::introspectWindows(GDBusConnection*, const char*, const char*, const char* node,
-                                                     gpointer self) {
+GDBusInterfaceInfo** ScriptingBus::introspectWindows(GDBusConnection*, const char*, const char*,
+                                                     const char* node, gpointer self) {
     return interfaces(static_cast<ScriptingBus*>(self)->node_.get(), windowInterface, node);
 }
 
-GDBusInterfaceInfo** ScriptingBus::introspectTabs(GDBusConnection*, const char*, const char*, const char* node,
-                                                  gpointer self) {
+GDBusInterfaceInfo** ScriptingBus::introspectTabs(GDBusConnection*, const char*, const char*,
+                                                  const char* node, gpointer self) {
     return interfaces(static_cast<ScriptingBus*>(self)->node_.get(), tabInterface, node);
 }
 
@@ -249,16 +253,16 @@ const GDBusInterfaceVTable* ScriptingBus::dispatch(GDBusConnection*, const char*
 }
 
 const GDBusInterfaceVTable* ScriptingBus::objectVTable() {
-    static const GDBusInterfaceVTable table{&ScriptingBus::methodCall, &ScriptingBus::getProperty,
-                                            &ScriptingBus::setProperty, {}};
+    static const GDBusInterfaceVTable table{
+        &ScriptingBus::methodCall, &ScriptingBus::getProperty, &ScriptingBus::setProperty, {}};
     return &table;
 }
 
 // ---- methods ----
 
-void ScriptingBus::methodCall(GDBusConnection*, const char* sender, const char* objectPath, const char* interface,
-                              const char* method, GVariant* parameters, GDBusMethodInvocation* invocation,
-                              gpointer self) {
+void ScriptingBus::methodCall(GDBusConnection*, const char* sender, const char* objectPath,
+                              const char* interface, const char* method, GVariant* parameters,
+                              GDBusMethodInvocation* invocation, gpointer self) {
     auto* bus = static_cast<ScriptingBus*>(self);
     auto target = bus->resolve(objectPath);
     const std::string name = method;
@@ -285,23 +289,33 @@ void ScriptingBus::browserCommand(GVariant* parameters, GDBusMethodInvocation* i
     g_variant_get(parameters, "(&s@a{sv})", &name, &arguments);
     GVariantHandle held(arguments);
     Scripting::CommandArguments command;
+    // A path that names nothing (a closed tab, a window of an earlier run) fails the command:
+    // falling back to the active window's tab would act on what the user is looking at.
+    std::optional<std::string> missing;
+    auto named = [&](GVariant* value) {
+        std::string path = g_variant_get_string(value, nullptr);
+        auto resolved = resolve(path);
+        if (resolved.kind == Resolved::Kind::unknown && !missing) missing = path;
+        return resolved;
+    };
     if (GVariantHandle direct{g_variant_lookup_value(arguments, "direct", nullptr)}) {
         if (g_variant_is_of_type(direct.get(), G_VARIANT_TYPE_STRING)) {
             command.direct = std::string(g_variant_get_string(direct.get(), nullptr));
         } else if (g_variant_is_of_type(direct.get(), G_VARIANT_TYPE_OBJECT_PATH)) {
-            auto named = resolve(g_variant_get_string(direct.get(), nullptr));
-            if (named.tab)
-                command.direct = named.tab;
-            else if (named.window)
-                command.direct = named.window;
+            auto object = named(direct.get());
+            if (object.tab)
+                command.direct = object.tab;
+            else if (object.window)
+                command.direct = object.window;
         }
     }
     if (GVariantHandle tab{g_variant_lookup_value(arguments, "tab", G_VARIANT_TYPE_OBJECT_PATH)})
-        command.tab = resolve(g_variant_get_string(tab.get(), nullptr)).tab;
+        command.tab = named(tab.get()).tab;
     if (GVariantHandle window{g_variant_lookup_value(arguments, "window", G_VARIANT_TYPE_OBJECT_PATH)}) {
-        auto named = resolve(g_variant_get_string(window.get(), nullptr));
-        if (named.kind == Resolved::Kind::window) command.window = named.window;
+        auto object = named(window.get());
+        if (object.kind == Resolved::Kind::window) command.window = object.window;
     }
+    if (missing) return returnUnknownObject(invocation, missing->c_str());
     auto opened = scripting_.browserCommand(name, command);
     g_dbus_method_invocation_return_value(invocation,
                                           g_variant_new("(o)", opened ? path(*opened).c_str() : "/"));
@@ -321,6 +335,7 @@ void ScriptingBus::make(GVariant* parameters, GDBusMethodInvocation* invocation)
         }
     }
     auto container = resolve(location);
+    if (container.kind == Resolved::Kind::unknown) return returnUnknownObject(invocation, location);
     auto made = scripting_.make(classCode, url,
                                 container.kind == Resolved::Kind::window ? container.window : nullptr);
     std::string result = made.window ? path(*made.window) : made.tab ? path(*made.tab) : "/";
@@ -345,8 +360,9 @@ void ScriptingBus::doJavaScript(const char* sender, GVariant* parameters, GDBusM
     }
     // The bus tells who is asking; only the user's own programs run scripts in their tabs.
     g_dbus_connection_call(
-        connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetConnectionUnixUser",
-        g_variant_new("(s)", sender), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+        connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "GetConnectionUnixUser", g_variant_new("(s)", sender), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
+        -1, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
             std::unique_ptr<std::function<void(std::optional<guint32>)>> done(
                 static_cast<std::function<void(std::optional<guint32>)>*>(data));
@@ -362,8 +378,8 @@ void ScriptingBus::doJavaScript(const char* sender, GVariant* parameters, GDBusM
             (*done)(uid);
         },
         new std::function<void(std::optional<guint32>)>(
-            [weak = lifetime_.weak(), scriptText = std::move(scriptText), tabPath = std::move(tabPath), invocation,
-             refuse](std::optional<guint32> uid) {
+            [weak = lifetime_.weak(), scriptText = std::move(scriptText), tabPath = std::move(tabPath),
+             invocation, refuse](std::optional<guint32> uid) {
                 auto* bus = Lifetime<ScriptingBus>::get(weak);
                 if (!uid || *uid != getuid()) return refuse(invocation);
                 if (!bus) {
@@ -432,7 +448,8 @@ GVariant* ScriptingBus::getProperty(GDBusConnection*, const char*, const char* o
         if (name == "Muted") return g_variant_new_boolean(Scripting::muted(tab));
         if (name == "Loading") return g_variant_new_boolean(Scripting::loading(tab));
     }
-    g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT, "no property %s at %s", property, objectPath);
+    g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT, "no property %s at %s", property,
+                objectPath);
     return nullptr;
 }
 

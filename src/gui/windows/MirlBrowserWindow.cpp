@@ -250,8 +250,15 @@ void MirlBrowserWindow::setFrameWidth(double width) {
 }
 
 std::optional<NativeWindow::Size> MirlBrowserWindow::frameSize() const {
-    int width = get_width(), height = get_height();
-    if (width <= 0 || height <= 0) get_default_size(width, height);
+    int width = 0, height = 0;
+    // The toolkit follows the user's resizing in the default size, which counts the frame as
+    // setFrameSize does; the allocation leaves the frame's border out and so reads smaller.
+    // Maximized or full screen, the window's size is the screen's, not the default.
+    if (!is_maximized() && !is_fullscreen()) get_default_size(width, height);
+    if (width <= 0 || height <= 0) {
+        width = get_width();
+        height = get_height();
+    }
     if (width <= 0 || height <= 0) return std::nullopt;
     return Size{static_cast<double>(width), static_cast<double>(height)};
 }

@@ -37,7 +37,8 @@ protected:
     }
     ScriptingBusTest() {
         server.server.Get("/page", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("<html><head><title>scripted</title></head><body>scripted</body></html>", "text/html");
+            res.set_content("<html><head><title>scripted</title></head><body>scripted</body></html>",
+                            "text/html");
         });
         server.start();
         static int made = 0;
@@ -77,7 +78,8 @@ protected:
             [](GObject* source, GAsyncResult* result, gpointer data) {
                 auto* pending = static_cast<Pending*>(data);
                 GError* error = nullptr;
-                pending->reply.value.reset(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error));
+                pending->reply.value.reset(
+                    g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error));
                 GErrorHandle failure(error);
                 if (failure) {
                     GCharHandle name(g_dbus_error_get_remote_error(failure.get()));
@@ -104,7 +106,8 @@ protected:
     }
     // A property's value, printed as GVariant text.
     std::string property(const std::string& path, const char* interface, const char* name) {
-        auto reply = call(path, "org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", interface, name));
+        auto reply =
+            call(path, "org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", interface, name));
         if (!reply.value) return "error " + reply.error;
         GVariantHandle boxed(g_variant_get_child_value(reply.value.get(), 0));
         GVariantHandle inner(g_variant_get_variant(boxed.get()));
@@ -112,7 +115,8 @@ protected:
         return printed.get();
     }
     Reply setProperty(const std::string& path, const char* interface, const char* name, GVariant* value) {
-        return call(path, "org.freedesktop.DBus.Properties", "Set", g_variant_new("(ssv)", interface, name, value));
+        return call(path, "org.freedesktop.DBus.Properties", "Set",
+                    g_variant_new("(ssv)", interface, name, value));
     }
     Reply javaScript(const std::string& script, const std::string& tab = "/") {
         return call(objectPath, "app.quorvel.mirl.Application", "DoJavaScript",
@@ -170,7 +174,8 @@ TEST_F(ScriptingBusTest, WindowsAndTabsAnswerOverTheBus) {
     EXPECT_EQ(property(firstPath, "app.quorvel.mirl.Window", "ScriptID"), "'" + first.id.toString() + "'");
     std::string lower = firstPath;
     for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    EXPECT_EQ(property(lower, "app.quorvel.mirl.Window", "ScriptID"), "error org.freedesktop.DBus.Error.UnknownObject");
+    EXPECT_EQ(property(lower, "app.quorvel.mirl.Window", "ScriptID"),
+              "error org.freedesktop.DBus.Error.UnknownObject");
 
     auto refused = command("open location", directText("ftp://example.com/file"));
     EXPECT_EQ(refused.error, "app.quorvel.mirl.Error.E1708");
@@ -195,21 +200,27 @@ TEST_F(ScriptingBusTest, WindowsAndTabsAnswerOverTheBus) {
 
     // Writes that do not fit are ignored without an error.
     auto size = property(secondPath, "app.quorvel.mirl.Window", "Bounds");
-    EXPECT_FALSE(setProperty(secondPath, "app.quorvel.mirl.Window", "Bounds", g_variant_new("(iiii)", 0, 0, 20001, 500))
+    EXPECT_FALSE(setProperty(secondPath, "app.quorvel.mirl.Window", "Bounds",
+                             g_variant_new("(iiii)", 0, 0, 20001, 500))
                      .value.get() == nullptr);
     EXPECT_EQ(property(secondPath, "app.quorvel.mirl.Window", "Bounds"), size);
-    EXPECT_TRUE(setProperty(tab, "app.quorvel.mirl.Tab", "URL", g_variant_new_string("javascript:alert(1)")).value);
+    EXPECT_TRUE(
+        setProperty(tab, "app.quorvel.mirl.Tab", "URL", g_variant_new_string("javascript:alert(1)")).value);
     EXPECT_EQ(property(tab, "app.quorvel.mirl.Tab", "URL"), "'" + server.url("/page") + "'");
 
     // A written size reaches the real window.
-    ASSERT_TRUE(setProperty(secondPath, "app.quorvel.mirl.Window", "Bounds", g_variant_new("(iiii)", 0, 0, 1100, 760))
-                    .value);
+    ASSERT_TRUE(
+        setProperty(secondPath, "app.quorvel.mirl.Window", "Bounds", g_variant_new("(iiii)", 0, 0, 1100, 760))
+            .value);
     auto* native = coordinator->windowFor(second);
     ASSERT_TRUE(native);
     int width = 0, height = 0;
     native->get_default_size(width, height);
     EXPECT_EQ(width, 1100);
     EXPECT_EQ(height, 760);
+    // Once the window has taken the size, it reads back as it was written, frame and all.
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return native->get_width() > 1000; }, 30));
+    EXPECT_EQ(property(secondPath, "app.quorvel.mirl.Window", "Bounds"), "(0, 0, 1100, 760)");
 }
 
 // JavaScript runs only once the user allows it, and comes back as bus values.
@@ -244,8 +255,9 @@ TEST_F(ScriptingBusTest, JavaScriptRunsInTheTabOnceAllowed) {
     // Results nested deeper than the bus carries, or larger than it takes, never cost the
     // program its connection.
     EXPECT_NE(printed(javaScript(nested)).find("<objectpath '/'>"), std::string::npos);
-    EXPECT_NE(printed(javaScript("let o = 1; for (let i = 0; i < 40; ++i) o = {k: o}; o")).find("objectpath '/'"),
-              std::string::npos);
+    EXPECT_NE(
+        printed(javaScript("let o = 1; for (let i = 0; i < 40; ++i) o = {k: o}; o")).find("objectpath '/'"),
+        std::string::npos);
     EXPECT_EQ(javaScript("'x'.repeat(33554433)").message, "the script’s result is too large to send");
     EXPECT_EQ(printed(javaScript("'still here'")), "'still here'");
 
@@ -260,4 +272,94 @@ TEST_F(ScriptingBusTest, JavaScriptRunsInTheTabOnceAllowed) {
 
     tab->showBuiltInPage(BrowserPage::history);
     EXPECT_EQ(javaScript("1", bus->path(*tab)).message, "choose a live web tab and a script under 100 KB");
+}
+
+// A script holding a path to a tab or window that has gone (or never was) gets the bus's
+// missing-object error from every command that takes one, and nothing changes: above all not
+// the tab the user is looking at.
+TEST_F(ScriptingBusTest, PathsThatNameNothingFailAndChangeNothing) {
+    scripting.setCoordinator(*coordinator);
+    allowJavaScript(true);
+    auto& first = shownWindow();
+    auto& second = shownWindow();
+    auto looked = first.openTab(*Url::parse(server.url("/page")));
+    auto other = first.openTab(*Url::parse(server.url("/page")), std::nullopt, false);
+    auto elsewhere = second.openTab(*Url::parse(server.url("/page")));
+    for (auto* tab : {looked.get(), other.get(), elsewhere.get()})
+        ASSERT_TRUE(test::waitForPage(*tab, "scripted"));
+    first.selectTab(*looked);
+    coordinator->showWindow(first);
+
+    auto gone = first.openTab(*Url::parse(server.url("/page")), std::nullopt, false);
+    const std::string goneTab = bus->path(*gone);
+    first.closeTab(*gone);
+    gone.reset();
+    auto& closing = shownWindow();
+    const std::string goneWindow = bus->path(closing);
+    const std::string tabOfGoneWindow = goneWindow + "/tab/" + goneTab.substr(goneTab.size() - 32);
+    closing.nativeWindow()->performClose();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return app.windows.get().size() == 2; }, 30));
+    std::string lowerCase = bus->path(*other);
+    for (auto& c : lowerCase) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // A tab of the second window named under the first.
+    const std::string mixed =
+        bus->path(first) + "/tab/" + bus->path(*elsewhere).substr(bus->path(*elsewhere).size() - 32);
+    const std::string stale[] = {goneTab,   goneWindow, tabOfGoneWindow,
+                                 lowerCase, mixed,      objectPath + "/scripting/elsewhere"};
+
+    // What a wrong command would change: the windows, their tabs and selections, and loads.
+    auto picture = [&] {
+        std::string out;
+        for (const auto& window : app.windows.get()) {
+            out += window->id.toString() + ":";
+            for (const auto& tab : window->tabs())
+                out += tab->id.toString() + (tab->loading.get() ? "*" : "") + ",";
+            auto selected = window->selectedTab();
+            out += " selected " + (selected ? selected->id.toString() : "none") + "\n";
+        }
+        return out;
+    };
+    const auto before = picture();
+    auto argument = [](const char* key, const std::string& path) {
+        GVariantBuilder builder;
+        g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
+        g_variant_builder_add(&builder, "{sv}", key, g_variant_new_object_path(path.c_str()));
+        return g_variant_builder_end(&builder);
+    };
+    const char* commands[] = {"close",      "reload",        "select",  "go back",
+                              "go forward", "open location", "open tab"};
+    for (const auto& path : stale) {
+        for (const char* name : commands)
+            for (const char* key : {"direct", "tab", "window"}) {
+                auto reply = command(name, argument(key, path));
+                EXPECT_EQ(reply.error, "org.freedesktop.DBus.Error.UnknownObject")
+                    << name << " " << key << " " << path;
+                EXPECT_EQ(picture(), before) << name << " " << key << " " << path;
+            }
+        // The command sent to the object itself. Where no object could be at all (below a closed
+        // window, outside the tree) the bus answers by itself that it has no such interface.
+        auto reply = call(path, "app.quorvel.mirl.Tab", "BrowserCommand",
+                          g_variant_new("(s@a{sv})", "close", noArguments()));
+        EXPECT_TRUE(reply.error == "org.freedesktop.DBus.Error.UnknownObject" ||
+                    reply.error == "org.freedesktop.DBus.Error.UnknownMethod")
+            << path << " " << reply.error;
+        EXPECT_EQ(picture(), before) << path;
+        for (const char* made : {"ctab", "cwin"}) {
+            auto reply = call(objectPath, "app.quorvel.mirl.Application", "Make",
+                              g_variant_new("(s@a{sv}o)", made, noArguments(), path.c_str()));
+            EXPECT_EQ(reply.error, "org.freedesktop.DBus.Error.UnknownObject") << made << " " << path;
+        }
+        auto script = javaScript("document.title = 'changed'", path);
+        EXPECT_EQ(script.error, "app.quorvel.mirl.Error.E1708") << path;
+        EXPECT_EQ(script.message, "choose a live web tab") << path;
+        // A property write never fails: a tab that isn't there is ignored.
+        EXPECT_TRUE(setProperty(bus->path(first), "app.quorvel.mirl.Window", "ActiveTab",
+                                g_variant_new_object_path(path.c_str()))
+                        .value)
+            << path;
+        EXPECT_EQ(picture(), before) << path;
+    }
+    EXPECT_EQ(looked->title.get(), "scripted");
+    // "/" is no object: the command goes to the tab the user is looking at, as before.
+    ASSERT_FALSE(command("reload", argument("tab", "/")).error.size());
 }
