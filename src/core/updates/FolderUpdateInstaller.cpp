@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -30,6 +31,11 @@ void FolderUpdateInstaller::install(const std::filesystem::path& archive, const 
         unpackUpdateArchive(archive, staging, item.version.value_or(""));
         if (!std::filesystem::exists(staging / updateInstallMarker))
             std::ofstream(staging / updateInstallMarker);
+        // The new copy takes the installed folder's mode, not the private one it was made with.
+        struct stat installed {};
+        if (::stat(folder.c_str(), &installed) != 0 ||
+            ::chmod(staging.c_str(), installed.st_mode & 07777) != 0)
+            throw UpdateInstallError("the update couldn’t replace the installed copy");
         // Both folders swap places at once: the old copy ends up under the staging name.
         if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, folder.c_str(), RENAME_EXCHANGE) != 0)
             throw UpdateInstallError("the update couldn’t replace the installed copy");

@@ -48,6 +48,8 @@ struct Exchange {
 
     Exchange() {
         std::filesystem::create_directories(folder / "bin");
+        // As an unpacked release is: readable by everyone.
+        ::chmod(folder.c_str(), 0755);
         std::ofstream(folder / "bin" / "mirl") << "old program";
         std::ofstream(folder / "mirl-version") << "1.0\n";
         std::ofstream(folder / "mirl-install").flush();
@@ -157,6 +159,9 @@ TEST(UpdateExchange, AUserCheckFindsTheNewVersionAndInstallsIt) {
     EXPECT_EQ(test::readFile(e.folder / "bin" / "mirl"), "new program 2.0");
     EXPECT_EQ(test::readFile(e.folder / "mirl-version"), "2.0\n");
     EXPECT_TRUE(std::filesystem::exists(e.folder / "mirl-install"));
+    struct stat installed {};
+    ASSERT_EQ(::stat(e.folder.c_str(), &installed), 0);
+    EXPECT_EQ(installed.st_mode & 07777, 0755u);
     EXPECT_EQ(e.installer->relaunchProgram(), e.folder / "bin" / "mirl");
     EXPECT_TRUE(e.queue.runUntil([&] { return e.terminated == 1; }));
     EXPECT_EQ(e.standard.lastReceived, static_cast<std::int64_t>(e.archives["2.0"].size()));
