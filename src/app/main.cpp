@@ -14,11 +14,11 @@
 #include "core/app/ApplicationDownloads.h"
 #include "core/app/BrowserApplication.h"
 #include "core/app/CommandLine.h"
+#include "core/app/ErrorPrinting.h"
 #include "core/app/Scripting.h"
 #include "core/app/VardelWorkspace.h"
-#include "core/base/Edition.h"
-#include "core/app/ErrorPrinting.h"
 #include "core/base/Desktop.h"
+#include "core/base/Edition.h"
 #include "core/base/Resources.h"
 #include "core/downloads/DownloadManager.h"
 #include "core/extensions/InstallConfirmation.h"
@@ -32,9 +32,9 @@
 #include "core/windows/BrowserWindowState.h"
 #include "gui/app/ApplicationShell.h"
 #include "gui/app/FirstWindowFrame.h"
+#include "gui/app/MenuTextMeasure.h"
 #include "gui/app/MirlGtkApplication.h"
 #include "gui/app/ScriptingBus.h"
-#include "gui/app/MenuTextMeasure.h"
 #include "gui/app/WindowRenderer.h"
 #include "gui/downloads/GtkDownloadDialogs.h"
 #include "gui/omnibar/ExternalAppLinkDialog.h"
@@ -44,11 +44,10 @@
 #include "gui/windows/ExtensionInstallDialog.h"
 #include "gui/windows/GtkWindowCoordinator.h"
 #include "gui/windows/MirlBrowserWindow.h"
+#include "gui/windows/ScreenWorkArea.h"
 #include "platform/DefaultBrowser.h"
 #include "platform/DesktopFiles.h"
 #include "platform/FileUserDefaults.h"
-#include "platform/GioExternalApplications.h"
-#include "platform/GioTrash.h"
 #include "platform/GLibHandle.h"
 #include "platform/GLibMainQueue.h"
 #include "platform/GeoClueLocationSource.h"
@@ -123,8 +122,9 @@ int main(int argc, char* argv[]) {
     // Every part that differs by edition asks this.
     mirl::setMainBundleIdentifier(MIRL_APPLICATION_ID);
     // Arguments reach the running instance as typed, with the folder they were typed in.
-    auto app = mirl::MirlGtkApplication::create(
-        MIRL_APPLICATION_ID, Gio::Application::Flags::HANDLES_COMMAND_LINE | Gio::Application::Flags::HANDLES_OPEN);
+    auto app =
+        mirl::MirlGtkApplication::create(MIRL_APPLICATION_ID, Gio::Application::Flags::HANDLES_COMMAND_LINE |
+                                                                  Gio::Application::Flags::HANDLES_OPEN);
     // Once the display is open, before any window: the renderer the windows draw with.
     app->signal_startup().connect([] {
         if (auto* display = gdk_display_get_default()) mirl::chooseWindowRenderer(display);
@@ -201,10 +201,14 @@ int main(int argc, char* argv[]) {
     };
     // The launch goes on while a large session is read; its windows wait for it.
     options.readsSessionInBackground = true;
+    // The demonstration edition lays its fixture window out for the screen before the toolkit's
+    // own start, so it opens the display now.
+    std::optional<mirl::FrameRect> screen;
+    if (mirl::isVardelBuild() && gtk_init_check()) screen = mirl::primaryWorkArea(gdk_display_get_default());
     auto model = mirl::makeBrowserApplication(
         mirl::BrowserEnvironment{mainQueue, clock, background, keychain, logins, owner, defaults, dataStores,
                                  pages, topLevelDomains, desktop, paths, &location},
-        std::move(options));
+        std::move(options), screen);
     application = model.get();
     model->webTools = &webTools;
     mirl::TimerChime chime(G_APPLICATION(app->gobj()));
@@ -247,7 +251,9 @@ int main(int argc, char* argv[]) {
     mirl::UnityLauncherEntry launcherEntry;
     auto& downloadHost = model->downloadHost();
     downloadHost.dialogs = &downloadDialogs;
-    downloadHost.openWithDesktop = [](const std::filesystem::path& file) { mirl::openWithDefaultApplication(file); };
+    downloadHost.openWithDesktop = [](const std::filesystem::path& file) {
+        mirl::openWithDefaultApplication(file);
+    };
     downloadHost.showWithDesktop = [](const std::filesystem::path& file) { mirl::showInFileManager(file); };
     downloadHost.contentType = [](const std::filesystem::path& file) { return mirl::fileContentType(file); };
     model->downloads().launcher = &launcherEntry;
@@ -255,11 +261,12 @@ int main(int argc, char* argv[]) {
     // after the question on the tab's window where the choices say so.
     mirl::GioExternalApplications externalApplications;
     model->externalApplications = &externalApplications;
-    model->presentExternalAppLinkAlert = [&](mirl::BrowserWindowState& window, const mirl::ExternalAppLinkAlert& alert,
-                                             std::function<bool()> stillCurrent,
-                                             std::function<void(bool, bool)> answer) {
-        mirl::enqueueExternalAppLinkDialog(*coordinator, window, alert, std::move(stillCurrent), std::move(answer));
-    };
+    model->presentExternalAppLinkAlert =
+        [&](mirl::BrowserWindowState& window, const mirl::ExternalAppLinkAlert& alert,
+            std::function<bool()> stillCurrent, std::function<void(bool, bool)> answer) {
+            mirl::enqueueExternalAppLinkDialog(*coordinator, window, alert, std::move(stillCurrent),
+                                               std::move(answer));
+        };
 
     // Until the window notices exist, what went wrong loading or saving goes to standard error.
     auto errors = mirl::printErrors(*model, std::cerr);

@@ -14,6 +14,7 @@
 #include "core/base/AtomicFile.h"
 #include "core/base/GLibHandle.h"
 #include "core/model/BrowserSnapshot.h"
+#include "core/model/FrameText.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
 #include "support/RunningProgram.h"
@@ -67,8 +68,9 @@ TEST(Program, OpensAddressesAsTabsOfOneWindowAndRestoresThemAfterQuitting) {
         server.server.Get("/" + title, [title, &requests](const httplib::Request&, httplib::Response& res) {
             ++requests;
             g_main_context_wakeup(nullptr);
-            res.set_content("<html><head><title>" + title + "</title></head><body>" + title + "</body></html>",
-                            "text/html");
+            res.set_content(
+                "<html><head><title>" + title + "</title></head><body>" + title + "</body></html>",
+                "text/html");
         });
     }
     server.start();
@@ -118,13 +120,15 @@ TEST(Program, OpensAddressesAsTabsOfOneWindowAndRestoresThemAfterQuitting) {
     auto layout = [](const SavedWindow& window) {
         std::vector<std::string> out;
         for (const auto& [profileID, workspace] : window.workspaces) {
-            for (const auto& tab : workspace.tabs) out.push_back(tab.id.toString() + " " + tab.address.value_or(""));
+            for (const auto& tab : workspace.tabs)
+                out.push_back(tab.id.toString() + " " + tab.address.value_or(""));
             out.push_back("selected " + (workspace.selectedTab ? workspace.selectedTab->toString() : ""));
         }
         return out;
     };
-    EXPECT_EQ(layout((*second->windows)[0]), layout((*first->windows)[0]))
-        << "first:\n" << firstText << "\nthen:\n" << readFile(sessionFile);
+    EXPECT_EQ(layout((*second->windows)[0]), layout((*first->windows)[0])) << "first:\n"
+                                                                           << firstText << "\nthen:\n"
+                                                                           << readFile(sessionFile);
 }
 
 TEST(Program, HelpNeedsNoDisplayAndMakesNoFolders) {
@@ -154,9 +158,11 @@ TEST(Program, TheBuildsLauncherEntryStartsThisProgramWithItsIcon) {
     EXPECT_NE(entry.find("\nExec=" + program + " %U\n"), std::string::npos) << entry;
     EXPECT_NE(entry.find("\nExec=" + program + " --new-private-window"), std::string::npos) << entry;
     EXPECT_NE(entry.find("\nIcon=app.quorvel.mirl\n"), std::string::npos) << entry;
-    const auto icon = readFile(home / "data" / "icons" / "hicolor" / "scalable" / "apps" / "app.quorvel.mirl.svg");
+    const auto icon =
+        readFile(home / "data" / "icons" / "hicolor" / "scalable" / "apps" / "app.quorvel.mirl.svg");
     EXPECT_NE(icon.find("<svg"), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(home / "config")) << "installing the entry made the program's folders";
+    EXPECT_FALSE(std::filesystem::exists(home / "config"))
+        << "installing the entry made the program's folders";
 }
 
 TEST(Program, ASecondStartHandsItsAddressesToTheRunningOne) {
@@ -174,7 +180,8 @@ TEST(Program, ASecondStartHandsItsAddressesToTheRunningOne) {
         Program second(home, {typed});
         ASSERT_TRUE(test::runMainLoopUntil([&] { return pages.load() > 0; }, 120))
             << "the running mirl did not open the address";
-        EXPECT_TRUE(test::runMainLoopUntil([&] { return !second.running(); }, 60)) << "the second start stayed";
+        EXPECT_TRUE(test::runMainLoopUntil([&] { return !second.running(); }, 60))
+            << "the second start stayed";
     }
     ASSERT_TRUE(first.quit());
     auto session = readSession(sessionFile);
@@ -198,9 +205,9 @@ TEST(Program, OtherProgramsOpenAddressesOverTheBus) {
     auto bus = GObjectRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
     auto call = [&](const char* method, GVariant* parameters, std::string* error) {
         GError* failure = nullptr;
-        GVariantHandle reply(g_dbus_connection_call_sync(bus.get(), "app.quorvel.mirl", "/app/quorvel/mirl",
-                                                         "app.quorvel.mirl.Application", method, parameters, nullptr,
-                                                         G_DBUS_CALL_FLAGS_NONE, 30000, nullptr, &failure));
+        GVariantHandle reply(g_dbus_connection_call_sync(
+            bus.get(), "app.quorvel.mirl", "/app/quorvel/mirl", "app.quorvel.mirl.Application", method,
+            parameters, nullptr, G_DBUS_CALL_FLAGS_NONE, 30000, nullptr, &failure));
         GErrorHandle held(failure);
         if (held && error) {
             g_dbus_error_strip_remote_error(held.get());
@@ -233,7 +240,8 @@ TEST(Program, OtherProgramsOpenAddressesOverTheBus) {
     session->preferences.allowsScriptJavaScript = true;
     writeFileAtomically(sessionFile, encodeSnapshot(*session));
     Program allowed(home, {});
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return pages.load() > 1; }, 120)) << "the restored tab loaded nothing";
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return pages.load() > 1; }, 120))
+        << "the restored tab loaded nothing";
     int before = pages.load();
     auto openPage = [&] {
         GVariantBuilder direct;
@@ -257,12 +265,14 @@ TEST(Program, OtherProgramsOpenAddressesOverTheBus) {
     std::string title;
     ASSERT_TRUE(test::runMainLoopUntil(
         [&] {
-            auto answer = call("DoJavaScript", g_variant_new("(so)", "document.title", tabPath.c_str()), &error);
+            auto answer =
+                call("DoJavaScript", g_variant_new("(so)", "document.title", tabPath.c_str()), &error);
             if (!answer) return false;
             GVariant* value = nullptr;
             g_variant_get(answer.get(), "(v)", &value);
             GVariantHandle held(value);
-            if (g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)) title = g_variant_get_string(value, nullptr);
+            if (g_variant_is_of_type(value, G_VARIANT_TYPE_STRING))
+                title = g_variant_get_string(value, nullptr);
             return title == "page";
         },
         60))
@@ -280,7 +290,9 @@ TEST(Program, TheDemonstrationEditionStartsInItsOwnFoldersFromItsFixture) {
         // The staging ends with the extensions' marker; the program ships no packages, so it
         // comes once the launch has looked for the song tab.
         ASSERT_TRUE(test::runMainLoopUntil(
-            [&] { return std::filesystem::exists(folder / "Vardel-extensions-prepared") || !vardel.running(); },
+            [&] {
+                return std::filesystem::exists(folder / "Vardel-extensions-prepared") || !vardel.running();
+            },
             120))
             << vardel.errorOutput();
         ASSERT_TRUE(vardel.quit());
@@ -293,9 +305,16 @@ TEST(Program, TheDemonstrationEditionStartsInItsOwnFoldersFromItsFixture) {
     ASSERT_EQ(session->windows->size(), 1u);
     EXPECT_EQ((*session->windows)[0].id.toString(), "025545D0-8C87-486A-A0B1-2BE5E5B7BFA0");
     EXPECT_EQ((*session->windows)[0].workspaces.begin()->second.tabs.size(), 12u);
+    // Its window was sized for the test display's screen (1280 by 900, all of it free); where it
+    // stood the toolkit can't tell on X11, so only the size is saved as it was.
+    ASSERT_TRUE((*session->windows)[0].frame);
+    auto frame = frameRectFromText(*(*session->windows)[0].frame);
+    EXPECT_EQ(frame.width, 1160) << *(*session->windows)[0].frame;
+    EXPECT_EQ(frame.height, 800) << *(*session->windows)[0].frame;
     EXPECT_EQ(session->preferences.weatherCity, "Minneapolis");
     // Its settings are its own; the ordinary edition's folders stay untouched.
-    EXPECT_NE(readFile(home / "config" / "mirl" / "Vardel" / "defaults.json").find("\"light\""), std::string::npos);
+    EXPECT_NE(readFile(home / "config" / "mirl" / "Vardel" / "defaults.json").find("\"light\""),
+              std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(home / "data" / "mirl" / "session.json"));
     EXPECT_FALSE(std::filesystem::exists(home / "config" / "mirl" / "defaults.json"));
 }
