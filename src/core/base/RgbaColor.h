@@ -13,5 +13,11 @@ double linearFromSRGB(double component);
 double sRGBFromLinear(double component);
 // The relative luminance of the colour's red, green and blue (its opacity left out).
 double relativeLuminance(const RgbaColor& color);
+// The contrast of two opaque colours, 1…21, as text legibility is measured.
+double contrastRatio(const RgbaColor& a, const RgbaColor& b);
+// The colour as opaque text over `background` with at least `minimum` contrast: as it is when it
+// has it, else mixed toward black (over a light background) or white (over a dark one) just
+// far enough.
+RgbaColor legibleOn(const RgbaColor& color, const RgbaColor& background, double minimum = 4.5);
 
 }  // namespace mirl

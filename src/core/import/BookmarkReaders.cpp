@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "core/base/Text.h"
 #include "core/import/ImportFiles.h"
@@ -158,10 +159,24 @@ void readFirefoxBookmarks(const std::filesystem::path& places, ProfileImportPrev
 
 void addFirefoxBookmarkRows(const std::vector<std::vector<std::string>>& rows,
                             ProfileImportPreview& preview) {
-    std::map<std::string, Uuid, std::less<>> folderIDs;
+    // Firefox's own top folders keep internal titles; they take the names its window shows.
+    static const std::map<std::string_view, std::string_view> topFolderNames = {
+        {"toolbar", "bookmarks toolbar"},
+        {"menu", "bookmarks menu"},
+        {"unfiled", "other bookmarks"},
+        {"mobile", "mobile bookmarks"},
+    };
+    std::set<std::string_view> roots;
     for (const auto& row : rows)
-        if (row.size() == 5 && row[2] == "2" && !row[3].empty())
-            folderIDs[row[0]] = appendFolder(preview, row[3]);
+        if (row.size() == 5 && row[2] == "2" && row[1] == "0") roots.insert(row[0]);
+    std::map<std::string, Uuid, std::less<>> folderIDs;
+    for (const auto& row : rows) {
+        if (row.size() != 5 || row[2] != "2" || row[3].empty()) continue;
+        std::string_view name = row[3];
+        if (auto top = topFolderNames.find(name); top != topFolderNames.end() && roots.count(row[1]))
+            name = top->second;
+        folderIDs[row[0]] = appendFolder(preview, name);
+    }
     for (const auto& row : rows) {
         if (row.size() != 5 || row[2] != "1" || !isImportableAddress(row[4])) continue;
         std::optional<Uuid> folderID;

@@ -79,7 +79,21 @@ std::optional<double> importNumber(std::string_view text) {
     return value;
 }
 
-std::vector<Visit> readHistory(const std::filesystem::path& database) {
+namespace {
+
+// How many rows past those read a statement stopped at the row limit would have given.
+std::size_t rowsPastLimit(const std::filesystem::path& database, std::size_t read, const char* countSQL) {
+    if (read < importDatabaseRowLimit) return 0;
+    auto rows = queryDatabaseCopy(database, countSQL);
+    if (rows.empty() || rows.front().empty()) return 0;
+    auto total = importNumber(rows.front().front());
+    if (!total || *total <= static_cast<double>(read)) return 0;
+    return static_cast<std::size_t>(*total) - read;
+}
+
+}  // namespace
+
+HistoryRead readHistory(const std::filesystem::path& database) {
     std::set<std::string> tables;
     for (const auto& row :
          queryDatabaseCopy(database,
@@ -89,28 +103,35 @@ std::vector<Visit> readHistory(const std::filesystem::path& database) {
     enum class Variant { chromium, safari, visits };
     Variant variant;
     const char* sql;
+    const char* countSQL;
     if (tables.count("urls")) {
         variant = Variant::chromium;
         sql =
             "SELECT url, title, last_visit_time, visit_count FROM urls ORDER BY last_visit_time DESC LIMIT "
             "20000";
+        countSQL = "SELECT count(*) FROM urls";
     } else if (tables.count("history_items") && tables.count("history_visits")) {
         variant = Variant::safari;
         sql =
             "SELECT h.url, v.title, v.visit_time, h.visit_count FROM history_items h JOIN history_visits v "
             "ON "
             "v.history_item=h.id ORDER BY v.visit_time DESC LIMIT 20000";
+        countSQL = "SELECT count(*) FROM history_items h JOIN history_visits v ON v.history_item=h.id";
     } else if (tables.count("history_items") && tables.count("visits")) {
         variant = Variant::visits;
         sql =
             "SELECT h.url, h.title, strftime('%s',v.visit_time), h.visit_count FROM history_items h JOIN "
             "visits v "
             "ON v.history_item_id=h.id ORDER BY v.visit_time DESC LIMIT 20000";
+        countSQL = "SELECT count(*) FROM history_items h JOIN visits v ON v.history_item_id=h.id";
     } else {
         throw ProfileImport::Failure("This history database has an unsupported format.");
     }
-    std::vector<Visit> visits;
-    for (const auto& row : queryDatabaseCopy(database, sql)) {
+    HistoryRead read;
+    auto& visits = read.visits;
+    auto rows = queryDatabaseCopy(database, sql);
+    read.leftOut = rowsPastLimit(database, rows.size(), countSQL);
+    for (const auto& row : rows) {
         if (row.size() != 4 || !isImportableAddress(row[0])) continue;
         auto time = importNumber(row[2]);
         if (!time || !std::isfinite(*time)) continue;
@@ -124,7 +145,15 @@ std::vector<Visit> readHistory(const std::filesystem::path& database) {
         visit.count = clampedCount(row[3]);
         visits.push_back(std::move(visit));
     }
-    return visits;
+    return read;
+}
+
+HistoryRead readFirefoxHistory(const std::filesystem::path& places) {
+    auto rows = queryDatabaseCopy(places, firefoxHistorySQL);
+    HistoryRead read;
+    read.leftOut = rowsPastLimit(places, rows.size(), firefoxHistoryCountSQL);
+    read.visits = firefoxVisits(rows);
+    return read;
 }
 
 std::vector<Visit> firefoxVisits(const std::vector<ImportRow>& rows) {

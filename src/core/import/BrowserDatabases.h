@@ -11,15 +11,24 @@
 
 namespace mirl {
 
-// The history of a Chromium, Safari or similar database, newest first, at most 20,000
-// visits. Throws what queryDatabaseCopy throws, or ProfileImport::Failure when the tables are
-// none it knows.
-std::vector<Visit> readHistory(const std::filesystem::path& database);
+// A history as read: at most 20,000 visits, newest first, and how many more the database holds.
+struct HistoryRead {
+    std::vector<Visit> visits;
+    std::size_t leftOut = 0;
+};
+
+// The history of a Chromium, Safari or similar database. Throws what queryDatabaseCopy throws,
+// or ProfileImport::Failure when the tables are none it knows.
+HistoryRead readHistory(const std::filesystem::path& database);
+// The history of a Firefox "places.sqlite".
+HistoryRead readFirefoxHistory(const std::filesystem::path& places);
 
 inline constexpr const char* firefoxHistorySQL =
     "SELECT url, title, last_visit_date, visit_count FROM moz_places WHERE last_visit_date IS NOT NULL ORDER "
     "BY "
     "last_visit_date DESC LIMIT 20000";
+inline constexpr const char* firefoxHistoryCountSQL =
+    "SELECT count(*) FROM moz_places WHERE last_visit_date IS NOT NULL";
 inline constexpr const char* firefoxCookiesSQL =
     "SELECT name, value, host, path, isSecure, isHttpOnly, expiry FROM moz_cookies WHERE originAttributes='' "
     "LIMIT 10000";

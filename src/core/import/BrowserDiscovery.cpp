@@ -116,6 +116,7 @@ public:
         if (!visited_.insert(place.lexically_normal()).second) return;
         struct stat info {};
         if (::lstat(place.c_str(), &info) != 0) return failed(errno);
+        if (S_ISLNK(info.st_mode)) return noteLink(place);
         if (S_ISREG(info.st_mode)) {
             if (probe_ && place.extension() == ".binarycookies") probeFile(place);
             return;
@@ -138,6 +139,7 @@ public:
                 (isPermissionDenied(errno) ? result.denied : result.unreadable) = true;
                 continue;
             }
+            if (S_ISLNK(entry.st_mode)) result.links = true;
             if (!S_ISREG(entry.st_mode)) continue;
             if (name != "StorableSidebar.json") profile = true;
             if (probe_) probeMarker(place / name);
@@ -151,7 +153,9 @@ public:
             if (profile && name != "Profiles" && name != "Network" && name != "Cookies") continue;
             if (skippedFolders().count(name)) continue;
             struct stat entry {};
-            if (::lstat((place / name).c_str(), &entry) != 0 || !S_ISDIR(entry.st_mode)) continue;
+            if (::lstat((place / name).c_str(), &entry) != 0) continue;
+            if (S_ISLNK(entry.st_mode)) noteLink(place / name);
+            if (!S_ISDIR(entry.st_mode)) continue;
             std::optional<fs::path> childOwner;
             if (profile && (name == "Network" || name == "Cookies")) childOwner = owner ? *owner : place;
             scan(place / name, level + 1, childOwner);
@@ -161,6 +165,12 @@ public:
     ProfileScan result;
 
 private:
+    // A link to a folder is never entered, but said: it may be where the profile is.
+    void noteLink(const fs::path& place) {
+        struct stat target {};
+        if (::stat(place.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) result.links = true;
+    }
+
     void failed(int error) {
         if (isPermissionDenied(error))
             result.denied = true;
@@ -314,6 +324,22 @@ ImportBrowser usingDataFolder(const ImportBrowser& browser, const fs::path& fold
     return chosen;
 }
 
+std::string noProfilesText(const std::string& browserName, const ProfileScan& probe) {
+    std::string text = "No readable profiles found in " + browserName + ". ";
+    if (probe.denied && !probe.readable)
+        return text +
+               "The system denied your user permission to read its data folder. Give your user read access "
+               "to "
+               "that folder, then try again.";
+    if (probe.links)
+        return text +
+               "Its profile folder is a symbolic link, which the import doesn’t follow. Choose the folder "
+               "the "
+               "link points to.";
+    return text +
+           "Its data folder holds no profile. Choose its profile folder, or import a bookmarks export.";
+}
+
 std::optional<std::string> chromiumProfileName(const fs::path& profileFolder) {
     try {
         auto preferences = parseJson(readImportFile(profileFolder / "Preferences", 49'999'999));
@@ -328,6 +354,16 @@ std::optional<std::string> chromiumProfileName(const fs::path& profileFolder) {
 std::vector<ProfileImportPreview> readImportProfiles(const ImportBrowser& browser,
                                                      const std::optional<std::string>& cookieKey) {
     auto found = scanProfiles(browser, false).profiles;
+    // Firefox shows its profiles by the names profiles.ini gives them.
+    std::map<fs::path, std::string> firefoxNames;
+    for (const auto& root : browser.roots) {
+        if (!isRegularImportFile(root / "profiles.ini")) continue;
+        try {
+            for (auto& profile : firefoxProfiles(readImportFile(root / "profiles.ini"), root))
+                if (!profile.name.empty()) firefoxNames[profile.folder.lexically_normal()] = profile.name;
+        } catch (const std::exception&) {
+        }
+    }
     std::vector<fs::path> folders(found.begin(), found.end());
     std::stable_sort(folders.begin(), folders.end(), [](const fs::path& a, const fs::path& b) {
         return localizedStandardCompare(a.string(), b.string()) < 0;
@@ -343,6 +379,9 @@ std::vector<ProfileImportPreview> readImportProfiles(const ImportBrowser& browse
             continue;
         }
         auto name = chromiumProfileName(folder);
+        if (auto firefox = firefoxNames.find(folder.lexically_normal());
+            !name && firefox != firefoxNames.end())
+            name = firefox->second;
         if (!name) name = folder.filename() == "Default" ? browser.name : folder.filename().string();
         for (auto& preview : read) {
             preview.name = *name;
@@ -362,14 +401,12 @@ std::vector<ProfileImportPreview> readImportProfiles(const ImportBrowser& browse
         }
     }
     if (previews.empty()) {
-        auto probe = scanProfiles(browser, true);
-        throw ProfileImport::Failure("No readable profiles found in " + browser.name + ". " +
-                                     (probe.denied && !probe.readable
-                                          ? "the system denied access to this browser’s data. Choose its "
-                                            "data folder to allow access for "
-                                            "this import."
-                                          : "Close the source browser and try again, or choose its profile "
-                                            "folder or a bookmarks export."));
+        if (!errors.empty()) {
+            std::string message = browser.name + "’s data couldn’t be read.";
+            for (const auto& text : errors) message += " " + text;
+            throw ProfileImport::Failure(message);
+        }
+        throw ProfileImport::Failure(noProfilesText(browser.name, scanProfiles(browser, true)));
     }
     std::vector<ProfileImportPreview> kept;
     std::vector<std::string> droppedWarnings;
@@ -380,6 +417,10 @@ std::vector<ProfileImportPreview> readImportProfiles(const ImportBrowser& browse
             droppedWarnings.insert(droppedWarnings.end(), preview.warnings.begin(), preview.warnings.end());
     }
     if (kept.empty()) {
+        if (errors.empty() && droppedWarnings.empty())
+            throw ProfileImport::Failure(browser.name +
+                                         "’s profiles hold no history, bookmarks, cookies or saved tabs yet. "
+                                         "Choose another profile folder, or import a bookmarks export.");
         std::string message = browser.name + "’s data couldn’t be read.";
         for (const auto& text : errors) message += " " + text;
         for (const auto& text : droppedWarnings) message += " " + text;

@@ -61,6 +61,8 @@ struct ProfileScan {
     bool denied = false;
     bool readable = false;
     bool unreadable = false;
+    // A symbolic link to a folder, or a data file that is a link, was passed over.
+    bool links = false;
 };
 
 // Finds the profile folders (a folder directly holding a known data file) below the roots,
@@ -92,6 +94,8 @@ inline constexpr const char* arcBrowserID = "arc.sidebar.browser";
 // with content comes out. `cookieKey` is passed to the Chromium cookie reader.
 std::vector<ProfileImportPreview> readImportProfiles(const ImportBrowser& browser,
                                                      const std::optional<std::string>& cookieKey);
+// Why a browser gave no profile, from a probing walk: refused, a link, or nothing there.
+std::string noProfilesText(const std::string& browserName, const ProfileScan& probe);
 // The profile name a Chromium "Preferences" file holds; none when it can't be read.
 std::optional<std::string> chromiumProfileName(const std::filesystem::path& profileFolder);
 

@@ -12,6 +12,7 @@ namespace {
 
 struct IniProfile {
     std::optional<std::string> path;
+    std::string name;
     bool relative = true;
 };
 
@@ -23,7 +24,7 @@ std::string_view trimmedLine(std::string_view line) {
 }
 
 void addFolder(const IniProfile& profile, const std::filesystem::path& base,
-               std::vector<std::filesystem::path>& out) {
+               std::vector<FirefoxProfile>& out) {
     if (!profile.path || profile.path->empty()) return;
     std::filesystem::path folder;
     if (profile.relative) {
@@ -34,7 +35,9 @@ void addFolder(const IniProfile& profile, const std::filesystem::path& base,
         folder = std::filesystem::path(*profile.path).lexically_normal();
         if (!folder.is_absolute()) return;
     }
-    if (std::find(out.begin(), out.end(), folder) == out.end()) out.push_back(std::move(folder));
+    if (std::none_of(out.begin(), out.end(),
+                     [&](const FirefoxProfile& known) { return known.folder == folder; }))
+        out.push_back({std::move(folder), profile.name});
 }
 
 }  // namespace
@@ -42,6 +45,12 @@ void addFolder(const IniProfile& profile, const std::filesystem::path& base,
 std::vector<std::filesystem::path> firefoxProfileFolders(std::string_view ini,
                                                          const std::filesystem::path& base) {
     std::vector<std::filesystem::path> folders;
+    for (auto& profile : firefoxProfiles(ini, base)) folders.push_back(std::move(profile.folder));
+    return folders;
+}
+
+std::vector<FirefoxProfile> firefoxProfiles(std::string_view ini, const std::filesystem::path& base) {
+    std::vector<FirefoxProfile> folders;
     std::optional<IniProfile> section;
     while (!ini.empty()) {
         auto end = ini.find('\n');
@@ -60,6 +69,8 @@ std::vector<std::filesystem::path> firefoxProfileFolders(std::string_view ini,
         auto value = trimmedLine(line.substr(equals + 1));
         if (key == "Path")
             section->path = std::string(value);
+        else if (key == "Name")
+            section->name = std::string(value);
         else if (key == "IsRelative")
             section->relative = value != "0";
     }

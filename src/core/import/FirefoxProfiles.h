@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -11,5 +12,12 @@ namespace mirl {
 // leave `base` is passed over.
 std::vector<std::filesystem::path> firefoxProfileFolders(std::string_view ini,
                                                          const std::filesystem::path& base);
+
+// Those folders with the names Firefox shows for them (the sections' Name; empty when none).
+struct FirefoxProfile {
+    std::filesystem::path folder;
+    std::string name;
+};
+std::vector<FirefoxProfile> firefoxProfiles(std::string_view ini, const std::filesystem::path& base);
 
 }  // namespace mirl

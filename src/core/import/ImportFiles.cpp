@@ -76,6 +76,12 @@ struct FileIdentity {
 constexpr const char* databaseTooLargeText = "Choose an original database smaller than 500 MB.";
 constexpr const char* changingText = "The source browser is changing its data. Close it and try again.";
 
+// A file that is no database, or one whose pages don't hold together.
+bool isDamage(int result) {
+    int primary = result & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
 // None when the item does not exist.
 std::optional<FileIdentity> identityOf(const std::filesystem::path& path) {
     struct stat info {};
@@ -230,14 +236,16 @@ std::vector<ImportRow> queryDatabaseCopy(const std::filesystem::path& database, 
     sqlite3_busy_timeout(db.handle, 1000);
     sqlite3_exec(db.handle, "PRAGMA query_only=ON; PRAGMA trusted_schema=OFF;", nullptr, nullptr, nullptr);
     Statement statement;
-    if (sqlite3_prepare_v2(db.handle, sql.data(), static_cast<int>(sql.size()), &statement.handle, nullptr) !=
-            SQLITE_OK ||
-        !statement.handle)
+    int prepared =
+        sqlite3_prepare_v2(db.handle, sql.data(), static_cast<int>(sql.size()), &statement.handle, nullptr);
+    if (isDamage(prepared)) throw ProfileImport::Failure(damagedDatabaseText);
+    if (prepared != SQLITE_OK || !statement.handle)
         throw ProfileImport::Failure("This database has an unsupported format.");
     std::vector<ImportRow> rows;
     while (rows.size() < importDatabaseRowLimit) {
         int step = sqlite3_step(statement.handle);
         if (step == SQLITE_DONE) break;
+        if (isDamage(step)) throw ProfileImport::Failure(damagedDatabaseText);
         if (step != SQLITE_ROW)
             throw ProfileImport::Failure(
                 "The database is busy or unreadable. Close the source app and try again.");

@@ -16,6 +16,9 @@ inline constexpr std::uintmax_t importDatabaseSizeLimit = 500'000'000;
 inline constexpr std::size_t importDatabaseRowLimit = 20000;
 
 inline constexpr const char* exportFileCheckText = "Choose a regular export file smaller than 50 MB.";
+inline constexpr const char* damagedDatabaseText =
+    "This database is damaged. Open the source browser once so that it repairs it, then try again, or "
+    "import a bookmarks export.";
 
 // The whole of a regular file of at most `limit` bytes that is not a symbolic link. The file is
 // opened without following a link and read through that one descriptor, never past the size

@@ -42,6 +42,8 @@ struct ProfileImportPreview {
     std::vector<SavedTab> tabs;
     // One sentence per partial failure, in the order they happened.
     std::vector<std::string> warnings;
+    // Visits the source holds past the import's limit, left out of `history`.
+    std::size_t historyLeftOut = 0;
 
     // Whether there is anything to import; folders and warnings alone are nothing.
     bool holdsData() const {

@@ -24,6 +24,8 @@ constexpr std::int64_t sanitizedVisitCountLimit = 1'000'000;
 constexpr std::size_t previewNameLength = 40;
 constexpr const char* droppedWarningEnding =
     " excluded because they were invalid, expired, duplicated, conflicting or exceeded import limits.";
+constexpr const char* droppedOneWarningEnding =
+    " excluded because it was invalid, expired, duplicated, conflicting or exceeded import limits.";
 
 bool holdsScalarBelow(std::string_view text, char32_t bound) {
     for (std::size_t i = 0; i < text.size();) {
@@ -120,7 +122,11 @@ ProfileImportPreview sanitizeImportPreview(ProfileImportPreview preview, double 
     std::stable_sort(result.history.begin(), result.history.end(), [](const Visit& a, const Visit& b) {
         return a.date.unixSeconds() > b.date.unixSeconds();
     });
-    if (result.history.size() > importHistoryLimit) result.history.resize(importHistoryLimit);
+    result.historyLeftOut = preview.historyLeftOut;
+    if (result.history.size() > importHistoryLimit) {
+        result.historyLeftOut += result.history.size() - importHistoryLimit;
+        result.history.resize(importHistoryLimit);
+    }
 
     seen.clear();
     for (auto& favorite : preview.bookmarks) {
@@ -180,12 +186,16 @@ ProfileImportPreview sanitizeImportPreview(ProfileImportPreview preview, double 
 
     result.warnings = std::move(preview.warnings);
     const char* kinds[] = {"history entries", "bookmarks", "cookies", "saved tabs"};
+    const char* kind[] = {"history entry", "bookmark", "cookie", "saved tab"};
     const std::size_t keptCounts[] = {result.history.size(), result.bookmarks.size(), result.cookies.size(),
                                       result.tabs.size()};
-    for (std::size_t i = 0; i < 4; ++i)
-        if (keptCounts[i] < counts[i])
-            result.warnings.push_back(std::to_string(counts[i] - keptCounts[i]) + " " + kinds[i] +
-                                      droppedWarningEnding);
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (keptCounts[i] >= counts[i]) continue;
+        auto dropped = counts[i] - keptCounts[i];
+        result.warnings.push_back(dropped == 1
+                                      ? std::string("1 ") + kind[i] + droppedOneWarningEnding
+                                      : std::to_string(dropped) + " " + kinds[i] + droppedWarningEnding);
+    }
     return result;
 }
 

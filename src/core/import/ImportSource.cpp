@@ -93,13 +93,19 @@ std::vector<ProfileImportPreview> readProfileFolder(const std::filesystem::path&
     for (const char* name : {"History", "History.db", "history"}) {
         if (!listed(name)) continue;
         found = true;
-        guarded(preview, "history: ", [&] { preview.history = readHistory(folder / name); });
+        guarded(preview, "history: ", [&] {
+            auto read = readHistory(folder / name);
+            preview.history = std::move(read.visits);
+            preview.historyLeftOut = read.leftOut;
+        });
         break;
     }
     if (exists("places.sqlite")) {
         found = true;
         guarded(preview, "Firefox history: ", [&] {
-            preview.history = firefoxVisits(queryDatabaseCopy(folder / "places.sqlite", firefoxHistorySQL));
+            auto read = readFirefoxHistory(folder / "places.sqlite");
+            preview.history = std::move(read.visits);
+            preview.historyLeftOut = read.leftOut;
         });
         guarded(preview,
                 "Firefox bookmarks: ", [&] { readFirefoxBookmarks(folder / "places.sqlite", preview); });

@@ -164,8 +164,8 @@ bool ProfileImportSheet::showsErrorLine() const { return error && (step != 0 || 
 
 std::string ProfileImportSheet::browserPaneMessage() const {
     if (dataAccess == DataAccess::denied && selectedBrowser)
-        return "the system blocked this source. choose " + selectedBrowser->name +
-               "’s data folder to allow access for this import.";
+        return "the system denies your user permission to read " + selectedBrowser->name +
+               "’s data folder. give your user read access to it, then choose it again.";
     return error.value_or("choose the browser’s profile folder or a bookmarks export.");
 }
 
@@ -177,7 +177,13 @@ std::string counted(std::size_t count, const char* one, const char* many) {
 
 }  // namespace
 
-std::string ProfileImportSheet::historyDetail() const { return counted(historyCount(), "visit", "visits"); }
+std::string ProfileImportSheet::historyDetail() const {
+    std::size_t leftOut = 0;
+    for (const auto& preview : chosenPreviews()) leftOut += preview.historyLeftOut;
+    if (leftOut == 0) return counted(historyCount(), "visit", "visits");
+    return "the " + groupedCount(historyCount()) + " most recent of " +
+           groupedCount(historyCount() + leftOut) + " visits";
+}
 std::string ProfileImportSheet::bookmarkDetail() const {
     return counted(bookmarkCount(), "bookmark", "bookmarks");
 }

@@ -119,7 +119,8 @@ public:
     bool showsErrorLine() const;
     // The browser pane's message while not reading.
     std::string browserPaneMessage() const;
-    // The details of the options' data rows: "1,234 visits", "1 readable cookie", "3 tabs · 1 pinned".
+    // The details of the options' data rows: "1,234 visits", "1 readable cookie", "3 tabs · 1 pinned";
+    // a history cut at the limit says so: "the 20,000 most recent of 100,104 visits".
     std::string historyDetail() const;
     std::string bookmarkDetail() const;
     std::string cookieDetail() const;

@@ -69,9 +69,17 @@ public:
         }
         window->updateSavedTab(*tab);
     }
+    // A new profile opens on its start page: the tabs it brought stay in the background, and a
+    // pinned one is never what the window shows first.
     void selectProfile(const Uuid& profileID) override {
-        if (auto* window = Lifetime<BrowserWindowState>::get(window_))
-            window->selectProfile(profileID, false);
+        auto* window = Lifetime<BrowserWindowState>::get(window_);
+        if (!window) return;
+        const auto& workspace = window->tabStrip.workspaces[profileID];
+        if (!workspace.tabs.empty()) {
+            if (auto start = window->openTab(std::nullopt, profileID, false, nullptr, false))
+                window->updateProfile(profileID, [&](Profile& profile) { profile.selectedTab = start->id; });
+        }
+        window->selectProfile(profileID, false);
     }
     void saveAllNow() override { application_.saveAllNow(); }
 

@@ -6,10 +6,13 @@
 #include <gtkmm/icontheme.h>
 #include <gtkmm/image.h>
 #include <gtkmm/separator.h>
+#include <gtkmm/signallistitemfactory.h>
 #include <gtkmm/spinner.h>
 #include <gtkmm/stringlist.h>
+#include <gtkmm/stringobject.h>
 #include <gtkmm/switch.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/import/ImportSource.h"
@@ -19,6 +22,7 @@
 #include "gui/app/DestructiveAlert.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/ui/ParentWindow.h"
+#include "gui/ui/WidthClamp.h"
 #include "gui/windows/AuxiliaryWindows.h"
 #include "platform/ChromiumCookieKey.h"
 #include "platform/DesktopBrowserApplications.h"
@@ -28,12 +32,14 @@ namespace mirl {
 namespace {
 
 constexpr int sheetWidth = 520;
+constexpr int columnWidth = sheetWidth - 48;
 constexpr int contentLimit = 430;
 
 Gtk::Label& label(Gtk::Box& into, const std::string& text, const char* cssClass = nullptr) {
     auto* made = Gtk::make_managed<Gtk::Label>(text);
     made->set_xalign(0);
     made->set_wrap(true);
+    made->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
     made->set_max_width_chars(60);
     if (cssClass) made->add_css_class(cssClass);
     into.append(*made);
@@ -65,6 +71,22 @@ Gtk::Widget& browserIcon(const ImportBrowser& browser, int size) {
     image->set_pixel_size(size);
     hideFromAccessibility(*image);
     return *image;
+}
+
+Glib::RefPtr<Gtk::ListItemFactory> profileNameFactory(bool shortened) {
+    auto factory = Gtk::SignalListItemFactory::create();
+    factory->signal_setup().connect([shortened](const Glib::RefPtr<Gtk::ListItem>& item) {
+        auto* text = Gtk::make_managed<Gtk::Label>();
+        text->set_xalign(0);
+        if (shortened) text->set_ellipsize(Pango::EllipsizeMode::END);
+        item->set_child(*text);
+    });
+    factory->signal_bind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
+        auto* text = dynamic_cast<Gtk::Label*>(item->get_child());
+        auto name = std::dynamic_pointer_cast<Gtk::StringObject>(item->get_item());
+        if (text && name) text->set_text(name->get_string());
+    });
+    return factory;
 }
 
 std::string cssColor(const RgbaColor& color) {
@@ -119,9 +141,11 @@ ProfileImportView::ProfileImportView(Gtk::Window* parent, BrowserWindowState& wi
     add_css_class("mirl-import-sheet");
 
     column_.set_spacing(24);
-    column_.set_margin(24);
-    column_.set_size_request(sheetWidth - 48, -1);
-    set_child(column_);
+    column_.set_size_request(columnWidth, -1);
+    // The column keeps its width whatever its texts would like: a long browser or profile name
+    // wraps inside it instead of widening the sheet past what its content was laid out for.
+    clamp_.set_margin(24);
+    set_child(clamp_);
 
     steps_.set_spacing(5);
     steps_.set_valign(Gtk::Align::CENTER);
@@ -136,9 +160,12 @@ ProfileImportView::ProfileImportView(Gtk::Window* parent, BrowserWindowState& wi
 
     auto* titles = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
     title_.set_xalign(0);
+    title_.set_wrap(true);
+    title_.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
     title_.add_css_class("mirl-import-title");
     subtitle_.set_xalign(0);
     subtitle_.set_wrap(true);
+    subtitle_.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
     subtitle_.add_css_class("mirl-import-subtitle");
     titles->append(title_);
     titles->append(subtitle_);
@@ -146,7 +173,6 @@ ProfileImportView::ProfileImportView(Gtk::Window* parent, BrowserWindowState& wi
 
     scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
     scroller_.set_propagate_natural_height(true);
-    scroller_.set_max_content_height(contentLimit);
     content_.set_spacing(12);
     scroller_.set_child(content_);
     column_.append(scroller_);
@@ -227,6 +253,7 @@ void ProfileImportView::render() {
     if (auto signature = contentSignature(); signature != shownContent_) {
         shownContent_ = signature;
         renderContent();
+        fitContentHeight();
     }
     error_.set_visible(sheet_->showsErrorLine());
     if (sheet_->showsErrorLine()) {
@@ -236,6 +263,43 @@ void ProfileImportView::render() {
     renderFooter();
     if (sheet_->confirmImport && !confirmation_) showConfirmation();
     renderAccessHelp();
+}
+
+RgbaColor ProfileImportView::sheetBackground() {
+    Gdk::RGBA colour;
+    auto style = get_style_context();
+    if (!style->lookup_color("window_bg_color", colour) && !style->lookup_color("theme_bg_color", colour))
+        return {1, 1, 1, 1};
+    return {colour.get_red(), colour.get_green(), colour.get_blue(), 1};
+}
+
+// The step content takes its own height at the column's width, up to the limit past which it
+// scrolls.
+void ProfileImportView::fitContentHeight() {
+    int minimum = 0, natural = 0, ignored = 0;
+    content_.measure(Gtk::Orientation::VERTICAL, columnWidth, minimum, natural, ignored, ignored);
+    const int height = std::min(natural, contentLimit);
+    scroller_.set_min_content_height(-1);
+    scroller_.set_max_content_height(std::max(height, 1));
+    scroller_.set_min_content_height(height);
+    // A window on the screen keeps its size when its content grows, and the display may let a
+    // request made while another is on its way go unanswered: it is asked until it has the size.
+    if (get_mapped() && !fitting_) {
+        fitting_ = true;
+        add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+            auto* child = get_child();
+            int minimum = 0, natural = 0, ignored = 0;
+            child->measure(Gtk::Orientation::VERTICAL, sheetWidth, minimum, natural, ignored, ignored);
+            const int held = child->get_height() + child->get_margin_top() + child->get_margin_bottom();
+            if (held == natural) {
+                fitting_ = false;
+                return false;
+            }
+            set_default_size(sheetWidth, natural);
+            queue_resize();
+            return true;
+        });
+    }
 }
 
 void ProfileImportView::renderAccessHelp() {
@@ -320,11 +384,15 @@ void ProfileImportView::renderHeader() {
         steps_.append(*capsule);
     }
     // The reached capsules take the tint of the profile the window shows.
-    auto tint = cssColor(tintColor(window_.selectedProfileRecord()));
-    if (tint != shownTint_) {
-        shownTint_ = tint;
+    // The completion's text takes it too, as dark or light as it must be to read on the sheet.
+    const auto tintColour = tintColor(window_.selectedProfileRecord());
+    const auto tint = cssColor(tintColour);
+    // A little past 4.5:1, so that the colour keeps it once written with 8-bit components.
+    const auto text = cssColor(legibleOn(tintColour, sheetBackground(), 4.6));
+    if (tint + text != shownTint_) {
+        shownTint_ = tint + text;
         tintProvider_->load_from_data(".mirl-import-step.reached { background-color: " + tint +
-                                      "; } .mirl-import-done { color: " + tint + "; }");
+                                      "; } .mirl-import-done { color: " + text + "; }");
     }
     setAccessibleLabel(steps_, sheet.stepLabel());
     close_.set_sensitive(sheet.mayClose());
@@ -342,7 +410,11 @@ std::string ProfileImportView::contentSignature() const {
                             std::to_string(s.history) + std::to_string(s.bookmarks) +
                             std::to_string(s.cookies) + std::to_string(s.tabs) + "|" + s.error.value_or("") +
                             "|" + std::to_string(s.dataAccess ? static_cast<int>(*s.dataAccess) : -1) + "|" +
-                            std::to_string(s.completedNames.size());
+                            std::to_string(s.completedNames.size()) + "|" + s.operationID.toString() + "|" +
+                            std::to_string(s.historyCount()) + "," + std::to_string(s.bookmarkCount()) + "," +
+                            std::to_string(s.cookieCount()) + "," + std::to_string(s.tabCount());
+    // A read that ends where the last one did still brings other previews.
+    for (const auto& warning : s.warningList()) signature += "|" + warning;
     for (const auto& browser : s.browsers) signature += "|" + browser.id;
     return signature;
 }
@@ -463,6 +535,10 @@ void ProfileImportView::showOptions(Gtk::Box& into) {
         std::vector<Glib::ustring> names;
         for (const auto& preview : previews) names.push_back(preview.name);
         auto* picker = Gtk::make_managed<Gtk::DropDown>(Gtk::StringList::create(names));
+        // A long profile name is cut short in the button, never widening the sheet; the list
+        // shows it whole.
+        picker->set_factory(profileNameFactory(true));
+        picker->set_list_factory(profileNameFactory(false));
         picker->set_selected(static_cast<guint>(sheet.selected));
         setHelpText(*picker, "source profile");
         picker->property_selected().signal_changed().connect(
@@ -470,6 +546,7 @@ void ProfileImportView::showOptions(Gtk::Box& into) {
         row->append(*picker);
         pane->append(*row);
         auto* all = Gtk::make_managed<Gtk::CheckButton>("import every profile / space");
+        setHelpText(*all, "import every profile / space");
         all->set_active(sheet.importAll);
         all->set_sensitive(sheet.room() >= previews.size());
         all->signal_toggled().connect([this, all] { sheet_->setImportAll(all->get_active()); });
@@ -481,6 +558,7 @@ void ProfileImportView::showOptions(Gtk::Box& into) {
                 "dim-label");
     }
     auto* create = Gtk::make_managed<Gtk::CheckButton>("create a new profile");
+    setHelpText(*create, "create a new profile");
     create->set_active(sheet.newProfile);
     create->set_sensitive(!sheet.importAll && sheet.room() > 0);
     create->signal_toggled().connect([this, create] { sheet_->setNewProfile(create->get_active()); });

@@ -14,8 +14,10 @@
 #include <optional>
 #include <string>
 
+#include "core/base/RgbaColor.h"
 #include "core/import/ProfileImportSheet.h"
 #include "gui/ui/ViewUpdate.h"
+#include "gui/ui/WidthClamp.h"
 
 namespace mirl {
 
@@ -47,6 +49,9 @@ private:
     void renderHeader();
     void renderContent();
     void renderFooter();
+    void fitContentHeight();
+    // The colour the sheet is drawn on, for text in the profile's tint.
+    RgbaColor sheetBackground();
     void showSources(Gtk::Box& into);
     void showBrowserPane(Gtk::Box& into);
     void showOptions(Gtk::Box& into);
@@ -60,6 +65,8 @@ private:
     BrowserWindowState& window_;
     std::unique_ptr<ProfileImportSheet> sheet_;
     Gtk::Box column_{Gtk::Orientation::VERTICAL};
+    // Keeps the column at its width whatever its texts would like; lets go of it first.
+    WidthClamp clamp_{column_, 520 - 48, 0};
     Gtk::Box header_{Gtk::Orientation::HORIZONTAL};
     Gtk::Box steps_{Gtk::Orientation::HORIZONTAL};
     Gtk::Button close_;
@@ -82,6 +89,8 @@ private:
     // Over the sheet while the access help is asked for.
     std::unique_ptr<Gtk::Window> accessHelp_;
     bool closing_ = false;
+    // The window is being brought to the height its content needs.
+    bool fitting_ = false;
     // Model changes come from the sheet's own controls too: the view is remade after their handlers.
     ViewUpdate update_{[this] { render(); }};
     Lifetime<ProfileImportView> lifetime_{this};

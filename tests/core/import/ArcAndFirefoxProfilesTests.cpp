@@ -88,4 +88,12 @@ TEST(FirefoxProfiles, ListsTheFoldersItNames) {
                                                          "/elsewhere/xyz.release"};
     EXPECT_EQ(folders, expected);
     EXPECT_TRUE(firefoxProfileFolders("", "/b").empty());
+
+    // The names Firefox shows for them; a section without one gives none.
+    auto profiles = firefoxProfiles(ini, "/home/u/.mozilla/firefox");
+    ASSERT_EQ(profiles.size(), 2u);
+    EXPECT_EQ(profiles[0].folder, expected[0]);
+    EXPECT_EQ(profiles[0].name, "default");
+    EXPECT_EQ(profiles[1].name, "release");
+    EXPECT_EQ(firefoxProfiles("[Profile0]\nPath=p\n", "/b").at(0).name, "");
 }

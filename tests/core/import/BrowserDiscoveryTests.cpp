@@ -141,9 +141,77 @@ TEST(BrowserProfiles, NamesEachProfileAndKeepsFailuresAsWarnings) {
         readImportProfiles(absent, std::nullopt);
         FAIL();
     } catch (const ProfileImport::Failure& failure) {
-        EXPECT_STREQ(
-            failure.what(),
-            "No readable profiles found in Chromium. Close the source browser and try again, or choose its "
-            "profile folder or a bookmarks export.");
+        EXPECT_STREQ(failure.what(),
+                     "No readable profiles found in Chromium. Its data folder holds no profile. Choose its "
+                     "profile folder, or import a bookmarks export.");
     }
+}
+
+std::string failureOf(const ImportBrowser& browser) {
+    try {
+        readImportProfiles(browser, std::nullopt);
+    } catch (const ProfileImport::Failure& failure) {
+        return failure.what();
+    }
+    return "no failure";
+}
+
+// Each failure says what was found and what can be done about it.
+TEST(BrowserProfiles, AFailureSaysWhatItFound) {
+    test::TempDir home;
+    auto data = home / "chromium";
+    ImportBrowser browser{"chromium", "Chromium Web Browser", "", {data}, std::nullopt};
+
+    // A profile folder that is a link to the real one, which the walk never follows.
+    test::writeBytes(home / "elsewhere" / "Default" / "Bookmarks",
+                     R"({"roots":{"bar":{"children":[{"url":"https://default.test/"}]}}})");
+    fs::create_directories(data);
+    fs::create_directory_symlink(home / "elsewhere" / "Default", data / "Default");
+    EXPECT_EQ(
+        failureOf(browser),
+        "No readable profiles found in Chromium Web Browser. Its profile folder is a symbolic link, which "
+        "the import doesn’t follow. Choose the folder the link points to.");
+    // Chromium's own links beside its profiles (its lock, socket and cookie) point at no folder.
+    fs::remove(data / "Default");
+    fs::create_symlink("host-1234", data / "SingletonLock");
+    EXPECT_EQ(failureOf(browser),
+              "No readable profiles found in Chromium Web Browser. Its data folder holds no profile. Choose "
+              "its profile folder, or import a bookmarks export.");
+
+    // A profile that holds nothing yet.
+    test::writeBytes(data / "Default" / "Bookmarks", R"({"roots":{"bookmark_bar":{"children":[]}}})");
+    EXPECT_EQ(failureOf(browser),
+              "Chromium Web Browser’s profiles hold no history, bookmarks, cookies or saved tabs yet. Choose "
+              "another profile folder, or import a bookmarks export.");
+
+    // A damaged history database.
+    test::writeBytes(data / "Default" / "History", std::string(8192, 'x'));
+    EXPECT_EQ(
+        failureOf(browser),
+        "Chromium Web Browser’s data couldn’t be read. history: This database is damaged. Open the source "
+        "browser once so that it repairs it, then try again, or import a bookmarks export.");
+}
+
+TEST(BrowserProfiles, NoProfileTellsARefusalFromALinkAndFromNothing) {
+    struct Case {
+        ProfileScan probe;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {{.denied = true},
+         "The system denied your user permission to read its data folder. Give your user read access to that "
+         "folder, then try again."},
+        {{.denied = true, .links = true},
+         "The system denied your user permission to read its data folder. Give your user read access to that "
+         "folder, then try again."},
+        {{.links = true},
+         "Its profile folder is a symbolic link, which the import doesn’t follow. Choose the folder the link "
+         "points to."},
+        {{.unreadable = true},
+         "Its data folder holds no profile. Choose its profile folder, or import a bookmarks export."},
+        {{}, "Its data folder holds no profile. Choose its profile folder, or import a bookmarks export."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(noProfilesText("Firefox ESR", c.probe),
+                  std::string("No readable profiles found in Firefox ESR. ") + c.reason);
 }

@@ -146,6 +146,32 @@ TEST(ChromiumBookmarks, StopsAtDepthTwentyAndTwentyThousand) {
     EXPECT_TRUE(full.folders.empty());
 }
 
+TEST(FirefoxBookmarks, TopFoldersTakeTheNamesFirefoxShows) {
+    const std::vector<std::vector<std::string>> rows = {
+        {"1", "0", "2", "", ""},
+        {"2", "1", "2", "menu", ""},
+        {"3", "1", "2", "toolbar", ""},
+        {"4", "1", "2", "tags", ""},
+        {"5", "1", "2", "unfiled", ""},
+        {"6", "1", "2", "mobile", ""},
+        {"7", "3", "2", "toolbar", ""},  // a folder of the user's own, named like a top folder
+        {"8", "3", "1", "On the toolbar", "https://a.test/"},
+        {"9", "7", "1", "In the user's folder", "https://b.test/"},
+        {"10", "5", "1", "", "https://c.test/"},
+    };
+    ProfileImportPreview preview;
+    addFirefoxBookmarkRows(rows, preview);
+    std::vector<std::string> names;
+    for (const auto& folder : preview.folders) names.push_back(folder.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"bookmarks menu", "bookmarks toolbar", "tags",
+                                               "other bookmarks", "mobile bookmarks", "toolbar"}));
+    ASSERT_EQ(preview.bookmarks.size(), 3u);
+    EXPECT_EQ(preview.bookmarks[0].folderID, preview.folders[1].id);
+    EXPECT_EQ(preview.bookmarks[1].folderID, preview.folders[5].id);
+    EXPECT_EQ(preview.bookmarks[2].folderID, preview.folders[3].id);
+    EXPECT_EQ(preview.bookmarks[2].title, "https://c.test/");
+}
+
 TEST(SafariBookmarks, WalksTheTreeWithTopListsAsFolders) {
     auto bytes = binaryPlist(dictionary(
         {{"Children",

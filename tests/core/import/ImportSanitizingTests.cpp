@@ -32,6 +32,8 @@ Favorite bookmark(std::string address, std::optional<SavedBookmarkSplit> split =
 
 const std::string droppedEnding =
     " excluded because they were invalid, expired, duplicated, conflicting or exceeded import limits.";
+const std::string droppedOneEnding =
+    " excluded because it was invalid, expired, duplicated, conflicting or exceeded import limits.";
 
 }  // namespace
 
@@ -126,6 +128,30 @@ TEST(ImportSanitizing, KeepsTheNewestTwentyThousandVisits) {
     EXPECT_EQ(result.history.front().date.unixSeconds(), now);
     EXPECT_EQ(result.history.back().date.unixSeconds(), now - 19999);
     EXPECT_EQ(result.warnings, std::vector<std::string>{"5000 history entries" + droppedEnding});
+    // The preview says how many the limit left out, with those the source held past it.
+    EXPECT_EQ(result.historyLeftOut, 5000u);
+    preview.historyLeftOut = 80'104;
+    EXPECT_EQ(sanitizeImportPreview(preview, now).historyLeftOut, 85'104u);
+    EXPECT_EQ(sanitizeImportPreview(result, now).historyLeftOut, 5000u);
+}
+
+TEST(ImportSanitizing, OneDroppedEntryIsSaidInTheSingular) {
+    ProfileImportPreview preview;
+    preview.history = {visitAt("ftp://a.test/", now)};
+    preview.bookmarks = {bookmark("https://a.test/"), bookmark("https://a.test/"),
+                         bookmark("https://a.test/")};
+    auto result = sanitizeImportPreview(preview, now);
+    EXPECT_EQ(
+        result.warnings,
+        (std::vector<std::string>{
+            "1 history entry excluded because it was invalid, expired, duplicated, conflicting or exceeded "
+            "import limits.",
+            "2 bookmarks" + droppedEnding}));
+    preview.bookmarks.pop_back();
+    EXPECT_EQ(
+        sanitizeImportPreview(preview, now).warnings.back(),
+        "1 bookmark excluded because it was invalid, expired, duplicated, conflicting or exceeded import "
+        "limits.");
 }
 
 TEST(ImportSanitizing, BookmarksBySplitAndFraction) {
@@ -175,7 +201,7 @@ TEST(ImportSanitizing, BoundsNamesFoldersAndTabs) {
     EXPECT_FALSE(result.bookmarks[0].folderID);
     EXPECT_EQ(result.bookmarks[1].folderID, preview.folders.front().id);
     EXPECT_EQ(result.tabs.size(), 1u);
-    EXPECT_EQ(result.warnings, std::vector<std::string>{"1 saved tabs" + droppedEnding});
+    EXPECT_EQ(result.warnings, std::vector<std::string>{"1 saved tab" + droppedOneEnding});
 
     preview.name = " \t ";
     EXPECT_EQ(sanitizeImportPreview(preview, now).name, "");
@@ -192,7 +218,7 @@ TEST(ImportSanitizing, ACleanedPreviewComesOutTheSame) {
     auto later = sanitizeImportPreview(once, now + 200);
     EXPECT_TRUE(later.cookies.empty());
     ASSERT_EQ(later.warnings.size(), 2u);
-    EXPECT_EQ(later.warnings[1], "1 cookies" + droppedEnding);
+    EXPECT_EQ(later.warnings[1], "1 cookie" + droppedOneEnding);
 }
 
 TEST(ImportMerging, AddsOnlyWhatTheProfileLacks) {

@@ -199,7 +199,7 @@ TEST_F(ImportSourceTest, ReadsAFirefoxProfile) {
     EXPECT_EQ(preview.history[0].date.unixSeconds(), 1'705'526'400);
     EXPECT_EQ(preview.history[0].count, 1);
     ASSERT_EQ(preview.folders.size(), 1u);
-    EXPECT_EQ(preview.folders[0].name, "toolbar");
+    EXPECT_EQ(preview.folders[0].name, "bookmarks toolbar");
     ASSERT_EQ(preview.bookmarks.size(), 2u);
     EXPECT_EQ(preview.bookmarks[0].address, "https://folder.test/");
     EXPECT_EQ(preview.bookmarks[0].title, "https://folder.test/");
@@ -248,7 +248,7 @@ TEST_F(ImportSourceTest, BadInputGivesItsTextAndKeepsNothing) {
     ASSERT_EQ(previews.size(), 1u);
     EXPECT_TRUE(previews[0].history.empty());
     ASSERT_EQ(previews[0].warnings.size(), 2u);
-    EXPECT_EQ(previews[0].warnings[0], "history: This database has an unsupported format.");
+    EXPECT_EQ(previews[0].warnings[0], std::string("history: ") + damagedDatabaseText);
     EXPECT_TRUE(previews[0].warnings[1].starts_with("bookmarks: ")) << previews[0].warnings[1];
     EXPECT_FALSE(temporaryFoldersLeft());
 
@@ -311,6 +311,46 @@ TEST_F(ImportSourceTest, PicksHistoryAndCookieFilesByName) {
     auto second = readImportSource(folder)[0];
     ASSERT_EQ(second.warnings.size(), 1u);
     EXPECT_EQ(second.warnings[0], "Chromium cookies: This database has an unsupported format.");
+}
+
+// The history past the limit is left out, and the preview says how much.
+TEST_F(ImportSourceTest, AHistoryPastTheLimitSaysHowMuchWasLeftOut) {
+    const std::string rows =
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20104) ";
+    struct Case {
+        const char* file;
+        std::string sql;
+        std::size_t leftOut;
+    };
+    const Case cases[] = {
+        {"History",
+         "CREATE TABLE urls(id INTEGER PRIMARY KEY, url TEXT, title TEXT, visit_count INTEGER, "
+         "last_visit_time "
+         "INTEGER);" +
+             rows +
+             "INSERT INTO urls SELECT i, 'https://h.test/' || i, 't', 1, 13350000000000000 + i FROM n;",
+         104},
+        {"places.sqlite",
+         "CREATE TABLE moz_places(id INTEGER PRIMARY KEY, url TEXT, title TEXT, visit_count INTEGER, "
+         "last_visit_date INTEGER);" +
+             rows +
+             "INSERT INTO moz_places SELECT i, 'https://f.test/' || i, 't', 1, 1705526400000000 + i FROM n;"
+             "INSERT INTO moz_places VALUES(30000, 'https://never.test/', 'unvisited', 0, NULL);",
+         104},
+        {"History",
+         "CREATE TABLE urls(id INTEGER PRIMARY KEY, url TEXT, title TEXT, visit_count INTEGER, "
+         "last_visit_time INTEGER); INSERT INTO urls VALUES(1, 'https://one.test/', 'o', 1, 1);",
+         0},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        auto folder = home / ("cut" + std::to_string(index++));
+        makeDatabase(folder / c.file, c.sql);
+        auto preview = readImportSource(folder).at(0);
+        EXPECT_EQ(preview.history.size(), c.leftOut ? 20000u : 1u) << c.file;
+        EXPECT_EQ(preview.historyLeftOut, c.leftOut) << c.file;
+    }
+    EXPECT_FALSE(temporaryFoldersLeft());
 }
 
 TEST_F(ImportSourceTest, ReadsExportFiles) {

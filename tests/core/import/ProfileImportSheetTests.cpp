@@ -183,8 +183,8 @@ TEST_F(Sheet, AFailedBrowserReadShowsInTheBrowserPaneWithItsAccess) {
     EXPECT_EQ(s.dataAccess, DataAccess::denied);
     EXPECT_FALSE(s.showsErrorLine());
     EXPECT_EQ(s.browserPaneMessage(),
-              "the system blocked this source. choose chromium browser’s data folder to allow access for "
-              "this import.");
+              "the system denies your user permission to read chromium browser’s data folder. give your user "
+              "read access to it, then choose it again.");
     s.goBack();
     EXPECT_FALSE(s.error);
 }
@@ -286,6 +286,9 @@ TEST_F(Sheet, OptionsResetAndTheRoomRules) {
     EXPECT_FALSE(s.cookies);
     EXPECT_FALSE(s.bookmarks);
     EXPECT_EQ(s.historyDetail(), "1,234 visits");
+    // A history cut at the limit says how much the source holds.
+    s.previews[1].historyLeftOut = 98'870;
+    EXPECT_EQ(s.historyDetail(), "the 1,234 most recent of 100,104 visits");
 
     // Three new profiles don't fit beside six.
     s.setImportAll(true);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/base/AtomicFile.h"
 #include "core/base/JsonValue.h"
 #include "core/import/ImportApplying.h"
@@ -134,14 +136,22 @@ TEST_F(ImportApplying, ANewProfileIsSavedBeforeItsCookiesAndTabsThenShown) {
     EXPECT_EQ(profile.history[0].address, "https://history.test/read");
     ASSERT_EQ(profile.favorites.size(), 1u);
 
-    const auto& tabs = window->savedTabs(made);
-    ASSERT_EQ(tabs.size(), 1u);
+    // The imported tab is pinned and in the background: the profile opens on its start page.
+    auto tabs = window->savedTabs(made);
+    ASSERT_EQ(tabs.size(), 2u);
+    std::stable_partition(tabs.begin(), tabs.end(), [](const SavedTab& tab) { return tab.pinned; });
     EXPECT_TRUE(tabs[0].pinned);
     EXPECT_EQ(tabs[0].pinnedTitle, "pinned page");
     EXPECT_EQ(tabs[0].customTitle, "pinned page");
     EXPECT_EQ(tabs[0].address, "https://pinned.test/");
+    EXPECT_FALSE(tabs[1].pinned);
+    EXPECT_FALSE(tabs[1].address);
 
     EXPECT_EQ(window->selectedProfileID.get(), made);
+    auto shown = window->selectedTab();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->id, tabs[1].id);
+    EXPECT_FALSE(shown->pinned.get());
     EXPECT_FALSE(app.profileImportInProgress);
     EXPECT_TRUE(app.busyProfileIDs->empty());
     auto session = savedSession();
