@@ -52,12 +52,14 @@ struct Cells {
             }
             case 3: {
                 auto part = take(length());
-                sqlite3_bind_text(statement, column, part.data(), static_cast<int>(part.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(statement, column, part.data(), static_cast<int>(part.size()),
+                                  SQLITE_TRANSIENT);
                 break;
             }
             default: {
                 auto part = take(length());
-                sqlite3_bind_blob(statement, column, part.data(), static_cast<int>(part.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_blob(statement, column, part.data(), static_cast<int>(part.size()),
+                                  SQLITE_TRANSIENT);
             }
         }
         return true;
@@ -85,7 +87,8 @@ void makeDatabase(const std::filesystem::path& file, const std::vector<Table>& t
         }
         for (int row = 0; row < rows && !cells.input.empty(); ++row) {
             bool any = false;
-            for (int column = 1; column <= table.columns; ++column) any = cells.bind(statement, column) || any;
+            for (int column = 1; column <= table.columns; ++column)
+                any = cells.bind(statement, column) || any;
             if (!any) break;
             sqlite3_step(statement);
             sqlite3_reset(statement);
@@ -109,31 +112,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto file = folder / "database";
     try {
         if (which == 0) {
-            makeDatabase(file,
-                         {{"CREATE TABLE urls(id INTEGER PRIMARY KEY, url, title, visit_count, last_visit_time)",
-                           "INSERT INTO urls(url, title, visit_count, last_visit_time) VALUES(?, ?, ?, ?)", 4}},
-                         cells);
-            for (const auto& visit : readHistory(file)) fuzz::require(!visit.address.empty());
+            makeDatabase(
+                file,
+                {{"CREATE TABLE urls(id INTEGER PRIMARY KEY, url, title, visit_count, last_visit_time)",
+                  "INSERT INTO urls(url, title, visit_count, last_visit_time) VALUES(?, ?, ?, ?)", 4}},
+                cells);
+            auto read = readHistory(file);
+            for (const auto& visit : read.visits) fuzz::require(!visit.address.empty());
+            fuzz::require(read.visits.size() <= importDatabaseRowLimit);
         } else if (which == 1) {
-            makeDatabase(file,
-                         {{"CREATE TABLE meta(key, value)", "INSERT INTO meta VALUES('version', ?)", 1},
-                          {"CREATE TABLE cookies(name, value, host_key, path, is_secure, is_httponly, "
-                           "expires_utc, encrypted_value, top_frame_site_key DEFAULT '')",
-                           "INSERT INTO cookies(name, value, host_key, path, is_secure, is_httponly, expires_utc, "
-                           "encrypted_value) VALUES(?, ?, ?, ?, ?, ?, ?, ?)",
-                           8}},
-                         cells);
+            makeDatabase(
+                file,
+                {{"CREATE TABLE meta(key, value)", "INSERT INTO meta VALUES('version', ?)", 1},
+                 {"CREATE TABLE cookies(name, value, host_key, path, is_secure, is_httponly, "
+                  "expires_utc, encrypted_value, top_frame_site_key DEFAULT '')",
+                  "INSERT INTO cookies(name, value, host_key, path, is_secure, is_httponly, expires_utc, "
+                  "encrypted_value) VALUES(?, ?, ?, ?, ?, ?, ?, ?)",
+                  8}},
+                cells);
             auto cookies = readChromiumCookies(file, std::string("peanuts"));
             fuzz::require(cookies.cookies.size() + cookies.unreadable <= 31);
         } else {
-            makeDatabase(file,
-                         {{"CREATE TABLE moz_places(id INTEGER PRIMARY KEY, url, title, last_visit_date, "
-                           "visit_count)",
-                           "INSERT INTO moz_places(url, title, last_visit_date, visit_count) VALUES(?, ?, ?, ?)", 4},
-                          {"CREATE TABLE moz_bookmarks(id INTEGER PRIMARY KEY, parent, type, title, fk, position)",
-                           "INSERT INTO moz_bookmarks(id, parent, type, title, fk, position) VALUES(?, ?, ?, ?, ?, ?)",
-                           6}},
-                         cells);
+            makeDatabase(
+                file,
+                {{"CREATE TABLE moz_places(id INTEGER PRIMARY KEY, url, title, last_visit_date, "
+                  "visit_count)",
+                  "INSERT INTO moz_places(url, title, last_visit_date, visit_count) VALUES(?, ?, ?, ?)", 4},
+                 {"CREATE TABLE moz_bookmarks(id INTEGER PRIMARY KEY, parent, type, title, fk, position)",
+                  "INSERT INTO moz_bookmarks(id, parent, type, title, fk, position) VALUES(?, ?, ?, ?, ?, ?)",
+                  6}},
+                cells);
             ProfileImportPreview preview;
             readFirefoxBookmarks(file, preview);
         }
