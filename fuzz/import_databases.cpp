@@ -132,6 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 cells);
             auto cookies = readChromiumCookies(file, std::string("peanuts"));
             fuzz::require(cookies.cookies.size() + cookies.unreadable <= 31);
+            fuzz::require(cookies.leftOut == 0);
         } else {
             makeDatabase(
                 file,
@@ -144,6 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 cells);
             ProfileImportPreview preview;
             readFirefoxBookmarks(file, preview);
+            fuzz::require(preview.bookmarksLeftOut == 0);
         }
     } catch (const ProfileImport::Failure&) {
     } catch (const FileError&) {

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/base/Text.h"
+#include "core/import/BrowserDatabases.h"
 #include "core/import/ImportFiles.h"
 #include "core/import/ImportSanitizing.h"
 #include "core/import/PropertyList.h"
@@ -15,8 +16,14 @@ namespace {
 
 constexpr int bookmarkDepthLimit = 19;
 
+// Past the bookmark limit a bookmark is only counted, so that the preview can say how many the
+// source held.
 void appendBookmark(ProfileImportPreview& preview, std::string_view title, std::string_view address,
                     std::optional<Uuid> folderID) {
+    if (preview.bookmarks.size() >= importBookmarkLimit) {
+        ++preview.bookmarksLeftOut;
+        return;
+    }
     Favorite favorite;
     favorite.title = prefixCharacters(title, importTitleLength);
     favorite.address = std::string(address);
@@ -32,9 +39,7 @@ Uuid appendFolder(ProfileImportPreview& preview, std::string_view name) {
 }
 
 void readSafariNode(void* node, ProfileImportPreview& preview, std::optional<Uuid> folderID, int depth) {
-    if (depth > bookmarkDepthLimit || preview.bookmarks.size() >= importBookmarkLimit ||
-        !plistnode::isDictionary(node))
-        return;
+    if (depth > bookmarkDepthLimit || !plistnode::isDictionary(node)) return;
     if (auto address = plistnode::string(plistnode::member(node, "URLString"));
         address && isImportableAddress(*address)) {
         auto title = plistnode::string(plistnode::member(plistnode::member(node, "URIDictionary"), "title"));
@@ -46,7 +51,8 @@ void readSafariNode(void* node, ProfileImportPreview& preview, std::optional<Uui
     if (!plistnode::isArray(children)) return;
     auto childFolder = folderID;
     auto title = plistnode::string(plistnode::member(node, "Title"));
-    if (depth >= 1 && title && !title->empty() && preview.folders.size() < importFolderLimit)
+    if (depth >= 1 && title && !title->empty() && preview.folders.size() < importFolderLimit &&
+        preview.bookmarks.size() < importBookmarkLimit)
         childFolder = appendFolder(preview, *title);
     for (std::uint32_t i = 0, n = plistnode::arraySize(children); i < n; ++i)
         readSafariNode(plistnode::element(children, i), preview, childFolder, depth + 1);
@@ -72,8 +78,7 @@ void readChromiumBookmarksJson(std::string_view json, ProfileImportPreview& prev
 
 void readChromiumBookmarkNode(const JsonValue& node, ProfileImportPreview& preview,
                               std::optional<Uuid> folderID, int depth) {
-    if (depth > bookmarkDepthLimit || preview.bookmarks.size() >= importBookmarkLimit || !node.isObject())
-        return;
+    if (depth > bookmarkDepthLimit || !node.isObject()) return;
     const std::string* name = stringMember(node, "name");
     if (const std::string* address = stringMember(node, "url"); address && isImportableAddress(*address)) {
         appendBookmark(preview, name ? *name : *address, *address, folderID);
@@ -84,7 +89,8 @@ void readChromiumBookmarkNode(const JsonValue& node, ProfileImportPreview& previ
     for (const auto& child : children->asArray())
         if (!child.isObject()) return;
     auto childFolder = folderID;
-    if (depth >= 1 && name && !name->empty() && preview.folders.size() < importFolderLimit)
+    if (depth >= 1 && name && !name->empty() && preview.folders.size() < importFolderLimit &&
+        preview.bookmarks.size() < importBookmarkLimit)
         childFolder = appendFolder(preview, *name);
     for (const auto& child : children->asArray())
         readChromiumBookmarkNode(child, preview, childFolder, depth + 1);
@@ -141,7 +147,6 @@ void readOrionBookmarksPlist(std::string_view bytes, ProfileImportPreview& previ
         folderIDs[entry.id] = appendFolder(preview, title ? *title : "folder");
     }
     for (const auto& entry : entries) {
-        if (preview.bookmarks.size() >= importBookmarkLimit) break;
         if (plistnode::string(plistnode::member(entry.attributes, "type")) != "bookmark") continue;
         auto address = plistnode::string(plistnode::member(entry.attributes, "url"));
         if (!address || !isImportableAddress(*address)) continue;
@@ -154,7 +159,24 @@ void readOrionBookmarksPlist(std::string_view bytes, ProfileImportPreview& previ
 }
 
 void readFirefoxBookmarks(const std::filesystem::path& places, ProfileImportPreview& preview) {
-    addFirefoxBookmarkRows(queryDatabaseCopy(places, firefoxBookmarksSQL), preview);
+    auto rows = queryDatabaseCopy(places, firefoxBookmarksSQL);
+    addFirefoxBookmarkRows(rows, preview);
+    if (rows.size() < importDatabaseRowLimit) return;
+    // The statement stopped at its row limit: the web bookmarks past it are counted, by the same
+    // test of their address on both sides.
+    std::size_t read = 0;
+    for (const auto& row : rows)
+        if (row.size() == 5 && row[2] == "1" && isWebAddressPrefix(row[4])) ++read;
+    auto total = queryDatabaseCopy(places, firefoxWebBookmarkCountSQL);
+    if (total.empty() || total.front().empty()) return;
+    auto count = importNumber(total.front().front());
+    if (count && *count > static_cast<double>(read))
+        preview.bookmarksLeftOut += static_cast<std::size_t>(*count) - read;
+}
+
+bool isWebAddressPrefix(std::string_view address) {
+    auto scheme = asciiLowercased(address.substr(0, 8));
+    return scheme.starts_with("http://") || scheme.starts_with("https://");
 }
 
 void addFirefoxBookmarkRows(const std::vector<std::vector<std::string>>& rows,

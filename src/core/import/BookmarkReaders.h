@@ -40,5 +40,12 @@ void addFirefoxBookmarkRows(const std::vector<std::vector<std::string>>& rows, P
 inline constexpr const char* firefoxBookmarksSQL =
     "SELECT b.id, b.parent, b.type, COALESCE(b.title, p.title, ''), COALESCE(p.url, '') FROM moz_bookmarks b "
     "LEFT JOIN moz_places p ON p.id=b.fk ORDER BY b.position LIMIT 20000";
+// How many bookmarks with a web address the file holds, for when that statement stopped at its
+// limit.
+inline constexpr const char* firefoxWebBookmarkCountSQL =
+    "SELECT count(*) FROM moz_bookmarks b JOIN moz_places p ON p.id=b.fk WHERE b.type=1 AND "
+    "(p.url LIKE 'http://%' OR p.url LIKE 'https://%')";
+// Whether an address starts with "http://" or "https://" in any case, as SQLite's LIKE tests it.
+bool isWebAddressPrefix(std::string_view address);
 
 }  // namespace mirl

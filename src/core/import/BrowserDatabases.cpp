@@ -81,9 +81,10 @@ std::optional<double> importNumber(std::string_view text) {
 
 namespace {
 
-// How many rows past those read a statement stopped at the row limit would have given.
-std::size_t rowsPastLimit(const std::filesystem::path& database, std::size_t read, const char* countSQL) {
-    if (read < importDatabaseRowLimit) return 0;
+// How many rows past those read a statement stopped at `limit` rows would have given.
+std::size_t rowsPastLimit(const std::filesystem::path& database, std::size_t read, std::size_t limit,
+                          const std::string& countSQL) {
+    if (read < limit) return 0;
     auto rows = queryDatabaseCopy(database, countSQL);
     if (rows.empty() || rows.front().empty()) return 0;
     auto total = importNumber(rows.front().front());
@@ -130,7 +131,7 @@ HistoryRead readHistory(const std::filesystem::path& database) {
     HistoryRead read;
     auto& visits = read.visits;
     auto rows = queryDatabaseCopy(database, sql);
-    read.leftOut = rowsPastLimit(database, rows.size(), countSQL);
+    read.leftOut = rowsPastLimit(database, rows.size(), importDatabaseRowLimit, countSQL);
     for (const auto& row : rows) {
         if (row.size() != 4 || !isImportableAddress(row[0])) continue;
         auto time = importNumber(row[2]);
@@ -151,7 +152,7 @@ HistoryRead readHistory(const std::filesystem::path& database) {
 HistoryRead readFirefoxHistory(const std::filesystem::path& places) {
     auto rows = queryDatabaseCopy(places, firefoxHistorySQL);
     HistoryRead read;
-    read.leftOut = rowsPastLimit(places, rows.size(), firefoxHistoryCountSQL);
+    read.leftOut = rowsPastLimit(places, rows.size(), importDatabaseRowLimit, firefoxHistoryCountSQL);
     read.visits = firefoxVisits(rows);
     return read;
 }
@@ -186,18 +187,31 @@ std::vector<CookieTransfer> firefoxCookies(const std::vector<ImportRow>& rows) {
     return cookies;
 }
 
-std::string chromiumCookiesSQL(const std::vector<std::string>& columns) {
+namespace {
+
+// " WHERE " and the filters that leave partitioned cookies out, or nothing.
+std::string chromiumCookieFilters(const std::vector<std::string>& columns) {
     std::vector<std::string> filters;
     auto has = [&](const char* name) {
         return std::find(columns.begin(), columns.end(), name) != columns.end();
     };
     if (has("top_frame_site_key")) filters.push_back("top_frame_site_key=''");
     if (has("is_partitioned")) filters.push_back("is_partitioned=0");
-    std::string sql =
-        "SELECT name, value, host_key, path, is_secure, is_httponly, expires_utc, hex(encrypted_value) FROM "
-        "cookies";
-    for (std::size_t i = 0; i < filters.size(); ++i) sql += (i == 0 ? " WHERE " : " AND ") + filters[i];
-    return sql + " LIMIT 10000";
+    std::string where;
+    for (std::size_t i = 0; i < filters.size(); ++i) where += (i == 0 ? " WHERE " : " AND ") + filters[i];
+    return where;
+}
+
+}  // namespace
+
+std::string chromiumCookiesSQL(const std::vector<std::string>& columns) {
+    return "SELECT name, value, host_key, path, is_secure, is_httponly, expires_utc, hex(encrypted_value) "
+           "FROM cookies" +
+           chromiumCookieFilters(columns) + " LIMIT 10000";
+}
+
+std::size_t firefoxCookiesPastLimit(const std::filesystem::path& database, std::size_t read) {
+    return rowsPastLimit(database, read, importCookieLimit, firefoxCookieCountSQL);
 }
 
 ChromiumCookies chromiumCookieRows(const std::vector<ImportRow>& rows, std::int64_t version,
@@ -229,6 +243,8 @@ ChromiumCookies readChromiumCookies(const std::filesystem::path& database,
     for (const auto& row : queryDatabaseCopy(database, "PRAGMA table_info(cookies)"))
         if (row.size() >= 2) columns.push_back(row[1]);
     auto rows = queryDatabaseCopy(database, chromiumCookiesSQL(columns));
+    const auto leftOut = rowsPastLimit(database, rows.size(), importCookieLimit,
+                                       "SELECT count(*) FROM cookies" + chromiumCookieFilters(columns));
     std::int64_t version = 24;
     try {
         auto meta = queryDatabaseCopy(database, "SELECT value FROM meta WHERE key='version'");
@@ -241,18 +257,22 @@ ChromiumCookies readChromiumCookies(const std::filesystem::path& database,
     } catch (const std::exception&) {
         // A database without a readable version is taken at the current one.
     }
-    return chromiumCookieRows(rows, version, key);
+    auto read = chromiumCookieRows(rows, version, key);
+    read.leftOut = leftOut;
+    return read;
 }
 
 void importChromiumCookies(const std::filesystem::path& database, const std::optional<std::string>& key,
                            ProfileImportPreview& preview) {
     auto read = readChromiumCookies(database, key);
     for (auto& cookie : read.cookies) preview.cookies.push_back(std::move(cookie));
+    preview.cookiesLeftOut += read.leftOut;
     if (read.unreadable > 0)
         preview.warnings.push_back(
-            std::to_string(read.unreadable) +
-            " protected cookies weren’t read. Use unlock encrypted cookies for a supported "
-            "browser, or import a readable cookies.json export.");
+            (read.unreadable == 1 ? std::string("1 protected cookie wasn’t read.")
+                                  : std::to_string(read.unreadable) + " protected cookies weren’t read.") +
+            " Use unlock encrypted cookies for a supported browser, or import a readable cookies.json "
+            "export.");
 }
 
 std::optional<std::string> decryptChromiumCookie(std::string_view hexValue, std::string_view host,

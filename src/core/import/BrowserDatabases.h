@@ -32,6 +32,10 @@ inline constexpr const char* firefoxHistoryCountSQL =
 inline constexpr const char* firefoxCookiesSQL =
     "SELECT name, value, host, path, isSecure, isHttpOnly, expiry FROM moz_cookies WHERE originAttributes='' "
     "LIMIT 10000";
+inline constexpr const char* firefoxCookieCountSQL =
+    "SELECT count(*) FROM moz_cookies WHERE originAttributes=''";
+// How many cookies past the `read` ones the cookie statement left out of "cookies.sqlite".
+std::size_t firefoxCookiesPastLimit(const std::filesystem::path& database, std::size_t read);
 
 // Rows of those two statements. Newer Firefox versions keep a cookie's expiry in milliseconds:
 // a value no cookie could live to in seconds (over 10^11) is read as milliseconds.
@@ -47,10 +51,13 @@ std::optional<double> importNumber(std::string_view text);
 struct ChromiumCookies {
     std::vector<CookieTransfer> cookies;
     std::size_t unreadable = 0;
+    // Rows past the statement's limit, not read.
+    std::size_t leftOut = 0;
 };
 ChromiumCookies readChromiumCookies(const std::filesystem::path& database,
                                     const std::optional<std::string>& key);
-// Appends the cookies and, when some stayed unreadable, one warning saying how many.
+// Appends the cookies, counts those past the limit and, when some stayed unreadable, adds one
+// warning saying how many.
 void importChromiumCookies(const std::filesystem::path& database, const std::optional<std::string>& key,
                            ProfileImportPreview& preview);
 // The statement for the columns a cookies table has: partitioned cookies are left out.

@@ -42,8 +42,11 @@ struct ProfileImportPreview {
     std::vector<SavedTab> tabs;
     // One sentence per partial failure, in the order they happened.
     std::vector<std::string> warnings;
-    // Visits the source holds past the import's limit, left out of `history`.
+    // What the source holds past the import's limits, left out of `history`, `bookmarks` and
+    // `cookies`.
     std::size_t historyLeftOut = 0;
+    std::size_t bookmarksLeftOut = 0;
+    std::size_t cookiesLeftOut = 0;
 
     // Whether there is anything to import; folders and warnings alone are nothing.
     bool holdsData() const {

@@ -128,12 +128,17 @@ ProfileImportPreview sanitizeImportPreview(ProfileImportPreview preview, double 
         result.history.resize(importHistoryLimit);
     }
 
+    // Past a limit the entries that would have been kept are still counted, so that the sheet
+    // can say how many stayed behind.
+    result.bookmarksLeftOut = preview.bookmarksLeftOut;
     seen.clear();
     for (auto& favorite : preview.bookmarks) {
-        if (result.bookmarks.size() == importBookmarkLimit) break;
         if (!isImportableAddress(favorite.address) || !keepsSplit(favorite)) continue;
         if (!seen.insert(importBookmarkIdentity(favorite)).second) continue;
-        result.bookmarks.push_back(std::move(favorite));
+        if (result.bookmarks.size() == importBookmarkLimit)
+            ++result.bookmarksLeftOut;
+        else
+            result.bookmarks.push_back(std::move(favorite));
     }
 
     // A cookie given twice with another value or other flags can't be told right from wrong:
@@ -154,10 +159,13 @@ ProfileImportPreview sanitizeImportPreview(ProfileImportPreview preview, double 
         if (first.value != built->value || first.secure != built->secure || first.httpOnly != built->httpOnly)
             conflicting.insert(identity);
     }
+    result.cookiesLeftOut = preview.cookiesLeftOut;
     for (auto& [cookie, identity] : kept) {
-        if (result.cookies.size() == importCookieLimit) break;
-        if (conflicting.count(identity) || !makeImportCookie(cookie, now)) continue;
-        result.cookies.push_back(std::move(cookie));
+        if (conflicting.count(identity)) continue;
+        if (result.cookies.size() == importCookieLimit)
+            ++result.cookiesLeftOut;
+        else
+            result.cookies.push_back(std::move(cookie));
     }
 
     for (auto& tab : preview.tabs) {

@@ -127,14 +127,16 @@ std::vector<ProfileImportPreview> readProfileFolder(const std::filesystem::path&
     if (exists("cookies.sqlite")) {
         found = true;
         guarded(preview, "Firefox cookies: ", [&] {
-            preview.cookies = firefoxCookies(queryDatabaseCopy(folder / "cookies.sqlite", firefoxCookiesSQL));
+            auto rows = queryDatabaseCopy(folder / "cookies.sqlite", firefoxCookiesSQL);
+            preview.cookiesLeftOut = firefoxCookiesPastLimit(folder / "cookies.sqlite", rows.size());
+            preview.cookies = firefoxCookies(rows);
         });
     }
     for (const char* name : {"Cookies.binarycookies", "Cookies/Cookies.binarycookies"}) {
         if (!exists(name)) continue;
         found = true;
         guarded(preview, "WebKit cookies: ", [&] {
-            for (auto& cookie : readWebKitCookies(folder / name))
+            for (auto& cookie : readWebKitCookies(folder / name, &preview.cookiesLeftOut))
                 preview.cookies.push_back(std::move(cookie));
         });
         break;
@@ -284,7 +286,7 @@ std::vector<ProfileImportPreview> readImportSource(const std::filesystem::path& 
     if (extension == ".binarycookies") {
         ProfileImportPreview preview;
         preview.name = "WebKit";
-        preview.cookies = readWebKitCookies(location);
+        preview.cookies = readWebKitCookies(location, &preview.cookiesLeftOut);
         return onePreview(std::move(preview));
     }
     if (extension == ".html") {

@@ -125,7 +125,9 @@ bool ProfileImportSheet::canImport() const {
 std::string ProfileImportSheet::importSummary() const {
     std::string destination;
     if (importAll)
-        destination = std::to_string(chosenPreviews().size()) + " new profiles";
+        destination = chosenPreviews().size() == 1
+                          ? std::string("1 new profile")
+                          : std::to_string(chosenPreviews().size()) + " new profiles";
     else if (newProfile)
         destination = "a new profile named " + name;
     else
@@ -134,7 +136,10 @@ std::string ProfileImportSheet::importSummary() const {
         "Import into " + destination +
         ". Existing bookmarks, history and sign-in cookies are kept. Source files stay untouched.";
     if (cookies) text += " Imported cookies may sign you in to websites.";
-    if (tabs) text += " This opens " + std::to_string(tabCount()) + " tabs and contacts those websites.";
+    if (tabs)
+        text += tabCount() == 1
+                    ? std::string(" This opens 1 tab and contacts its website.")
+                    : " This opens " + std::to_string(tabCount()) + " tabs and contacts those websites.";
     return text;
 }
 
@@ -185,20 +190,28 @@ std::string ProfileImportSheet::historyDetail() const {
            groupedCount(historyCount() + leftOut) + " visits";
 }
 std::string ProfileImportSheet::bookmarkDetail() const {
-    return counted(bookmarkCount(), "bookmark", "bookmarks");
+    std::size_t leftOut = 0;
+    for (const auto& preview : chosenPreviews()) leftOut += preview.bookmarksLeftOut;
+    if (leftOut == 0) return counted(bookmarkCount(), "bookmark", "bookmarks");
+    return "the first " + groupedCount(bookmarkCount()) + " of " + groupedCount(bookmarkCount() + leftOut) +
+           " bookmarks";
 }
 std::string ProfileImportSheet::cookieDetail() const {
-    return counted(cookieCount(), "readable cookie", "readable cookies");
+    std::size_t leftOut = 0;
+    for (const auto& preview : chosenPreviews()) leftOut += preview.cookiesLeftOut;
+    if (leftOut == 0) return counted(cookieCount(), "readable cookie", "readable cookies");
+    return "the first " + groupedCount(cookieCount()) + " of " + groupedCount(cookieCount() + leftOut) +
+           " cookies";
 }
 std::string ProfileImportSheet::tabDetail() const {
-    return groupedCount(tabCount()) + " tabs · " + std::to_string(pinnedCount()) + " pinned";
+    return counted(tabCount(), "tab", "tabs") + " · " + std::to_string(pinnedCount()) + " pinned";
 }
 
 bool ProfileImportSheet::offersUnlockCookies() const {
     auto* current = preview();
     if (!selectedBrowser || !current) return false;
     return std::any_of(current->warnings.begin(), current->warnings.end(),
-                       [](const std::string& w) { return w.find("protected cookies") != std::string::npos; });
+                       [](const std::string& w) { return w.find("protected cookie") != std::string::npos; });
 }
 
 bool ProfileImportSheet::offersAnotherDataFolder() const {

@@ -44,11 +44,11 @@ std::optional<std::string> recordText(std::string_view record, std::uint32_t off
 
 }  // namespace
 
-std::vector<CookieTransfer> readWebKitCookies(const std::filesystem::path& file) {
-    return readWebKitCookieBytes(readImportFile(file));
+std::vector<CookieTransfer> readWebKitCookies(const std::filesystem::path& file, std::size_t* leftOut) {
+    return readWebKitCookieBytes(readImportFile(file), leftOut);
 }
 
-std::vector<CookieTransfer> readWebKitCookieBytes(std::string_view bytes) {
+std::vector<CookieTransfer> readWebKitCookieBytes(std::string_view bytes, std::size_t* leftOut) {
     constexpr const char* invalidText = "Invalid WebKit cookie file.";
     if (bytes.size() < 8 || bytes.substr(0, 4) != "cook") throw ProfileImport::Failure(invalidText);
     std::uint32_t pages = bigEndian32(bytes, 4);
@@ -64,7 +64,7 @@ std::vector<CookieTransfer> readWebKitCookieBytes(std::string_view bytes) {
         position += size;
         std::uint32_t count = littleEndian32(page, 4);
         if (count == 0 || count > importCookieLimit || page.size() < 8 + 4 * std::size_t(count)) continue;
-        for (std::uint32_t c = 0; c < count && cookies.size() < importCookieLimit; ++c) {
+        for (std::uint32_t c = 0; c < count && (leftOut || cookies.size() < importCookieLimit); ++c) {
             std::size_t offset = littleEndian32(page, 8 + 4 * std::size_t(c));
             if (offset > page.size() || page.size() - offset < 4) continue;
             std::size_t recordSize = littleEndian32(page, offset);
@@ -75,6 +75,10 @@ std::vector<CookieTransfer> readWebKitCookieBytes(std::string_view bytes) {
             auto path = recordText(record, littleEndian32(record, 24));
             auto value = recordText(record, littleEndian32(record, 28));
             if (!domain || !name || !path || !value) continue;
+            if (cookies.size() == importCookieLimit) {
+                ++*leftOut;
+                continue;
+            }
             auto flags = static_cast<unsigned char>(record[8]);
             cookies.push_back(CookieTransfer{std::move(*name), std::move(*value), std::move(*domain),
                                              std::move(*path), (flags & 1) != 0, (flags & 4) != 0,

@@ -273,6 +273,12 @@ TEST(WebKitCookies, KeepsTheFirstTenThousand) {
     ASSERT_EQ(cookies.size(), 10000u);
     EXPECT_EQ(cookies[5999].name, "n5999");
     EXPECT_EQ(cookies[6000].name, "n0");
+    // Asked, the reader counts the readable cookies past the limit; a damaged one is not counted.
+    records.push_back(webKitRecord("a.test", "open", "/", "v", 0, 1e9, false));
+    std::size_t leftOut = 0;
+    cookies = readWebKitCookieBytes(webKitFile({webKitPage(records), webKitPage(records)}), &leftOut);
+    EXPECT_EQ(cookies.size(), 10000u);
+    EXPECT_EQ(leftOut, 2000u);
 }
 
 TEST(FirefoxSession, ReadsPinnedTabsPlainAndCompressed) {

@@ -135,6 +135,39 @@ TEST(ImportSanitizing, KeepsTheNewestTwentyThousandVisits) {
     EXPECT_EQ(sanitizeImportPreview(result, now).historyLeftOut, 5000u);
 }
 
+// Bookmarks and cookies past their limits are counted beside those the reader left out; invalid
+// and duplicate entries are not.
+TEST(ImportSanitizing, CountsTheBookmarksAndCookiesPastTheLimits) {
+    ProfileImportPreview preview;
+    for (int i = 0; i < 20'010; ++i) {
+        Favorite favorite;
+        favorite.address = "https://b.test/" + std::to_string(i);
+        preview.bookmarks.push_back(favorite);
+    }
+    preview.bookmarks.push_back(preview.bookmarks.back());
+    preview.bookmarks.push_back(Favorite{});
+    for (int i = 0; i < 10'004; ++i)
+        preview.cookies.push_back(
+            CookieTransfer{"n" + std::to_string(i), "v", ".c.test", "/", false, false, std::nullopt});
+    preview.cookies.push_back(CookieTransfer{"bad name", "v", ".c.test", "/", false, false, std::nullopt});
+    auto result = sanitizeImportPreview(preview, now);
+    EXPECT_EQ(result.bookmarks.size(), 20'000u);
+    EXPECT_EQ(result.bookmarksLeftOut, 10u);
+    EXPECT_EQ(result.cookies.size(), 10'000u);
+    EXPECT_EQ(result.cookiesLeftOut, 4u);
+    EXPECT_EQ(result.bookmarks.back().address, "https://b.test/19999");
+    EXPECT_EQ(result.cookies.back().name, "n9999");
+
+    preview.bookmarksLeftOut = 7;
+    preview.cookiesLeftOut = 3;
+    result = sanitizeImportPreview(preview, now);
+    EXPECT_EQ(result.bookmarksLeftOut, 17u);
+    EXPECT_EQ(result.cookiesLeftOut, 7u);
+    // Cleaning a clean preview again keeps what it says.
+    EXPECT_EQ(sanitizeImportPreview(result, now).bookmarksLeftOut, 17u);
+    EXPECT_EQ(sanitizeImportPreview(result, now).cookiesLeftOut, 7u);
+}
+
 TEST(ImportSanitizing, OneDroppedEntryIsSaidInTheSingular) {
     ProfileImportPreview preview;
     preview.history = {visitAt("ftp://a.test/", now)};

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string protectedWarning =
-    "1 protected cookies weren’t read. Use unlock encrypted cookies for a supported browser, or import a "
+    "1 protected cookie wasn’t read. Use unlock encrypted cookies for a supported browser, or import a "
     "readable "
     "cookies.json export.";
 
@@ -349,6 +349,76 @@ TEST_F(ImportSourceTest, AHistoryPastTheLimitSaysHowMuchWasLeftOut) {
         auto preview = readImportSource(folder).at(0);
         EXPECT_EQ(preview.history.size(), c.leftOut ? 20000u : 1u) << c.file;
         EXPECT_EQ(preview.historyLeftOut, c.leftOut) << c.file;
+    }
+    EXPECT_FALSE(temporaryFoldersLeft());
+}
+
+// Bookmarks and cookies past the limits are left out the same way, whichever reader stopped.
+TEST_F(ImportSourceTest, BookmarksAndCookiesPastTheLimitsSayHowManyWereLeftOut) {
+    auto upTo = [](int last) {
+        return "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+               std::to_string(last) + ") ";
+    };
+    std::string chromiumBookmarks = R"({"roots":{"bookmark_bar":{"children":[)";
+    for (int i = 0; i < 20'005; ++i)
+        chromiumBookmarks +=
+            std::string(i ? "," : "") + R"({"url":"https://b.test/)" + std::to_string(i) + R"(","name":"b"})";
+    chromiumBookmarks += R"(,{"name":"late folder","children":[{"url":"https://late.test/"}]}]}}})";
+    std::string cookiesJson = "[";
+    for (int i = 0; i < 10'004; ++i)
+        cookiesJson += std::string(i ? "," : "") + R"({"name":"n)" + std::to_string(i) +
+                       R"(","value":"v","domain":".j.test","path":"/","secure":false,"httpOnly":false})";
+    cookiesJson += "]";
+    struct Case {
+        const char* file;
+        std::string content;
+        bool database;
+        std::size_t bookmarks, bookmarksLeftOut, cookies, cookiesLeftOut;
+    };
+    const Case cases[] = {
+        {"Bookmarks", chromiumBookmarks, false, 20'000, 6, 0, 0},
+        // The statement's 20,000 rows hold the root folder and 19,999 bookmarks; a place: address
+        // past them is no web bookmark.
+        {"places.sqlite",
+         "CREATE TABLE moz_places(id INTEGER PRIMARY KEY, url TEXT, title TEXT, visit_count INTEGER, "
+         "last_visit_date INTEGER);"
+         "CREATE TABLE moz_bookmarks(id INTEGER PRIMARY KEY, type INTEGER, fk INTEGER, parent INTEGER, "
+         "position INTEGER, title TEXT);" +
+             upTo(20'010) + "INSERT INTO moz_places SELECT i, 'https://f.test/' || i, 't', 1, NULL FROM n;" +
+             "INSERT INTO moz_places VALUES(30000, 'place:sort=8', 'query', 0, NULL);"
+             "INSERT INTO moz_bookmarks VALUES(1, 2, NULL, 0, 0, 'root');" +
+             upTo(20'010) + "INSERT INTO moz_bookmarks SELECT i + 1, 1, i, 1, i, 'b' FROM n;" +
+             "INSERT INTO moz_bookmarks VALUES(30000, 1, 30000, 1, 30000, 'q');",
+         true, 19'999, 11, 0, 0},
+        {"Cookies",
+         "CREATE TABLE cookies(name TEXT, value TEXT, host_key TEXT, path TEXT, is_secure INTEGER, "
+         "is_httponly INTEGER, expires_utc INTEGER, encrypted_value BLOB, top_frame_site_key TEXT);" +
+             upTo(10'003) +
+             "INSERT INTO cookies SELECT 'n' || i, 'v', '.c.test', '/', 0, 0, 0, X'', '' FROM n;" +
+             "INSERT INTO cookies VALUES('partitioned','x','.p.test','/',0,0,0,X'','https://top.test');",
+         true, 0, 0, 10'000, 3},
+        {"cookies.sqlite",
+         "CREATE TABLE moz_cookies(name TEXT, value TEXT, host TEXT, path TEXT, isSecure INTEGER, "
+         "isHttpOnly INTEGER, expiry INTEGER, originAttributes TEXT);" +
+             upTo(10'002) +
+             "INSERT INTO moz_cookies SELECT 'n' || i, 'v', '.f.test', '/', 0, 0, 1900000000, '' FROM n;" +
+             "INSERT INTO moz_cookies "
+             "VALUES('container','3','c.test','/',0,0,1900000000,'^userContextId=1');",
+         true, 0, 0, 10'000, 2},
+        {"cookies.json", cookiesJson, false, 0, 0, 10'000, 4},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        auto folder = home / ("capped" + std::to_string(index++));
+        if (c.database)
+            makeDatabase(folder / c.file, c.content);
+        else
+            writeBytes(folder / c.file, c.content);
+        auto preview = readImportSource(folder).at(0);
+        EXPECT_EQ(preview.bookmarks.size(), c.bookmarks) << c.file;
+        EXPECT_EQ(preview.bookmarksLeftOut, c.bookmarksLeftOut) << c.file;
+        EXPECT_EQ(preview.cookies.size(), c.cookies) << c.file;
+        EXPECT_EQ(preview.cookiesLeftOut, c.cookiesLeftOut) << c.file;
     }
     EXPECT_FALSE(temporaryFoldersLeft());
 }

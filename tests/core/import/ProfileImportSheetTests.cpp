@@ -135,7 +135,7 @@ TEST_F(Sheet, ListsBrowsersAndReadsTheChosenOneIntoOptions) {
     EXPECT_EQ(s.historyDetail(), "3 visits");
     EXPECT_EQ(s.bookmarkDetail(), "2 bookmarks");
     EXPECT_EQ(s.cookieDetail(), "1 readable cookie");
-    EXPECT_EQ(s.tabDetail(), "1 tabs · 1 pinned");
+    EXPECT_EQ(s.tabDetail(), "1 tab · 1 pinned");
     EXPECT_TRUE(s.newProfile);
     EXPECT_TRUE(s.canImport());
     EXPECT_EQ(
@@ -274,10 +274,10 @@ TEST_F(Sheet, OptionsResetAndTheRoomRules) {
     settle();
     ASSERT_EQ(s.previews.size(), 3u);
     EXPECT_EQ(s.room(), 2u);
-    // Singular words for one, and "tabs" always.
+    // Singular words for one.
     EXPECT_EQ(s.historyDetail(), "1 visit");
     EXPECT_EQ(s.bookmarkDetail(), "1 bookmark");
-    EXPECT_EQ(s.tabDetail(), "1 tabs · 0 pinned");
+    EXPECT_EQ(s.tabDetail(), "1 tab · 0 pinned");
 
     s.cookies = true;
     s.name = "edited";
@@ -289,6 +289,15 @@ TEST_F(Sheet, OptionsResetAndTheRoomRules) {
     // A history cut at the limit says how much the source holds.
     s.previews[1].historyLeftOut = 98'870;
     EXPECT_EQ(s.historyDetail(), "the 1,234 most recent of 100,104 visits");
+    // So do bookmarks and cookies past theirs.
+    EXPECT_EQ(s.cookieDetail(), "2 readable cookies");
+    s.previews[1].cookiesLeftOut = 1;
+    EXPECT_EQ(s.cookieDetail(), "the first 2 of 3 cookies");
+    s.previews[1].bookmarks.resize(20'000);
+    s.previews[1].bookmarksLeftOut = 5'310;
+    EXPECT_EQ(s.bookmarkDetail(), "the first 20,000 of 25,310 bookmarks");
+    s.previews[1].bookmarks.clear();
+    s.previews[1].bookmarksLeftOut = 0;
 
     // Three new profiles don't fit beside six.
     s.setImportAll(true);
@@ -339,7 +348,7 @@ TEST_F(Sheet, CanImportRefusesWhatTheImportWould) {
     EXPECT_EQ(
         s.importSummary(),
         "Import into personal. Existing bookmarks, history and sign-in cookies are kept. Source files stay "
-        "untouched. This opens 1 tabs and contacts those websites.");
+        "untouched. This opens 1 tab and contacts its website.");
     s.tabs = false;
     EXPECT_FALSE(s.canImport());  // nothing chosen holds data
 }
@@ -387,7 +396,7 @@ TEST_F(Sheet, TheCommitHandsOverTheChoicesAndEndsOnTheCompletion) {
 }
 
 TEST_F(Sheet, UnlockingCookiesReadsTheBrowserAgainWithItsKey) {
-    browserRead[0].warnings.push_back("1 protected cookies weren’t read.");
+    browserRead[0].warnings.push_back("1 protected cookie wasn’t read.");
     auto& s = open();
     s.load(s.browsers[0], std::nullopt, std::nullopt);
     settle();

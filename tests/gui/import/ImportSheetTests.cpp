@@ -166,7 +166,7 @@ TEST_F(ImportSheetTest, TheSettingsRowImportsAChromiumIntoANewProfileWithItsCook
     EXPECT_EQ(model.cookieCount(), 2u);
     auto warnings = model.warningList();
     ASSERT_FALSE(warnings.empty());
-    EXPECT_NE(warnings.front().find("1 protected cookies weren’t read"), std::string::npos)
+    EXPECT_NE(warnings.front().find("1 protected cookie wasn’t read"), std::string::npos)
         << warnings.front();
     Gtk::Widget* unlock = nullptr;
     ASSERT_TRUE(waitFor([&] { return (unlock = findHelp(*sheet, "unlock encrypted cookies…")) != nullptr; }));
