@@ -820,6 +820,90 @@
       };
     }
 
+    // The tabs' main-frame loads. A listener's filter ({url: [UrlFilter, ...]}) names the
+    // addresses it hears of: any one filter, each of whose conditions holds.
+    if (permissionNames.has('webNavigation')) {
+      const holds = (url, filter) => {
+        let parsed;
+        try {
+          parsed = new URL(url);
+        } catch (error) {
+          return false;
+        }
+        const parts = {host: parsed.hostname, path: parsed.pathname, query: parsed.search.replace(/^\?/, ''),
+          url: parsed.href};
+        const tests = {
+          Contains: (value, part) => value.includes(part),
+          Equals: (value, part) => value === part,
+          Prefix: (value, part) => value.startsWith(part),
+          Suffix: (value, part) => value.endsWith(part),
+        };
+        for (const [condition, given] of Object.entries(filter || {})) {
+          const part = String(given);
+          const known = /^(host|path|query|url)(Contains|Equals|Prefix|Suffix)$/.exec(condition);
+          if (known) {
+            if (!tests[known[2]](parts[known[1]], part)) return false;
+          } else if (condition === 'schemes') {
+            if (!Array.isArray(given) || !given.includes(parsed.protocol.replace(/:$/, ''))) return false;
+          } else if (condition === 'ports') {
+            const port = Number(parsed.port || ({'http:': 80, 'https:': 443})[parsed.protocol] || 0);
+            if (!Array.isArray(given) || !given.some((range) =>
+              (Array.isArray(range) ? port >= range[0] && port <= range[1] : port === range))) return false;
+          } else if (condition === 'urlMatches' || condition === 'originAndPathMatches') {
+            const text = condition === 'urlMatches' ? parsed.href : parsed.origin + parsed.pathname;
+            try {
+              if (!new RegExp(part).test(text)) return false;
+            } catch (error) {
+              return false;
+            }
+          }
+        }
+        return true;
+      };
+      const navigationEvent = (name) => {
+        const target = event();
+        const filters = new Map();
+        const add = target.addListener;
+        target.addListener = (listener, filter) => {
+          add(listener);
+          if (filter && Array.isArray(filter.url)) filters.set(listener, filter.url);
+          else filters.delete(listener);
+        };
+        events['webNavigation.' + name] = {
+          listeners: [(details) => {
+            for (const listener of target.listeners.slice()) {
+              const wanted = filters.get(listener);
+              if (wanted && !wanted.some((filter) => holds(details.url, filter))) continue;
+              try {
+                listener(details);
+              } catch (error) {
+                console.error(error);
+              }
+            }
+          }],
+        };
+        return target;
+      };
+      const navigationCall = (name) => (...args) => {
+        const {list, callback} = split(args);
+        return finishing(request('webNavigation.' + name, [list[0] === undefined ? null : list[0]]), callback);
+      };
+      api.webNavigation = {
+        onBeforeNavigate: navigationEvent('onBeforeNavigate'),
+        onCommitted: navigationEvent('onCommitted'),
+        onDOMContentLoaded: navigationEvent('onDOMContentLoaded'),
+        onCompleted: navigationEvent('onCompleted'),
+        onErrorOccurred: navigationEvent('onErrorOccurred'),
+        // The engine tells nothing of these here.
+        onHistoryStateUpdated: event(),
+        onReferenceFragmentUpdated: event(),
+        onCreatedNavigationTarget: event(),
+        onTabReplaced: event(),
+        getFrame: navigationCall('getFrame'),
+        getAllFrames: navigationCall('getAllFrames'),
+      };
+    }
+
     // The extension's menu items, kept for its pages to read back.
     if (permissionNames.has('contextMenus') || permissionNames.has('menus')) {
       const items = new Map();

@@ -68,6 +68,8 @@ constexpr Shape shapes[] = {
     {"declarativeNetRequest.getEnabledRulesets", 1, 0},
     {"declarativeNetRequest.isRegexSupported", 1, 0},
     {"declarativeNetRequest.getAvailableStaticRuleCount", 1, 0},
+    {"webNavigation.getFrame", 1, 0},
+    {"webNavigation.getAllFrames", 1, 0},
     {"permissions.getAll", 0, 0},
     {"permissions.contains", 1, 0},
     {"permissions.request", 1, 0},

@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "web/extensions/ExtensionTransport.h"
 
@@ -26,6 +27,17 @@ std::set<WebKitWebView*>& views() {
     return live;
 }
 
+struct ViewObserver {
+    WebKitNetworkSession* session = nullptr;
+    const void* owner = nullptr;
+    std::function<void(WebKitWebView*)> observer;
+};
+
+std::vector<ViewObserver>& observers() {
+    static std::vector<ViewObserver> list;
+    return list;
+}
+
 void viewGone(gpointer, GObject* view) { views().erase(reinterpret_cast<WebKitWebView*>(view)); }
 
 void add(WebKitUserContentManager* manager, const Scripts& scripts) {
@@ -44,10 +56,16 @@ void take(WebKitUserContentManager* manager, const Scripts& scripts) {
 }  // namespace
 
 void install(WebKitWebView* view) {
-    if (views().insert(view).second) g_object_weak_ref(G_OBJECT(view), viewGone, nullptr);
+    WebKitNetworkSession* session = webkit_web_view_get_network_session(view);
+    if (views().insert(view).second) {
+        g_object_weak_ref(G_OBJECT(view), viewGone, nullptr);
+        // An observer may stop observing while it hears of the view.
+        auto heard = observers();
+        for (const auto& observer : heard)
+            if (observer.session == session) observer.observer(view);
+    }
     // Its content scripts call from the view's pages.
     ExtensionTransport::listen(view);
-    WebKitNetworkSession* session = webkit_web_view_get_network_session(view);
     WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
     for (const auto& [owner, scripts] : installed())
         if (owner.first == session) {
@@ -82,6 +100,16 @@ void remove(WebKitNetworkSession* session, const std::string& key) {
         if (webkit_web_view_get_network_session(view) == session)
             take(webkit_web_view_get_user_content_manager(view), found->second);
     installed().erase(found);
+}
+
+void observeViews(WebKitNetworkSession* session, const void* owner,
+                  std::function<void(WebKitWebView*)> observer) {
+    for (WebKitWebView* view : viewsOf(session)) observer(view);
+    observers().push_back({session, owner, std::move(observer)});
+}
+
+void stopObservingViews(const void* owner) {
+    std::erase_if(observers(), [&](const ViewObserver& observer) { return observer.owner == owner; });
 }
 
 void setFilter(WebKitNetworkSession* session, const std::string& key,

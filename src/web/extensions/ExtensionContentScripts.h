@@ -2,6 +2,7 @@
 
 #include <webkit/webkit.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,12 @@ std::vector<WebKitWebView*> viewsOf(WebKitNetworkSession* session);
 // Replaces what `key` injects into the session's views.
 void set(WebKitNetworkSession* session, const std::string& key, Scripts scripts);
 void remove(WebKitNetworkSession* session, const std::string& key);
+
+// Tells `observer` of each view of the session that takes its extensions' scripts: those there
+// now and those made later, once each, until the owner stops observing.
+void observeViews(WebKitNetworkSession* session, const void* owner,
+                  std::function<void(WebKitWebView*)> observer);
+void stopObservingViews(const void* owner);
 
 // Replaces the compiled request rules `key` puts into the session's views; none removes them.
 // Each owner's filter needs an identifier of its own: the engine keeps one filter per identifier.

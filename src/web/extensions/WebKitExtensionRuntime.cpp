@@ -324,10 +324,13 @@ WebKitExtensionRuntime::WebKitExtensionRuntime(std::shared_ptr<WebsiteDataStore>
         session(),
         [this](WebKitWebView* view, const ExtensionCallSource& source, const ExtensionCall& call,
                ExtensionTransport::Reply reply) { handleCall(view, source, call, std::move(reply)); });
+    ExtensionContentScripts::observeViews(session(), this,
+                                          [this](WebKitWebView* view) { watchNavigation(view); });
 }
 
 WebKitExtensionRuntime::~WebKitExtensionRuntime() {
     lifetime_.end();
+    ExtensionContentScripts::stopObservingViews(this);
     ExtensionTransport::removeHandler(session());
     hiddenDocuments_.clear();
     for (auto& [id, loaded] : loaded_) stop(id, loaded);
@@ -383,6 +386,12 @@ void WebKitExtensionRuntime::handleCall(WebKitWebView* view, const ExtensionCall
         if (!loaded.requestRules)
             return reply(false, "The extension has no “declarativeNetRequest” permission.");
         return answerRequestRules(found->first, call, std::move(reply));
+    }
+    if (call.api.starts_with("webNavigation.")) {
+        if (source.contentScript) return reply(false, "unsupported extension API: " + call.api);
+        if (!holdsPermission(loaded.record, "webNavigation"))
+            return reply(false, "The extension has no “webNavigation” permission.");
+        return answerNavigation(call, std::move(reply));
     }
     if (call.api.starts_with("permissions.")) {
         if (source.contentScript) return reply(false, "unsupported extension API: " + call.api);
@@ -737,6 +746,147 @@ void WebKitExtensionRuntime::compileRequestRules(const Uuid& recordID) {
     }
     loaded.ruleStore->compile(requestRulesIdentifier(loaded.key), compilation.ruleList,
                               lifetime_.guard(finish));
+}
+
+namespace {
+
+// What the runtime follows of one view's main-frame load.
+struct NavigationWatch {
+    std::weak_ptr<WebKitExtensionRuntime*> runtime;
+    std::function<void(WebKitWebView*, NavigationEventFacts)> dispatch;
+    // The data's name on the view.
+    std::string name;
+    // Started and not yet told: the view names the new address only after the start's signal.
+    bool starting = false;
+    bool failed = false;
+    std::uint64_t load = 0;
+
+    void tell(WebKitWebView* view, NavigationEvent event, std::string url,
+              std::optional<std::string> error = {}) {
+        if (!Lifetime<WebKitExtensionRuntime>::get(runtime)) return;
+        NavigationEventFacts facts;
+        facts.event = event;
+        facts.url = std::move(url);
+        facts.timeStamp = static_cast<double>(g_get_real_time()) / 1000.0;
+        facts.error = std::move(error);
+        dispatch(view, std::move(facts));
+    }
+    // Tells of a start not yet told, with `url` or else the address the view names now.
+    void tellStart(WebKitWebView* view, const char* url = nullptr) {
+        if (!starting) return;
+        starting = false;
+        if (!url) url = webkit_web_view_get_uri(view);
+        tell(view, NavigationEvent::beforeNavigate, url ? url : "");
+    }
+};
+
+struct PendingStart {
+    GWeakRef view;
+    std::string name;
+    std::uint64_t load = 0;
+};
+
+gboolean tellPendingStart(gpointer data) {
+    auto* pending = static_cast<PendingStart*>(data);
+    auto view = GObjectRef<WebKitWebView>::adopt(static_cast<WebKitWebView*>(g_weak_ref_get(&pending->view)));
+    auto* watch =
+        view ? static_cast<NavigationWatch*>(g_object_get_data(G_OBJECT(view.get()), pending->name.c_str()))
+             : nullptr;
+    if (watch && watch->load == pending->load) watch->tellStart(view.get());
+    return G_SOURCE_REMOVE;
+}
+
+void navigationLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    auto* watch = static_cast<NavigationWatch*>(data);
+    const char* uri = webkit_web_view_get_uri(view);
+    switch (event) {
+        case WEBKIT_LOAD_STARTED: {
+            watch->starting = true;
+            watch->failed = false;
+            // The view takes the new address once this signal has returned.
+            auto* pending = new PendingStart;
+            g_weak_ref_init(&pending->view, view);
+            pending->name = watch->name;
+            pending->load = ++watch->load;
+            g_idle_add_full(G_PRIORITY_HIGH, tellPendingStart, pending, [](gpointer data) {
+                auto* pending = static_cast<PendingStart*>(data);
+                g_weak_ref_clear(&pending->view);
+                delete pending;
+            });
+            break;
+        }
+        case WEBKIT_LOAD_COMMITTED:
+            watch->tellStart(view);
+            watch->tell(view, NavigationEvent::committed, uri ? uri : "");
+            break;
+        case WEBKIT_LOAD_FINISHED:
+            if (watch->failed) break;
+            watch->tell(view, NavigationEvent::domContentLoaded, uri ? uri : "");
+            watch->tell(view, NavigationEvent::completed, uri ? uri : "");
+            break;
+        default:
+            break;
+    }
+}
+
+gboolean navigationLoadFailed(WebKitWebView* view, WebKitLoadEvent, const char* failingURI, GError* error,
+                              gpointer data) {
+    auto* watch = static_cast<NavigationWatch*>(data);
+    watch->failed = true;
+    // A load that failed before it named its address is told with the address it failed for.
+    watch->tellStart(view, failingURI ? failingURI : "");
+    bool cancelled = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+                     g_error_matches(error, WEBKIT_POLICY_ERROR,
+                                     WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+    watch->tell(view, NavigationEvent::errorOccurred, failingURI ? failingURI : "",
+                navigationErrorText(cancelled, error && error->message ? error->message : ""));
+    return FALSE;
+}
+
+}  // namespace
+
+void WebKitExtensionRuntime::watchNavigation(WebKitWebView* view) {
+    auto* watch = new NavigationWatch;
+    watch->runtime = lifetime_.weak();
+    watch->dispatch = [this](WebKitWebView* view, NavigationEventFacts facts) {
+        dispatchNavigation(view, std::move(facts));
+    };
+    // A name of its own, so that no later runtime's watch replaces it under its signals.
+    static std::uint64_t watches = 0;
+    watch->name = "mirl-navigation-" + std::to_string(++watches);
+    // The watch goes with the view; a runtime that went first leaves it telling no one.
+    g_object_set_data_full(G_OBJECT(view), watch->name.c_str(), watch,
+                           [](gpointer data) { delete static_cast<NavigationWatch*>(data); });
+    g_signal_connect(view, "load-changed", G_CALLBACK(navigationLoadChanged), watch);
+    g_signal_connect(view, "load-failed", G_CALLBACK(navigationLoadFailed), watch);
+}
+
+void WebKitExtensionRuntime::dispatchNavigation(WebKitWebView* view, NavigationEventFacts facts) {
+    auto tab = tabOf(view);
+    if (!tab) return;
+    facts.tab = *tab;
+    auto arguments = JsonValue::array({navigationEventDetails(facts)});
+    std::string name = navigationEventName(facts.event);
+    for (const auto& [id, loaded] : loaded_)
+        if (holdsPermission(loaded.record, "webNavigation") && mayScriptInPage(loaded.record, facts.url))
+            dispatchToPages(loaded.key, name, arguments);
+}
+
+void WebKitExtensionRuntime::answerNavigation(const ExtensionCall& call,
+                                              std::function<void(bool, const std::string&)> reply) {
+    const JsonValue& details = call.args[0];
+    const JsonValue* tab = details.isObject() ? details.find("tabId") : nullptr;
+    if (!tab || !tab->isInteger()) return reply(false, "Wrong arguments for " + call.api + ".");
+    std::optional<std::string> url;
+    auto page = browserCalls_.page ? browserCalls_.page(tab->asInteger(), url) : nullptr;
+    if (!url && !page) return reply(false, "No tab with id: " + std::to_string(tab->asInteger()) + ".");
+    std::string address = url.value_or("");
+    if (call.api == "webNavigation.getAllFrames")
+        return reply(true, writeJson(JsonValue::array({navigationFrame(address, true)})));
+    // Only the top frame is known here; another frame is unknown, as a frame that went is.
+    const JsonValue* frame = details.find("frameId");
+    if (frame && frame->isInteger() && frame->asInteger() != 0) return reply(true, "null");
+    reply(true, writeJson(navigationFrame(address, false)));
 }
 
 void WebKitExtensionRuntime::announceStart(const Uuid& recordID) {

@@ -9,6 +9,7 @@
 #include "core/base/Lifetime.h"
 #include "core/extensions/DeclarativeNetRequestRules.h"
 #include "core/extensions/ExtensionCalls.h"
+#include "core/extensions/ExtensionNavigation.h"
 #include "core/extensions/ExtensionRuntime.h"
 #include "core/extensions/ExtensionStorageArea.h"
 #include "core/extensions/ExtensionTabs.h"
@@ -141,6 +142,11 @@ private:
     void compileRequestRules(const Uuid& recordID);
     void answerRequestRules(const Uuid& recordID, const ExtensionCall& call,
                             std::function<void(bool, const std::string&)> reply);
+    // Follows a tab view's main-frame loads for the webNavigation events.
+    void watchNavigation(WebKitWebView* view);
+    // Hands a webNavigation event of a tab's view to the extensions that may hear it.
+    void dispatchNavigation(WebKitWebView* view, NavigationEventFacts facts);
+    void answerNavigation(const ExtensionCall& call, std::function<void(bool, const std::string&)> reply);
     // Tells a background that has loaded why it started: installed, updated or the browser's start.
     void announceStart(const Uuid& recordID);
     // Answers a call of one of the loaded extensions' worlds.

@@ -1,6 +1,10 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <webkit/webkit.h>
 
 #include <algorithm>
@@ -1451,4 +1455,78 @@ TEST_F(RequestRulesWebTest, StaticAndDynamicRulesBlockTheRequestsTheyName) {
     int staticBefore = arrived["/static.svg"].load();
     EXPECT_EQ(loadImages(page), "dynamic+ kept+ static+");
     EXPECT_GT(arrived["/static.svg"].load(), staticBefore);
+}
+
+// A tab's main-frame loads reach the background as webNavigation events, in order and with the
+// tab and frame, each listener hearing only what its filter names; a failed load ends with its
+// error. getFrame and getAllFrames describe the top frame.
+TEST_F(ExtensionRuntimeWebTest, NavigationEventsFollowTheTabsLoads) {
+    auto folder = pageExtension(temp / "ext", R"(, "permissions": ["webNavigation"],
+        "host_permissions": ["http://127.0.0.1/*"])");
+    write(folder / "bg.js", R"(
+        globalThis.heard = [];
+        for (const name of ['onBeforeNavigate', 'onCommitted', 'onDOMContentLoaded', 'onCompleted', 'onErrorOccurred'])
+            chrome.webNavigation[name].addListener((d) => heard.push(
+                [name, d.tabId, d.frameId, d.parentFrameId, new URL(d.url).pathname + new URL(d.url).search,
+                 d.error || ''].join(' ').trim()));
+        globalThis.filtered = [];
+        chrome.webNavigation.onCompleted.addListener((d) => filtered.push(new URL(d.url).search),
+            {url: [{queryContains: 'second'}, {hostEquals: 'nowhere.example'}]});
+        document.title = 'ready';
+    )");
+    record.permissions = {"webNavigation"};
+    record.hosts = {"http://127.0.0.1/*"};
+    WebKitPage page;
+    test::RecordingPageDelegate delegate;
+    test::ShownWebPage shown(page, delegate);
+    auto tab = std::shared_ptr<WebKitPage>(&page, [](WebKitPage*) {});
+    ExtensionRuntime::BrowserCalls calls;
+    calls.answer = [](const Uuid&, const std::string&, const JsonValue&) { return JsonValue(); };
+    calls.pages = [&] { return std::vector<std::pair<std::int64_t, std::shared_ptr<WebPage>>>{{7, tab}}; };
+    calls.page = [&](std::int64_t number, std::optional<std::string>& url) -> std::shared_ptr<WebPage> {
+        if (number != 7) return nullptr;
+        url = page.address();
+        return tab;
+    };
+    runtime.setBrowserCalls(calls);
+    WebKitWebView* background = loadedBackground(runtime, record, folder);
+    ASSERT_TRUE(titled(background, "ready"));
+
+    auto heardAll = [&](std::size_t count) {
+        EXPECT_TRUE(test::runMainLoopUntil([&] {
+            return call(background, "return String(heard.length)") == std::to_string(count);
+        })) << call(background, "return heard.join(' | ')");
+        return call(background, "const all = heard.join(' | '); heard = []; return all;");
+    };
+    page.load(server.url("/page?first"));
+    EXPECT_EQ(heardAll(4),
+              "onBeforeNavigate 7 0 -1 /page?first | onCommitted 7 0 -1 /page?first | "
+              "onDOMContentLoaded 7 0 -1 /page?first | onCompleted 7 0 -1 /page?first");
+    page.load(server.url("/page?second"));
+    EXPECT_EQ(heardAll(4),
+              "onBeforeNavigate 7 0 -1 /page?second | onCommitted 7 0 -1 /page?second | "
+              "onDOMContentLoaded 7 0 -1 /page?second | onCompleted 7 0 -1 /page?second");
+    EXPECT_EQ(call(background, "return filtered.join(' ')"), "?second");
+    EXPECT_EQ(call(background, R"(
+        const frame = await chrome.webNavigation.getFrame({tabId: 7, frameId: 0});
+        const all = await chrome.webNavigation.getAllFrames({tabId: 7});
+        const other = await chrome.webNavigation.getFrame({tabId: 7, frameId: 3});
+        let missing = '';
+        try { await chrome.webNavigation.getFrame({tabId: 9, frameId: 0}); } catch (e) { missing = e.message; }
+        return [new URL(frame.url).search, frame.parentFrameId, all.length, all[0].frameId, other, missing].join(' ');)"),
+              "?second -1 1 0  No tab with id: 9.");
+
+    // A port of the loopback address that was free a moment ago, where nothing listens.
+    int closed = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(closed, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(getsockname(closed, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    close(closed);
+    page.load("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/page?refused");
+    EXPECT_EQ(heardAll(2),
+              "onBeforeNavigate 7 0 -1 /page?refused | onErrorOccurred 7 0 -1 /page?refused "
+              "net::ERR_CONNECTION_REFUSED");
 }
