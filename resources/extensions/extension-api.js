@@ -904,6 +904,26 @@
       };
     }
 
+    // The profile's cookie jar, as far as the extension's website grants reach. The engine tells
+    // of no single cookie's change, so onChanged stays silent.
+    if (permissionNames.has('cookies')) {
+      const cookieCall = (name) => (...args) => {
+        const {list, callback} = split(args);
+        return finishing(request('cookies.' + name, [list[0] === undefined ? {} : list[0]]), callback);
+      };
+      api.cookies = {
+        SameSiteStatus: {NO_RESTRICTION: 'no_restriction', LAX: 'lax', STRICT: 'strict', UNSPECIFIED: 'unspecified'},
+        OnChangedCause: {EVICTED: 'evicted', EXPIRED: 'expired', EXPLICIT: 'explicit', EXPIRED_OVERWRITE: 'expired_overwrite',
+          OVERWRITE: 'overwrite'},
+        get: cookieCall('get'),
+        getAll: cookieCall('getAll'),
+        set: cookieCall('set'),
+        remove: cookieCall('remove'),
+        getAllCookieStores: cookieCall('getAllCookieStores'),
+        onChanged: event(),
+      };
+    }
+
     // The extension's menu items, kept for its pages to read back.
     if (permissionNames.has('contextMenus') || permissionNames.has('menus')) {
       const items = new Map();

@@ -10,6 +10,7 @@
 #include "core/extensions/ContentScripts.h"
 #include "core/extensions/DeclarativeNetRequest.h"
 #include "core/extensions/ExtensionAction.h"
+#include "core/extensions/ExtensionCookies.h"
 #include "core/extensions/ExtensionManifest.h"
 #include "core/extensions/ExtensionPermissions.h"
 #include "core/extensions/ExtensionResources.h"
@@ -386,6 +387,12 @@ void WebKitExtensionRuntime::handleCall(WebKitWebView* view, const ExtensionCall
         if (!loaded.requestRules)
             return reply(false, "The extension has no “declarativeNetRequest” permission.");
         return answerRequestRules(found->first, call, std::move(reply));
+    }
+    if (call.api.starts_with("cookies.")) {
+        if (source.contentScript) return reply(false, "unsupported extension API: " + call.api);
+        if (!holdsPermission(loaded.record, "cookies"))
+            return reply(false, "The extension has no “cookies” permission.");
+        return answerCookies(found->first, call, std::move(reply));
     }
     if (call.api.starts_with("webNavigation.")) {
         if (source.contentScript) return reply(false, "unsupported extension API: " + call.api);
@@ -887,6 +894,67 @@ void WebKitExtensionRuntime::answerNavigation(const ExtensionCall& call,
     const JsonValue* frame = details.find("frameId");
     if (frame && frame->isInteger() && frame->asInteger() != 0) return reply(true, "null");
     reply(true, writeJson(navigationFrame(address, false)));
+}
+
+std::shared_ptr<WebsiteDataStore> WebKitExtensionRuntime::cookieJar() {
+    if (dataStore_) return dataStore_;
+    return std::make_shared<WebKitDataStore>(GObjectRef<WebKitNetworkSession>::retain(session()));
+}
+
+void WebKitExtensionRuntime::answerCookies(const Uuid& recordID, const ExtensionCall& call,
+                                           std::function<void(bool, const std::string&)> reply) {
+    const InstalledExtension record = loaded_.at(recordID).record;
+    const JsonValue details = call.args[0];
+    auto jar = cookieJar();
+    try {
+        if (call.api == "cookies.getAllCookieStores") {
+            std::vector<std::int64_t> tabs;
+            if (browserCalls_.pages)
+                for (const auto& [number, page] : browserCalls_.pages()) tabs.push_back(number);
+            return reply(true, writeJson(cookieStores(tabs)));
+        }
+        if (call.api == "cookies.set") {
+            auto cookie = cookieToSet(details, record);
+            // The answer is the cookie as the jar then holds it.
+            return jar->setCookie(cookie, [jar, cookie, details, record, reply] {
+                jar->fetchCookies([cookie, details, record, reply](std::vector<WebsiteCookie> cookies) {
+                    for (const auto& held : cookies)
+                        if (held.name == cookie.name && held.domain == cookie.domain &&
+                            held.path == cookie.path)
+                            return reply(true, writeJson(extensionCookieJson(held)));
+                    // An expiry in the past removes the cookie: nothing is there to describe.
+                    reply(true, "null");
+                });
+            });
+        }
+        if (call.api == "cookies.get" || call.api == "cookies.getAll") {
+            // Refused before the jar is read.
+            answerCookieQuery(call.api, details, {}, record);
+            return jar->fetchCookies(
+                [api = call.api, details, record, reply](std::vector<WebsiteCookie> cookies) {
+                    try {
+                        reply(true, writeJson(answerCookieQuery(api, details, cookies, record)));
+                    } catch (const ExtensionCallError& error) {
+                        reply(false, error.what());
+                    }
+                });
+        }
+        if (call.api == "cookies.remove") {
+            cookieRemoval(details, {}, record);
+            return jar->fetchCookies([jar, details, record, reply](std::vector<WebsiteCookie> cookies) {
+                auto removal = cookieRemoval(details, cookies, record);
+                if (removal.removed.empty()) return reply(true, writeJson(removal.answer));
+                auto waiting = std::make_shared<std::size_t>(removal.removed.size());
+                for (const auto& cookie : removal.removed)
+                    jar->deleteCookie(cookie, [waiting, answer = removal.answer, reply] {
+                        if (--*waiting == 0) reply(true, writeJson(answer));
+                    });
+            });
+        }
+        reply(false, "unsupported extension API: " + call.api);
+    } catch (const ExtensionCallError& error) {
+        reply(false, error.what());
+    }
 }
 
 void WebKitExtensionRuntime::announceStart(const Uuid& recordID) {

@@ -147,6 +147,11 @@ private:
     // Hands a webNavigation event of a tab's view to the extensions that may hear it.
     void dispatchNavigation(WebKitWebView* view, NavigationEventFacts facts);
     void answerNavigation(const ExtensionCall& call, std::function<void(bool, const std::string&)> reply);
+    // Answers a "cookies.…" call over the profile's cookie jar.
+    void answerCookies(const Uuid& recordID, const ExtensionCall& call,
+                       std::function<void(bool, const std::string&)> reply);
+    // The profile's website data, or the default session's where the runtime was given none.
+    std::shared_ptr<WebsiteDataStore> cookieJar();
     // Tells a background that has loaded why it started: installed, updated or the browser's start.
     void announceStart(const Uuid& recordID);
     // Answers a call of one of the loaded extensions' worlds.

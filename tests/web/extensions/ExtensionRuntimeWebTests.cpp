@@ -1530,3 +1530,50 @@ TEST_F(ExtensionRuntimeWebTest, NavigationEventsFollowTheTabsLoads) {
               "onBeforeNavigate 7 0 -1 /page?refused | onErrorOccurred 7 0 -1 /page?refused "
               "net::ERR_CONNECTION_REFUSED");
 }
+
+// The cookies calls reach the jar the tabs use, within the extension's website grants: a cookie
+// set by the page is listed, one the extension sets reaches the page, and a removed one goes.
+TEST_F(ExtensionRuntimeWebTest, CookiesCallsReachTheTabsJarWithinTheGrants) {
+    auto folder = pageExtension(temp / "ext", R"(, "permissions": ["cookies"],
+        "host_permissions": ["http://127.0.0.1/*"])");
+    record.permissions = {"cookies"};
+    record.hosts = {"http://127.0.0.1/*"};
+    WebKitPage page;
+    test::RecordingPageDelegate delegate;
+    test::ShownWebPage shown(page, delegate);
+    page.load(server.url("/page"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return page.title() == "website"; }));
+    EXPECT_EQ(call(page.view(), "document.cookie = 'site=1; path=/'; return document.cookie;"), "site=1");
+    WebKitWebView* background = loadedBackground(runtime, record, folder);
+    ASSERT_TRUE(titled(background, "ready"));
+
+    const std::string site = server.url("/");
+    EXPECT_EQ(call(background,
+                   "const all = await chrome.cookies.getAll({name: 'site'});"
+                   "return all.map((c) => [c.name, c.value, c.domain, c.hostOnly, c.session].join(' '))"
+                   ".join(' | ');"),
+              "site 1 127.0.0.1 true true");
+    EXPECT_EQ(call(background, "const c = await chrome.cookies.set({url: '" + site +
+                                   "', name: 'made', value: 'v', expirationDate: Date.now() / 1000 + 3600});"
+                                   "return [c.name, c.value, c.path, c.session, c.storeId].join(' ');"),
+              "made v / false 0");
+    EXPECT_EQ(call(page.view(), "return document.cookie.split('; ').sort().join(' ');"), "made=v site=1");
+    EXPECT_EQ(
+        call(background, "return (await chrome.cookies.get({url: '" + site + "', name: 'made'})).value;"),
+        "v");
+    // Sites the grants don't cover are out of reach.
+    EXPECT_EQ(
+        call(background,
+             "try { await chrome.cookies.get({url: 'http://a.example/', name: 'made'}); return 'read'; }"
+             " catch (e) { return e.message; }"),
+        "No host permissions for cookies at url: \"http://a.example/\".");
+    EXPECT_EQ(call(background, "const r = await chrome.cookies.remove({url: '" + site +
+                                   "', name: 'made'}); return r.name + ' ' +"
+                                   " String(await chrome.cookies.get({url: '" +
+                                   site + "', name: 'made'}));"),
+              "made null");
+    EXPECT_EQ(call(page.view(), "return document.cookie;"), "site=1");
+    EXPECT_EQ(
+        call(background, "const stores = await chrome.cookies.getAllCookieStores(); return stores[0].id;"),
+        "0");
+}
