@@ -86,8 +86,7 @@ StartChecklistView startChecklistView(const std::vector<StartChecklistItem>& ite
     if (!hideCompleted)
         for (const auto& item : items)
             if (item.complete) ordered.push_back(item);
-    const std::size_t collapsed =
-        itemLimit ? static_cast<std::size_t>(std::clamp<std::int64_t>(*itemLimit, 2, 12)) : 4;
+    const std::size_t collapsed = checklistCollapsedLimit(itemLimit);
     const std::size_t rowLimit = expanded ? checklistItemLimit : collapsed;
     if (ordered.empty()) view.emptyText = items.empty() ? "keep a few things in view" : "all done";
     if (ordered.size() > collapsed)
@@ -96,6 +95,22 @@ StartChecklistView startChecklistView(const std::vector<StartChecklistItem>& ite
     if (ordered.size() > rowLimit) ordered.resize(rowLimit);
     view.rows = std::move(ordered);
     return view;
+}
+
+std::size_t checklistCollapsedLimit(std::optional<std::int64_t> itemLimit) {
+    return itemLimit ? static_cast<std::size_t>(std::clamp<std::int64_t>(*itemLimit, 2, 12)) : 4;
+}
+
+std::size_t checklistRowsShown(const std::vector<double>& rowHeights, double spacing, double room,
+                               double moreHeight, std::size_t limit, std::size_t total) {
+    std::size_t shown = std::min({total, limit, rowHeights.size()});
+    auto needed = [&](std::size_t count) {
+        double height = count < total ? moreHeight : 0;
+        for (std::size_t i = 0; i < count; ++i) height += rowHeights[i] + (i > 0 ? spacing : 0);
+        return height;
+    };
+    while (shown > 0 && needed(shown) > room) --shown;
+    return shown;
 }
 
 bool canAddChecklistItem(const std::string& draft, std::size_t count) {

@@ -35,6 +35,14 @@ struct StartChecklistView {
 StartChecklistView startChecklistView(const std::vector<StartChecklistItem>& items,
                                       std::optional<std::int64_t> itemLimit, bool hideCompleted,
                                       bool expanded);
+// The rows a collapsed list shows: `itemLimit` within 2 … 12, 4 without one.
+std::size_t checklistCollapsedLimit(std::optional<std::int64_t> itemLimit);
+// How many of the first rows of a collapsed list of `total` show whole in `room` points, rows
+// `spacing` apart: at most `limit`, and while rows stay hidden the "more" button below them takes
+// `moreHeight` of the room.
+std::size_t checklistRowsShown(const std::vector<double>& rowHeights, double spacing, double room,
+                               double moreHeight, std::size_t limit, std::size_t total);
+
 // Whether the add field's text may be added to a list of `count` items.
 bool canAddChecklistItem(const std::string& draft, std::size_t count);
 // The add field never holds more than 200 characters.

@@ -377,7 +377,9 @@ CardSizedView::~CardSizedView() {
     if (root_) root_->unparent();
 }
 
-Gtk::SizeRequestMode CardSizedView::get_request_mode_vfunc() const { return Gtk::SizeRequestMode::CONSTANT_SIZE; }
+Gtk::SizeRequestMode CardSizedView::get_request_mode_vfunc() const {
+    return Gtk::SizeRequestMode::CONSTANT_SIZE;
+}
 
 void CardSizedView::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimumBaseline,
                                   int& naturalBaseline) const {
@@ -637,11 +639,13 @@ void WidgetTaskRow::setTranslation(double translation) {
 
 void WidgetTaskRow::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
                                   int& minimumBaseline, int& naturalBaseline) const {
+    // The content has 3 points above and below it; the buttons behind it fill the row.
     int m = 0, n = 0, b = 0;
     content_.measure(orientation, forSize, minimum, natural, b, b);
     actions_.measure(orientation, forSize, m, n, b, b);
-    minimum = std::max(minimum, m) + (orientation == Gtk::Orientation::VERTICAL ? 6 : 0);
-    natural = std::max(natural, n) + (orientation == Gtk::Orientation::VERTICAL ? 6 : 0);
+    const int padding = orientation == Gtk::Orientation::VERTICAL ? 6 : 0;
+    minimum = std::max(minimum + padding, m);
+    natural = std::max(natural + padding, n);
     minimumBaseline = naturalBaseline = -1;
 }
 

@@ -22,6 +22,7 @@
 #include "gui/start/StartTimingWidget.h"
 #include "gui/start/StartWeatherWidget.h"
 #include "gui/ui/FocusRelease.h"
+#include "gui/ui/ViewUpdate.h"
 
 namespace mirl {
 
@@ -160,10 +161,80 @@ private:
     bool updating_ = false;
 };
 
+// The room a card leaves its checklist between the header and the add row: the rows, and the
+// "more" button right below them. It asks for no height of its own, so the card decides the room
+// and the list fits its rows to it; an expanded list longer than the room scrolls above the button.
+class ChecklistRows : public Gtk::Widget {
+public:
+    static constexpr int moreGap = 4;
+
+    explicit ChecklistRows(std::function<void()> resized) : resized_(std::move(resized)) {
+        set_overflow(Gtk::Overflow::HIDDEN);
+        set_vexpand(true);
+        scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+        scroller_.set_child(rows_);
+        scroller_.set_parent(*this);
+        more_.set_parent(*this);
+    }
+    ~ChecklistRows() override {
+        more_.unparent();
+        scroller_.unparent();
+    }
+
+    Gtk::Box& rows() { return rows_; }
+    Gtk::Button& more() { return more_; }
+    int roomWidth() const { return width_; }
+    int roomHeight() const { return height_; }
+
+protected:
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                       int& minimumBaseline, int& naturalBaseline) const override {
+        minimum = natural = 0;
+        minimumBaseline = naturalBaseline = -1;
+        if (orientation == Gtk::Orientation::VERTICAL) return;
+        for (const Gtk::Widget* child : std::initializer_list<const Gtk::Widget*>{&scroller_, &more_}) {
+            int childMinimum = 0, childNatural = 0, ignored = -1;
+            child->measure(orientation, forSize, childMinimum, childNatural, ignored, ignored);
+            minimum = std::max(minimum, childMinimum);
+            natural = std::max(natural, childNatural);
+        }
+    }
+    void size_allocate_vfunc(int width, int height, int) override {
+        if (width != width_ || height != height_) {
+            width_ = width;
+            height_ = height;
+            // The rows that fit change with the room: chosen again once this layout is done.
+            resize_.schedule();
+        }
+        int ignored = -1, minimum = 0, moreHeight = 0, rowsHeight = 0;
+        if (more_.get_visible())
+            more_.measure(Gtk::Orientation::VERTICAL, width, minimum, moreHeight, ignored, ignored);
+        rows_.measure(Gtk::Orientation::VERTICAL, width, minimum, rowsHeight, ignored, ignored);
+        const int below = more_.get_visible() ? moreHeight + moreGap : 0;
+        const int shown = std::max(0, std::min(rowsHeight, height - below));
+        scroller_.size_allocate(Gtk::Allocation(0, 0, width, shown), -1);
+        if (more_.get_visible())
+            more_.size_allocate(Gtk::Allocation(0, shown + moreGap, width, moreHeight), -1);
+    }
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
+        snapshot_child(scroller_, snapshot);
+        snapshot_child(more_, snapshot);
+    }
+
+private:
+    std::function<void()> resized_;
+    Gtk::ScrolledWindow scroller_;
+    Gtk::Box rows_{Gtk::Orientation::VERTICAL, 0};
+    Gtk::Button more_;
+    int width_ = 0, height_ = 0;
+    ViewUpdate resize_{[this] { resized_(); }};
+};
+
 class ChecklistView : public StartWidgetView {
 public:
-    ChecklistView(StartPage& page, StartWidgetOptions options) : page_(page), options_(std::move(options)) {
-        set_spacing(10);
+    ChecklistView(StartPage& page, StartWidgetOptions options)
+        : page_(page), options_(std::move(options)), area_([this] { fit(); }) {
+        set_spacing(6);
         showsHeader_ = !page.model().state().editing;
         if (showsHeader_) {
             auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
@@ -183,11 +254,18 @@ public:
             header->append(clearCompleted_);
             append(*header);
         }
-        auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
-        scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::EXTERNAL);
-        scroller->set_vexpand(true);
-        scroller->set_child(rows_);
-        append(*scroller);
+        append(area_);
+        auto& more = area_.more();
+        more.add_css_class("flat");
+        more.add_css_class("mirl-start-more");
+        more.set_halign(Gtk::Align::START);
+        // Hidden, it keeps a text, so that it measures the height it will have.
+        more.set_label("show less");
+        more.set_visible(false);
+        more.signal_clicked().connect([this] {
+            expanded_ = !expanded_;
+            refresh();
+        });
         auto* addRow = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
         addRow->add_css_class("mirl-start-add-row");
         draft_.set_placeholder_text("add an item…");
@@ -211,58 +289,94 @@ public:
     }
 
     ~ChecklistView() override {
-        clear(rows_);
+        clear(area_.rows());
         taskRows_.clear();
     }
 
     void refresh() override {
         items_ = normalizedChecklistItems(page_.model().snapshot().personalization);
-        auto view =
-            startChecklistView(items_, options_.itemLimit, options_.hideCompleted.value_or(false), expanded_);
-        count_.set_text(std::to_string(view.openCount));
-        setAccessibleLabel(count_, std::to_string(view.openCount) + " remaining items");
-        clearCompleted_.set_visible(view.hasCompleted);
-        clear(rows_);
+        // Every row in display order; how many of them a collapsed list shows is chosen below.
+        view_ = startChecklistView(items_, options_.itemLimit, options_.hideCompleted.value_or(false), true);
+        count_.set_text(std::to_string(view_.openCount));
+        setAccessibleLabel(count_, std::to_string(view_.openCount) + " remaining items");
+        clearCompleted_.set_visible(view_.hasCompleted);
+        auto& rows = area_.rows();
+        clear(rows);
         taskRows_.clear();
-        for (const auto& item : view.rows) {
-            auto* check = Gtk::make_managed<Gtk::CheckButton>(item.text);
-            check->set_active(item.complete);
-            if (item.complete) check->add_css_class("complete");
-            const Uuid id = item.id;
-            check->signal_toggled().connect([this, id, check] {
-                const bool complete = check->get_active();
-                page_.model().updatePersonalization(
-                    [&](Personalization& p) { setChecklistItem(p, id, complete); });
-            });
-            // The row takes the check box as its content and owns it from here on.
-            taskRows_.push_back(std::make_unique<WidgetTaskRow>(
-                item.complete,
-                [this, id] {
-                    page_.model().updatePersonalization(
-                        [&](Personalization& p) { toggleChecklistItem(p, id); });
-                },
-                [this, id] {
-                    page_.model().updatePersonalization(
-                        [&](Personalization& p) { removeChecklistItem(p, id); });
-                },
-                *check));
-            rows_.append(*taskRows_.back());
-        }
-        if (!view.emptyText.empty()) rows_.append(*hint(view.emptyText));
-        if (view.moreButton) {
-            auto* more = Gtk::make_managed<Gtk::Button>(*view.moreButton);
-            more->add_css_class("flat");
-            more->set_halign(Gtk::Align::START);
-            more->signal_clicked().connect([this] {
-                expanded_ = !expanded_;
-                refresh();
-            });
-            rows_.append(*more);
-        }
+        const std::size_t limit = checklistCollapsedLimit(options_.itemLimit);
+        const std::size_t built = expanded_ ? view_.rows.size() : std::min(view_.rows.size(), limit);
+        for (std::size_t i = 0; i < built; ++i) rows.append(row(view_.rows[i]));
+        if (!view_.emptyText.empty()) rows.append(*hint(view_.emptyText));
+        fit();
         refreshAdd();
     }
 
 private:
+    WidgetTaskRow& row(const StartChecklistItem& item) {
+        auto* check = Gtk::make_managed<Gtk::CheckButton>(item.text);
+        check->set_active(item.complete);
+        if (item.complete) check->add_css_class("complete");
+        // A long text wraps to a second line at most, never wider than the card.
+        if (auto* text = dynamic_cast<Gtk::Label*>(check->get_child())) {
+            text->set_wrap(true);
+            text->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+            text->set_lines(2);
+            text->set_ellipsize(Pango::EllipsizeMode::END);
+            text->set_xalign(0);
+        }
+        const Uuid id = item.id;
+        check->signal_toggled().connect([this, id, check] {
+            const bool complete = check->get_active();
+            page_.model().updatePersonalization(
+                [&](Personalization& p) { setChecklistItem(p, id, complete); });
+        });
+        // The row takes the check box as its content and owns it from here on.
+        taskRows_.push_back(std::make_unique<WidgetTaskRow>(
+            item.complete,
+            [this, id] {
+                page_.model().updatePersonalization([&](Personalization& p) { toggleChecklistItem(p, id); });
+            },
+            [this, id] {
+                page_.model().updatePersonalization([&](Personalization& p) { removeChecklistItem(p, id); });
+            },
+            *check));
+        return *taskRows_.back();
+    }
+
+    // The collapsed list keeps the first rows that fit whole in the card, at most its limit, and
+    // its button counts the rest; the expanded list shows every row and scrolls.
+    void fit() {
+        const std::size_t total = view_.rows.size();
+        const std::size_t limit = checklistCollapsedLimit(options_.itemLimit);
+        auto& more = area_.more();
+        // What the collapsed list shows, also while the list is expanded: the button folds the rest.
+        std::size_t collapsed = std::min(total, limit);
+        if (area_.roomHeight() > 0) {
+            std::vector<double> heights;
+            int minimum = 0, natural = 0, ignored = -1;
+            for (std::size_t i = 0; i < collapsed; ++i) {
+                taskRows_[i]->measure(Gtk::Orientation::VERTICAL, area_.roomWidth(), minimum, natural,
+                                      ignored, ignored);
+                heights.push_back(natural);
+            }
+            // A hidden widget measures nothing: the button's height is the one it will have.
+            const bool moreShown = more.get_visible();
+            more.set_visible(true);
+            more.measure(Gtk::Orientation::VERTICAL, area_.roomWidth(), minimum, natural, ignored, ignored);
+            more.set_visible(moreShown);
+            collapsed = checklistRowsShown(heights, area_.rows().get_spacing(), area_.roomHeight(),
+                                           natural + ChecklistRows::moreGap, limit, total);
+        }
+        const std::size_t shown = expanded_ ? total : collapsed;
+        for (std::size_t i = 0; i < taskRows_.size(); ++i) taskRows_[i]->set_visible(i < shown);
+        const bool folds = collapsed < total;
+        if (folds)
+            more.set_label(expanded_ ? std::string("show less")
+                                     : std::to_string(total - collapsed) + " more items");
+        more.set_visible(folds);
+        area_.queue_allocate();
+    }
+
     void refreshAdd() { add_.set_sensitive(canAddChecklistItem(draft_.get_text().raw(), items_.size())); }
     void submit() {
         const auto text = draft_.get_text().raw();
@@ -276,11 +390,12 @@ private:
     bool showsHeader_ = true;
     bool expanded_ = false;
     std::vector<StartChecklistItem> items_;
+    StartChecklistView view_;
     // Rows keep their content until they go, after they have left the list.
     std::vector<std::unique_ptr<WidgetTaskRow>> taskRows_;
     Gtk::Label count_;
     Gtk::Button clearCompleted_;
-    Gtk::Box rows_{Gtk::Orientation::VERTICAL, 6};
+    ChecklistRows area_;
     Gtk::Entry draft_;
     Gtk::Button add_;
 };

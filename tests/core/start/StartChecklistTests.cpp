@@ -106,6 +106,35 @@ TEST(StartChecklist, TheViewOrdersLimitsAndCounts) {
     EXPECT_EQ(startChecklistView(seven, std::nullopt, false, false).moreButton, "3 more items");
 }
 
+TEST(StartChecklist, ACollapsedListShowsTheRowsThatFitWholeWithItsMoreButton) {
+    struct Case {
+        const char* what;
+        std::vector<double> rows;
+        double room;
+        std::size_t total;
+        std::size_t shown;
+    };
+    // Rows 20 high, 6 apart; the button with its gap 26; a limit of 4.
+    const Case cases[] = {
+        {"all fit, no button", {20, 20, 20}, 72, 3, 3},
+        {"one point short leaves a row and the button", {20, 20, 20}, 71, 3, 1},
+        {"the limit holds where more would fit", {20, 20, 20, 20}, 500, 6, 4},
+        {"four rows and the button", {20, 20, 20, 20}, 124, 6, 4},
+        {"three rows and the button", {20, 20, 20, 20}, 123, 6, 3},
+        {"only the button", {20, 20}, 30, 2, 0},
+        {"no room at all", {20}, 0, 1, 0},
+        {"a taller row counts whole", {40, 20, 20}, 91, 3, 1},
+        {"no rows", {}, 100, 0, 0},
+        {"fewer heights than rows never reads past them", {20}, 500, 3, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(checklistRowsShown(c.rows, 6, c.room, 26, 4, c.total), c.shown) << c.what;
+    EXPECT_EQ(checklistCollapsedLimit(std::nullopt), 4u);
+    EXPECT_EQ(checklistCollapsedLimit(1), 2u);
+    EXPECT_EQ(checklistCollapsedLimit(20), 12u);
+    EXPECT_EQ(checklistCollapsedLimit(7), 7u);
+}
+
 TEST(StartChecklist, TheDraftKeepsTwoHundredCharacters) {
     std::string pasted;
     for (int i = 0; i < 300; ++i) pasted += "ä";

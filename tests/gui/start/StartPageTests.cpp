@@ -310,6 +310,129 @@ TEST_F(StartPageTest, ChecklistRowsCompleteAndDeleteThroughTheirSwipeButtons) {
     EXPECT_EQ(stored().checklistItems->front().text, "water the plants");
 }
 
+// A collapsed checklist shows whole rows, at most its limit, above its add row, and a "more"
+// button for the rest; the button shows them all and "show less" folds them again.
+TEST_F(StartPageTest, AChecklistShowsWholeRowsAboveItsAddRowWithAMoreButton) {
+    struct Case {
+        StartWidgetSize size;
+        std::size_t items;
+        bool editing;
+        // How many rows show, where the card has room for every row up to the limit.
+        std::optional<std::size_t> rows;
+    };
+    // Without a stored limit a collapsed list shows 4 rows, 8 in the tall and large sizes.
+    const Case cases[] = {
+        {StartWidgetSize::small, 3, false, {}},  {StartWidgetSize::small, 4, false, {}},
+        {StartWidgetSize::small, 6, false, {}},  {StartWidgetSize::small, 6, true, {}},
+        {StartWidgetSize::square, 6, false, {}}, {StartWidgetSize::square, 3, true, {}},
+        {StartWidgetSize::wide, 6, false, {}},   {StartWidgetSize::tall, 3, false, 3},
+        {StartWidgetSize::tall, 4, false, 4},    {StartWidgetSize::tall, 6, false, 6},
+        {StartWidgetSize::tall, 12, true, 8},    {StartWidgetSize::large, 12, false, 8},
+    };
+    for (const auto& c : cases) {
+        const std::string what =
+            std::to_string(c.items) + " items, " + toString(c.size) + (c.editing ? ", editing" : "");
+        if (page()->model().state().editing != c.editing) page()->editButton().activate();
+        state->updateProfile(profileID, [&](Profile& profile) {
+            Personalization p;
+            p.widgets = {"checklist"};
+            p.widgetSizes = std::map<std::string, StartWidgetSize>{{"checklist", c.size}};
+            std::vector<StartChecklistItem> items;
+            for (std::size_t i = 0; i < c.items; ++i)
+                items.push_back({Uuid::make(), "item number " + std::to_string(i + 1), false});
+            p.checklistItems = items;
+            profile.personalization = p;
+        });
+        auto rows = [&] {
+            std::vector<WidgetTaskRow*> out;
+            auto* card = page()->grid().card("checklist");
+            if (!card) return out;
+            find<WidgetTaskRow>(*card, [&](WidgetTaskRow& row) {
+                if (row.get_visible() && row.get_parent()) out.push_back(&row);
+                return false;
+            });
+            return out;
+        };
+        auto moreButton = [&]() -> Gtk::Button* {
+            auto* card = page()->grid().card("checklist");
+            return card ? find<Gtk::Button>(*card,
+                                            [](Gtk::Button& b) { return b.has_css_class("mirl-start-more"); })
+                        : nullptr;
+        };
+        auto entry = [&]() -> Gtk::Entry* {
+            auto* card = page()->grid().card("checklist");
+            return card ? find<Gtk::Entry>(*card, [](auto&) { return true; }) : nullptr;
+        };
+        // Whether every row shown and the button lie above the add row.
+        auto above = [&] {
+            auto& card = *page()->grid().card("checklist");
+            const int top = boundsIn(*entry()->get_parent(), card).get_y();
+            for (auto* row : rows()) {
+                const auto bounds = boundsIn(*row, card);
+                if (bounds.get_y() + bounds.get_height() > top) return false;
+            }
+            auto* more = moreButton();
+            return !more->get_visible() || boundsIn(*more, card).get_y() + more->get_height() <= top;
+        };
+        // Settled once the card has its size and its rows found their room; a list that never
+        // fits its room times out here.
+        ASSERT_TRUE(settled([&] {
+            auto* card = page()->grid().card("checklist");
+            const auto* placement = page()->grid().inputs().displayed.placement("checklist");
+            return card && placement && (card->settingsButton() != nullptr) == c.editing &&
+                   card->get_allocation().get_height() == static_cast<int>(placement->frame.height) &&
+                   !rows().empty() && rows().front()->get_mapped() && entry() && moreButton() && above();
+        })) << what
+            << ": rows lie under the add row";
+        ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 3));
+        ASSERT_TRUE(above()) << what << ": the rows moved under the add row";
+        auto& card = *page()->grid().card("checklist");
+        test::saveWidgetPicture(GTK_WIDGET(card.gobj()), "start-checklist-" + std::to_string(c.items) + "-" +
+                                                             toString(c.size) + (c.editing ? "-edit" : ""));
+        ASSERT_TRUE(entry()->is_drawable()) << what;
+        const auto field = boundsIn(*entry()->get_parent(), card);
+        EXPECT_LE(field.get_y() + field.get_height(), card.get_height())
+            << what << ": the add row leaves the card";
+        const auto shown = rows();
+        const bool roomy = c.size == StartWidgetSize::tall || c.size == StartWidgetSize::large;
+        EXPECT_LE(shown.size(), roomy ? 8u : 4u) << what;
+        // Edit mode's header takes the room of a row.
+        EXPECT_GE(shown.size(), std::min<std::size_t>(c.items, c.editing ? 1 : 2))
+            << what << ": a card with room for more rows";
+        if (c.rows) {
+            EXPECT_EQ(shown.size(), *c.rows) << what;
+        }
+        for (auto* row : shown) EXPECT_TRUE(row->is_drawable()) << what;
+        auto* more = moreButton();
+        if (shown.size() < c.items) {
+            ASSERT_TRUE(more->is_drawable()) << what << ": rows are hidden without a more button";
+            EXPECT_EQ(more->get_label().raw(), std::to_string(c.items - shown.size()) + " more items")
+                << what;
+            const auto bounds = boundsIn(*more, card);
+            if (!shown.empty()) {
+                const auto last = boundsIn(*shown.back(), card);
+                EXPECT_LE(last.get_y() + last.get_height(), bounds.get_y())
+                    << what << ": a row under the button";
+            }
+            more->activate();
+            ASSERT_TRUE(settled([&] { return rows().size() == c.items; }))
+                << what << ": the button showed no more";
+            ASSERT_TRUE(settled([&] { return moreButton()->is_drawable(); })) << what;
+            EXPECT_EQ(moreButton()->get_label().raw(), "show less") << what;
+            moreButton()->activate();
+            ASSERT_TRUE(test::runMainLoopUntil(
+                [&] {
+                    root->update();
+                    return rows().size() == shown.size();
+                },
+                20))
+                << what << ": " << rows().size() << " rows after show less";
+        } else {
+            EXPECT_FALSE(more->get_visible()) << what << ": a more button with nothing more to show";
+        }
+    }
+}
+
 TEST_F(StartPageTest, TheCustomizerPicksTheBackgroundImportsAPictureAndResetsTheLayout) {
     page()->editButton().activate();
     ASSERT_TRUE(settled([&] { return page()->appearanceButton().get_mapped(); }));
