@@ -211,9 +211,39 @@ std::shared_ptr<WebKitDataStore> WebKitDataStores::store(const Uuid& identifier)
     std::string cookies = (dataFolder(identifier) / "cookies.sqlite").string();
     webkit_cookie_manager_set_persistent_storage(webkit_network_session_get_cookie_manager(session.get()),
                                                  cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-    auto made = std::make_shared<WebKitDataStore>(std::move(session), identifier);
+    std::shared_ptr<WebKitDataStore> made(new WebKitDataStore(std::move(session), identifier),
+                                          [weak = lifetime_.weak(), identifier](WebKitDataStore* store) {
+                                              delete store;
+                                              if (auto* self = Lifetime<WebKitDataStores>::get(weak))
+                                                  self->released(identifier);
+                                          });
     live_[identifier] = made;
     return made;
+}
+
+void WebKitDataStores::released(const Uuid& identifier) {
+    if (!waiting_.count(identifier)) return;
+    struct Pending {
+        std::weak_ptr<WebKitDataStores*> stores;
+        Uuid identifier;
+    };
+    // After the code that let the store go has finished with it: its holder may be part way
+    // through its own destruction.
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            auto* pending = static_cast<Pending*>(data);
+            auto* self = Lifetime<WebKitDataStores>::get(pending->stores);
+            // A store asked for again meanwhile is waited for in its turn.
+            if (!self || !self->live_[pending->identifier].expired()) return G_SOURCE_REMOVE;
+            auto found = self->waiting_.find(pending->identifier);
+            if (found == self->waiting_.end()) return G_SOURCE_REMOVE;
+            auto done = std::move(found->second);
+            self->waiting_.erase(found);
+            self->removeFolders(pending->identifier, done);
+            return G_SOURCE_REMOVE;
+        },
+        new Pending{lifetime_.weak(), identifier}, [](gpointer data) { delete static_cast<Pending*>(data); });
 }
 
 std::shared_ptr<WebsiteDataStore> WebKitDataStores::persistentStore(const Uuid& identifier) {
@@ -249,18 +279,22 @@ void WebKitDataStores::removeAllWebsiteData(const Uuid& identifier, std::functio
 
 void WebKitDataStores::removeStore(const Uuid& identifier,
                                    std::function<void(std::optional<std::string> failure)> done) {
-    // A session still working in the folders would write them again.
     if (!live_[identifier].expired()) {
-        if (done) done("the website data store is in use");
+        waiting_[identifier].push_back(std::move(done));
         return;
     }
+    removeFolders(identifier, {std::move(done)});
+}
+
+void WebKitDataStores::removeFolders(const Uuid& identifier, const std::vector<Removal>& done) {
     live_.erase(identifier);
     std::optional<std::string> failure;
     for (const auto& folder : {dataFolder(identifier), cacheFolder(identifier)}) {
         auto error = removeFolder(folder);
         if (error && !failure) failure = error;
     }
-    if (done) done(failure);
+    for (const auto& each : done)
+        if (each) each(failure);
 }
 
 }  // namespace mirl

@@ -7,7 +7,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "core/base/Lifetime.h"
 #include "core/web/WebsiteDataStore.h"
 #include "platform/GLibHandle.h"
 
@@ -54,19 +56,28 @@ public:
     std::shared_ptr<WebsiteDataStore> persistentStore(const Uuid& identifier) override;
     std::shared_ptr<WebsiteDataStore> nonPersistentStore() override;
     void removeAllWebsiteData(const Uuid& identifier, std::function<void()> done) override;
-    // Fails while a store of the identifier is still alive.
+    // While a store of the identifier is still alive the removal waits: its folders go once the
+    // last holder has let it go (a session still working in them would write them again).
     void removeStore(const Uuid& identifier,
                      std::function<void(std::optional<std::string> failure)> done) override;
+    // Removals waiting for their store to be let go.
+    std::size_t waitingRemovals() const { return waiting_.size(); }
 
     std::filesystem::path dataFolder(const Uuid& identifier) const;
     std::filesystem::path cacheFolder(const Uuid& identifier) const;
 
 private:
+    using Removal = std::function<void(std::optional<std::string> failure)>;
+
     std::shared_ptr<WebKitDataStore> store(const Uuid& identifier);
+    void released(const Uuid& identifier);
+    void removeFolders(const Uuid& identifier, const std::vector<Removal>& done);
 
     std::filesystem::path dataDirectory_;
     std::filesystem::path cachesDirectory_;
     std::map<Uuid, std::weak_ptr<WebKitDataStore>> live_;
+    std::map<Uuid, std::vector<Removal>> waiting_;
+    Lifetime<WebKitDataStores> lifetime_{this};
 };
 
 }  // namespace mirl

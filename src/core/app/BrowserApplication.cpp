@@ -144,6 +144,9 @@ BrowserApplication::BrowserApplication(BrowserEnvironment environment, Options o
             .dropProfile =
                 [this](const Uuid& id) {
                     runtimes_->remove(id);
+                    // The extension engine keeps the profile's website data store open, which
+                    // would keep its folders from being removed.
+                    extensionRuntimes_.erase(id);
                     profiles.modify(
                         [&](auto& all) { std::erase_if(all, [&](const Profile& p) { return p.id == id; }); });
                     removeProfileFromSavedWindows(restoredWindows, id);

@@ -73,8 +73,8 @@ public:
     // nothing finishes at once.
     virtual void removeAllWebsiteData(const Uuid& identifier, std::function<void()> done) = 0;
     // Removes the persistent store with this identifier itself (its folders); `done` runs on
-    // the main thread with none on success, else the reason it failed. A store that does not
-    // exist is removed already.
+    // the main thread with none on success, else the reason it failed; a store still in use is
+    // removed once it is let go. A store that does not exist is removed already.
     virtual void removeStore(const Uuid& identifier,
                              std::function<void(std::optional<std::string> failure)> done) = 0;
 };

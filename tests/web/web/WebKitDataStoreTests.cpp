@@ -160,19 +160,35 @@ TEST_F(WebKitDataStoreTest, ClearingAndRemovingAStore) {
     ASSERT_TRUE(test::runMainLoopUntil([&] { return cleared; }));
     EXPECT_TRUE(cookieNames(*store, server.url("/")).empty());
 
+    // A store in use is removed once its last holder lets it go, not before.
     std::optional<std::optional<std::string>> removal;
     stores.removeStore(id, [&](std::optional<std::string> failure) { removal = failure; });
-    ASSERT_TRUE(removal);
-    EXPECT_TRUE(*removal) << "a store in use is not removed";
+    test::runMainLoopUntil([] { return false; }, 0.2);
+    EXPECT_FALSE(removal);
+    EXPECT_EQ(stores.waitingRemovals(), 1u);
     EXPECT_TRUE(std::filesystem::exists(stores.dataFolder(id)));
 
     store.reset();
-    removal.reset();
-    stores.removeStore(id, [&](std::optional<std::string> failure) { removal = failure; });
-    ASSERT_TRUE(removal);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return removal.has_value(); }));
     EXPECT_FALSE(*removal) << **removal;
+    EXPECT_EQ(stores.waitingRemovals(), 0u);
     EXPECT_FALSE(std::filesystem::exists(stores.dataFolder(id)));
     EXPECT_FALSE(std::filesystem::exists(stores.cacheFolder(id)));
+
+    // A store taken again while its removal waits is waited for in its turn.
+    auto again = Uuid::make();
+    auto first = stores.persistentStore(again);
+    removal.reset();
+    stores.removeStore(again, [&](std::optional<std::string> failure) { removal = failure; });
+    first.reset();
+    auto second = stores.persistentStore(again);
+    test::runMainLoopUntil([] { return false; }, 0.2);
+    EXPECT_FALSE(removal);
+    EXPECT_TRUE(std::filesystem::exists(stores.dataFolder(again)));
+    second.reset();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return removal.has_value(); }));
+    EXPECT_FALSE(*removal) << **removal;
+    EXPECT_FALSE(std::filesystem::exists(stores.dataFolder(again)));
 
     // A store that never held anything is cleared and removed at once.
     auto never = Uuid::make();
