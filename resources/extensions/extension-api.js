@@ -123,30 +123,19 @@
   const ports = new Map();
   const newPortID = () =>
     Array.from(crypto.getRandomValues(new Uint8Array(16)), (byte) => byte.toString(16).padStart(2, '0')).join('');
-  const makePort = (portID, name, sender, opened) => {
+  // The routine that ends a port from the other side: its `onDisconnect` listeners hear it once,
+  // with `lastError` set to the failure, if any, only while they run.
+  const closing = (port, forget) => {
     let closed = false;
-    const port = {
-      name,
-      sender,
-      onMessage: event(),
-      onDisconnect: event(),
-      postMessage(message) {
-        if (closed) throw new Error('Attempting to use a disconnected port object');
-        const body = message === undefined ? null : message;
-        opened.then(() => request('runtime.portMessage', [portID, body])).catch(() => {});
-      },
-      disconnect() {
-        if (closed) return;
-        closed = true;
-        ports.delete(portID);
-        opened.then(() => request('runtime.portDisconnect', [portID])).catch(() => {});
-      },
-    };
-    if (sender === undefined) delete port.sender;
-    const close = (failure) => {
-      if (closed) return;
+    const isClosed = () => closed;
+    const markClosed = () => {
+      if (closed) return false;
       closed = true;
-      ports.delete(portID);
+      forget();
+      return true;
+    };
+    const close = (failure) => {
+      if (!markClosed()) return;
       if (failure !== undefined) runtime.lastError = {message: failure};
       try {
         for (const listener of port.onDisconnect.listeners.slice()) {
@@ -160,9 +149,35 @@
         runtime.lastError = undefined;
       }
     };
+    return {close, markClosed, isClosed};
+  };
+  const makePort = (portID, name, sender, opened) => {
+    const port = {
+      name,
+      sender,
+      onMessage: event(),
+      onDisconnect: event(),
+      postMessage(message) {
+        if (isClosed()) throw new Error('Attempting to use a disconnected port object');
+        const body = message === undefined ? null : message;
+        opened.then(() => request('runtime.portMessage', [portID, body])).catch(() => {});
+      },
+      disconnect() {
+        if (!markClosed()) return;
+        opened.then(() => request('runtime.portDisconnect', [portID])).catch(() => {});
+      },
+    };
+    if (sender === undefined) delete port.sender;
+    const {close, markClosed, isClosed} = closing(port, () => ports.delete(portID));
     ports.set(portID, {port, close});
     return {port, close};
   };
+  // A document that goes (a reload, another address, a closed view) ends its ports, so that their
+  // other ends hear it instead of waiting for answers that can't come.
+  if (typeof global.addEventListener === 'function')
+    global.addEventListener('pagehide', () => {
+      for (const {port} of Array.from(ports.values())) port.disconnect();
+    });
   const connecting = (api, args, portID, name) => {
     let open;
     const opened = new Promise((resolve) => (open = resolve));
@@ -578,34 +593,21 @@
     runtime.connectNative = (application) => {
       const host = String(application);
       const portID = newPortID();
-      let closed = false;
-      const close = (failure) => {
-        if (closed) return;
-        closed = true;
-        nativePorts.delete(portID);
-        if (failure !== undefined) runtime.lastError = {message: failure};
-        try {
-          for (const listener of port.onDisconnect.listeners.slice()) listener(port);
-        } finally {
-          runtime.lastError = undefined;
-        }
-      };
       const port = {
         name: host,
         onMessage: event(),
         onDisconnect: event(),
         postMessage(message) {
-          if (closed) throw new Error('Attempting to use a disconnected port object');
+          if (isClosed()) throw new Error('Attempting to use a disconnected port object');
           request('runtime.nativePortMessage', [host, portID, message === undefined ? null : message])
             .catch((error) => close(error.message));
         },
         disconnect() {
-          if (closed) return;
-          closed = true;
-          nativePorts.delete(portID);
+          if (!markClosed()) return;
           request('runtime.nativePortDisconnect', [host, portID]).catch(() => {});
         },
       };
+      const {close, markClosed, isClosed} = closing(port, () => nativePorts.delete(portID));
       nativePorts.set(portID, {port, close});
       request('runtime.connectNative', [host, portID]).catch((error) => close(error.message));
       return port;

@@ -174,6 +174,28 @@ void dispatchClick(WebKitWebView* background, const std::string& tab) {
     dispatchToView(background, "action.onClicked", "[" + tab + "]");
 }
 
+// Runs `task` once the background has loaded: at once when it isn't loading, else when the load
+// ends. A background that starts again (its reload) takes what its pages send only once its
+// scripts listen; the task goes with the view.
+void afterBackgroundLoads(WebKitWebView* background, std::function<void(WebKitWebView*)> task) {
+    if (!webkit_web_view_is_loading(background)) return task(background);
+    struct Waiting {
+        std::function<void(WebKitWebView*)> task;
+        gulong handler = 0;
+    };
+    auto* waiting = new Waiting{std::move(task)};
+    waiting->handler = g_signal_connect_data(
+        background, "load-changed",
+        G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+            if (event != WEBKIT_LOAD_FINISHED) return;
+            auto* waiting = static_cast<Waiting*>(data);
+            auto task = std::move(waiting->task);
+            g_signal_handler_disconnect(view, waiting->handler);
+            task(view);
+        }),
+        waiting, [](gpointer data, GClosure*) { delete static_cast<Waiting*>(data); }, GConnectFlags(0));
+}
+
 struct InjectionReply {
     std::function<void(bool, const std::string&)> reply;
     bool function = false;
@@ -459,6 +481,17 @@ void WebKitExtensionRuntime::handleCall(WebKitWebView* view, const ExtensionCall
         const std::string* operation = stringMember(call.args[1], "operation");
         return reply(false, "unsupported extension API: " + (operation ? *operation : std::string()));
     }
+    if ((call.api == "runtime.sendMessage" || call.api == "runtime.connect") && loaded.background &&
+        loaded.background.get() != view && webkit_web_view_is_loading(loaded.background.get())) {
+        // The background hears the other pages once it listens again, as after its reload.
+        auto caller = weakView(view);
+        return afterBackgroundLoads(loaded.background.get(),
+                                    [caller, source, call, reply, weak = lifetime_.weak()](WebKitWebView*) {
+                                        auto* self = Lifetime<WebKitExtensionRuntime>::get(weak);
+                                        if (auto still = viewOf(caller); self && still)
+                                            self->handleCall(still.get(), source, call, reply);
+                                    });
+    }
     if (call.api == "runtime.sendMessage")
         return broadcast(loaded, view, call.args[0], senderOf(found->first, view, source), std::move(reply));
     if (call.api == "runtime.connect" || call.api == "tabs.connect")
@@ -488,6 +521,10 @@ void WebKitExtensionRuntime::handleCall(WebKitWebView* view, const ExtensionCall
     }
     if (call.api == "runtime.reload") {
         reply(true, "null");
+        // The extension starts again, and its other pages with it: their ports and answers
+        // belonged to the background that went.
+        for (WebKitWebView* own : ExtensionScheme::ownViewsOf(session(), loaded.key))
+            if (own != loaded.background.get()) webkit_web_view_reload(own);
         if (loaded.background) webkit_web_view_reload(loaded.background.get());
         return;
     }
@@ -630,6 +667,8 @@ void WebKitExtensionRuntime::openPort(const Uuid& recordID, WebKitWebView* view,
             if (own != view || !fromOwnTopFrame) targets.emplace_back(own, "");
     }
     if (targets.empty()) return reply(false, noReceivingEnd);
+    watchPortEnd(view);
+    for (const auto& target : targets) watchPortEnd(target.first);
     // The port is known before any receiver hears of it: a receiver may answer at once.
     ports_[portID] = Port{
         recordID,
@@ -689,6 +728,43 @@ void WebKitExtensionRuntime::answerPort(WebKitWebView* view, const ExtensionCall
     if (!message || !reached) ports_.erase(port);
     if (message && !reached) return reply(false, "Attempting to use a disconnected port object");
     reply(true, "null");
+}
+
+void WebKitExtensionRuntime::watchPortEnd(WebKitWebView* view) {
+    std::string name = "mirl-port-ends-" + std::to_string(reinterpret_cast<std::uintptr_t>(this));
+    if (g_object_get_data(G_OBJECT(view), name.c_str())) return;
+    using Weak = std::weak_ptr<WebKitExtensionRuntime*>;
+    g_object_set_data_full(G_OBJECT(view), name.c_str(), new Weak(lifetime_.weak()), [](gpointer data) {
+        std::unique_ptr<Weak> runtime(static_cast<Weak*>(data));
+        // The view is half gone here: its ports end once the call that let it go has returned.
+        if (auto* self = Lifetime<WebKitExtensionRuntime>::get(*runtime))
+            self->queue_.post(
+                self->lifetime_.guard([](WebKitExtensionRuntime& self) { self.endPortsOfGoneViews(); }));
+    });
+}
+
+void WebKitExtensionRuntime::endPortsOfGoneViews() {
+    auto ended = [](const std::string& portID) {
+        return writeJson(JsonValue::array({JsonValue(portID), JsonValue("disconnect"), JsonValue()}));
+    };
+    for (auto port = ports_.begin(); port != ports_.end();) {
+        Port& open = port->second;
+        auto opener = viewOf(open.opener.view);
+        std::erase_if(open.receivers, [](const PortEnd& end) { return !viewOf(end.view); });
+        if (opener && !open.receivers.empty()) {
+            ++port;
+            continue;
+        }
+        // Either the opener went, and every receiver hears it, or every receiver did, and the
+        // opener hears it.
+        std::vector<PortEnd> told = opener ? std::vector<PortEnd>{open.opener} : open.receivers;
+        std::string arguments = ended(port->first);
+        for (const auto& end : told)
+            if (auto target = viewOf(end.view))
+                dispatchToFrame(target.get(), end.world, end.frameID, end.mainFrame, "runtime.portEvent",
+                                arguments);
+        port = ports_.erase(port);
+    }
 }
 
 void WebKitExtensionRuntime::answerRequestRules(const Uuid& recordID, const ExtensionCall& call,
@@ -1335,23 +1411,9 @@ void WebKitExtensionRuntime::dispatchEvent(const std::string& name, const EventA
 void WebKitExtensionRuntime::performAction(const Uuid& recordID, const JsonValue& tab) {
     WebKitWebView* background = backgroundView(recordID);
     if (!background) return;
-    if (!webkit_web_view_is_loading(background)) return dispatchClick(background, writeJson(tab));
     // A background that is still starting hears the click once its page has loaded.
-    struct Waiting {
-        std::string tab;
-        gulong handler = 0;
-    };
-    auto* waiting = new Waiting{writeJson(tab)};
-    waiting->handler = g_signal_connect_data(
-        background, "load-changed",
-        G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-            if (event != WEBKIT_LOAD_FINISHED) return;
-            auto* waiting = static_cast<Waiting*>(data);
-            std::string tab = waiting->tab;
-            g_signal_handler_disconnect(view, waiting->handler);
-            dispatchClick(view, tab);
-        }),
-        waiting, [](gpointer data, GClosure*) { delete static_cast<Waiting*>(data); }, GConnectFlags(0));
+    afterBackgroundLoads(background,
+                         [tab = writeJson(tab)](WebKitWebView* view) { dispatchClick(view, tab); });
 }
 
 GObjectRef<WebKitWebView> WebKitExtensionRuntime::makePageView(const Uuid& recordID, const std::string& url,

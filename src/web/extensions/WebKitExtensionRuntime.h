@@ -137,6 +137,9 @@ private:
                   const ExtensionCall& call, std::function<void(bool, const std::string&)> reply);
     void answerPort(WebKitWebView* view, const ExtensionCallSource& source, const ExtensionCall& call,
                     std::function<void(bool, const std::string&)> reply);
+    // A view that holds an end of a port ends its ports when it goes: the other ends hear it.
+    void watchPortEnd(WebKitWebView* view);
+    void endPortsOfGoneViews();
     // Compiles the extension's request rules and puts them into the session's views; the calls
     // waiting for them are answered then. Refused rules are listed on the extensions page.
     void compileRequestRules(const Uuid& recordID);

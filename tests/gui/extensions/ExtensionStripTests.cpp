@@ -24,7 +24,9 @@
 #include "support/ScreenCapture.h"
 #include "support/TempDir.h"
 #include "support/WebApplication.h"
+#include "support/WebViewScript.h"
 #include "support/WindowPicture.h"
+#include "web/WebKitPage.h"
 #include "web/extensions/WebKitExtensionRuntime.h"
 
 using namespace mirl;
@@ -701,4 +703,75 @@ chrome.runtime.sendMessage('title').then((answer) => { document.title = answer; 
     shown->destroy();
     shown.reset();
     state->windowWillClose();
+}
+
+// Extensions nobody here wrote, as Debian packages them (the bootstrap installs them): each one's
+// pop-up fills itself in in the strip's panel, and its options page opens in a new selected tab
+// of the window and renders there.
+TEST_F(ExtensionStripTest, PackagedExtensionsShowTheirPopUpsAndOptionsPages) {
+    struct Case {
+        const char* folder;
+        const char* name;
+        // Page scripts' conditions for the pop-up and the options page having filled themselves in.
+        const char* popupReady;
+        const char* optionsReady;
+    };
+    const Case cases[] = {
+        // The pop-up is see-through until its background answered its port and it drew a few
+        // frames; the dashboard shows its settings once the background loaded its lists.
+        {"/usr/share/chromium/extensions/ublock-origin", "ublock-origin",
+         "return !document.body.classList.contains('loading') && "
+         "document.getElementById('switch').getBoundingClientRect().width > 20 && "
+         "document.body.innerText.includes('Blocked on this page')",
+         "const pane = document.getElementById('iframe').contentDocument;"
+         "return !document.body.classList.contains('notReady') && !!pane && !!pane.body && "
+         "pane.body.innerText.includes('Appearance')"},
+        // No KeePassXC runs here: the pop-up tells it can't reach it.
+        {"/usr/share/chromium/extensions/keepassxc-browser", "keepassxc-browser",
+         "return getComputedStyle(document.getElementById('initial-state')).display === 'none' && "
+         "document.body.innerText.includes('Cannot connect to KeePassXC.')",
+         "return document.body.innerText.includes('General Settings')"},
+    };
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return state->selectedTab()->title.get() == "website"; }));
+    for (const auto& c : cases) {
+        ASSERT_TRUE(fs::exists(fs::path(c.folder) / "manifest.json"))
+            << c.folder << " is missing: scripts/bootstrap installs it";
+        // A copy with its links resolved: Debian links some files to shared packages.
+        auto copy = temp / "chosen" / c.name;
+        fs::create_directories(copy.parent_path());
+        fs::copy(fs::canonical(c.folder), copy, fs::copy_options::recursive);
+        Uuid id = install(copy);
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return strip().buttonOf(id) != nullptr; })) << c.name;
+
+        click(*strip().buttonOf(id));
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return strip().popupPanel() != nullptr; })) << c.name;
+        WebKitWebView* popup = strip().popupPanel()->webView();
+        EXPECT_TRUE(test::runMainLoopUntil([&] { return test::runInView(popup, c.popupReady) == "true"; }))
+            << c.name << ": " << test::runInView(popup, "return document.body.innerText");
+        // The pop-over draws in a surface of its own: its picture, for looking.
+        auto* panel = strip().popupPanel();
+        if (const char* folder = g_getenv("MIRL_SCREENSHOTS");
+            folder && test::waitForFrames(GTK_WIDGET(panel->gobj()), 60))
+            if (GdkTexture* picture = test::renderWidget(GTK_WIDGET(panel->gobj()))) {
+                gdk_texture_save_to_png(
+                    picture, (std::string(folder) + "/extension-popup-" + c.name + ".png").c_str());
+                g_object_unref(picture);
+            }
+        click(*strip().buttonOf(id));
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return strip().popupPanel() == nullptr; }));
+
+        std::size_t tabs = state->tabs().size();
+        manager().openOptionsPage(id);
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return state->tabs().size() == tabs + 1; })) << c.name;
+        auto tab = state->selectedTab();
+        ASSERT_TRUE(tab);
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return tab->existingWebView() != nullptr; }));
+        WebKitWebView* options = static_cast<WebKitPage*>(tab->existingWebView().get())->view();
+        EXPECT_TRUE(test::runMainLoopUntil([&] {
+            return test::runInView(options, c.optionsReady) == "true";
+        })) << c.name
+            << ": " << test::runInView(options, "return location.href + ' ' + document.body.innerText");
+        if (g_getenv("MIRL_SCREENSHOTS")) test::waitForFrames(GTK_WIDGET(shown->gobj()), 60);
+        test::captureScreen(*shown, std::string("extension-options-") + c.name);
+    }
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -1576,4 +1577,83 @@ TEST_F(ExtensionRuntimeWebTest, CookiesCallsReachTheTabsJarWithinTheGrants) {
     EXPECT_EQ(
         call(background, "const stores = await chrome.cookies.getAllCookieStores(); return stores[0].id;"),
         "0");
+}
+
+// A port ends when the document at either end goes: the background hears the end of a pop-up's
+// port when the pop-up shows another page or closes. The extension's reload starts its pop-up
+// again with its background, and what the pop-up sends meanwhile waits until the background has
+// loaded, so it reaches the new one instead of nobody.
+TEST_F(ExtensionRuntimeWebTest, APortEndsWhenTheDocumentAtEitherEndGoes) {
+    auto folder = pageExtension(temp / "ext");
+    // The background's load ends once the test lets its picture come.
+    std::mutex gate;
+    std::condition_variable opened;
+    bool holding = false;
+    server.server.Get("/picture", [&](const httplib::Request&, httplib::Response& res) {
+        std::unique_lock lock(gate);
+        opened.wait(lock, [&] { return !holding; });
+        res.set_content("", "image/png");
+    });
+    write(folder / "bg.html",
+          "<!DOCTYPE html><script src=\"bg.js\"></script><img src=\"" + server.url("/picture") + "\">");
+    write(folder / "bg.js", R"(
+        globalThis.gone = [];
+        chrome.runtime.onConnect.addListener((port) => {
+            port.onMessage.addListener((message) => port.postMessage('echo ' + message));
+            port.onDisconnect.addListener(() => gone.push(port.name));
+        });
+        chrome.runtime.onMessage.addListener((message, sender, reply) => { reply('background got ' + message); });
+        document.title = 'ready';)");
+    write(folder / "popup.html", "<!DOCTYPE html><title>popup</title><script src=\"popup.js\"></script>");
+    write(folder / "popup.js", "chrome.runtime.sendMessage('hello').then((r) => { document.title = r; });");
+    WebKitWebView* background = loadedBackground(runtime, record, folder);
+    ASSERT_TRUE(titled(background, "ready"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !webkit_web_view_is_loading(background); }));
+    std::string base = std::string("webkit-extension://") + key + "/";
+    auto popup = runtime.makePageView(record.id, base + "popup.html", true);
+    ASSERT_TRUE(titled(popup.get(), "background got hello"));
+
+    auto release = [&] {
+        {
+            std::lock_guard lock(gate);
+            holding = false;
+        }
+        opened.notify_all();
+    };
+    // A failed step still lets the server stop.
+    std::unique_ptr<void, std::function<void(void*)>> releasing(&gate, [&](void*) { release(); });
+    {
+        std::lock_guard lock(gate);
+        holding = true;
+    }
+    EXPECT_EQ(call(popup.get(), "globalThis.before = true; return 'marked'"), "marked");
+    EXPECT_EQ(call(background, "chrome.runtime.reload(); return 'asked';"), "asked");
+    ASSERT_TRUE(
+        test::runMainLoopUntil([&] { return call(popup.get(), "return typeof before") == "undefined"; }));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return webkit_web_view_is_loading(background) != 0; }));
+    // The pop-up's message waits for the background's load.
+    EXPECT_TRUE(titled(popup.get(), "popup"));
+    release();
+    EXPECT_TRUE(titled(popup.get(), "background got hello"));
+
+    // Opens a port named `name` and waits for its first answer.
+    auto connected = [&](const std::string& name) {
+        return call(popup.get(), R"(
+            const port = chrome.runtime.connect({name: ')" +
+                                     name + R"('});
+            const answer = new Promise((done) => port.onMessage.addListener(done));
+            port.postMessage('hi');
+            return await answer;)");
+    };
+    ASSERT_EQ(connected("second"), "echo hi");
+    webkit_web_view_load_uri(popup.get(), (base + "popup.html?again").c_str());
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return call(background, "return gone.join()") == "second"; }))
+        << call(background, "return gone.join()");
+
+    ASSERT_TRUE(titled(popup.get(), "background got hello"));
+    ASSERT_EQ(connected("third"), "echo hi");
+    popup = {};
+    EXPECT_TRUE(test::runMainLoopUntil([&] {
+        return call(background, "return gone.join()") == "second,third";
+    })) << call(background, "return gone.join()");
 }
