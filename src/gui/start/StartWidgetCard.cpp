@@ -335,21 +335,28 @@ void StartWidgetCard::buildMenu() {
     auto contextHide = Gio::Menu::create();
     contextHide->append(startWidgetHideTitle(id_, true), "card.hide");
     contextMenu->append_section(contextHide);
-    if (contextMenu_) {
-        contextMenu_->set_menu_model(contextMenu);
-        return;
-    }
-    contextMenu_ = std::make_unique<Gtk::PopoverMenu>(contextMenu);
-    auto* popover = contextMenu_.get();
-    popover->set_parent(*this);
-    popover->set_has_arrow(false);
+    const bool first = !contextModel_;
+    contextModel_ = contextMenu;
+    contextStale_ = contextMenu_ != nullptr;
+    if (!first) return;
     auto click = Gtk::GestureClick::create();
     click->set_button(3);
-    click->signal_pressed().connect([popover](int, double x, double y) {
-        popover->set_pointing_to(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1));
-        popover->popup();
-    });
+    click->signal_pressed().connect([this](int, double x, double y) { openContextMenu(x, y); });
     add_controller(click);
+}
+
+void StartWidgetCard::openContextMenu(double x, double y) {
+    if (!contextModel_) return;
+    if (!contextMenu_) {
+        contextMenu_ = std::make_unique<Gtk::PopoverMenu>(contextModel_);
+        contextMenu_->set_parent(*this);
+        contextMenu_->set_has_arrow(false);
+    } else if (contextStale_) {
+        contextMenu_->set_menu_model(contextModel_);
+    }
+    contextStale_ = false;
+    contextMenu_->set_pointing_to(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1));
+    contextMenu_->popup();
 }
 
 }  // namespace mirl

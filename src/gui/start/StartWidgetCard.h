@@ -33,6 +33,8 @@ public:
     // The size a corner drag previews, shown beside the corner while it runs.
     const Gtk::Label& previewSizeLabel() const { return previewSize_; }
     void refresh();
+    // The menu of a secondary click at (x, y).
+    void openContextMenu(double x, double y);
 
 private:
     // What the settings menu shows of the profile; the menu is made again when it changes.
@@ -54,7 +56,11 @@ private:
     Gtk::Label previewSize_;
     std::unique_ptr<StartWidgetView> content_;
     std::unique_ptr<Gtk::MenuButton> settings_;
+    // The context menu's model; its widgets (the world clock's hold hundreds of places) are
+    // made when it first opens, not with every card.
+    Glib::RefPtr<Gio::Menu> contextModel_;
     std::unique_ptr<Gtk::PopoverMenu> contextMenu_;
+    bool contextStale_ = false;
     std::unique_ptr<StartWidgetDragHandle> dragHandle_;
     std::unique_ptr<StartWidgetResizeHandle> resizeHandle_;
     Glib::RefPtr<Gio::SimpleActionGroup> actions_;

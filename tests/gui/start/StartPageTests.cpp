@@ -707,8 +707,14 @@ TEST_F(StartPageTest, TheSettingsMenusOfferPlacesAndTheWeatherSettings) {
     // Outside edit mode the context menu offers the same.
     page()->editButton().activate();
     ASSERT_TRUE(settled([&] { return !page()->grid().card("worldClock")->settingsButton(); }));
-    auto* context = find<Gtk::PopoverMenu>(*page()->grid().card("worldClock"), [](auto&) { return true; });
-    ASSERT_TRUE(context);
+    auto* card = page()->grid().card("worldClock");
+    EXPECT_FALSE(find<Gtk::PopoverMenu>(*card, [](auto&) { return true; })) << "made when it first opens";
+    card->openContextMenu(10, 10);
+    Gtk::PopoverMenu* context = nullptr;
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        context = find<Gtk::PopoverMenu>(*card, [](auto&) { return true; });
+        return context && context->get_visible();
+    }));
     EXPECT_THAT(paths(test::menuModelItems(context->get_menu_model()->gobj())),
                 Contains("places/remove Paris"));
 }
