@@ -30,10 +30,17 @@ std::string batteryStatusText(const BatteryReading& reading) {
     return "on battery";
 }
 
+namespace {
+
+// A card too small for a title over its content.
+bool smallMonitorCard(double width, double height) { return width < 120 || height < 110; }
+
+}  // namespace
+
 BatteryWidgetLayout batteryWidgetLayout(const BatteryReading& reading, double width, double height,
                                         bool showsHeader) {
     BatteryWidgetLayout layout;
-    const bool small = width < 120 || height < 110;
+    const bool small = smallMonitorCard(width, height);
     layout.header = showsHeader && !small;
     layout.compactIcon = small;
     const bool roomy = height >= 235 && width >= 260;
@@ -71,8 +78,9 @@ std::string browsingTimeHostText(double seconds) {
 }
 
 BrowsingTimeWidgetLayout browsingTimeWidgetLayout(const BrowsingTimeReading& reading, double width,
-                                                  double height) {
+                                                  double height, bool showsHeader) {
     BrowsingTimeWidgetLayout layout;
+    layout.header = showsHeader && !smallMonitorCard(width, height);
     layout.tracking = reading.tracking;
     if (!reading.tracking) return layout;
     layout.total = std::to_string(reading.minutes) + " min";

@@ -61,6 +61,8 @@ struct BrowsingTimeReading {
 BrowsingTimeReading browsingTimeReading(const ResourceMonitor& monitor, const BrowserWindowState& window);
 
 struct BrowsingTimeWidgetLayout {
+    // The card's title over its content, as the battery's: outside edit mode, on a card not too small.
+    bool header = false;
     bool tracking = false;
     std::string total;
     double totalSize = 28;
@@ -69,7 +71,7 @@ struct BrowsingTimeWidgetLayout {
     bool operator==(const BrowsingTimeWidgetLayout&) const = default;
 };
 BrowsingTimeWidgetLayout browsingTimeWidgetLayout(const BrowsingTimeReading& reading, double width,
-                                                  double height);
+                                                  double height, bool showsHeader);
 // "<1 min" under a minute, else the whole minutes.
 std::string browsingTimeHostText(double seconds);
 

@@ -195,22 +195,33 @@ void BatteryWidget::fitBuilt() {
 
 // ---- BrowsingTimeWidget ----
 
-BrowsingTimeWidget::BrowsingTimeWidget(std::function<void()> enableTracking)
-    : enableTracking_(std::move(enableTracking)) {
+BrowsingTimeWidget::BrowsingTimeWidget(std::function<void()> enableTracking, bool showsHeader)
+    : enableTracking_(std::move(enableTracking)), showsHeader_(showsHeader) {
     setAccessibleLabel(*this, "browsing time");
     rebuild();
 }
 
 void BrowsingTimeWidget::show(const BrowsingTimeReading& reading) {
-    if (reading == reading_ && layout_ == browsingTimeWidgetLayout(reading, width(), height())) return;
+    if (reading == reading_ && layout_ == browsingTimeWidgetLayout(reading, width(), height(), showsHeader_))
+        return;
     reading_ = reading;
     scheduleRebuild();
 }
 
 std::unique_ptr<Gtk::Box> BrowsingTimeWidget::build() {
-    layout_ = browsingTimeWidgetLayout(reading_, width(), height());
+    layout_ = browsingTimeWidgetLayout(reading_, width(), height(), showsHeader_);
     auto root = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL, 12);
     root->set_valign(Gtk::Align::CENTER);
+    root_ = root.get();
+    header_ = nullptr;
+    if (layout_.header) {
+        auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+        header->add_css_class("secondary");
+        header->append(*Gtk::make_managed<TarnveldIcon>(MirlIcon::eye, 18));
+        header->append(*textLine("browsing time", 12, false, false));
+        root->append(*header);
+        header_ = header;
+    }
     if (!layout_.tracking) {
         root->append(*textLine(browsingTimeExplanation, 11, false, true, 6));
         auto* button = Gtk::make_managed<Gtk::Button>("enable local time tracking");
@@ -243,6 +254,16 @@ std::unique_ptr<Gtk::Box> BrowsingTimeWidget::build() {
         root->append(*hosts);
     }
     return root;
+}
+
+void BrowsingTimeWidget::fitBuilt() {
+    // The title gives way where it would push the card's own content out of the card.
+    if (!header_ || !root_) return;
+    int minimum = 0, natural = 0, ignored = -1;
+    root_->measure(Gtk::Orientation::VERTICAL, static_cast<int>(width()), minimum, natural, ignored, ignored);
+    if (natural <= height()) return;
+    root_->remove(*header_);
+    header_ = nullptr;
 }
 
 // ---- the start page's cards ----
@@ -284,7 +305,8 @@ std::unique_ptr<StartWidgetView> makeMonitorWidgetView(StartWidgetContent kind, 
             std::vector<sigc::signal<void()>*>{&monitor.objectWillChange});
     }
     if (kind == StartWidgetContent::browsingTime) {
-        auto card = std::make_unique<BrowsingTimeWidget>([&window] { enableTimeTracking(window.state()); });
+        auto card = std::make_unique<BrowsingTimeWidget>([&window] { enableTimeTracking(window.state()); },
+                                                         showsHeader);
         auto* shown = card.get();
         return std::make_unique<MonitorWidgetView>(
             std::move(card),

@@ -82,16 +82,20 @@ private:
 // while tracking is off, what tracking keeps and the button that turns it on.
 class BrowsingTimeWidget : public MonitorCard {
 public:
-    explicit BrowsingTimeWidget(std::function<void()> enableTracking);
+    BrowsingTimeWidget(std::function<void()> enableTracking, bool showsHeader);
     void show(const BrowsingTimeReading& reading);
     const BrowsingTimeWidgetLayout& layout() const { return layout_; }
 
 private:
     std::unique_ptr<Gtk::Box> build() override;
+    void fitBuilt() override;
 
     std::function<void()> enableTracking_;
+    bool showsHeader_;
     BrowsingTimeReading reading_;
     BrowsingTimeWidgetLayout layout_;
+    Gtk::Box* root_ = nullptr;
+    Gtk::Widget* header_ = nullptr;
 };
 
 // The card of the "battery" or "browsingTime" kind, following the monitor (and for browsing time

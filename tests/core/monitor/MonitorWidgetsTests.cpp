@@ -92,14 +92,32 @@ TEST(MonitorWidgetsTest, TheBrowsingTimeCard) {
     EXPECT_EQ(browsingTimeHostText(60), "1 min");
     EXPECT_EQ(browsingTimeHostText(179.9), "2 min");
     BrowsingTimeReading reading{true, 42, {{"a.example", 600}, {"b.example", 59}}};
-    auto tall = browsingTimeWidgetLayout(reading, 300, 260);
+    auto tall = browsingTimeWidgetLayout(reading, 300, 260, true);
     EXPECT_EQ(tall.total, "42 min");
     EXPECT_DOUBLE_EQ(tall.totalSize, 60);
     ASSERT_EQ(tall.hostRows.size(), 2u);
     EXPECT_EQ(tall.hostRows[1], (std::pair<std::string, std::string>{"b.example", "<1 min"}));
-    EXPECT_TRUE(browsingTimeWidgetLayout(reading, 300, 249).hostRows.empty()) << "under 250 high, no hosts";
-    EXPECT_DOUBLE_EQ(browsingTimeWidgetLayout(reading, 1000, 1000).totalSize, 76);
-    EXPECT_FALSE(browsingTimeWidgetLayout(BrowsingTimeReading{}, 300, 300).tracking);
+    EXPECT_TRUE(browsingTimeWidgetLayout(reading, 300, 249, true).hostRows.empty())
+        << "under 250 high, no hosts";
+    EXPECT_DOUBLE_EQ(browsingTimeWidgetLayout(reading, 1000, 1000, true).totalSize, 76);
+    EXPECT_FALSE(browsingTimeWidgetLayout(BrowsingTimeReading{}, 300, 300, true).tracking);
+    // The title stands over the card as the battery's does: not in edit mode, not on a tiny card.
+    struct Case {
+        double width, height;
+        bool showsHeader, header;
+    };
+    const Case cases[] = {{300, 300, true, true},
+                          {120, 110, true, true},
+                          {119, 300, true, false},
+                          {300, 109, true, false},
+                          {300, 300, false, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(browsingTimeWidgetLayout(reading, c.width, c.height, c.showsHeader).header, c.header)
+            << c.width << "×" << c.height << (c.showsHeader ? "" : ", editing");
+        EXPECT_EQ(browsingTimeWidgetLayout(BrowsingTimeReading{}, c.width, c.height, c.showsHeader).header,
+                  c.header)
+            << "not tracking, " << c.width << "×" << c.height;
+    }
 }
 
 class BrowsingTimeTrackingTest : public test::WindowTest {};

@@ -143,6 +143,7 @@ TEST_F(MonitorWidgetsTest, TheBrowsingTimeButtonStartsTrackingAndTheCardCountsTh
     ASSERT_TRUE(card);
     ASSERT_TRUE(test::runMainLoopUntil([&] { return card->width() == 320 && card->upToDate(); }, 60));
     EXPECT_TRUE(shows(view, browsingTimeExplanation));
+    EXPECT_TRUE(shows(view, "browsing time")) << "the title";
     auto* button = findWidget<Gtk::Button>(view);
     ASSERT_TRUE(button);
     EXPECT_EQ(button->get_label(), "enable local time tracking");
@@ -150,6 +151,7 @@ TEST_F(MonitorWidgetsTest, TheBrowsingTimeButtonStartsTrackingAndTheCardCountsTh
     ASSERT_TRUE(test::runMainLoopUntil([&] { return app.preferences().tracksScreenTime == true; }, 30));
     ASSERT_TRUE(test::runMainLoopUntil([&] { return shows(view, "0 min") && card->upToDate(); }, 60));
     EXPECT_TRUE(shows(view, "today in this profile"));
+    EXPECT_TRUE(shows(view, "browsing time")) << "the title";
 
     const auto today = monitor->dayKey();
     monitor->records = {{today, profileID, "b.example", 600},
