@@ -8,6 +8,7 @@
 #include "core/base/Text.h"
 #include "core/network/AssetTransfer.h"
 #include "core/network/CurlWorker.h"
+#include "core/network/WebAddress.h"
 
 namespace mirl {
 
@@ -226,8 +227,8 @@ struct StreamTransfer final : CurlRequest, HttpStream, std::enable_shared_from_t
 
 std::shared_ptr<HttpStream> HttpStream::start(MainQueue& queue, HttpStreamRequest request, Events events) {
     auto transfer = std::make_shared<StreamTransfer>(queue, std::move(request), std::move(events));
-    const auto& scheme = transfer->request.url.scheme();
-    if ((scheme != "https" && scheme != "http") || !transfer->configure()) {
+    // Schemes are case-insensitive: "HTTPS://" is https.
+    if (!isHttpScheme(transfer->request.url.scheme()) || !transfer->configure()) {
         queue.post([transfer] { transfer->end(unsupportedAddress()); });
         return transfer;
     }

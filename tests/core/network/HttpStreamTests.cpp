@@ -159,6 +159,23 @@ TEST_F(HttpStreamTest, ARedirectIsTheAnswerAndNotFollowed) {
     EXPECT_EQ(heard.events.back(), "end");
 }
 
+// Schemes are case-insensitive: an address written "HTTP://" is streamed as any http address.
+TEST_F(HttpStreamTest, ASchemeInAnyLetterCaseStreams) {
+    letBodyCome();
+    for (const char* scheme : {"HTTP", "Http", "hTtP"}) {
+        Heard heard;
+        HttpStreamRequest request;
+        const auto address = server.url("/events");
+        request.url = *Url::parse(scheme + address.substr(4));
+        request.method = "POST";
+        auto stream = HttpStream::start(queue, request, heard.events_());
+        ASSERT_TRUE(queue.runUntil([&] { return heard.ended; })) << scheme;
+        EXPECT_EQ(heard.events, (std::vector<std::string>{"head 200 text/event-stream", "body", "end"}))
+            << scheme;
+        EXPECT_EQ(heard.body, "data: one\n\ndata: two\n\n") << scheme;
+    }
+}
+
 TEST_F(HttpStreamTest, AnAddressOtherThanHttpEndsAsUnsupportedWithoutAHead) {
     for (const char* address : {"ftp://127.0.0.1/file", "file:///etc/passwd"}) {
         Heard heard;
