@@ -16,5 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)favoriteFromAnchor(match, html);
     }
     for (const auto& favorite : favoritesFromHTML(html)) fuzz::require(!favorite.title.empty());
+    // Counting what lies past the limit keeps the same bookmarks.
+    std::size_t leftOut = 0;
+    fuzz::require(favoritesFromHTML(html, &leftOut).size() == favoritesFromHTML(html).size());
     return 0;
 }

@@ -292,7 +292,8 @@ std::vector<ProfileImportPreview> readImportSource(const std::filesystem::path& 
     if (extension == ".html") {
         ProfileImportPreview preview;
         preview.name = location.stem().string();
-        preview.bookmarks = favoritesFromHTML(withInvalidUtf8Replaced(readImportFile(location)));
+        preview.bookmarks =
+            favoritesFromHTML(withInvalidUtf8Replaced(readImportFile(location)), &preview.bookmarksLeftOut);
         return onePreview(std::move(preview));
     }
     return readExportFile(location);

@@ -1,6 +1,7 @@
 #include "core/library/HTMLText.h"
 
 #include <cstdint>
+#include <limits>
 
 #include "core/base/Text.h"
 #include "core/base/UrlValue.h"
@@ -273,10 +274,18 @@ std::optional<Favorite> favoriteFromAnchor(const AnchorMatch& match, std::string
     return makeFavorite(std::move(title), url->absoluteString());
 }
 
-std::vector<Favorite> favoritesFromHTML(std::string_view html) {
+std::vector<Favorite> favoritesFromHTML(std::string_view html, std::size_t* leftOut) {
+    constexpr std::size_t anchorLimit = 20000;
     std::vector<Favorite> favorites;
-    for (const auto& match : findAnchors(html).matches)
-        if (auto favorite = favoriteFromAnchor(match, html)) favorites.push_back(std::move(*favorite));
+    const auto scan = findAnchors(html, leftOut ? std::numeric_limits<std::size_t>::max() : anchorLimit);
+    for (std::size_t i = 0; i < scan.matches.size(); ++i) {
+        auto favorite = favoriteFromAnchor(scan.matches[i], html);
+        if (!favorite) continue;
+        if (i < anchorLimit)
+            favorites.push_back(std::move(*favorite));
+        else
+            ++*leftOut;
+    }
     return favorites;
 }
 

@@ -50,7 +50,8 @@ AnchorScan findAnchors(std::string_view html, std::size_t matchLimit = 20000);
 std::optional<Favorite> favoriteFromAnchor(const AnchorMatch& match, std::string_view html);
 
 // Bookmarks from the first 20,000 anchors of an HTML text, in order; anchors that do not
-// qualify are skipped.
-std::vector<Favorite> favoritesFromHTML(std::string_view html);
+// qualify are skipped. With `leftOut`, the bookmarks the anchors past those hold are counted
+// into it (as far as the scan's bounded work reaches).
+std::vector<Favorite> favoritesFromHTML(std::string_view html, std::size_t* leftOut = nullptr);
 
 }  // namespace mirl

@@ -420,6 +420,13 @@ TEST_F(ImportSourceTest, BookmarksAndCookiesPastTheLimitsSayHowManyWereLeftOut) 
         EXPECT_EQ(preview.cookies.size(), c.cookies) << c.file;
         EXPECT_EQ(preview.cookiesLeftOut, c.cookiesLeftOut) << c.file;
     }
+    // A bookmarks file exported as HTML.
+    std::string html = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n";
+    for (int i = 0; i < 20'003; ++i) html += "<DT><A HREF=\"https://h.test/" + std::to_string(i) + "\">h</A>\n";
+    writeBytes(home / "bookmarks.html", html + "</DL><p>\n");
+    auto preview = readImportSource(home / "bookmarks.html").at(0);
+    EXPECT_EQ(preview.bookmarks.size(), 20'000u);
+    EXPECT_EQ(preview.bookmarksLeftOut, 3u);
     EXPECT_FALSE(temporaryFoldersLeft());
 }
 

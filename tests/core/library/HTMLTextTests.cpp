@@ -138,6 +138,13 @@ TEST(HTMLText, TheAnchorScanIsBounded) {
     EXPECT_EQ(scan.matches.size(), 20000u);
     EXPECT_FALSE(scan.complete);
     EXPECT_EQ(favoritesFromHTML(anchors).size(), 20000u);
+    // Past the limit the bookmarks are counted, those that qualify only.
+    std::size_t leftOut = 0;
+    EXPECT_EQ(favoritesFromHTML(anchors + "<a href='ftp://x.example/'>x</a><a href='https://y.example/'>y</a>",
+                                &leftOut)
+                  .size(),
+              20000u);
+    EXPECT_EQ(leftOut, 5001u);
     EXPECT_TRUE(findAnchors("<a href='https://x.example/'>x</a>").complete);
     EXPECT_TRUE(findAnchors("<a href='https://x.example/'>x</a><a href='y'>").complete);
 
