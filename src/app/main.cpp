@@ -146,7 +146,7 @@ int main(int argc, char* argv[]) {
     mirl::PolkitOwnerAuthentication owner;
     mirl::FileUserDefaults defaults(paths.configDirectory() / "defaults.json");
     if (defaults.loadError()) mirl::printError(std::cerr, *defaults.loadError());
-    mirl::WebKitDataStores dataStores(paths.dataDirectory(), paths.cachesDirectory());
+    mirl::WebKitDataStores dataStores(paths.dataDirectory(), paths.programCacheDirectory());
     mirl::WebKitPageFactory pages(background, mainQueue);
     mirl::TopLevelDomains topLevelDomains;
     mirl::Desktop desktop;

@@ -191,7 +191,7 @@ std::filesystem::path WebKitDataStores::dataFolder(const Uuid& identifier) const
 }
 
 std::filesystem::path WebKitDataStores::cacheFolder(const Uuid& identifier) const {
-    return cachesDirectory_ / "mirl" / "WebsiteData" / identifier.toString();
+    return cachesDirectory_ / "WebsiteData" / identifier.toString();
 }
 
 std::shared_ptr<WebKitDataStore> WebKitDataStores::store(const Uuid& identifier) {
@@ -199,7 +199,7 @@ std::shared_ptr<WebKitDataStore> WebKitDataStores::store(const Uuid& identifier)
     try {
         // The engine would make them readable by everyone.
         makeDirectory(dataFolder(identifier), 0700);
-        makeDirectory(cachesDirectory_ / "mirl", 0700);
+        makeDirectory(cachesDirectory_, 0700);
         makeDirectory(cacheFolder(identifier), 0700);
     } catch (const FileError&) {
         // The engine tries to make the folders itself; the store works either way.

@@ -45,12 +45,13 @@ private:
 };
 
 // The stores of all profiles. A persistent store keeps its data under
-// "<data>/WebsiteData/<identifier>" and its caches under "<caches>/mirl/WebsiteData/<identifier>";
+// "<data>/WebsiteData/<identifier>" and its caches under "<caches>/WebsiteData/<identifier>";
 // while a store of an identifier is alive, asking again gives that very store, so two sessions
 // never share one folder.
 class WebKitDataStores final : public WebsiteDataStores {
 public:
-    // `dataDirectory` is the program's data folder, `cachesDirectory` the user's caches folder.
+    // `dataDirectory` is the program's data folder, `cachesDirectory` its caches folder (each the
+    // edition's own).
     WebKitDataStores(std::filesystem::path dataDirectory, std::filesystem::path cachesDirectory);
 
     std::shared_ptr<WebsiteDataStore> persistentStore(const Uuid& identifier) override;

@@ -285,7 +285,7 @@ WebKitPage::WebKitPage() : WebKitPage(WebPageConfiguration{}) {}
 WebKitPage::WebKitPage(const WebPageConfiguration& configuration)
     : cancellable_(GObjectRef<GCancellable>::adopt(g_cancellable_new())) {
     prepareDefaultWebContext();
-    WebKitNetworkSession* session = webkit_network_session_get_default();
+    WebKitNetworkSession* session = nullptr;
     if (auto* store = dynamic_cast<WebKitDataStore*>(configuration.dataStore.get()))
         session = store->session();
     GObjectRef<WebKitNetworkSession> ownSession;
@@ -293,6 +293,9 @@ WebKitPage::WebKitPage(const WebPageConfiguration& configuration)
         ownSession = GObjectRef<WebKitNetworkSession>::adopt(webkit_network_session_new_ephemeral());
         session = ownSession.get();
     }
+    // Only a page without a store of its own asks for the engine's default session: made, it
+    // writes salts into a folder named after the program, beside the edition's own.
+    if (!session) session = webkit_network_session_get_default();
 
     auto settings = GObjectRef<WebKitSettings>::adopt(webkit_settings_new());
     webkit_settings_set_enable_fullscreen(settings.get(), TRUE);

@@ -317,4 +317,17 @@ TEST(Program, TheDemonstrationEditionStartsInItsOwnFoldersFromItsFixture) {
               std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(home / "data" / "mirl" / "session.json"));
     EXPECT_FALSE(std::filesystem::exists(home / "config" / "mirl" / "defaults.json"));
+    // The engine's data too, salts and caches: nothing beside the program's folder, and the
+    // pages' caches in the edition's own.
+    for (const auto* top : {"data", "config"})
+        for (const auto& entry : std::filesystem::directory_iterator(home / top))
+            EXPECT_EQ(entry.path().filename(), "mirl") << entry.path();
+    for (const auto& entry : std::filesystem::directory_iterator(home / "cache"))
+        EXPECT_TRUE(entry.path().filename() == "mirl" || entry.path().filename() == "mesa_shader_cache")
+            << entry.path();
+    EXPECT_FALSE(std::filesystem::exists(home / "cache" / "mirl" / "WebsiteData"));
+    ASSERT_EQ(session->profiles.size(), 1u);
+    const auto profile = session->profiles[0].id.toString();
+    EXPECT_TRUE(std::filesystem::exists(home / "cache" / "mirl" / "Vardel" / "WebsiteData" / profile));
+    EXPECT_TRUE(std::filesystem::exists(folder / "WebsiteData" / profile / "mediakeys"));
 }

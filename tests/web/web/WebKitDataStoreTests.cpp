@@ -150,7 +150,7 @@ TEST_F(WebKitDataStoreTest, ClearingAndRemovingAStore) {
     ASSERT_TRUE(
         test::runMainLoopUntil([&] { return cookieNames(*store, server.url("/")).size() == 1u; }, 60));
     // What the pages leave behind is for the user's eyes only.
-    for (const auto& private_ : {stores.dataFolder(id), folder / "caches" / "mirl", stores.cacheFolder(id)})
+    for (const auto& private_ : {stores.dataFolder(id), folder / "caches", stores.cacheFolder(id)})
         EXPECT_EQ(std::filesystem::status(private_).permissions() & std::filesystem::perms::all,
                   std::filesystem::perms::owner_all)
             << private_;
