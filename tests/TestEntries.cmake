@@ -13,7 +13,7 @@ set(_mirl_test_entries_script ${CMAKE_CURRENT_LIST_FILE})
 # Run by ctest: writes OUTPUT, the ctest entries of BINARY, from its list of tests.
 function(mirl_write_test_entries)
     cmake_parse_arguments(PARSE_ARGV 0 arg "" "BINARY;OUTPUT;PREFIX;SHARD_SIZE;TIMEOUT;LABEL;WEIGHT"
-        "LAUNCHER;ENVIRONMENT")
+        "LAUNCHER;ENVIRONMENT;MANAGED_SUITES")
     execute_process(COMMAND ${arg_BINARY} --gtest_list_tests
         OUTPUT_VARIABLE listing ERROR_VARIABLE listing_errors RESULT_VARIABLE status TIMEOUT 60)
     set(environment "${arg_ENVIRONMENT}")
@@ -49,6 +49,13 @@ function(mirl_write_test_entries)
         if(count EQUAL 0)
             continue()
         endif()
+        # A suite in MANAGED_SUITES runs under the session's window manager even where its
+        # folder asks for none.
+        set(environment "${arg_ENVIRONMENT}")
+        list(FIND arg_MANAGED_SUITES "${suite}" managed)
+        if(NOT managed EQUAL -1)
+            list(REMOVE_ITEM environment "MIRL_NO_WINDOW_MANAGER=1")
+        endif()
         math(EXPR shards "(${count} + ${arg_SHARD_SIZE} - 1) / ${arg_SHARD_SIZE}")
         foreach(index RANGE 1 ${shards})
             math(EXPR shard "${index} - 1")
@@ -77,7 +84,8 @@ endfunction()
 # At configure time: registers the entries of TARGET under PREFIX (layer/area), run through
 # LAUNCHER (the test session, or nothing).
 function(mirl_add_test_entries target)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "PREFIX;SHARD_SIZE;TIMEOUT;LABEL;WEIGHT" "LAUNCHER;ENVIRONMENT")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "PREFIX;SHARD_SIZE;TIMEOUT;LABEL;WEIGHT"
+        "LAUNCHER;ENVIRONMENT;MANAGED_SUITES")
     set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
     set(entries_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_entries.cmake)
     set(launcher "")
@@ -87,6 +95,10 @@ function(mirl_add_test_entries target)
     set(environment "")
     foreach(word IN LISTS arg_ENVIRONMENT)
         string(APPEND environment " [==[${word}]==]")
+    endforeach()
+    set(managed "")
+    foreach(word IN LISTS arg_MANAGED_SUITES)
+        string(APPEND managed " [==[${word}]==]")
     endforeach()
     file(GENERATE OUTPUT ${include_file} CONTENT
 "set(binary [==[$<TARGET_FILE:${target}>]==])
@@ -98,7 +110,7 @@ if(EXISTS \"\${binary}\")
         include([==[${_mirl_test_entries_script}]==])
         mirl_write_test_entries(BINARY \"\${binary}\" OUTPUT \"\${entries}\" PREFIX [==[${arg_PREFIX}]==]
             SHARD_SIZE ${arg_SHARD_SIZE} TIMEOUT ${arg_TIMEOUT} LABEL ${arg_LABEL} WEIGHT ${arg_WEIGHT}
-            LAUNCHER${launcher} ENVIRONMENT${environment})
+            LAUNCHER${launcher} ENVIRONMENT${environment} MANAGED_SUITES${managed})
     endif()
     include(\"\${entries}\")
 else()

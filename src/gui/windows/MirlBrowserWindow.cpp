@@ -253,8 +253,14 @@ std::optional<NativeWindow::Size> MirlBrowserWindow::frameSize() const {
     int width = 0, height = 0;
     // The toolkit follows the user's resizing in the default size, which counts the frame as
     // setFrameSize does; the allocation leaves the frame's border out and so reads smaller.
-    // Maximized or full screen, the window's size is the screen's, not the default.
-    if (!is_maximized() && !is_fullscreen()) get_default_size(width, height);
+    // Maximized or full screen, the window's size is the screen's, not the default: its surface
+    // has it, while the allocation still leaves a border out.
+    if (!is_maximized() && !is_fullscreen()) {
+        get_default_size(width, height);
+    } else if (auto surface = get_surface()) {
+        width = surface->get_width();
+        height = surface->get_height();
+    }
     if (width <= 0 || height <= 0) {
         width = get_width();
         height = get_height();
@@ -267,7 +273,34 @@ void MirlBrowserWindow::setFrameSize(Size size) {
     if (!std::isfinite(size.width) || !std::isfinite(size.height) || size.width <= 0 || size.height <= 0)
         return;
     // GTK places windows itself; the default size is the one it keeps a shown window at.
-    set_default_size(static_cast<int>(std::ceil(size.width)), static_cast<int>(std::ceil(size.height)));
+    int width = static_cast<int>(std::ceil(size.width)), height = static_cast<int>(std::ceil(size.height));
+    set_default_size(width, height);
+    for (auto& follower : sizeFollowers_) follower.disconnect();
+    sizeFollowers_.clear();
+    auto surface = get_surface();
+    // Not realized yet, the window opens at the default size.
+    if (!surface) return;
+    // The toolkit takes each size the window manager gives a shown window for its default, as
+    // the user's resizing. A size given before the one asked for was taken (the size the window
+    // was mapped at, or the one from before it was maximized) would undo it: the size is asked
+    // for again then, a few times at most, so that a size the window can't take (below its
+    // minimum) never fights the user's own resizing later.
+    auto attempts = std::make_shared<int>(3);
+    auto follow = [this, width, height, attempts] {
+        auto shown = get_surface();
+        bool taken = shown && shown->get_width() == width && shown->get_height() == height;
+        // Still maximized, the window is on its way back to a size of its own.
+        if (!taken && is_maximized()) return;
+        if (taken || --*attempts < 0) {
+            for (auto& follower : sizeFollowers_) follower.disconnect();
+            return;
+        }
+        set_default_size(width, height);
+    };
+    sizeFollowers_.push_back(surface->signal_layout().connect([follow](int, int) { follow(); }));
+    sizeFollowers_.push_back(property_maximized().signal_changed().connect(follow));
+    // Maximized, a window keeps the screen's size whatever its default: a size asked for ends that.
+    if (is_maximized()) unmaximize();
 }
 
 void MirlBrowserWindow::orderFront() { present(); }

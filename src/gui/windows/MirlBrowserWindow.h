@@ -111,6 +111,8 @@ private:
     // The widget of `page` while it shows in this window; none otherwise.
     GtkWidget* widgetShowing(const WebPage& page) const;
     std::vector<sigc::connection> observers_;
+    // Asks again for a size the window manager's answers undid.
+    std::vector<sigc::connection> sizeFollowers_;
     // The address bar's panel over the content; the root view holds it as a layer, so it goes
     // after the root view.
     std::unique_ptr<OmnibarOverlay> omnibar_;

@@ -363,3 +363,52 @@ TEST_F(ScriptingBusTest, PathsThatNameNothingFailAndChangeNothing) {
     // "/" is no object: the command goes to the tab the user is looking at, as before.
     ASSERT_FALSE(command("reload", argument("tab", "/")).error.size());
 }
+
+// Its own suite, run under the test session's window manager: without one nothing maximizes.
+class ScriptingWindowTest : public ScriptingBusTest {};
+
+// A size written over the bus resizes a window already on screen, maximized or not, and reads
+// back as written; a maximized window reads the screen's size.
+TEST_F(ScriptingWindowTest, BoundsResizeAShownWindowMaximizedOrNot) {
+    scripting.setCoordinator(*coordinator);
+    auto& state = shownWindow();
+    const std::string path = bus->path(state);
+    auto* native = coordinator->windowFor(state);
+    ASSERT_TRUE(native);
+    auto surfaceSize = [&] {
+        auto surface = native->get_surface();
+        return surface ? std::pair{surface->get_width(), surface->get_height()} : std::pair{0, 0};
+    };
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return native->get_mapped() && surfaceSize().first > 0; }, 30));
+    struct Case {
+        bool maximized;
+        int width, height;
+    };
+    for (auto [maximized, width, height] :
+         {Case{false, 900, 700}, Case{true, 1100, 760}, Case{true, 960, 640}}) {
+        SCOPED_TRACE(std::to_string(width) + (maximized ? " from maximized" : ""));
+        if (maximized) {
+            native->maximize();
+            // The test display's screen is 1280 by 900, all of it free.
+            ASSERT_TRUE(test::runMainLoopUntil(
+                [&] {
+                    return native->is_maximized() && surfaceSize() == std::pair{1280, 900};
+                },
+                30))
+                << surfaceSize().first << " x " << surfaceSize().second;
+            EXPECT_EQ(property(path, "app.quorvel.mirl.Window", "Bounds"), "(0, 0, 1280, 900)");
+        }
+        ASSERT_TRUE(setProperty(path, "app.quorvel.mirl.Window", "Bounds",
+                                g_variant_new("(iiii)", 0, 0, width, height))
+                        .value);
+        EXPECT_TRUE(test::runMainLoopUntil(
+            [&] {
+                return surfaceSize() == std::pair{width, height};
+            },
+            30))
+            << surfaceSize().first << " x " << surfaceSize().second;
+        EXPECT_FALSE(native->is_maximized());
+        EXPECT_EQ(property(path, "app.quorvel.mirl.Window", "Bounds"),
+                  "(0, 0, " + std::to_string(width) + ", " + std::to_string(height) + ")");
+    }
+}
