@@ -120,6 +120,16 @@ void SoftwareUpdater::feedArrived(std::exception_ptr error, const std::string& b
         return;
     }
     session_->item = std::move(item);
+    // A copy that a package manager or the build owns is never replaced here: the user learns of
+    // the version and where it comes from, and nothing offers to install it.
+    if (services_.installer && services_.installer->mode() != UpdateInstallMode::selfInstall) {
+        delegate_.willShowUpdate(*session_->item, {userInitiated, UpdateStage::notDownloaded});
+        if (userInitiated)
+            driver_.showPackageManaged(
+                "mirl " + session_->item->displayVersion +
+                " is available. mirl is managed by your package manager. update it there.");
+        return endCycle(nullptr);
+    }
     bool downloadFirst = !userInitiated && automaticallyDownloadsUpdates.get() && services_.installer &&
                          services_.installer->mode() == UpdateInstallMode::selfInstall;
     if (downloadFirst)

@@ -542,10 +542,16 @@ TEST(SoftwareUpdateManager, ABackgroundCheckWithAutomaticInstallsDownloadsFirst)
     p.queue.runUntilIdle();
     EXPECT_EQ(p.downloads, 0);
     EXPECT_EQ(p.manager->availableVersion.get(), "2.0");
+    // A check of the user's says where the version comes from, before anything offers to
+    // install it: no alert, no download, nothing installed.
     p.manager->checkForUpdates();
     p.queue.runUntilIdle();
-    EXPECT_EQ(p.installer.installed, std::vector<std::string>{"2.0 archive"});
+    EXPECT_TRUE(p.alerts.empty());
+    EXPECT_EQ(p.downloads, 0);
+    EXPECT_TRUE(p.installer.installed.empty());
     EXPECT_FALSE(p.installer.relaunched);
-    EXPECT_EQ(p.standard.shown.back(), "package: mirl is managed by your package manager. update it there.");
+    EXPECT_EQ(p.standard.shown.back(),
+              "package: mirl 2.0 is available. mirl is managed by your package manager. update it there.");
     EXPECT_EQ(p.terminated, 0);
+    EXPECT_TRUE(p.manager->canCheckForUpdates.get());
 }
