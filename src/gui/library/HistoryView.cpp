@@ -6,10 +6,9 @@
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/gestureclick.h>
-#include <gtkmm/noselection.h>
 #include <gtkmm/popovermenu.h>
-#include <gtkmm/signallistitemfactory.h>
 
+#include "core/library/HistoryListLayout.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 #include "core/windows/HistoryPageController.h"
@@ -23,7 +22,6 @@
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/sites/WebsiteIcon.h"
 #include "gui/ui/HeldModifiers.h"
-#include "gui/ui/IndexListModel.h"
 #include "gui/ui/WidthClamp.h"
 #include "gui/windows/MirlBrowserWindow.h"
 #include "gui/windows/WindowSheets.h"
@@ -70,13 +68,18 @@ public:
         content_.set_hexpand(true);
         if (auto* favicons = view_.state_.application.siteIcons()) {
             auto& window = view_.state_;
-            icon_ = Gtk::make_managed<WebsiteIcon>(*favicons, [&window] {
-                const auto* profile = window.application.profile(window.selectedProfileID.get());
-                return WebsiteIcon::Profile{window.selectedProfileID.get(), profile && profile->privateMode};
-            }, 16);
+            icon_ = Gtk::make_managed<WebsiteIcon>(
+                *favicons,
+                [&window] {
+                    const auto* profile = window.application.profile(window.selectedProfileID.get());
+                    return WebsiteIcon::Profile{window.selectedProfileID.get(),
+                                                profile && profile->privateMode};
+                },
+                16);
             content_.append(*icon_);
         } else {
-            auto* globe = Gtk::make_managed<TarnveldIcon>(MirlIcon::globe, 14, std::nullopt, false, view_.defaults_);
+            auto* globe =
+                Gtk::make_managed<TarnveldIcon>(MirlIcon::globe, 14, std::nullopt, false, view_.defaults_);
             content_.append(*globe);
         }
         title_.add_css_class("mirl-history-title");
@@ -114,10 +117,13 @@ public:
         content_.add_controller(secondary);
 
         actions_ = Gio::SimpleActionGroup::create();
-        actions_->add_action("open", [this] { perform(HistoryPageController::RowMenuItem::Action::openInNewTab); });
-        actions_->add_action("delete-selection",
-                             [this] { perform(HistoryPageController::RowMenuItem::Action::deleteSelection); });
-        actions_->add_action("delete-row", [this] { perform(HistoryPageController::RowMenuItem::Action::deleteRow); });
+        actions_->add_action("open",
+                             [this] { perform(HistoryPageController::RowMenuItem::Action::openInNewTab); });
+        actions_->add_action("delete-selection", [this] {
+            perform(HistoryPageController::RowMenuItem::Action::deleteSelection);
+        });
+        actions_->add_action("delete-row",
+                             [this] { perform(HistoryPageController::RowMenuItem::Action::deleteRow); });
         insert_action_group("history-row", actions_);
     }
 
@@ -130,8 +136,12 @@ public:
     const ListItem& item() const { return item_; }
 
     void bind(const ListItem& item) {
-        item_ = item;
         view_.rows_.insert(this);
+        if (bound_ && item == item_) return updateState();
+        // A menu opened on the line the row showed before is for that line only.
+        if (menu_ && bound_) menu_->popdown();
+        item_ = item;
+        bound_ = true;
         heading_.remove_css_class("mirl-history-day");
         heading_.remove_css_class("mirl-history-session");
         heading_.remove_css_class("mirl-tertiary");
@@ -161,6 +171,7 @@ public:
 
     void unbind() {
         if (Lifetime<HistoryView>::get(viewAlive_)) view_.rows_.erase(this);
+        if (menu_) menu_->popdown();
     }
 
     void updateState() {
@@ -173,7 +184,8 @@ public:
             visit_.add_css_class("selected");
         else
             visit_.remove_css_class("selected");
-        gtk_accessible_update_state(GTK_ACCESSIBLE(content_.gobj()), GTK_ACCESSIBLE_STATE_SELECTED, selected, -1);
+        gtk_accessible_update_state(GTK_ACCESSIBLE(content_.gobj()), GTK_ACCESSIBLE_STATE_SELECTED, selected,
+                                    -1);
         const bool busy = view_.controller_->isBusy();
         visit_.set_sensitive(!busy);
     }
@@ -194,7 +206,8 @@ public:
         auto items = view_.controller_->rowMenu(item_.summary);
         auto model = Gio::Menu::create();
         for (const auto& entry : items) {
-            const char* action = entry.action == HistoryPageController::RowMenuItem::Action::openInNewTab ? "open"
+            const char* action = entry.action == HistoryPageController::RowMenuItem::Action::openInNewTab
+                                     ? "open"
                                  : entry.action == HistoryPageController::RowMenuItem::Action::deleteSelection
                                      ? "delete-selection"
                                      : "delete-row";
@@ -237,8 +250,203 @@ private:
     Gtk::Label host_;
     WidthClamp hostColumn_{host_, hostWidth, 0};
     bool updating_ = false;
+    bool bound_ = false;
     Glib::RefPtr<Gio::SimpleActionGroup> actions_;
     std::unique_ptr<Gtk::PopoverMenu> menu_;
+};
+
+// The page's list. Only the lines near the viewport are mounted, on rows recycled as the list
+// scrolls or changes; the rest of the list is room in its height, where each line stands by the
+// height of its kind (HistoryListLayout). A row whose line stays the same through a change of
+// the list keeps its widgets as they were.
+class HistoryView::List : public Gtk::Widget {
+public:
+    // Lines mounted beyond each edge of the viewport, in points, so a short scroll shows rows
+    // already made.
+    static constexpr int overscan = 120;
+
+    explicit List(HistoryView& view) : view_(view) {
+        set_focusable(true);
+        set_overflow(Gtk::Overflow::HIDDEN);
+        g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_LIST, nullptr);
+        // One row of each kind, never drawn, gives the heights of its kind's lines.
+        for (auto kind : {ListItem::Kind::day, ListItem::Kind::session, ListItem::Kind::visit}) {
+            auto row = std::make_unique<Row>(view_);
+            ListItem item;
+            item.kind = kind;
+            item.text = kind == ListItem::Kind::day ? "today" : "9:41 am";
+            if (kind == ListItem::Kind::visit) {
+                Visit visit;
+                visit.title = "history";
+                item.summary.row = std::make_shared<HistoryPresentation::Row>(visit, Date());
+            }
+            row->bind(item);
+            row->unbind();
+            row->set_child_visible(false);
+            row->set_parent(*this);
+            prototypes_.push_back(std::move(row));
+        }
+        place(0);
+    }
+
+    ~List() override {
+        for (auto& row : rows_) row->unparent();
+        for (auto& row : prototypes_) row->unparent();
+    }
+
+    // The published list changed from `position` on: `removed` lines gave way to `added`.
+    // Mounted rows after the change keep their lines at their new places.
+    void itemsChanged(HistoryPresentation::ListChange change) {
+        std::map<std::size_t, Row*> moved;
+        for (auto [index, row] : mounted_) {
+            if (index < change.position)
+                moved[index] = row;
+            else if (index >= change.position + change.removed)
+                moved[index - change.removed + change.added] = row;
+            else
+                letGo(*row);
+        }
+        mounted_ = std::move(moved);
+        place(change.position);
+    }
+
+    // Whether every mounted row stands where its line is: not between a change of the list or
+    // a scroll and the layout that follows.
+    bool placed() const { return placed_; }
+    void scrolled() {
+        placed_ = false;
+        queue_allocate();
+    }
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override {
+        return Gtk::SizeRequestMode::CONSTANT_SIZE;
+    }
+
+    void measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override {
+        minimumBaseline = naturalBaseline = -1;
+        auto& self = const_cast<List&>(*this);
+        if (orientation == Gtk::Orientation::HORIZONTAL) {
+            int m = 0, n = 0, mb = 0, nb = 0;
+            prototypes_.back()->measure(Gtk::Orientation::HORIZONTAL, -1, m, n, mb, nb);
+            minimum = natural = m;
+            return;
+        }
+        self.measureKinds();
+        minimum = natural = layout_.height();
+    }
+
+    void size_allocate_vfunc(int width, int, int) override {
+        measureKinds();
+        mount();
+        placed_ = true;
+        bool grew = false;
+        auto heights = grown_;
+        for (auto [index, row] : mounted_) {
+            int minimum = 0, natural = 0, mb = 0, nb = 0;
+            row->measure(Gtk::Orientation::VERTICAL, width, minimum, natural, mb, nb);
+            const auto kind = row->item().kind;
+            // A line taller than its kind's row (a title in a taller font) makes all of its kind
+            // that tall.
+            if (minimum > layout_.height(index) && minimum > heights.of(kind)) {
+                (kind == ListItem::Kind::day       ? heights.day
+                 : kind == ListItem::Kind::session ? heights.session
+                                                   : heights.visit) = minimum;
+                grew = true;
+            }
+            row->size_allocate(
+                Gtk::Allocation(0, layout_.top(index), width, std::max(layout_.height(index), minimum)), -1);
+        }
+        if (grew) {
+            grown_ = heights;
+            // After this layout: the list's height changes with its lines'.
+            placed_ = false;
+            Glib::signal_idle().connect_once(
+                [alive = alive_.weak()] {
+                    if (auto* list = Lifetime<List>::get(alive)) list->queue_resize();
+                },
+                Glib::PRIORITY_HIGH_IDLE);
+        }
+    }
+
+private:
+    // The kinds' heights now, from their measured rows and the lines found taller.
+    void measureKinds() {
+        HistoryListLayout::Heights heights;
+        int* of[] = {&heights.day, &heights.session, &heights.visit};
+        for (std::size_t i = 0; i < prototypes_.size(); ++i) {
+            int minimum = 0, natural = 0, mb = 0, nb = 0;
+            prototypes_[i]->measure(Gtk::Orientation::VERTICAL, -1, minimum, natural, mb, nb);
+            *of[i] = minimum;
+        }
+        if (heights != measured_) {
+            // New styles: the lines found taller were so in the old ones.
+            measured_ = heights;
+            grown_ = heights;
+        }
+        heights.day = std::max(heights.day, grown_.day);
+        heights.session = std::max(heights.session, grown_.session);
+        heights.visit = std::max(heights.visit, grown_.visit);
+        layout_.setHeights(heights);
+    }
+
+    void place(std::size_t from) {
+        layout_.place(view_.presentation_->listItems.get(), from);
+        placed_ = false;
+        queue_resize();
+    }
+
+    // Mounts the lines near the viewport and lets the others' rows go.
+    void mount() {
+        const auto& items = view_.presentation_->listItems.get();
+        if (layout_.size() != items.size()) layout_.place(items);
+        auto adjustment = view_.scroller_.get_vadjustment();
+        const double top = adjustment ? adjustment->get_value() : 0;
+        const double page =
+            adjustment && adjustment->get_page_size() > 0 ? adjustment->get_page_size() : get_height();
+        const auto range = layout_.visible(top - overscan, page + 2 * overscan);
+        for (auto it = mounted_.begin(); it != mounted_.end();) {
+            if (range.contains(it->first) && it->second->item() == items[it->first]) {
+                ++it;
+                continue;
+            }
+            letGo(*it->second);
+            it = mounted_.erase(it);
+        }
+        for (std::size_t index = range.first; index < range.last; ++index) {
+            if (mounted_.contains(index)) continue;
+            Row* row = nullptr;
+            if (!spare_.empty()) {
+                row = spare_.back();
+                spare_.pop_back();
+            } else {
+                rows_.push_back(std::make_unique<Row>(view_));
+                row = rows_.back().get();
+                row->set_parent(*this);
+            }
+            row->bind(items[index]);
+            row->set_child_visible(true);
+            mounted_[index] = row;
+        }
+    }
+
+    void letGo(Row& row) {
+        row.unbind();
+        row.set_child_visible(false);
+        spare_.push_back(&row);
+    }
+
+    HistoryView& view_;
+    HistoryListLayout layout_{3, 24};
+    HistoryListLayout::Heights measured_;
+    HistoryListLayout::Heights grown_;
+    std::vector<std::unique_ptr<Row>> prototypes_;
+    std::vector<std::unique_ptr<Row>> rows_;
+    std::map<std::size_t, Row*> mounted_;
+    std::vector<Row*> spare_;
+    bool placed_ = false;
+    Lifetime<List> alive_{this};
 };
 
 HistoryView::HistoryView(BrowserWindowState& state, UserDefaults* defaults,
@@ -247,9 +455,10 @@ HistoryView::HistoryView(BrowserWindowState& state, UserDefaults* defaults,
     installLibraryStyles();
     add_css_class("mirl-library-page");
     set_name("history-page");
-    presentation_ = presentation ? std::move(presentation)
-                                 : std::make_unique<HistoryPresentation>(state.application.profiles,
-                                                                         state.selectedProfileID, servicesOf(state));
+    presentation_ = presentation
+                        ? std::move(presentation)
+                        : std::make_unique<HistoryPresentation>(state.application.profiles,
+                                                                state.selectedProfileID, servicesOf(state));
     controller_ = std::make_unique<HistoryPageController>(state, *presentation_);
 
     header_ = std::make_unique<LibraryHeader>("history", MirlIcon::history, defaults);
@@ -275,7 +484,8 @@ HistoryView::HistoryView(BrowserWindowState& state, UserDefaults* defaults,
     });
     searchRow_.append(selectAll_);
     auto* cookiesContent = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
-    cookiesContent->append(*Gtk::make_managed<TarnveldIcon>(MirlIcon::cookie, 12, std::nullopt, false, defaults));
+    cookiesContent->append(
+        *Gtk::make_managed<TarnveldIcon>(MirlIcon::cookie, 12, std::nullopt, false, defaults));
     cookiesContent->append(*Gtk::make_managed<Gtk::Label>("cookies"));
     cookies_.set_child(*cookiesContent);
     cookies_.add_css_class("mirl-small-button");
@@ -304,31 +514,16 @@ HistoryView::HistoryView(BrowserWindowState& state, UserDefaults* defaults,
     statusBox_.append(*empty_);
     append(statusBox_);
 
-    model_ = std::make_unique<IndexListModel>([this] { return presentation_->listItems->size(); });
-    auto factory = Gtk::SignalListItemFactory::create();
-    factory->signal_setup().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
-        item->set_activatable(false);
-        item->set_selectable(false);
-        item->set_child(*Gtk::make_managed<Row>(*this));
-    });
-    factory->signal_bind().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
-        auto* row = dynamic_cast<Row*>(item->get_child());
-        const auto& items = presentation_->listItems.get();
-        const auto position = item->get_position();
-        if (row && position < items.size()) row->bind(items[position]);
-    });
-    factory->signal_unbind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
-        if (auto* row = dynamic_cast<Row*>(item->get_child())) row->unbind();
-    });
-    list_ = Gtk::make_managed<Gtk::ListView>(Gtk::NoSelection::create(model_->model()), factory);
+    list_ = std::make_unique<List>(*this);
     list_->add_css_class("mirl-history-list");
-    list_->set_single_click_activate(false);
     setAccessibleLabel(*list_, "history");
     scroller_.set_child(*list_);
     scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
     scroller_.set_vexpand(true);
     scroller_.set_has_frame(false);
     append(scroller_);
+    // The viewport moves the list without laying it out: the list mounts the lines now in view.
+    scroller_.get_vadjustment()->signal_value_changed().connect([this] { list_->scrolled(); });
 
     auto keys = Gtk::EventControllerKey::create();
     keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
@@ -337,29 +532,29 @@ HistoryView::HistoryView(BrowserWindowState& state, UserDefaults* defaults,
     scroller_.add_controller(keys);
 
     deleteKey_ = std::make_unique<LibraryDeleteKey>(
-        scroller_, [this] { return controller_->deleteKeyEnabled(); }, [this] { controller_->deleteSelection(); },
+        scroller_, [this] { return controller_->deleteKeyEnabled(); },
+        [this] { controller_->deleteSelection(); },
         [this] {
             auto* coordinator = state_.application.coordinator;
             auto* native = state_.nativeWindow();
-            return (coordinator && coordinator->isPresentingSheet(state_)) || (native && native->hasAttachedSheet());
+            return (coordinator && coordinator->isPresentingSheet(state_)) ||
+                   (native && native->hasAttachedSheet());
         });
 
     connections_.push_back(presentation_->listItemsChanged.connect(
-        [this](HistoryPresentation::ListChange change) { model_->itemsChanged(change.position, change.removed, change.added); }));
+        [this](HistoryPresentation::ListChange change) { list_->itemsChanged(change); }));
     for (auto* signal : {&presentation_->isPreparing.changed(), &presentation_->isSearching.changed(),
-                         &presentation_->ordered.changed(), &presentation_->queryChanged, &controller_->changed,
-                         &state_.selectedProfileID.changed()})
+                         &presentation_->ordered.changed(), &presentation_->queryChanged,
+                         &controller_->changed, &state_.selectedProfileID.changed()})
         connections_.push_back(signal->connect([this] { refresh(); }));
     connections_.push_back(controller_->focusList.connect([this] { list_->grab_focus(); }));
     refresh();
 }
 
 HistoryView::~HistoryView() {
-    // The list goes first, while its model still counts the rows it shows: a list left to go
-    // after the model would find no rows to let go of and keep their widgets, which the toolkit
-    // takes for a fault and aborts on.
+    // The list and its rows go first, while the page they read from is whole.
     scroller_.unset_child();
-    list_ = nullptr;
+    list_.reset();
     lifetime_.end();
     for (auto& connection : connections_) connection.disconnect();
     deleteKey_.reset();
@@ -367,9 +562,13 @@ HistoryView::~HistoryView() {
     remove(*searchClamp_);
 }
 
+Gtk::Widget& HistoryView::list() { return *list_; }
+
 Gtk::Widget* HistoryView::visitRow(const Uuid& visitID) const {
+    if (!list_->placed()) return nullptr;
     for (auto* row : rows_)
-        if (row->item().kind == ListItem::Kind::visit && row->item().summary.holds(visitID)) return &row->content();
+        if (row->item().kind == ListItem::Kind::visit && row->item().summary.holds(visitID))
+            return &row->content();
     return nullptr;
 }
 

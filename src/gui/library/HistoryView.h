@@ -4,7 +4,6 @@
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
-#include <gtkmm/listview.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/spinner.h>
 
@@ -22,19 +21,19 @@ class WidthClamp;
 class BrowserWindowState;
 class ClearingSheet;
 class HistoryPageController;
-class IndexListModel;
 class LibraryDeleteKey;
 class LibraryEmptyState;
 class LibraryHeader;
 class UserDefaults;
 
 // The history page of a window: the search row, and the visits of the window's profile by day
-// and browsing session in a list that mounts only the rows on screen. Clicks select (Ctrl
+// and browsing session in a list that mounts only the rows near the viewport. Clicks select (Ctrl
 // toggles, Shift extends), a double click opens the visit in a new tab, the delete key and the
 // context menu delete after a confirmation. What it decides lives in HistoryPageController.
 class HistoryView : public Gtk::Box {
 public:
     class Row;
+    class List;
 
     HistoryView(BrowserWindowState& state, UserDefaults* defaults = nullptr,
                 std::unique_ptr<HistoryPresentation> presentation = nullptr);
@@ -43,7 +42,8 @@ public:
     HistoryPresentation& presentation() { return *presentation_; }
     HistoryPageController& controller() { return *controller_; }
     Gtk::Entry& searchField() { return search_; }
-    Gtk::ListView& list() { return *list_; }
+    // The list of day headers, session headers and visits.
+    Gtk::Widget& list();
     Gtk::ScrolledWindow& scroller() { return scroller_; }
     Gtk::Button& deleteButton() { return delete_; }
     Gtk::Button& selectAllButton() { return selectAll_; }
@@ -53,7 +53,8 @@ public:
     // The rows bound now, for tests that find one by its visit.
     const std::set<Row*>& boundRows() const { return rows_; }
     LibraryDeleteKey& deleteKey() { return *deleteKey_; }
-    // The clickable part of the bound row of a visit, or none while no row shows it.
+    // The clickable part of the bound row of a visit, or none while no row shows it or the rows
+    // wait to be laid out where their lines now stand.
     Gtk::Widget* visitRow(const Uuid& visitID) const;
 
     // Asks to confirm the pending deletion in an alert of the window's sheet queue.
@@ -63,6 +64,7 @@ public:
 
 private:
     friend class Row;
+    friend class List;
     void refresh();
     bool listKey(guint keyval, Gdk::ModifierType state);
 
@@ -84,8 +86,7 @@ private:
     Gtk::Label busyText_;
     std::unique_ptr<LibraryEmptyState> empty_;
     Gtk::ScrolledWindow scroller_;
-    std::unique_ptr<IndexListModel> model_;
-    Gtk::ListView* list_ = nullptr;
+    std::unique_ptr<List> list_;
     std::set<Row*> rows_;
     std::unique_ptr<LibraryDeleteKey> deleteKey_;
     Lifetime<HistoryView> lifetime_{this};
