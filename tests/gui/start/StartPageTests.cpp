@@ -861,6 +861,57 @@ TEST_F(StartPageDragTest, ACornerDragStoresASize) {
     EXPECT_TRUE(page()->model().state().resizeSizes.empty());
 }
 
+// The corner of a card in the grid's first column, dragged with the pointer, previews and stores
+// each size it reaches.
+TEST_F(StartPageDragTest, ACornerDragReachesEverySize) {
+    struct Case {
+        StartWidgetSize size;
+        int dx, dy;
+    };
+    const Case cases[] = {{StartWidgetSize::square, -150, 0},
+                          {StartWidgetSize::wide, 260, 0},
+                          {StartWidgetSize::tall, 0, 150},
+                          {StartWidgetSize::large, 260, 150}};
+    state->updateProfile(profileID, [](Profile& profile) {
+        Personalization p;
+        p.widgets = {"clock"};
+        profile.personalization = p;
+    });
+    for (const auto& c : cases) {
+        const auto size = toString(c.size);
+        page()->model().storeSize("clock", StartWidgetSize::small);
+        Gtk::Widget* corner = nullptr;
+        ASSERT_TRUE(settled([&] {
+            auto* card = page()->grid().card("clock");
+            corner = card ? named(*card, "start-card-resize") : nullptr;
+            return corner && corner->get_mapped() &&
+                   card->get_allocation().get_width() ==
+                       static_cast<int>(page()->grid().inputs().displayed.columnWidth);
+        })) << size;
+        ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 2));
+        // The card that shows the stored size may have replaced the one found first.
+        corner = named(*page()->grid().card("clock"), "start-card-resize");
+        ASSERT_TRUE(corner && corner->get_mapped()) << size;
+        auto from = test::XPointer::centreOf(*corner);
+        bool previewed = false;
+        ASSERT_TRUE(drag(from, {from.first + c.dx, from.second + c.dy},
+                         [&] {
+                             const auto& previews = page()->model().state().resizeSizes;
+                             previewed = previews.count("clock") && previews.at("clock") == c.size;
+                             auto* card = page()->grid().card("clock");
+                             return previewed && card && card->previewSizeLabel().get_mapped() &&
+                                    card->previewSizeLabel().get_text().raw() == size;
+                         }))
+            << "the corner never previewed " << size;
+        ASSERT_TRUE(settled([&] {
+            return stored().widgetSizes && stored().widgetSizes->count("clock") &&
+                   stored().widgetSizes->at("clock") == c.size;
+        })) << "the resize stored no "
+            << size;
+        EXPECT_TRUE(page()->model().state().resizeSizes.empty()) << size;
+    }
+}
+
 // Defined last of the drags: under Xvfb a drag that Escape ended leaves the server's grab behind for
 // a while, and a drag right after it would not start.
 TEST_F(StartPageDragTest, EscapeOutsideTheGridHidesNothing) {
