@@ -5,6 +5,7 @@
 #include "core/ai/ChatGPTAnswerLoop.h"
 #include "core/ai/ChatGPTRequestBody.h"
 #include "core/ai/ChatGPTSignIn.h"
+#include "core/ai/ChatModelChoice.h"
 #include "core/ai/ProviderTexts.h"
 #include "core/base/BackgroundQueue.h"
 #include "core/base/Clock.h"
@@ -759,6 +760,7 @@ void ChatGPTAccount::refreshModels() {
                 }
                 if (self->generation_ == generation) {
                     self->models = ChatModel::parseCatalog(entries);
+                    rememberChatModelNames(self->defaults, AIProvider::chatgpt, self->models.get());
                     if (!self->selectedModelID.get()) {
                         auto preferred = self->defaultModelID();
                         if (!preferred && !self->models->empty()) preferred = self->models->front().id;

@@ -51,7 +51,8 @@ ChatModelMenuModel chatModelMenu(const ChatModelMenuInput& input) {
     else if (model)
         menu.title = std::string(ChatSession::providerLabel(input.provider)) + " · " + model->name;
     else if (input.modelID)
-        menu.title = std::string(ChatSession::providerLabel(input.provider)) + " · " + *input.modelID;
+        menu.title = std::string(ChatSession::providerLabel(input.provider)) + " · " +
+                     input.savedModelName.value_or(*input.modelID);
     else
         menu.title = ChatSession::providerLabel(input.provider);
 
@@ -85,7 +86,50 @@ ChatModelMenuInput chatModelMenuInput(const ChatSession& session) {
     input.reasoningEffort = settings.selectedReasoningEffort();
     input.chatGPTModels = settings.models(AIProvider::chatgpt);
     input.claudeModels = settings.models(AIProvider::claude);
+    if (input.modelID && settings.savedModelName)
+        input.savedModelName = settings.savedModelName(input.provider, *input.modelID);
     return input;
+}
+
+namespace {
+
+// A few hundred names are far more than any account lists; the bound keeps a key that only
+// grows from growing without end.
+constexpr std::size_t rememberedModelNames = 300;
+
+std::string modelNamesKey(AIProvider provider) {
+    return provider == AIProvider::claude ? "mirl.ai.modelNames.claude" : "mirl.ai.modelNames.chatgpt";
+}
+
+}  // namespace
+
+void rememberChatModelNames(UserDefaults& defaults, AIProvider provider,
+                            const std::vector<ChatModel>& models) {
+    if (models.empty()) return;
+    const std::string key = modelNamesKey(provider);
+    JsonValue::Object names;
+    auto add = [&names](const std::string& id, const std::string& name) {
+        if (names.size() >= rememberedModelNames) return;
+        for (const auto& member : names)
+            if (member.first == id) return;
+        names.emplace_back(id, name);
+    };
+    // The newest list first, then the names other connections listed before.
+    for (const auto& model : models) add(model.id, model.name);
+    if (auto stored = defaults.value(key); stored && stored->isObject())
+        for (const auto& [id, name] : stored->asObject())
+            if (name.isString()) add(id, name.asString());
+    JsonValue value = JsonValue::object(std::move(names));
+    if (defaults.value(key) != value) defaults.set(key, std::move(value));
+}
+
+std::optional<std::string> rememberedChatModelName(const UserDefaults& defaults, AIProvider provider,
+                                                   const std::string& modelID) {
+    auto stored = defaults.value(modelNamesKey(provider));
+    if (!stored) return std::nullopt;
+    const std::string* name = stringMember(*stored, modelID);
+    if (!name || name->empty()) return std::nullopt;
+    return *name;
 }
 
 bool chatProviderAutomatic(const ChatSession& session) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/ai/ChatModel.h"
+#include "core/base/UserDefaults.h"
 #include "core/model/BrowserPreferences.h"
 #include "core/model/SearchEngine.h"
 
@@ -36,10 +37,9 @@ struct ChatModelMenuInput {
     std::optional<std::string> reasoningEffort;
     std::vector<ChatModel> chatGPTModels;
     std::vector<ChatModel> claudeModels;
+    // The chosen model's name as last listed, for the title while no list has arrived.
+    std::optional<std::string> savedModelName;
 };
-
-// The composer's model menu is as wide as the title it shows, up to this.
-inline constexpr double chatModelMenuMaximumWidth = 240;
 
 struct ChatModelMenuModel {
     std::vector<ChatModelMenuEntry> entries;
@@ -53,6 +53,13 @@ ChatModelMenuModel chatModelMenu(const ChatModelMenuInput& input);
 // What a chat's menu shows now: the chat's choices, else its owner's and the account's; the
 // account's default stands for itself.
 ChatModelMenuInput chatModelMenuInput(const ChatSession& session);
+
+// The names of the models a provider's connections listed, kept across launches so the menu
+// can name a saved choice before the list is fetched again.
+void rememberChatModelNames(UserDefaults& defaults, AIProvider provider,
+                            const std::vector<ChatModel>& models);
+std::optional<std::string> rememberedChatModelName(const UserDefaults& defaults, AIProvider provider,
+                                                   const std::string& modelID);
 
 // Where the menu's choices are kept: the application's preferences, replaced as a whole, and
 // the window's save.

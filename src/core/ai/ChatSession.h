@@ -64,6 +64,8 @@ struct ChatSessionSettings {
     std::function<std::vector<ChatModel>(AIProvider)> models = [](AIProvider) {
         return std::vector<ChatModel>();
     };
+    // The name a provider's model had when last listed; none for a model never seen.
+    std::function<std::optional<std::string>(AIProvider, const std::string&)> savedModelName;
     // The desktop's alert sound, played when a tool approval is asked.
     std::function<void()> alertSound = [] {};
     // Takes a screenshot of the chat's tab; none where the chat has no tab to show.

@@ -1,11 +1,11 @@
 #include "core/ai/ClaudeAccount.h"
 
+#include "core/ai/ChatModelChoice.h"
 #include "core/ai/ClaudeMessages.h"
 #include "core/ai/ClaudeStream.h"
 #include "core/ai/ProviderTexts.h"
 #include "core/base/Keychain.h"
 #include "core/base/Text.h"
-#include "core/base/Url.h"
 #include "core/base/UnicodeText.h"
 #include "core/base/Url.h"
 #include "core/base/UserDefaults.h"
@@ -244,6 +244,7 @@ void ClaudeAccount::requestModelPage(std::shared_ptr<Catalogue> catalogue) {
         }
         if (more) return self->requestModelPage(catalogue);
         self->models = ChatModel::parseCatalog(catalogue->entries);
+        rememberChatModelNames(self->defaults, AIProvider::claude, self->models.get());
         const auto& list = self->models.get();
         bool keep = false;
         for (const auto& model : list) keep = keep || model.id == self->selectedModelID.get();

@@ -5,6 +5,7 @@
 #include "core/ai/AIAccounts.h"
 #include "core/ai/ChatAccountWatch.h"
 #include "core/ai/ChatAnswerTask.h"
+#include "core/ai/ChatModelChoice.h"
 #include "core/ai/ChatSession.h"
 #include "core/ai/ClaudeAccount.h"
 #include "core/ai/SideChatState.h"
@@ -60,6 +61,9 @@ std::shared_ptr<void> prepareApplicationChat(ChatSession& chat, ChatGPTAccounts&
     settings.models = [&chatGPT, selectedAccount, others = settings.models](AIProvider provider) {
         if (provider != AIProvider::chatgpt) return others ? others(provider) : std::vector<ChatModel>{};
         return chatGPT.account(selectedAccount()).models.get();
+    };
+    settings.savedModelName = [&claude](AIProvider provider, const std::string& modelID) {
+        return rememberedChatModelName(claude.defaults, provider, modelID);
     };
     // Only ChatGPT's list says which models take images; the session owns these settings, so
     // the reference to it lasts as long as they do.

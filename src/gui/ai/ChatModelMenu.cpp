@@ -1,5 +1,7 @@
 #include "gui/ai/ChatModelMenu.h"
 
+#include <limits>
+
 #include "gui/sites/TarnveldIcon.h"
 
 namespace mirl {
@@ -9,7 +11,8 @@ ChatModelMenu::ChatModelMenu(Handlers handlers)
     add_css_class("mirl-chat-model-menu");
     set_halign(Gtk::Align::END);
     popUp_.set_size_request(-1, 28);
-    popUp_.setMaximumWidth(chatModelMenuMaximumWidth);
+    // As wide as its title where the row has room; the row cuts it in the middle where not.
+    popUp_.setMaximumWidth(std::numeric_limits<double>::infinity());
     setAccessibleLabel(popUp_.button(), "chat model");
     popUp_.button().set_tooltip_text("choose a model for new questions");
     popUp_.signalChosen().connect([this](std::size_t index) { choose(index); });

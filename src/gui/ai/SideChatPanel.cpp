@@ -526,12 +526,11 @@ SideChatPanel::SideChatPanel(BrowserWindowState& window, BrowserTab& tab)
                                     refresh();
                                 }});
     modelMenu_->set_halign(Gtk::Align::END);
-    // The menu gives way first in a narrow column: at most 170 points, cut where the row is
-    // narrower, so the send button always stays in the row.
+    // The menu takes the room the row has and gives way first where it has none: it is cut in
+    // the middle only then, so the send button always stays in the row.
     modelSlot_.set_child(*modelMenu_);
     modelSlot_.set_policy(Gtk::PolicyType::EXTERNAL, Gtk::PolicyType::NEVER);
     modelSlot_.set_propagate_natural_width(true);
-    modelSlot_.set_max_content_width(170);
     modelSlot_.set_has_frame(false);
     modelSlot_.set_halign(Gtk::Align::END);
     modelSlot_.set_valign(Gtk::Align::CENTER);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/ai/ChatModelChoice.h"
 #include "core/ai/ClaudeAccount.h"
 #include "core/ai/ClaudeStream.h"
 #include "support/FakeClaudeServer.h"
@@ -229,6 +230,9 @@ TEST_F(ClaudeAccountTest, TheCatalogueFollowsPagesByTheirLastID) {
     ASSERT_EQ(account->models->size(), 2u);
     EXPECT_EQ(account->selectedModelID.get(), "claude-sonnet-2");
     EXPECT_EQ(defaults.string(claudeModelKey), "claude-sonnet-2");
+    // Kept for the next launch, whose menu names the choice before its list arrives.
+    for (const auto& model : account->models.get())
+        EXPECT_EQ(rememberedChatModelName(defaults, AIProvider::claude, model.id), model.name) << model.id;
 }
 
 TEST_F(ClaudeAccountTest, TheFifthPageIsNeverFollowed) {

@@ -211,3 +211,63 @@ TEST_F(AISwitches, TheModelMenuNamesTheAccountsDefaultModelInPlaceOfItsPlacehold
                           ChatModel{"gpt-6-zadu", "GPT Six", true, {}}};
     }
 }
+
+// The model lists arrive only after a launch has fetched them again; until then the menus name
+// the saved choice by the name its list gave it last time, and an id never listed stays an id.
+TEST(AIModelNamesAfterRelaunch, TheMenusNameTheSavedModelBeforeAnyListArrives) {
+    struct Case {
+        std::string provider;
+        std::string modelID;
+        std::string title;
+    };
+    const Case cases[] = {
+        {"chatgpt", "gpt-9-codex", "ChatGPT · GPT-9 Codex"},
+        {"claude", "claude-haiku-9", "Claude · Claude Haiku 9"},
+        {"claude", "claude-never-listed", "Claude · claude-never-listed"},
+    };
+    for (const auto& c : cases) {
+        Launch launch;
+        launch.writeSession(
+            snapshot(2, profile(id(1), "home"), id(1),
+                     preferences(R"(,"quickSearchProvider":")" + c.provider + R"(","quickSearchModelID":")" +
+                                 c.modelID + R"(","aiProvider":")" + c.provider + R"(","sideChatModelID":")" +
+                                 c.modelID + "\""),
+                     window(id(90), id(1),
+                            "\"" + id(1) + "\"," + workspace(tab(id(11), "https://a.example/"), id(11)))));
+        {
+            auto first = launch.start();
+            first->makeInitialWindows();
+            launch.env.mainQueue.runUntilIdle();
+            // What the providers' lists gave in the first run.
+            rememberChatModelNames(launch.env.defaults, AIProvider::chatgpt,
+                                   {{"gpt-9-codex", "GPT-9 Codex", true, {}}, {"gpt-8", "GPT-8", false, {}}});
+            rememberChatModelNames(launch.env.defaults, AIProvider::claude,
+                                   {{"claude-haiku-9", "Claude Haiku 9", true, {}}});
+        }
+        auto app = launch.start();
+        auto windows = app->makeInitialWindows();
+        launch.env.mainQueue.runUntilIdle();
+        BrowserTab& tab = *app->runtime(uuid(1))->tab(uuid(11));
+        EXPECT_TRUE(tab.chatGPTSearch().settings().models(AIProvider::chatgpt).empty()) << c.modelID;
+        EXPECT_EQ(chatModelMenu(chatModelMenuInput(tab.chatGPTSearch())).title, c.title) << c.modelID;
+        EXPECT_EQ(chatModelMenu(chatModelMenuInput(tab.sideChat().session)).title, c.title) << c.modelID;
+    }
+}
+
+TEST(AIModelNamesAfterRelaunch, AListKeepsTheNamesOfEarlierListsAndTheNewestNameWins) {
+    test::MemoryUserDefaults defaults;
+    rememberChatModelNames(defaults, AIProvider::chatgpt,
+                           {{"a", "Model A", false, {}}, {"b", "Model B", false, {}}});
+    rememberChatModelNames(defaults, AIProvider::chatgpt, {{"b", "Model B renamed", false, {}}});
+    // An empty list (a failed or signed-out fetch) forgets nothing.
+    rememberChatModelNames(defaults, AIProvider::chatgpt, {});
+    EXPECT_EQ(rememberedChatModelName(defaults, AIProvider::chatgpt, "a"), "Model A");
+    EXPECT_EQ(rememberedChatModelName(defaults, AIProvider::chatgpt, "b"), "Model B renamed");
+    EXPECT_EQ(rememberedChatModelName(defaults, AIProvider::claude, "a"), std::nullopt);
+    EXPECT_EQ(rememberedChatModelName(defaults, AIProvider::chatgpt, "c"), std::nullopt);
+    // A stored value of another shape reads as nothing remembered.
+    defaults.set("mirl.ai.modelNames.claude", JsonValue("not a table"));
+    EXPECT_EQ(rememberedChatModelName(defaults, AIProvider::claude, "a"), std::nullopt);
+    rememberChatModelNames(defaults, AIProvider::claude, {{"k", "Claude K", false, {}}});
+    EXPECT_EQ(rememberedChatModelName(defaults, AIProvider::claude, "k"), "Claude K");
+}

@@ -175,6 +175,13 @@ TEST_F(RealKeyringSideChatTest, AQuestionReadsThePageOnlyAfterConsentAndItsChatI
     ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(panel->sendButton().gobj()), GTK_WIDGET(panel->gobj()),
                                           &sendBounds));
     EXPECT_LE(menuBounds.origin.x + menuBounds.size.width, sendBounds.origin.x);
+    // It is cut in the middle only where its row has no room for the whole name.
+    Gtk::Widget* controls = menu.get_ancestor(GTK_TYPE_SCROLLED_WINDOW)->get_parent();
+    int rowMinimum = 0, rowNatural = 0, ignored = 0;
+    controls->measure(Gtk::Orientation::HORIZONTAL, -1, rowMinimum, rowNatural, ignored, ignored);
+    EXPECT_EQ(pango_layout_is_ellipsized(menu.popUp().label().get_layout()->gobj()) != 0,
+              rowNatural > controls->get_width())
+        << menu.popUp().label().get_text().raw() << " in " << controls->get_width() << " of " << rowNatural;
     screenshotIfAsked("side-chat-answer");
     if (std::getenv("MIRL_SCREENSHOTS")) {
         defaults.setString(appearanceChoiceKey, "dark");

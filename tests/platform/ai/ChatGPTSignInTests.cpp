@@ -3,6 +3,7 @@
 
 #include "core/ai/AIAccounts.h"
 #include "core/ai/ChatGPTEndpoints.h"
+#include "core/ai/ChatModelChoice.h"
 #include "core/base/GLibHandle.h"
 #include "platform/GLibMainQueue.h"
 #include "platform/SecretKeychain.h"
@@ -90,11 +91,15 @@ TEST_F(ChatGPTSignInTest, ContinuingSignsInThroughTheBrowserAndKeepsTheTokensInT
     ASSERT_EQ(account.models->size(), 1u);
     EXPECT_EQ(account.selectedModelID.get(), "gpt-test");
     EXPECT_EQ(api.modelListAuthorizations().back(), "Bearer access-0");
+    const std::string listedName = account.models->front().name;
     // The next start reads the connection back from the keyring.
     this->account.reset();
     ChatGPTAccount& again = make();
     EXPECT_TRUE(again.connected.get());
     EXPECT_EQ(again.email.get(), "someone@example.com");
+    // Its list comes later; the menus meanwhile name a saved choice as the last list did.
+    EXPECT_TRUE(again.models->empty());
+    EXPECT_EQ(rememberedChatModelName(defaults, AIProvider::chatgpt, "gpt-test"), listedName);
 }
 
 TEST_F(ChatGPTSignInTest, TheStoredConnectionIsReadOffTheMainThreadAndLookupsWaitForIt) {
