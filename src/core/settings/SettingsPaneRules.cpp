@@ -24,6 +24,23 @@ std::string dayTitle(std::int64_t days) { return std::to_string(days) + (days ==
 
 }  // namespace
 
+SettingsWindowRect settingsWindowFrame(const SettingsWindowRect& workArea,
+                                       const std::optional<SettingsWindowRect>& owner, int width,
+                                       int height) {
+    SettingsWindowRect frame;
+    // Its panes are laid out for its width: only the height gives way.
+    frame.width = width;
+    frame.height = std::max(1, std::min(height, workArea.height));
+    const SettingsWindowRect& over = owner ? *owner : workArea;
+    frame.x = over.x + (over.width - frame.width) / 2;
+    frame.y = over.y + (over.height - frame.height) / 2;
+    // The right and bottom edges first, so that a window wider than the area keeps its left edge
+    // and title bar on the screen.
+    frame.x = std::max(workArea.x, std::min(frame.x, workArea.x + workArea.width - frame.width));
+    frame.y = std::max(workArea.y, std::min(frame.y, workArea.y + workArea.height - frame.height));
+    return frame;
+}
+
 const std::vector<std::int64_t>& tabSleepChoices() {
     static const std::vector<std::int64_t> choices = {5, 10, 15, 30, 60, 120, 240};
     return choices;

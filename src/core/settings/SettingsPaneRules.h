@@ -25,6 +25,19 @@ inline constexpr double titlebarHeadingSlide = 6;
 // The appearance previews fade in anew when the demonstrated option changes.
 inline AnimationCurve appearancePreviewFade() { return AnimationCurve::easeInOut(0.18); }
 
+// ---- the window ----
+
+// A window's rectangle on the screen, from the top-left corner, in points.
+struct SettingsWindowRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const SettingsWindowRect&) const = default;
+};
+// Where the settings window of `width` by `height` opens: no taller than the work area (a short
+// screen shows it whole, its pane scrolling), centred over its browser window (or the work area
+// without one), then moved into the work area.
+SettingsWindowRect settingsWindowFrame(const SettingsWindowRect& workArea,
+                                       const std::optional<SettingsWindowRect>& owner, int width, int height);
+
 // ---- general ----
 
 // The minutes "sleep after" offers, in menu order.

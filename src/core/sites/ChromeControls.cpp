@@ -19,9 +19,9 @@ double loadingIndicatorAngle(Date now, bool reduceMotion) {
     return turn / 0.85 * 360 - 90;
 }
 
-std::int64_t loadingIndicatorFrame(std::int64_t microseconds) {
+std::int64_t loadingIndicatorFrame(std::int64_t microseconds, std::int64_t rate) {
     // Floor division, so that times before the clock's zero fall in slots of their own too.
-    std::int64_t scaled = microseconds * loadingIndicatorRate;
+    std::int64_t scaled = microseconds * rate;
     return scaled / 1'000'000 - (scaled % 1'000'000 < 0 ? 1 : 0);
 }
 

@@ -22,9 +22,13 @@ double loadingIndicatorAngle(Date now, bool reduceMotion);
 // chrome around it again and renders it, so a window that only loads would otherwise keep a
 // software renderer busy at the display's rate; 30 still turns the arc smoothly.
 inline constexpr std::int64_t loadingIndicatorRate = 30;
-// The thirtieth of a second that a frame time in microseconds falls in: the indicator redraws
-// only when it changes, so at most `loadingIndicatorRate` times a second whatever the display's
-// rate.
-std::int64_t loadingIndicatorFrame(std::int64_t microseconds);
+// The same under GTK's GL renderer: where the driver can't tell which parts of the window's last
+// picture are still on screen (no buffer age, as Mesa's software driver on X11), every redraw of
+// the arc renders the whole window anew; 10 pictures a second still show it turning, at a third
+// of the cost.
+inline constexpr std::int64_t loadingIndicatorWholeWindowRate = 10;
+// The slot of 1/`rate` of a second that a frame time in microseconds falls in: the indicator
+// redraws only when it changes, so at most `rate` times a second whatever the display's rate.
+std::int64_t loadingIndicatorFrame(std::int64_t microseconds, std::int64_t rate = loadingIndicatorRate);
 
 }  // namespace mirl

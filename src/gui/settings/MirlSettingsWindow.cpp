@@ -1,12 +1,16 @@
 #include "gui/settings/MirlSettingsWindow.h"
 
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/x11/gdkx.h>
+#endif
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/settings.h>
 #include <gtkmm/snapshot.h>
 
 #include <algorithm>
 
+#include "core/base/GLibHandle.h"
 #include "core/settings/SettingsNavigation.h"
 #include "core/settings/SettingsPaneRules.h"
 #include "gui/passwords/PasswordSettingsView.h"
@@ -34,6 +38,48 @@ View* findView(Gtk::Widget& from) {
 // Whether the text that has the focus holds an input method's unfinished composition.
 bool composing(GtkWidget* focus) {
     return focus && GTK_IS_TEXT(focus) && g_object_get_data(G_OBJECT(focus), preeditKey) != nullptr;
+}
+
+#ifdef GDK_WINDOWING_X11
+// A toplevel's place and size on the screen, from the X server (the toolkit keeps none).
+std::optional<SettingsWindowRect> screenFrame(Gtk::Window& window) {
+    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window.gobj()));
+    if (!surface || !GDK_IS_X11_SURFACE(surface) || !gdk_surface_get_mapped(surface)) return std::nullopt;
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_surface_get_display(surface));
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(display, GDK_SURFACE_XID(surface), DefaultRootWindow(display), 0, 0, &x, &y,
+                          &child);
+    return SettingsWindowRect{x, y, gdk_surface_get_width(surface), gdk_surface_get_height(surface)};
+}
+#endif
+
+// The part of the owner's monitor (else the first one) that panels and docks leave free, where
+// the desktop says (X11's work area), else the whole monitor.
+std::optional<SettingsWindowRect> workArea(Gtk::Window* owner) {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return std::nullopt;
+    GdkMonitor* monitor = nullptr;
+    if (GdkSurface* surface = owner ? gtk_native_get_surface(GTK_NATIVE(owner->gobj())) : nullptr)
+        monitor = gdk_display_get_monitor_at_surface(display, surface);
+    GObjectRef<GdkMonitor> first;
+    if (!monitor) {
+        GListModel* monitors = gdk_display_get_monitors(display);
+        if (!monitors || g_list_model_get_n_items(monitors) == 0) return std::nullopt;
+        first = GObjectRef<GdkMonitor>::adopt(GDK_MONITOR(g_list_model_get_item(monitors, 0)));
+        monitor = first.get();
+    }
+    GdkRectangle area{};
+    gdk_monitor_get_geometry(monitor, &area);
+#ifdef GDK_WINDOWING_X11
+    if (GDK_IS_X11_MONITOR(monitor)) {
+        GdkRectangle free{};
+        gdk_x11_monitor_get_workarea(monitor, &free);
+        if (free.width > 0 && free.height > 0) area = free;
+    }
+#endif
+    if (area.width <= 0 || area.height <= 0) return std::nullopt;
+    return SettingsWindowRect{area.x, area.y, area.width, area.height};
 }
 
 }  // namespace
@@ -107,10 +153,24 @@ MirlSettingsWindow::MirlSettingsWindow() {
     set_size_request(settingsWidth, settingsHeight);
     add_css_class("mirl-settings-window");
     installKitStyles();
+    // The titlebar names the window above its section list, as the desktop's own settings
+    // windows do; the pane's heading joins it once scrolled away.
+    name_.add_css_class("mirl-settings-titlebar-name");
+    name_.set_name("settings-titlebar-name");
+    titlebar_.pack_start(name_);
     titlebar_.set_title_widget(heading_);
     titlebar_.add_css_class("flat");
     titlebar_.add_css_class("mirl-settings-titlebar");
     set_titlebar(titlebar_);
+    signal_map().connect([this] { moveToPlace(); });
+    // A window manager may still place the window its own way as it takes it on (openbox does,
+    // now and then): once it has the window and gives it the keyboard, it is moved again.
+    property_is_active().signal_changed().connect([this] {
+        if (!is_active() || !placing_) return;
+        moveToPlace();
+        // After that the window stands where the user puts it.
+        placing_ = false;
+    });
 
     // The shortcuts come first, whatever has the focus.
     auto shortcuts = Gtk::EventControllerKey::create();
@@ -137,6 +197,42 @@ MirlSettingsWindow::MirlSettingsWindow() {
 MirlSettingsWindow::~MirlSettingsWindow() {
     rootChange_.disconnect();
     unset_child();
+}
+
+void MirlSettingsWindow::placeOver(Gtk::Window* owner) {
+    if (owner)
+        set_transient_for(*owner);
+    else
+        unset_transient_for();
+    if (get_visible()) return;
+    const auto area = workArea(owner);
+    if (!area) return;
+    std::optional<SettingsWindowRect> ownerFrame;
+#ifdef GDK_WINDOWING_X11
+    if (owner) ownerFrame = screenFrame(*owner);
+#endif
+    // Its surface holds the window's frame margins (the toolkit's client-side decoration) too.
+    gtk_widget_realize(GTK_WIDGET(gobj()));
+    double left = 0, top = 0;
+    gtk_native_get_surface_transform(GTK_NATIVE(gobj()), &left, &top);
+    const int marginsX = static_cast<int>(2 * left), marginsY = static_cast<int>(2 * top);
+    placed_ = settingsWindowFrame(*area, ownerFrame, settingsWidth + marginsX, settingsHeight + marginsY);
+    placing_ = true;
+    set_default_size(settingsWidth, placed_->height - marginsY);
+    set_size_request(settingsWidth, placed_->height - marginsY);
+}
+
+void MirlSettingsWindow::moveToPlace() {
+#ifdef GDK_WINDOWING_X11
+    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(gobj()));
+    if (!placed_ || !placing_ || !surface || !GDK_IS_X11_SURFACE(surface)) return;
+    const auto frame = screenFrame(*this);
+    if (frame && frame->x == placed_->x && frame->y == placed_->y) return;
+    // The window manager places a new window as it likes (openbox: centred over the window it
+    // belongs to, whatever the panels): asked to move it, it puts it where it was placed.
+    XMoveWindow(GDK_DISPLAY_XDISPLAY(gdk_surface_get_display(surface)), GDK_SURFACE_XID(surface), placed_->x,
+                placed_->y);
+#endif
 }
 
 void MirlSettingsWindow::showSection(WindowContext& state, const std::string& section) {

@@ -5,9 +5,11 @@
 #include <gtkmm/window.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/base/AnimatedValue.h"
+#include "core/settings/SettingsPaneRules.h"
 
 namespace mirl {
 
@@ -43,10 +45,10 @@ private:
     guint tick_ = 0;
 };
 
-// The one settings window: fixed at 820 by 680, showing the settings of one browser window.
-// Ctrl+F and Ctrl+1…9 reach the search field and the sections wherever the focus is (not while
-// an input method composes in a field); Escape closes it. Once the pane's heading has scrolled
-// away, its title shows in the titlebar.
+// The one settings window: fixed at 820 by 680 (less tall on a short screen), showing the settings of one
+// browser window. Ctrl+F and Ctrl+1…9 reach the search field and the sections wherever the focus is (not
+// while an input method composes in a field); Escape closes it. Once the pane's heading has scrolled away,
+// its title shows in the titlebar.
 class MirlSettingsWindow final : public Gtk::Window {
 public:
     MirlSettingsWindow();
@@ -54,6 +56,11 @@ public:
 
     // Makes the content anew for the window state at the section (an unknown one is "general").
     void showSection(WindowContext& state, const std::string& section);
+    // Opens over its browser window and stays above it, within the work area of that window's
+    // monitor, as tall as that area lets it be; shown already, it stays where it is.
+    void placeOver(Gtk::Window* owner);
+    // Where it was placed last, on the screen (none before it is placed).
+    const std::optional<SettingsWindowRect>& placedFrame() const { return placed_; }
     std::string section() const;
     SettingsView* view() { return view_.get(); }
     // The applications' section while the websites section shows; none otherwise.
@@ -62,13 +69,20 @@ public:
     PasswordSettingsView* passwords();
     SettingsTitlebarHeading& titlebarHeading() { return heading_; }
     Gtk::Label& titlebarTitle() { return heading_.label(); }
+    // The window's name at the start of the titlebar, above the section list.
+    Gtk::Label& titlebarName() { return name_; }
 
 private:
     bool shortcutPressed(unsigned key, Gdk::ModifierType state);
     void followTitlebar();
     void watchPreedit();
 
+    void moveToPlace();
+
     Gtk::HeaderBar titlebar_;
+    Gtk::Label name_{"settings"};
+    std::optional<SettingsWindowRect> placed_;
+    bool placing_ = false;
     SettingsTitlebarHeading heading_;
     std::unique_ptr<SettingsView> view_;
     sigc::connection rootChange_;

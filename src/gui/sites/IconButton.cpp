@@ -154,6 +154,13 @@ ChromeLoadingIndicator::~ChromeLoadingIndicator() {
     if (tick_) remove_tick_callback(tick_);
 }
 
+std::int64_t ChromeLoadingIndicator::redrawRate() const {
+    GtkNative* native = gtk_widget_get_native(const_cast<GtkWidget*>(GTK_WIDGET(gobj())));
+    GskRenderer* renderer = native ? gtk_native_get_renderer(native) : nullptr;
+    return !renderer || GSK_IS_CAIRO_RENDERER(renderer) ? loadingIndicatorRate
+                                                        : loadingIndicatorWholeWindowRate;
+}
+
 void ChromeLoadingIndicator::followMotion() {
     reduceMotion_ = ChromeSettings::shared().reduceMotion();
     const bool turns = !reduceMotion_ && get_mapped();
@@ -163,8 +170,9 @@ void ChromeLoadingIndicator::followMotion() {
     } else if (turns && !tick_) {
         shownFrame_ = -1;
         tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
-            // Whatever the display's rate, the arc is drawn no more than 30 times a second.
-            std::int64_t frame = loadingIndicatorFrame(clock->get_frame_time());
+            // Whatever the display's rate, the arc is drawn no more than 30 times a second, and
+            // 10 under GL, where a redraw may render the whole window.
+            std::int64_t frame = loadingIndicatorFrame(clock->get_frame_time(), redrawRate());
             if (frame != shownFrame_) {
                 shownFrame_ = frame;
                 queue_draw();

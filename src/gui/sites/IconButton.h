@@ -77,6 +77,8 @@ public:
     // only while it is on screen as well.
     bool animating() const { return !reduceMotion_; }
     bool ticking() const { return tick_ != 0; }
+    // How many times a second it redraws at most, by the renderer of its window.
+    std::int64_t redrawRate() const;
 
 private:
     void followMotion();

@@ -186,6 +186,7 @@ void GtkWindowCoordinator::showSettingsWindow(BrowserWindowState& state, const s
         rebuild = true;
     }
     if (rebuild) settings_->showSection(state, section);
+    settings_->placeOver(windowFor(state));
     settings_->present();
 }
 

@@ -6,6 +6,34 @@
 namespace mirl {
 namespace {
 
+TEST(SettingsWindowRules, TheWindowOpensOverItsBrowserWindowWithinTheWorkArea) {
+    using R = SettingsWindowRect;
+    struct Case {
+        const char* what;
+        R workArea;
+        std::optional<R> owner;
+        R frame;
+    };
+    const Case cases[] = {
+        {"centred over its window", {0, 0, 1280, 900}, R{100, 50, 1000, 800}, {190, 110, 820, 680}},
+        {"centred on the area without one", {0, 0, 1280, 900}, std::nullopt, {230, 110, 820, 680}},
+        {"a window low on the screen: up to the area's bottom",
+         {0, 0, 1280, 900},
+         R{0, 600, 800, 600},
+         {0, 220, 820, 680}},
+        {"a panel at the top: below it", {0, 40, 1280, 860}, R{0, 0, 600, 300}, {0, 40, 820, 680}},
+        {"a short screen: as tall as the area", {0, 0, 1366, 600}, R{0, 0, 1366, 600}, {273, 0, 820, 600}},
+        {"a panel at the bottom of a short screen",
+         {0, 0, 1024, 500},
+         R{0, 0, 1024, 768},
+         {102, 0, 820, 500}},
+        {"a second monitor's area", {1280, 0, 1920, 1080}, R{1300, 100, 900, 700}, {1340, 110, 820, 680}},
+        {"a narrow area keeps the left edge", {0, 0, 700, 900}, R{0, 0, 700, 900}, {0, 110, 820, 680}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(settingsWindowFrame(c.workArea, c.owner, 820, 680), c.frame) << c.what;
+}
+
 TEST(GeneralPaneRules, SleepTitlesTurnIntoHoursFromSixtyMinutes) {
     struct Case {
         std::int64_t minutes;

@@ -123,26 +123,29 @@ TEST(ChromeControls, PressFeedbackAndTheLoadingIndicator) {
     EXPECT_DOUBLE_EQ(loadingIndicatorAngle(Date{0.425}, true), -90);
 }
 
-TEST(ChromeControls, TheLoadingArcIsRedrawnAtMostThirtyTimesASecond) {
+TEST(ChromeControls, TheLoadingArcIsRedrawnAtMostThirtyTimesASecondAndTenUnderGL) {
     // Frame times of displays of several rates over one second, with a little jitter: after the
-    // first picture the arc is redrawn when the frame's thirtieth of a second differs from the
-    // one last drawn.
+    // first picture the arc is redrawn when the frame's slot (a thirtieth of a second, a tenth
+    // under GL) differs from the one last drawn.
     struct Case {
+        std::int64_t limit;
         double rate;
         int most;
         int least;
     };
-    for (Case display : {Case{24, 24, 23}, Case{30, 30, 29}, Case{60, 30, 29}, Case{75, 30, 29},
-                         Case{120, 30, 29}, Case{144, 30, 29}, Case{240, 30, 29}}) {
-        SCOPED_TRACE(display.rate);
+    for (Case display :
+         {Case{30, 24, 24, 23}, Case{30, 30, 30, 29}, Case{30, 60, 30, 29}, Case{30, 75, 30, 29},
+          Case{30, 120, 30, 29}, Case{30, 144, 30, 29}, Case{30, 240, 30, 29}, Case{10, 24, 10, 9},
+          Case{10, 60, 10, 9}, Case{10, 144, 10, 9}}) {
+        SCOPED_TRACE(testing::Message() << display.rate << " under " << display.limit);
         std::int64_t start = 1'734'000'000'123'456;  // a frame clock's time in microseconds
-        std::int64_t shown = loadingIndicatorFrame(start);
+        std::int64_t shown = loadingIndicatorFrame(start, display.limit);
         int draws = 0;
         int frames = static_cast<int>(display.rate);
         for (int i = 0; i < frames; ++i) {
             std::int64_t jitter = (i % 3) - 1;  // ±1 µs
             std::int64_t time = start + static_cast<std::int64_t>(i * 1e6 / display.rate) + jitter;
-            std::int64_t frame = loadingIndicatorFrame(time);
+            std::int64_t frame = loadingIndicatorFrame(time, display.limit);
             if (frame != shown) {
                 shown = frame;
                 ++draws;
@@ -157,6 +160,9 @@ TEST(ChromeControls, TheLoadingArcIsRedrawnAtMostThirtyTimesASecond) {
     EXPECT_EQ(loadingIndicatorFrame(33'334), 1);
     EXPECT_EQ(loadingIndicatorFrame(-1), -1);
     EXPECT_EQ(loadingIndicatorFrame(-33'334), -2);
+    EXPECT_EQ(loadingIndicatorWholeWindowRate, 10);
+    EXPECT_EQ(loadingIndicatorFrame(99'999, loadingIndicatorWholeWindowRate), 0);
+    EXPECT_EQ(loadingIndicatorFrame(100'000, loadingIndicatorWholeWindowRate), 1);
 }
 
 }  // namespace

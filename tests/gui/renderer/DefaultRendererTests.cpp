@@ -1,10 +1,13 @@
 #include <gsk/gsk.h>
 #include <gtest/gtest.h>
+#include <gtkmm/init.h>
+#include <gtkmm/window.h>
 
 #include <string>
 
 #include "core/app/ApplicationDownloads.h"
 #include "core/downloads/DownloadManager.h"
+#include "core/sites/ChromeControls.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/library/DownloadRow.h"
@@ -153,4 +156,26 @@ TEST_F(DefaultRendererTest, ADeletedDownloadsNameIsStruckThrough) {
     ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window().gobj()), 3));
     for (auto* row : page()->rows())
         EXPECT_EQ(drawsAStrikeLine(row->nameLabel()), row->item().fileMissing) << row->item().name;
+}
+
+// Under GL a picture of the arc may render the whole window (the software driver keeps no
+// buffer age): the arc is drawn a third as often as under cairo.
+TEST(DefaultRendererArc, TheArcRedrawsTenTimesASecondUnderGLAndThirtyUnderCairo) {
+    ASSERT_TRUE(gtk_init_check()) << "no display";
+    Gtk::init_gtkmm_internals();
+    GObject* display = G_OBJECT(gdk_display_get_default());
+    for (const bool cairo : {false, true}) {
+        // The renderer the program picks for its windows on a software driver, or the toolkit's.
+        if (cairo) g_object_set_data_full(display, "gsk-renderer", g_strdup("cairo"), g_free);
+        Gtk::Window window;
+        ChromeLoadingIndicator arc;
+        window.set_child(arc);
+        gtk_widget_realize(GTK_WIDGET(window.gobj()));
+        g_object_set_data(display, "gsk-renderer", nullptr);
+        GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window.gobj()));
+        ASSERT_NE(renderer, nullptr);
+        ASSERT_EQ(static_cast<bool>(GSK_IS_CAIRO_RENDERER(renderer)), cairo);
+        EXPECT_EQ(arc.redrawRate(), cairo ? loadingIndicatorRate : loadingIndicatorWholeWindowRate) << cairo;
+        window.unset_child();
+    }
 }

@@ -25,6 +25,7 @@
 #include "support/WindowFixture.h"
 #include "support/WindowPicture.h"
 #include "support/xinput/XPointer.h"
+#include "support/xinput/XScreen.h"
 
 namespace mirl::test {
 namespace {
@@ -691,6 +692,45 @@ TEST_F(SettingsWindowTest, EachPaneFitsTheFixedWindowLightAndDark) {
         }
     }
     g_object_set(gtkSettings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
+}
+
+// On a screen whose panel leaves less height than the window's 680 points, the settings window
+// opens whole within the free part, over the browser window it belongs to and kept above it by
+// the window manager; its titlebar names it.
+TEST_F(SettingsWindowTest, OpensWithinTheWorkAreaOverItsBrowserWindow) {
+    BottomPanel panel(560);
+    ASSERT_TRUE(runMainLoopUntil([] { return BottomPanel::workArea().height == 560; }, 10))
+        << "the window manager keeps no work area: " << BottomPanel::workArea().height;
+    Gtk::Window owner;
+    owner.set_default_size(1000, 500);
+    owner.present();
+    ASSERT_TRUE(runMainLoopUntil([&] { return owner.get_mapped() && owner.is_active(); }, 30));
+    settings.placeOver(&owner);
+    open("general");
+    EXPECT_EQ(settings.get_transient_for(), &owner);
+    // Whole within the free part.
+    GdkRectangle frame{}, ownerFrame{};
+    const auto placed = [&] {
+        frame = screenFrame(settings);
+        ownerFrame = screenFrame(owner);
+        return frame.y >= 0 && frame.y + frame.height <= 560 && frame.height > 400 && frame.x >= 0 &&
+               frame.x + frame.width <= 1280;
+    };
+    EXPECT_TRUE(runMainLoopUntil(placed, 10)) << frame.x << "," << frame.y << " " << frame.width << "×"
+                                               << frame.height << " over " << ownerFrame.x << ","
+                                               << ownerFrame.y << " " << ownerFrame.width << "×"
+                                               << ownerFrame.height;
+    EXPECT_EQ(settings.get_width(), 820);
+    EXPECT_LT(settings.get_height(), 560);
+    // The pane scrolls in the shorter window; the titlebar names the window.
+    auto adjustment = view().scroller().get_vadjustment();
+    ASSERT_TRUE(runMainLoopUntil([&] { return adjustment->get_upper() > adjustment->get_page_size(); }, 10));
+    EXPECT_EQ(settings.titlebarName().get_text(), "settings");
+    EXPECT_TRUE(settings.titlebarName().get_mapped());
+    waitForFrames(GTK_WIDGET(settings.gobj()), 3);
+    saveWindowPicture(GTK_WIDGET(settings.gobj()), "settings-short-screen");
+    settings.set_visible(false);
+    settings.unset_transient_for();
 }
 
 }  // namespace
