@@ -4,6 +4,7 @@
 #include <gtkmm/window.h>
 
 #include "gui/settings/MirlSettingsWindow.h"
+#include "gui/ui/KeyWindow.h"
 #include "gui/windows/MirlBrowserWindow.h"
 
 namespace mirl {
@@ -59,8 +60,8 @@ void ApplicationActivityFeed::watch(Gtk::Window* window) {
         watched.identity = window;
         if (dynamic_cast<MirlSettingsWindow*>(window)) watched.kind = Desktop::WindowKind::settings;
     }
-    watched.connections.push_back(
-        window->property_is_active().signal_changed().connect([this, window] { activeChanged(window); }));
+    for (auto& connection : watchKeyWindow(*window, [this, window](bool key) { keyChanged(window, key); }))
+        watched.connections.push_back(connection);
     // The surface that tells of minimizing comes and goes with the window's realization.
     watched.connections.push_back(window->signal_realize().connect([this, window] { watchSurface(window); }));
     watched.connections.push_back(window->signal_unrealize().connect([this, window] {
@@ -103,12 +104,12 @@ void ApplicationActivityFeed::unwatchSurface(Watched& watched) {
     watched.surface.reset();
 }
 
-void ApplicationActivityFeed::activeChanged(Gtk::Window* window) {
+void ApplicationActivityFeed::keyChanged(Gtk::Window* window, bool key) {
     // The application's own activity first: whoever hears of the window may ask for it.
     check();
     auto found = windows_.find(window);
     if (found == windows_.end()) return;
-    if (window->is_active())
+    if (key)
         desktop_.windowDidBecomeKey.emit(found->second.identity, found->second.kind);
     else
         desktop_.windowDidResignKey.emit(found->second.identity);
@@ -120,10 +121,12 @@ void ApplicationActivityFeed::watchToplevels() {
         auto window = GObjectRef<GObject>::adopt(G_OBJECT(g_list_model_get_item(toplevels_.get(), i)));
         // The application's own windows are watched with their identity.
         if (gtk_window_get_application(GTK_WINDOW(window.get())) == application_->gobj()) continue;
-        unsigned long handler =
-            g_signal_connect_swapped(window.get(), "notify::is-active",
-                                     G_CALLBACK(+[](ApplicationActivityFeed* feed) { feed->check(); }), this);
-        toplevelWatches_.emplace_back(std::move(window), handler);
+        for (const char* change : {"notify::is-active", "notify::visible"}) {
+            unsigned long handler = g_signal_connect_swapped(
+                window.get(), change, G_CALLBACK(+[](ApplicationActivityFeed* feed) { feed->check(); }),
+                this);
+            toplevelWatches_.emplace_back(window, handler);
+        }
     }
 }
 
@@ -135,7 +138,7 @@ void ApplicationActivityFeed::unwatchToplevels() {
 bool ApplicationActivityFeed::anyActive() const {
     for (guint i = 0, count = g_list_model_get_n_items(toplevels_.get()); i < count; ++i) {
         auto window = GObjectRef<GObject>::adopt(G_OBJECT(g_list_model_get_item(toplevels_.get(), i)));
-        if (gtk_window_is_active(GTK_WINDOW(window.get()))) return true;
+        if (isKeyWindow(GTK_WINDOW(window.get()))) return true;
     }
     return false;
 }

@@ -17,7 +17,8 @@ typedef struct _GdkSurface GdkSurface;
 namespace mirl {
 
 // Tells the desktop model whether one of the program's windows has the focus, and which window
-// took it, lost it, was minimized or closed. When none has the focus any more, the application
+// took it, lost it, was minimized or closed (a hidden window has no focus, whatever the toolkit's
+// flag it kept says). When none has the focus any more, the application
 // resigned active: after a moment, so the focus passing from one of its windows to another
 // doesn't count. Every window of the process counts for the application's activity, also those
 // the toolkit opens for us (a file chooser's dialog) and any not added to the application.
@@ -45,7 +46,7 @@ private:
     void watch(Gtk::Window* window);
     void watchSurface(Gtk::Window* window);
     void unwatchSurface(Watched& watched);
-    void activeChanged(Gtk::Window* window);
+    void keyChanged(Gtk::Window* window, bool key);
     void check();
     bool anyActive() const;
     void watchToplevels();

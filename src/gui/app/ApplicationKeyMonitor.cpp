@@ -16,6 +16,7 @@
 #include "gui/omnibar/OmnibarOverlay.h"
 #include "gui/page/RecentInput.h"
 #include "gui/page/WindowPageKeys.h"
+#include "gui/ui/KeyWindow.h"
 #include "gui/ui/ViewUpdate.h"
 #include "gui/windows/MirlBrowserWindow.h"
 #include "web/WebKitAdapter.h"
@@ -46,7 +47,7 @@ public:
 
     bool isBrowserWindow() const override { return true; }
     bool onboardingVisible() const override { return state_.application.onboardingVisible.get(); }
-    bool isKeyWindow() const override { return window_.is_active(); }
+    bool isKeyWindow() const override { return mirl::isKeyWindow(window_); }
     bool hasAttachedSheet() const override { return window_.hasAttachedSheet(); }
     bool omnibarVisible() const override { return state_.omnibar.visible.get(); }
     // The address bar's own field, not any text field of the window (the find bar's, say).

@@ -1,7 +1,5 @@
 #include "gui/app/ApplicationMenuModel.h"
 
-#include "gui/page/PageContextMenu.h"
-
 #include <gdkmm/clipboard.h>
 #include <gdkmm/display.h>
 
@@ -12,6 +10,8 @@
 #include "core/tabs/BrowserTab.h"
 #include "core/web/WebPage.h"
 #include "core/windows/BrowserWindowState.h"
+#include "gui/page/PageContextMenu.h"
+#include "gui/ui/KeyWindow.h"
 #include "gui/windows/GtkWindowCoordinator.h"
 #include "gui/windows/MirlBrowserWindow.h"
 #include "web/WebKitAdapter.h"
@@ -35,7 +35,7 @@ ApplicationMenuModel::ApplicationMenuModel(Glib::RefPtr<Gtk::Application> gtkApp
 
 BrowserWindowState* ApplicationMenuModel::activeWindow() const {
     for (const auto& state : application_.windows.get())
-        if (auto* window = coordinator_.windowFor(*state); window && window->is_active()) return state.get();
+        if (auto* window = coordinator_.windowFor(*state); window && isKeyWindow(*window)) return state.get();
     auto* focused = coordinator_.focused();
     for (const auto& state : application_.windows.get())
         if (state.get() == focused) return focused;

@@ -7,6 +7,7 @@
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
+#include "gui/ui/KeyWindow.h"
 #include "gui/windows/MirlBrowserWindow.h"
 #include "web/WebKitPage.h"
 
@@ -125,7 +126,7 @@ bool WindowPageKeys::route(GtkEventControllerKey* controller, bool down, guint k
 
 bool WindowPageKeys::onboardingVisible() const { return window_.state().application.onboardingVisible.get(); }
 bool WindowPageKeys::hasAttachedSheet() const { return window_.hasAttachedSheet(); }
-bool WindowPageKeys::isKeyWindow() const { return window_.is_active(); }
+bool WindowPageKeys::isKeyWindow() const { return mirl::isKeyWindow(window_); }
 bool WindowPageKeys::omnibarVisible() const { return window_.state().omnibar.visible.get(); }
 bool WindowPageKeys::findVisible() const { return window_.state().find.visible.get(); }
 bool WindowPageKeys::sidebarVisible() const { return window_.state().sidebar.sidebarVisible.get(); }

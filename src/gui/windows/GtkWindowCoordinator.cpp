@@ -11,8 +11,9 @@
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/app/DestructiveAlert.h"
-#include "gui/ui/ViewUpdate.h"
 #include "gui/settings/MirlSettingsWindow.h"
+#include "gui/ui/KeyWindow.h"
+#include "gui/ui/ViewUpdate.h"
 #include "gui/windows/AuxiliaryWindows.h"
 #include "gui/windows/MirlBrowserWindow.h"
 
@@ -69,8 +70,8 @@ void GtkWindowCoordinator::makeWindow(BrowserWindowState& state) {
     gtkApplication_->add_window(*window);
     auto* made = window.get();
     made->signal_close_request().connect([this, made] { return closeRequested(*made); }, false);
-    made->property_is_active().signal_changed().connect([this, made] {
-        if (made->is_active()) {
+    watchKeyWindow(*made, [this, made](bool key) {
+        if (key) {
             windowBecameKey(*made);
             windowDidBecomeKey(made->state());
         } else
@@ -143,7 +144,7 @@ void GtkWindowCoordinator::releaseWindow(std::shared_ptr<BrowserWindowState> sta
 }
 
 void GtkWindowCoordinator::present(BrowserWindowState& state) {
-    if (auto* window = windowFor(state)) window->present();
+    if (auto* window = windowFor(state)) presentOwnWindow(*window);
 }
 
 void GtkWindowCoordinator::orderOut(BrowserWindowState& state) {
@@ -161,12 +162,17 @@ void GtkWindowCoordinator::setOnboardingLock(BrowserWindowState& state, bool loc
 
 bool GtkWindowCoordinator::isActive() const {
     for (auto* window : gtkApplication_->get_windows())
-        if (window->is_active()) return true;
+        if (isKeyWindow(*window)) return true;
     return false;
 }
 
 bool GtkWindowCoordinator::auxiliaryWindowIsKey() const {
-    return (about_ && about_->is_active()) || (settings_ && settings_->is_active());
+    return (about_ && isKeyWindow(*about_)) || (settings_ && isKeyWindow(*settings_));
+}
+
+void GtkWindowCoordinator::presentOwnWindow(Gtk::Window& window) {
+    if (!window.get_application()) gtkApplication_->add_window(window);
+    window.present();
 }
 
 void GtkWindowCoordinator::showAboutWindow() {
@@ -175,7 +181,7 @@ void GtkWindowCoordinator::showAboutWindow() {
         gtkApplication_->add_window(*about_);
         watchAuxiliaryWindow(*about_);
     }
-    about_->present();
+    presentOwnWindow(*about_);
 }
 
 void GtkWindowCoordinator::showSettingsWindow(BrowserWindowState& state, const std::string& section, bool rebuild) {
@@ -187,7 +193,7 @@ void GtkWindowCoordinator::showSettingsWindow(BrowserWindowState& state, const s
     }
     if (rebuild) settings_->showSection(state, section);
     settings_->placeOver(windowFor(state));
-    settings_->present();
+    presentOwnWindow(*settings_);
 }
 
 void GtkWindowCoordinator::closeSettingsWindow() {
@@ -206,8 +212,8 @@ bool GtkWindowCoordinator::isBrowserWindow(const Gtk::Window* window) const {
 
 void GtkWindowCoordinator::watchAuxiliaryWindow(Gtk::Window& window) {
     auto* watched = &window;
-    window.property_is_active().signal_changed().connect([this, watched] {
-        if (watched->is_active()) windowBecameKey(*watched);
+    watchKeyWindow(window, [this, watched](bool key) {
+        if (key) windowBecameKey(*watched);
     });
     // Hiding takes the focus away before the hide signal; whether the window was key is read
     // from the bookkeeping, which still names it.
@@ -241,7 +247,7 @@ void GtkWindowCoordinator::auxiliaryWindowHidden(Gtk::Window& window, bool wasKe
 void GtkWindowCoordinator::returnFocus(Gtk::Window* window) {
     Gtk::Window* key = nullptr;
     for (auto* candidate : gtkApplication_->get_windows())
-        if (candidate->is_active()) key = candidate;
+        if (isKeyWindow(*candidate)) key = candidate;
     // The return window may have gone meanwhile.
     if (window && window != about_.get() && window != settings_.get() && !isBrowserWindow(window)) window = nullptr;
     if (window && window->get_visible()) {

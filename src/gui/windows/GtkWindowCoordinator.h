@@ -54,6 +54,10 @@ private:
     // the close sequence. True stops the close.
     bool closeRequested(MirlBrowserWindow& window);
     void installActions();
+    // Shows one of the application's windows that may have been hidden: the toolkit's C++ side
+    // takes a window out of its application as it hides, and a window shown again rejoins it, or
+    // the application would neither count it nor hear of its focus.
+    void presentOwnWindow(Gtk::Window& window);
     // Focus bookkeeping: the window that became key last, and the one the About window gives
     // the focus back to when it closes (the settings window has none and falls back to the
     // focused browser window).

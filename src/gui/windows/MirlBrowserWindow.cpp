@@ -18,6 +18,7 @@
 #include "gui/profiles/ProfileEditor.h"
 #include "gui/sidebar/SidebarHeader.h"
 #include "gui/sidebar/SidebarView.h"
+#include "gui/ui/KeyWindow.h"
 #include "gui/windows/BrowserToolbar.h"
 #include "gui/windows/WindowErrorAlert.h"
 #include "gui/windows/WindowRootView.h"
@@ -176,7 +177,7 @@ std::string MirlBrowserWindow::frameText() const {
 
 void MirlBrowserWindow::performClose() { close(); }
 
-bool MirlBrowserWindow::isKeyWindow() const { return is_active(); }
+bool MirlBrowserWindow::isKeyWindow() const { return mirl::isKeyWindow(*this); }
 
 bool MirlBrowserWindow::isVisible() const { return get_visible() && get_mapped(); }
 
@@ -303,7 +304,13 @@ void MirlBrowserWindow::setFrameSize(Size size) {
     if (is_maximized()) unmaximize();
 }
 
-void MirlBrowserWindow::orderFront() { present(); }
+void MirlBrowserWindow::orderFront() {
+    // The toolkit's C++ side took the window out of its application as it hid.
+    if (!get_application())
+        if (auto application = std::dynamic_pointer_cast<Gtk::Application>(Gio::Application::get_default()))
+            application->add_window(*this);
+    present();
+}
 
 NativeWindow::DisplayState MirlBrowserWindow::displayState() const {
     if (is_fullscreen()) return DisplayState::fullScreen;

@@ -1,8 +1,10 @@
+#include <glibmm/main.h>
+
 #include "gui/page/ShellPageFixture.h"
 #include "gui/settings/MirlSettingsWindow.h"
+#include "gui/ui/KeyWindow.h"
 #include "gui/windows/AuxiliaryWindows.h"
-
-#include <glibmm/main.h>
+#include "support/xinput/XPointer.h"
 
 using namespace mirl;
 
@@ -12,8 +14,11 @@ class AuxiliaryFocusTest : public test::ShellPageTest {
 protected:
     AuxiliaryFocusTest() { pages_["/one"] = "<html><head><title>one</title></head><body>one</body></html>"; }
 
+    // Shown, active and holding the server's keyboard: a window hidden while it had the focus
+    // keeps the toolkit's active flag.
     bool becomesKey(Gtk::Window& window) {
-        return test::runMainLoopUntil([&] { return window.is_active(); });
+        return test::runMainLoopUntil(
+            [&] { return isKeyWindow(window) && test::XPointer::holdsKeyboard(window); });
     }
 };
 
@@ -40,16 +45,21 @@ TEST_F(AuxiliaryFocusTest, ClosingTheAboutOrSettingsWindowGivesTheFocusBackToThe
     // A window that was not key when it closed takes nothing back.
     coordinator->showAboutWindow();
     ASSERT_TRUE(becomesKey(*about));
+    fprintf(stderr, "DEBUG present browser\n");
     window().present();
     ASSERT_TRUE(becomesKey(window()));
+    fprintf(stderr, "DEBUG show settings\n");
     coordinator->showSettingsWindow(state(), "general", false);
     ASSERT_TRUE(becomesKey(*coordinator->settingsWindow()));
+    fprintf(stderr, "DEBUG hide about\n");
     about->hide();
     // Past every idle step the hiding queued.
     bool idle = false;
     Glib::signal_idle().connect_once([&] { idle = true; }, Glib::PRIORITY_LOW);
     ASSERT_TRUE(test::runMainLoopUntil([&] { return idle; }));
-    EXPECT_TRUE(coordinator->settingsWindow()->is_active());
+    EXPECT_TRUE(isKeyWindow(*coordinator->settingsWindow()));
+    EXPECT_TRUE(test::XPointer::holdsKeyboard(*coordinator->settingsWindow()));
+    EXPECT_FALSE(isKeyWindow(*about));
 }
 
 }  // namespace
