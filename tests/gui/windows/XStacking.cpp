@@ -1,6 +1,9 @@
 #include "XStacking.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+
+#include "support/xinput/XPointer.h"
 
 namespace mirl::test {
 
@@ -42,19 +45,42 @@ StackedWindow framedWindow(::Display* display, ::Window window, int depth) {
     return own;
 }
 
+// The window the window manager names as its own on the root window: openbox keeps it mapped,
+// off the screen, at the top of the stack.
+::Window windowManagerWindow(::Display* display) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, left = 0;
+    unsigned char* data = nullptr;
+    ::Window own = 0;
+    if (XGetWindowProperty(display, DefaultRootWindow(display),
+                           XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False, XA_WINDOW,
+                           &type, &format, &items, &left, &data) == Success &&
+        data) {
+        if (items == 1 && format == 32) own = *reinterpret_cast<::Window*>(data);
+        XFree(data);
+    }
+    return own;
+}
+
 }  // namespace
 
 std::vector<StackedWindow> stackedWindows() {
     std::vector<StackedWindow> out;
+    // Windows may go while they are read.
+    IgnoredServerErrors ignored;
     ::Display* display = XOpenDisplay(nullptr);
     if (!display) return out;
     ::Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
+    const ::Window windowManager = windowManagerWindow(display);
     // The server lists the root's children from the bottom of the stack to the top.
     if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
         for (unsigned i = 0; i < count; ++i) {
+            if (children[i] == windowManager) continue;
             XWindowAttributes attributes;
-            if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable)
+            if (!XGetWindowAttributes(display, children[i], &attributes) ||
+                attributes.map_state != IsViewable)
                 continue;
             out.push_back(framedWindow(display, children[i], 2));
         }

@@ -1,9 +1,11 @@
 #include "support/xinput/XPointer.h"
 
 #include <X11/Xlib.h>
-#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <gdk/x11/gdkx.h>
+
+#include "support/MainLoop.h"
 
 namespace mirl::test {
 
@@ -17,7 +19,23 @@ Display* display() {
     return own;
 }
 
+// The handler before the outermost IgnoredServerErrors, and how many live.
+XErrorHandler handlerBeforeIgnoring = nullptr;
+int ignoring = 0;
+
+int ignoreError(Display*, XErrorEvent*) { return 0; }
+
 }  // namespace
+
+IgnoredServerErrors::IgnoredServerErrors() {
+    if (ignoring++ == 0) handlerBeforeIgnoring = XSetErrorHandler(ignoreError);
+}
+
+IgnoredServerErrors::~IgnoredServerErrors() {
+    // The replies to what was asked meanwhile arrive while errors are still ignored.
+    XSync(display(), False);
+    if (--ignoring == 0) XSetErrorHandler(handlerBeforeIgnoring);
+}
 
 XPointer::Point XPointer::at(Gtk::Widget& widget, double x, double y) {
     auto* native = widget.get_native();
@@ -137,12 +155,72 @@ std::optional<XPointer::Point> shownWindowUnder(Display* x, Window window, const
 }  // namespace
 
 std::optional<XPointer::Point> XPointer::shownWindow(const std::string& title) {
+    IgnoredServerErrors ignored;
     return shownWindowUnder(display(), DefaultRootWindow(display()), title, 2);
 }
 
+namespace {
+
+// The window's frame on the screen: the root's child that holds it (itself without a window
+// manager), where it is, and whether it is shown.
+struct Frame {
+    int x = 0, y = 0;
+    bool viewable = false;
+};
+
+Frame frameOf(Display* x, Window window) {
+    IgnoredServerErrors ignored;
+    Window root = DefaultRootWindow(x), parent = 0, top = window;
+    for (;;) {
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(x, top, &root, &parent, &children, &count)) return {};
+        if (children) XFree(children);
+        if (parent == root || parent == 0) break;
+        top = parent;
+    }
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(x, top, &attributes)) return {};
+    return {attributes.x, attributes.y, attributes.map_state == IsViewable};
+}
+
+}  // namespace
+
+bool XPointer::holdsKeyboard(Gtk::Window& window) {
+    if (!window.get_surface()) return false;
+    IgnoredServerErrors ignored;
+    const Window xid = gdk_x11_surface_get_xid(window.get_surface()->gobj());
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display(), &focus, &revert);
+    // Up from the focus to the root: the toolkit gives the focus to a child of its window.
+    while (focus != 0 && focus != PointerRoot) {
+        if (focus == xid) return true;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display(), focus, &root, &parent, &children, &count)) return false;
+        if (children) XFree(children);
+        if (focus == root) return false;
+        focus = parent;
+    }
+    return false;
+}
+
 void XPointer::place(Gtk::Window& window, int x, int y) {
-    XMoveWindow(display(), gdk_x11_surface_get_xid(window.get_surface()->gobj()), x, y);
+    Window xid = gdk_x11_surface_get_xid(window.get_surface()->gobj());
+    // A window manager places a new window by itself once it maps it, and carries out a move as a
+    // request later: the window is where it was asked to be only once its frame is there.
+    runMainLoopUntil([&] { return frameOf(display(), xid).viewable; }, 10);
+    XMoveWindow(display(), xid, x, y);
     XFlush(display());
+    runMainLoopUntil(
+        [&] {
+            XSync(display(), False);
+            Frame frame = frameOf(display(), xid);
+            return frame.x == x && frame.y == y;
+        },
+        10);
+    settle();
 }
 
 void XPointer::ignoreServerErrors() { gdk_x11_display_error_trap_push(gdk_display_get_default()); }
@@ -157,7 +235,8 @@ void XPointer::settle() {
 
 void XPointer::glide(Point from, Point to, int steps) {
     for (int i = 1; i <= steps; ++i) {
-        move({from.first + (to.first - from.first) * i / steps, from.second + (to.second - from.second) * i / steps});
+        move({from.first + (to.first - from.first) * i / steps,
+              from.second + (to.second - from.second) * i / steps});
         settle();
     }
 }

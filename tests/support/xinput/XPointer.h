@@ -36,6 +36,8 @@ public:
     // The screen centre of a shown top-level window of any process with that title, which
     // the keyboard then reaches; none while no such window is shown.
     static std::optional<Point> shownWindow(const std::string& title);
+    // Whether the X server sends the keyboard to the window: its focus is the window or inside it.
+    static bool holdsKeyboard(Gtk::Window& window);
     // Places a top-level window at (x, y) of the screen.
     static void place(Gtk::Window& window, int x, int y);
     // From now on, X errors are ignored rather than fatal.
@@ -44,6 +46,16 @@ public:
     static void settle();
     // Moves in steps from `from` to `to`, letting the toolkit see each step.
     static void glide(Point from, Point to, int steps = 8);
+};
+
+// While one lives, X errors are ignored rather than fatal: other clients' windows (a window
+// manager's frames among them) may go while a test reads them.
+class IgnoredServerErrors {
+public:
+    IgnoredServerErrors();
+    ~IgnoredServerErrors();
+    IgnoredServerErrors(const IgnoredServerErrors&) = delete;
+    IgnoredServerErrors& operator=(const IgnoredServerErrors&) = delete;
 };
 
 }  // namespace mirl::test
