@@ -23,31 +23,32 @@ std::optional<std::int64_t> ruleID(const JsonValue& rule) {
     return id->asInteger();
 }
 
-// The integers of a list member of the call's argument; throws for another shape.
-std::vector<std::int64_t> integerList(const JsonValue& argument, std::string_view member,
-                                      const std::string& api) {
+// The values of a list member of the call's argument, each of the kind `holds` accepts and
+// `take` reads; throws for another shape.
+template <class Value, class Holds, class Take>
+std::vector<Value> listOf(const JsonValue& argument, std::string_view member, const std::string& api, Holds holds,
+                          Take take) {
     const JsonValue* list = argument.isObject() ? argument.find(member) : nullptr;
     if (!list || list->isNull()) return {};
     if (!list->isArray()) throw ExtensionCallError("Wrong arguments for " + api + ".");
-    std::vector<std::int64_t> values;
+    std::vector<Value> values;
     for (const auto& value : list->asArray()) {
-        if (!value.isInteger()) throw ExtensionCallError("Wrong arguments for " + api + ".");
-        values.push_back(value.asInteger());
+        if (!holds(value)) throw ExtensionCallError("Wrong arguments for " + api + ".");
+        values.push_back(take(value));
     }
     return values;
 }
 
-std::vector<std::string> textList(const JsonValue& argument, std::string_view member,
-                                  const std::string& api) {
-    const JsonValue* list = argument.isObject() ? argument.find(member) : nullptr;
-    if (!list || list->isNull()) return {};
-    if (!list->isArray()) throw ExtensionCallError("Wrong arguments for " + api + ".");
-    std::vector<std::string> values;
-    for (const auto& value : list->asArray()) {
-        if (!value.isString()) throw ExtensionCallError("Wrong arguments for " + api + ".");
-        values.push_back(value.asString());
-    }
-    return values;
+std::vector<std::int64_t> integerList(const JsonValue& argument, std::string_view member, const std::string& api) {
+    return listOf<std::int64_t>(
+        argument, member, api, [](const JsonValue& v) { return v.isInteger(); },
+        [](const JsonValue& v) { return v.asInteger(); });
+}
+
+std::vector<std::string> textList(const JsonValue& argument, std::string_view member, const std::string& api) {
+    return listOf<std::string>(
+        argument, member, api, [](const JsonValue& v) { return v.isString(); },
+        [](const JsonValue& v) { return v.asString(); });
 }
 
 // The rules after an update's removals and additions; throws with the documented text when an
