@@ -10,6 +10,7 @@
 #include <gtkmm/settings.h>
 #include <gtkmm/snapshot.h>
 
+#include "core/ai/AIAccounts.h"
 #include "core/ai/AIAvailability.h"
 #include "core/ai/ChatComposerRules.h"
 #include "core/ai/ChatGPTAnswerContent.h"

@@ -11,6 +11,7 @@
 #include "core/base/Uuid.h"
 #include "core/sidebar/TabRowLook.h"
 #include "gui/sidebar/TabRow.h"
+#include "gui/ui/HoverTracking.h"
 
 namespace mirl {
 

@@ -7,6 +7,7 @@
 #include "core/base/GLibHandle.h"
 #include "core/base/MainQueue.h"
 #include "core/base/Text.h"
+#include "core/base/UrlValue.h"
 #include "core/extensions/ContentScripts.h"
 #include "core/extensions/DeclarativeNetRequest.h"
 #include "core/extensions/ExtensionAction.h"

@@ -15,9 +15,11 @@
 #include "core/sites/PopularSites.h"
 #include "core/start/StartTimerService.h"
 #include "core/sync/ICloudSync.h"
+#include "core/tabs/BrowserTab.h"
 #include "core/tabs/WebNotifications.h"
 #include "core/weather/WeatherService.h"
 #include "core/web/WebsiteDataStore.h"
+#include "core/windows/BrowserWindowState.h"
 #include "support/FakeDownloads.h"
 #include "support/FakeWebPage.h"
 

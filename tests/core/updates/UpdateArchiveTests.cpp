@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
+
 #include "core/updates/UpdateArchive.h"
 #include "support/TempDir.h"
 #include "support/UpdateArchives.h"

@@ -11,6 +11,8 @@
 #include "core/app/Appearance.h"
 #include "core/base/AtomicFile.h"
 #include "gui/ai/ChatApprovalViews.h"
+#include "gui/ai/ChatComposerSurface.h"
+#include "gui/ai/ChatDraftEditor.h"
 #include "gui/ai/ChatGPTCodeSnippet.h"
 #include "gui/ai/ChatGPTSearchView.h"
 #include "gui/ai/ChatModelMenu.h"

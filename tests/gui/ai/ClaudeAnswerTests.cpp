@@ -12,6 +12,7 @@
 #include "gui/ai/ChatApprovalViews.h"
 #include "gui/ai/ChatArchiveControls.h"
 #include "gui/ai/ChatConnectionRecovery.h"
+#include "gui/ai/ChatDraftEditor.h"
 #include "gui/ai/ChatGPTSearchView.h"
 #include "gui/ai/SavedChatHistory.h"
 #include "gui/page/PageArea.h"

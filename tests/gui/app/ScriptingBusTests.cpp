@@ -1,6 +1,7 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <gtkmm/application.h>
+#include <gtkmm/init.h>
 
 #include <string>
 
