@@ -906,6 +906,97 @@
       };
     }
 
+    // The web's requests of the pages the extension may reach, as the web processes tell of them
+    // before each leaves. The browser keeps each listener's filter, so that the web processes
+    // ask only about requests someone hears; a listener with "blocking" decides in time or not
+    // at all (the browser waits briefly, then lets the request go on).
+    if (permissionNames.has('webRequest')) {
+      const requestListeners = new Map();
+      let lastListener = 0;
+      const requestEvent = (name) => {
+        const target = event();
+        const numberOf = (listener) => {
+          for (const [number, held] of requestListeners)
+            if (held.listener === listener && held.name === name) return number;
+          return undefined;
+        };
+        target.addListener = (listener, filter, extraInfoSpec) => {
+          if (typeof listener !== 'function' || numberOf(listener) !== undefined) return;
+          const number = ++lastListener;
+          requestListeners.set(number, {listener, name});
+          target.listeners.push(listener);
+          request('webRequest.addListener', [name, number, copy(filter) || {},
+            Array.isArray(extraInfoSpec) ? extraInfoSpec.filter((option) => typeof option === 'string') : []])
+            .catch((error) => {
+              requestListeners.delete(number);
+              const at = target.listeners.indexOf(listener);
+              if (at >= 0) target.listeners.splice(at, 1);
+              console.error('webRequest.' + name + '.addListener: ' + error.message);
+            });
+        };
+        target.removeListener = (listener) => {
+          const number = numberOf(listener);
+          if (number === undefined) return;
+          requestListeners.delete(number);
+          const at = target.listeners.indexOf(listener);
+          if (at >= 0) target.listeners.splice(at, 1);
+          request('webRequest.removeListener', [name, number]).catch(() => {});
+        };
+        return target;
+      };
+      // The browser hands an event to the listeners it names; what the deciding ones answer
+      // comes back: a cancel from any, the first redirect, the last headers.
+      const hearRequest = async (name, details, numbers) => {
+        const decided = {};
+        for (const number of numbers) {
+          const held = requestListeners.get(number);
+          if (!held || held.name !== name) continue;
+          let answer;
+          try {
+            answer = held.listener(copy(details));
+            if (answer && typeof answer.then === 'function') answer = await answer;
+          } catch (error) {
+            console.error(error);
+            continue;
+          }
+          if (!answer || typeof answer !== 'object') continue;
+          if (answer.cancel === true) decided.cancel = true;
+          if (typeof answer.redirectUrl === 'string' && decided.redirectUrl === undefined)
+            decided.redirectUrl = answer.redirectUrl;
+          if (Array.isArray(answer.requestHeaders)) decided.requestHeaders = copy(answer.requestHeaders);
+        }
+        return decided;
+      };
+      Object.defineProperty(global, '__mirlWebRequest', {value: hearRequest, configurable: false, enumerable: false});
+      api.webRequest = {
+        MAX_HANDLER_BEHAVIOR_CHANGED_CALLS_PER_10_MINUTES: 20,
+        ResourceType: {MAIN_FRAME: 'main_frame', SUB_FRAME: 'sub_frame', STYLESHEET: 'stylesheet', SCRIPT: 'script',
+          IMAGE: 'image', FONT: 'font', OBJECT: 'object', XMLHTTPREQUEST: 'xmlhttprequest', PING: 'ping',
+          CSP_REPORT: 'csp_report', MEDIA: 'media', WEBSOCKET: 'websocket', WEBBUNDLE: 'webbundle', OTHER: 'other'},
+        OnBeforeRequestOptions: {BLOCKING: 'blocking', REQUEST_BODY: 'requestBody', EXTRA_HEADERS: 'extraHeaders'},
+        OnBeforeSendHeadersOptions: {REQUEST_HEADERS: 'requestHeaders', BLOCKING: 'blocking',
+          EXTRA_HEADERS: 'extraHeaders'},
+        OnSendHeadersOptions: {REQUEST_HEADERS: 'requestHeaders', EXTRA_HEADERS: 'extraHeaders'},
+        OnHeadersReceivedOptions: {BLOCKING: 'blocking', RESPONSE_HEADERS: 'responseHeaders',
+          EXTRA_HEADERS: 'extraHeaders'},
+        OnResponseStartedOptions: {RESPONSE_HEADERS: 'responseHeaders', EXTRA_HEADERS: 'extraHeaders'},
+        OnCompletedOptions: {RESPONSE_HEADERS: 'responseHeaders', EXTRA_HEADERS: 'extraHeaders'},
+        OnErrorOccurredOptions: {EXTRA_HEADERS: 'extraHeaders'},
+        OnBeforeRedirectOptions: {RESPONSE_HEADERS: 'responseHeaders', EXTRA_HEADERS: 'extraHeaders'},
+        onBeforeRequest: requestEvent('onBeforeRequest'),
+        onBeforeSendHeaders: requestEvent('onBeforeSendHeaders'),
+        onSendHeaders: requestEvent('onSendHeaders'),
+        onHeadersReceived: requestEvent('onHeadersReceived'),
+        onResponseStarted: requestEvent('onResponseStarted'),
+        onBeforeRedirect: requestEvent('onBeforeRedirect'),
+        onCompleted: requestEvent('onCompleted'),
+        onErrorOccurred: requestEvent('onErrorOccurred'),
+        onAuthRequired: event(),
+        onActionIgnored: event(),
+        handlerBehaviorChanged: (callback) => finishing(request('webRequest.handlerBehaviorChanged', []), callback),
+      };
+    }
+
     // The profile's cookie jar, as far as the extension's website grants reach. The engine tells
     // of no single cookie's change, so onChanged stays silent.
     if (permissionNames.has('cookies')) {

@@ -12,6 +12,7 @@
 #include "core/extensions/ExtensionResources.h"
 #include "web/extensions/ExtensionScheme.h"
 #include "web/extensions/ExtensionTransport.h"
+#include "web/extensions/WebRequestChannel.h"
 #include "webprocess/WebProcessProtocol.h"
 
 namespace mirl {
@@ -115,6 +116,7 @@ void prepareDefaultWebContext() {
             webkit_web_context_add_path_to_sandbox(context, directory.c_str(), TRUE);
         g_signal_connect(context, "initialize-web-process-extensions", G_CALLBACK(initializeExtensions),
                          nullptr);
+        WebRequestChannel::prepare(context);
         g_signal_connect(context, "initialize-notification-permissions",
                          G_CALLBACK(initializeNewProcessNotificationPermissions), nullptr);
     });

@@ -2,13 +2,21 @@
 // WebKitGTK: which frame a message of the browser's scripts, a form submission or a script run
 // belongs to, with that frame's origin. It runs in the web process, so it links none of the
 // browser's layers.
+#include <gio/gunixfdlist.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
 #include <webkit/webkit-web-process-extension.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
 
+#include "core/extensions/WebRequestMessages.h"
 #include "platform/GLibHandle.h"
 #include "webprocess/WebProcessProtocol.h"
 
@@ -688,6 +696,195 @@ void runInDocumentFrame(WebKitWebPage* page, WebKitUserMessage* message) {
     jsc_context_clear_exception(context.get());
 }
 
+// The socket to the browser for the extensions' request events (-1 until the browser gave it),
+// and the listeners' filters.
+int requestSocket = -1;
+std::vector<webrequest::ListenerFilter> requestListenerFilters;
+std::uint64_t lastAskID = 0;
+std::uint64_t lastRequestID = 0;
+// The requests that were sent on lately, by address, so that a redirect's next request keeps
+// its request's id.
+std::unordered_map<std::string, std::uint64_t> recentRequestIDs;
+constexpr std::size_t maximumRecentRequests = 512;
+
+void setRequestListeners(GVariant* listeners) {
+    if (auto read = webrequest::readListeners(listeners)) requestListenerFilters = std::move(*read);
+}
+
+void requestChannelGiven(GObject* source, GAsyncResult* result, gpointer) {
+    auto reply =
+        GObjectRef<WebKitUserMessage>::adopt(webkit_web_process_extension_send_message_to_context_finish(
+            WEBKIT_WEB_PROCESS_EXTENSION(source), result, nullptr));
+    if (!reply) return;
+    GUnixFDList* descriptors = webkit_user_message_get_fd_list(reply.get());
+    GVariant* parameters = webkit_user_message_get_parameters(reply.get());
+    if (!descriptors || g_unix_fd_list_get_length(descriptors) < 1 || !parameters ||
+        !g_variant_is_of_type(parameters, G_VARIANT_TYPE(requestChannelReplyType)))
+        return;
+    int descriptor = g_unix_fd_list_get(descriptors, 0, nullptr);
+    if (descriptor < 0) return;
+    if (requestSocket >= 0) close(requestSocket);
+    requestSocket = descriptor;
+    GVariantHandle listeners(g_variant_get_child_value(parameters, 0));
+    setRequestListeners(listeners.get());
+}
+
+std::int64_t monotonicMilliseconds() { return g_get_monotonic_time() / 1000; }
+
+// Tells the browser of a request, and where it asks, waits on the socket alone until the deadline
+// for the answer: none is what the request does when no answer came.
+std::optional<webrequest::Answer> tellOfRequest(webrequest::Ask& ask) {
+    if (requestSocket < 0) return std::nullopt;
+    ask.id = ++lastAskID;
+    std::string bytes = webrequest::encodeAsk(ask);
+    if (bytes.size() > webrequest::maximumSocketMessageBytes) return std::nullopt;
+    if (::send(requestSocket, bytes.data(), bytes.size(), MSG_NOSIGNAL | (ask.wantsAnswer ? 0 : MSG_DONTWAIT)) <
+        0)
+        return std::nullopt;
+    if (!ask.wantsAnswer) return std::nullopt;
+    std::int64_t deadline = monotonicMilliseconds() + webrequest::webRequestAnswerDeadlineMilliseconds;
+    std::string buffer(webrequest::maximumSocketMessageBytes, '\0');
+    for (;;) {
+        std::int64_t left = deadline - monotonicMilliseconds();
+        if (left <= 0) return std::nullopt;
+        pollfd waiting{requestSocket, POLLIN, 0};
+        int ready = poll(&waiting, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0 || !(waiting.revents & POLLIN)) return std::nullopt;
+        ssize_t got = recv(requestSocket, buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC);
+        if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+        if (got <= 0) return std::nullopt;
+        // A longer message was cut short: not one of the browser's.
+        if (static_cast<std::size_t>(got) > buffer.size()) continue;
+        auto answer = webrequest::readAnswer(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+        // An answer that came after its own deadline belongs to an earlier ask.
+        if (answer && answer->id == ask.id) return answer;
+    }
+}
+
+webrequest::Headers headersOf(SoupMessageHeaders* headers) {
+    webrequest::Headers list;
+    if (!headers) return list;
+    soup_message_headers_foreach(
+        headers,
+        [](const char* name, const char* value, gpointer data) {
+            static_cast<webrequest::Headers*>(data)->emplace_back(name, value);
+        },
+        &list);
+    return list;
+}
+
+std::string originOfPage(WebKitWebPage* page) {
+    const char* uri = webkit_web_page_get_uri(page);
+    if (!uri) return {};
+    GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
+    if (!parsed) return {};
+    std::string origin;
+    const char* scheme = g_uri_get_scheme(parsed);
+    const char* host = g_uri_get_host(parsed);
+    if (scheme && host && *host) {
+        origin = std::string(scheme) + "://" + host;
+        if (int port = g_uri_get_port(parsed); port > 0) origin += ":" + std::to_string(port);
+    }
+    g_uri_unref(parsed);
+    return origin;
+}
+
+// Every request of the page, just before it leaves: the listeners that name it hear of it, and
+// those that decide may stop it, send it elsewhere or change its headers.
+gboolean sendRequest(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse* redirectedResponse,
+                     gpointer) {
+    if (requestListenerFilters.empty() || requestSocket < 0) return FALSE;
+    const char* uri = webkit_uri_request_get_uri(request);
+    if (!uri || !webrequest::observedScheme(uri)) return FALSE;
+    std::string url = uri;
+    SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
+    const char* accept = headers ? soup_message_headers_get_one(headers, "Accept") : nullptr;
+    const char* pageURI = webkit_web_page_get_uri(page);
+    bool mainDocument = pageURI && url == pageURI;
+    std::string type = webrequest::resourceTypeOf(accept ? accept : "", mainDocument, url);
+    auto heard = [&](const char* event, bool& blocking, bool& wantsHeaders) {
+        bool any = false;
+        blocking = wantsHeaders = false;
+        for (const auto& listener : requestListenerFilters)
+            if (webrequest::listenerHears(listener, event, url, type)) {
+                any = true;
+                blocking = blocking || listener.blocking;
+                wantsHeaders = wantsHeaders || listener.requestHeaders;
+            }
+        return any;
+    };
+    webrequest::Ask ask;
+    ask.pageID = webkit_web_page_get_id(page);
+    ask.url = url;
+    const char* method = webkit_uri_request_get_http_method(request);
+    ask.method = method ? method : "GET";
+    ask.type = type;
+    if (type != "main_frame") ask.initiator = originOfPage(page);
+    bool blocking = false, wantsHeaders = false;
+    const char* from = redirectedResponse ? webkit_uri_response_get_uri(redirectedResponse) : nullptr;
+    auto earlier = from ? recentRequestIDs.find(from) : recentRequestIDs.end();
+    ask.requestID = earlier != recentRequestIDs.end() ? earlier->second : ++lastRequestID;
+    if (recentRequestIDs.size() >= maximumRecentRequests) recentRequestIDs.clear();
+    recentRequestIDs[url] = ask.requestID;
+    if (redirectedResponse) {
+        if (from && heard("onBeforeRedirect", blocking, wantsHeaders)) {
+            webrequest::Ask redirect = ask;
+            redirect.event = "onBeforeRedirect";
+            redirect.url = from;
+            redirect.redirectURL = url;
+            redirect.statusCode =
+                static_cast<std::uint16_t>(webkit_uri_response_get_status_code(redirectedResponse));
+            redirect.wantsAnswer = false;
+            tellOfRequest(redirect);
+        }
+    }
+    // A listener's redirect is a new request to the new address, as in other browsers: its
+    // listeners hear of it in turn, a few times at most.
+    for (int redirects = 0; redirects < 4 && heard("onBeforeRequest", blocking, wantsHeaders); ++redirects) {
+        ask.event = "onBeforeRequest";
+        ask.wantsAnswer = blocking;
+        auto answer = tellOfRequest(ask);
+        if (!answer) break;
+        if (answer->cancel) return TRUE;
+        if (answer->redirectURL.empty() || answer->redirectURL == url) break;
+        // The engine follows the new address as the request's, in the same signal.
+        webkit_uri_request_set_uri(request, answer->redirectURL.c_str());
+        if (heard("onBeforeRedirect", blocking, wantsHeaders)) {
+            webrequest::Ask redirect = ask;
+            redirect.event = "onBeforeRedirect";
+            redirect.redirectURL = answer->redirectURL;
+            redirect.statusCode = 307;
+            redirect.wantsAnswer = false;
+            tellOfRequest(redirect);
+        }
+        url = answer->redirectURL;
+        ask.url = url;
+        recentRequestIDs[url] = ask.requestID;
+        if (!webrequest::observedScheme(url)) return FALSE;
+    }
+    if (heard("onBeforeSendHeaders", blocking, wantsHeaders)) {
+        ask.event = "onBeforeSendHeaders";
+        ask.wantsAnswer = blocking;
+        if (wantsHeaders || blocking) ask.requestHeaders = headersOf(headers);
+        if (auto answer = tellOfRequest(ask)) {
+            if (answer->cancel) return TRUE;
+            if (answer->requestHeaders && headers) {
+                soup_message_headers_clear(headers);
+                for (const auto& [name, value] : *answer->requestHeaders)
+                    soup_message_headers_append(headers, name.c_str(), value.c_str());
+            }
+        }
+    }
+    if (heard("onSendHeaders", blocking, wantsHeaders)) {
+        ask.event = "onSendHeaders";
+        ask.wantsAnswer = false;
+        ask.requestHeaders = wantsHeaders ? headersOf(headers) : webrequest::Headers{};
+        tellOfRequest(ask);
+    }
+    return FALSE;
+}
+
 gboolean userMessageReceived(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
     if (g_strcmp0(webkit_user_message_get_name(message), deliverInFrame) == 0) {
         deliverToFrame(page, message);
@@ -708,6 +905,14 @@ gboolean userMessageReceived(WebKitWebPage* page, WebKitUserMessage* message, gp
 
 // The browser's table of stored notification choices replaces the one held.
 gboolean processMessageReceived(WebKitWebProcessExtension*, WebKitUserMessage* message, gpointer) {
+    if (g_strcmp0(webkit_user_message_get_name(message), requestListeners) == 0) {
+        GVariant* parameters = webkit_user_message_get_parameters(message);
+        if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE(requestListenersType))) {
+            GVariantHandle listeners(g_variant_get_child_value(parameters, 0));
+            setRequestListeners(listeners.get());
+        }
+        return TRUE;
+    }
     if (g_strcmp0(webkit_user_message_get_name(message), extensionWorlds) == 0) {
         GVariant* parameters = webkit_user_message_get_parameters(message);
         if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE(extensionWorldsType))) {
@@ -741,6 +946,7 @@ void pageCreated(WebKitWebProcessExtension*, WebKitWebPage* page, gpointer) {
     g_signal_connect(webkit_web_page_get_form_manager(page, browserWorld), "will-submit-form",
                      G_CALLBACK(willSubmitForm), page);
     g_signal_connect(page, "user-message-received", G_CALLBACK(userMessageReceived), nullptr);
+    g_signal_connect(page, "send-request", G_CALLBACK(sendRequest), nullptr);
 }
 
 }  // namespace
@@ -774,4 +980,6 @@ extern "C" G_MODULE_EXPORT void webkit_web_process_extension_initialize_with_use
     g_signal_connect(credentialsWorld, "window-object-cleared", G_CALLBACK(windowObjectCleared), nullptr);
     g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                      G_CALLBACK(pageWindowObjectCleared), nullptr);
+    webkit_web_process_extension_send_message_to_context(
+        extension, webkit_user_message_new(requestChannel, nullptr), nullptr, requestChannelGiven, nullptr);
 }

@@ -120,6 +120,18 @@ inline constexpr const char* extensionSchemePrefix = "webkit-extension://";
 inline constexpr const char* notificationPermissions = "mirl.notification-permissions";
 inline constexpr const char* notificationPermissionsType = "(a{sb})";
 
+// From a web process to the browser, once as it starts: the socket it asks about the web's
+// requests on (see core/extensions/WebRequestMessages.h). The reply carries the socket as the
+// first descriptor of its list, and the listeners' filters.
+// () -> (a(ssbbasas) listeners)
+inline constexpr const char* requestChannel = "mirl.request-channel";
+inline constexpr const char* requestChannelReplyType = "(a(ssbbasas))";
+
+// From the browser to every web process: the extensions' request listeners changed.
+// (a(ssbbasas) listeners)
+inline constexpr const char* requestListeners = "mirl.request-listeners";
+inline constexpr const char* requestListenersType = "(a(ssbbasas))";
+
 // The largest message body the extension passes on; bigger ones are dropped.
 inline constexpr unsigned long maximumMessageBytes = 16 * 1024 * 1024;
 

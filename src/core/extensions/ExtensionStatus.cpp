@@ -148,6 +148,15 @@ void addRuntimeReport(Profile& profile, const Uuid& id, std::string_view kind, s
             addLineIfAbsent(profile, id, std::string(requestRuleLinePrefix) + prefixCharacters(text, 512));
         return;
     }
+    if (kind == "request") {
+        auto requests = std::count_if(lines.begin(), lines.end(), [](const std::string& known) {
+            return known.starts_with(requestListenerLinePrefix);
+        });
+        if (requests < static_cast<std::ptrdiff_t>(maximumRequestListenerLines))
+            addLineIfAbsent(profile, id,
+                            std::string(requestListenerLinePrefix) + prefixCharacters(text, 512));
+        return;
+    }
     auto line = kind == "missing" ? missingAPILine(text) : std::nullopt;
     auto missing = std::count_if(lines.begin(), lines.end(),
                                  [](const std::string& known) { return known.starts_with("uses chrome."); });

@@ -63,6 +63,11 @@ inline constexpr std::size_t maximumMissingAPILines = 20;
 inline constexpr std::string_view requestRuleLinePrefix = "Request rules: ";
 inline constexpr std::size_t maximumRequestRuleLines = 20;
 
+// What became of requests the extension's listeners were to decide about (a listener that didn't
+// answer in time), one line each, this many at most.
+inline constexpr std::string_view requestListenerLinePrefix = "Requests: ";
+inline constexpr std::size_t maximumRequestListenerLines = 5;
+
 // Whether a background error report becomes a line.
 bool acceptsBackgroundError(const std::vector<std::string>& diagnostics, std::string_view message);
 
@@ -76,7 +81,8 @@ void addLine(Profile& profile, const Uuid& id, const std::string& line);
 void setRuntimeDiagnostics(Profile& profile, const Uuid& id, std::vector<std::string> diagnostics);
 void addBackgroundError(Profile& profile, const Uuid& id, const std::string& line);
 // What an extension's running pages reported: an error one threw ("error") or a namespace it
-// called that mirl lacks ("missing"), or what became of its request rules ("rule"), each kept
+// called that mirl lacks ("missing"), what became of its request rules ("rule") or of requests
+// its listeners were to decide about ("request"), each kept
 // once and within its limit.
 void addRuntimeReport(Profile& profile, const Uuid& id, std::string_view kind, std::string_view text);
 void setColorTheme(Profile& profile, const Uuid& id, std::optional<ExtensionColorTheme> theme);

@@ -1,5 +1,7 @@
 #include "core/sites/FaviconDiscovery.h"
 
+#include <utility>
+
 #include "core/base/Base64.h"
 #include "core/base/SiteOriginKey.h"
 #include "core/base/Text.h"

@@ -1,6 +1,7 @@
 #include "web/extensions/WebKitExtensionRuntime.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 
 #include "core/base/AtomicFile.h"
@@ -25,6 +26,7 @@
 #include "web/extensions/ExtensionScheme.h"
 #include "web/extensions/ExtensionTransport.h"
 #include "web/extensions/ScriptSyntaxCheck.h"
+#include "web/extensions/WebRequestChannel.h"
 #include "webprocess/WebProcessProtocol.h"
 
 namespace mirl {
@@ -350,10 +352,15 @@ WebKitExtensionRuntime::WebKitExtensionRuntime(std::shared_ptr<WebsiteDataStore>
                ExtensionTransport::Reply reply) { handleCall(view, source, call, std::move(reply)); });
     ExtensionContentScripts::observeViews(session(), this,
                                           [this](WebKitWebView* view) { watchNavigation(view); });
+    WebRequestChannel::setHandler(this,
+                                  [this](const webrequest::Ask& ask, WebRequestChannel::Answer& answer) {
+                                      return answerRequest(ask, answer);
+                                  });
 }
 
 WebKitExtensionRuntime::~WebKitExtensionRuntime() {
     lifetime_.end();
+    WebRequestChannel::removeHandler(this);
     ExtensionContentScripts::stopObservingViews(this);
     ExtensionTransport::removeHandler(session());
     hiddenDocuments_.clear();
@@ -416,6 +423,12 @@ void WebKitExtensionRuntime::handleCall(WebKitWebView* view, const ExtensionCall
         if (!holdsPermission(loaded.record, "cookies"))
             return reply(false, "The extension has no “cookies” permission.");
         return answerCookies(found->first, call, std::move(reply));
+    }
+    if (call.api.starts_with("webRequest.")) {
+        if (source.contentScript) return reply(false, "unsupported extension API: " + call.api);
+        if (!holdsPermission(loaded.record, "webRequest"))
+            return reply(false, "The extension has no “webRequest” permission.");
+        return answerRequestListeners(loaded, view, call, std::move(reply));
     }
     if (call.api.starts_with("webNavigation.")) {
         if (source.contentScript) return reply(false, "unsupported extension API: " + call.api);
@@ -929,6 +942,51 @@ gboolean navigationLoadFailed(WebKitWebView* view, WebKitLoadEvent, const char* 
 
 }  // namespace
 
+// A resource of a tab's view, until it finished or failed.
+struct ResourceWatch {
+    std::weak_ptr<WebKitExtensionRuntime*> runtime;
+    GWeakRef view;
+    bool ended = false;
+};
+
+void tellOfResource(WebKitWebResource* resource, const char* event, const GError* error, gpointer data) {
+    auto* watch = static_cast<ResourceWatch*>(data);
+    // The engine ends a failed load as finished too: the failure is its end.
+    if (watch->ended) return;
+    std::string_view name(event);
+    watch->ended = name == "onCompleted" || name == "onErrorOccurred";
+    auto* runtime = Lifetime<WebKitExtensionRuntime>::get(watch->runtime);
+    auto view = GObjectRef<WebKitWebView>::adopt(static_cast<WebKitWebView*>(g_weak_ref_get(&watch->view)));
+    if (runtime && view) runtime->dispatchResponseEvent(view.get(), resource, event, error);
+}
+
+void resourceLoadStarted(WebKitWebView* view, WebKitWebResource* resource, WebKitURIRequest*, gpointer data) {
+    auto* navigation = static_cast<NavigationWatch*>(data);
+    if (!Lifetime<WebKitExtensionRuntime>::get(navigation->runtime)) return;
+    auto* watch = new ResourceWatch{navigation->runtime, {}, false};
+    g_weak_ref_init(&watch->view, view);
+    g_object_set_data_full(G_OBJECT(resource), "mirl-request-watch", watch, [](gpointer data) {
+        auto* watch = static_cast<ResourceWatch*>(data);
+        g_weak_ref_clear(&watch->view);
+        delete watch;
+    });
+    g_signal_connect(resource, "notify::response",
+                     G_CALLBACK(+[](WebKitWebResource* resource, GParamSpec*, gpointer data) {
+                         tellOfResource(resource, "onHeadersReceived", nullptr, data);
+                         tellOfResource(resource, "onResponseStarted", nullptr, data);
+                     }),
+                     watch);
+    g_signal_connect(resource, "finished", G_CALLBACK(+[](WebKitWebResource* resource, gpointer data) {
+                         tellOfResource(resource, "onCompleted", nullptr, data);
+                     }),
+                     watch);
+    g_signal_connect(resource, "failed",
+                     G_CALLBACK(+[](WebKitWebResource* resource, GError* error, gpointer data) {
+                         tellOfResource(resource, "onErrorOccurred", error, data);
+                     }),
+                     watch);
+}
+
 void WebKitExtensionRuntime::watchNavigation(WebKitWebView* view) {
     auto* watch = new NavigationWatch;
     watch->runtime = lifetime_.weak();
@@ -943,6 +1001,254 @@ void WebKitExtensionRuntime::watchNavigation(WebKitWebView* view) {
                            [](gpointer data) { delete static_cast<NavigationWatch*>(data); });
     g_signal_connect(view, "load-changed", G_CALLBACK(navigationLoadChanged), watch);
     g_signal_connect(view, "load-failed", G_CALLBACK(navigationLoadFailed), watch);
+    g_signal_connect(view, "resource-load-started", G_CALLBACK(resourceLoadStarted), watch);
+    requestViews_[webkit_web_view_get_page_id(view)] = weakView(view);
+}
+
+void WebKitExtensionRuntime::rememberRequest(const webrequest::Ask& ask, bool cancelled) {
+    auto& told = toldRequests_[ask.pageID];
+    // Enough for a page's requests in flight; older ones are forgotten.
+    if (told.size() >= 512) told.clear();
+    auto& request = told[ask.url];
+    request.requestID = ask.requestID;
+    request.type = ask.type;
+    request.cancelled = request.cancelled || cancelled;
+}
+
+void WebKitExtensionRuntime::dispatchResponseEvent(WebKitWebView* view, WebKitWebResource* resource,
+                                                   const char* event, const GError* error) {
+    bool heard = false;
+    for (const auto& [id, loaded] : loaded_)
+        for (const auto& [weak, listener] : loaded.requestListeners)
+            if (listener.filter.event == event) heard = true;
+    if (!heard) return;
+    const char* uri = webkit_web_resource_get_uri(resource);
+    if (!uri || !webrequest::observedScheme(uri)) return;
+    webrequest::Ask ask;
+    ask.pageID = webkit_web_view_get_page_id(view);
+    ask.event = event;
+    ask.url = uri;
+    bool mainResource = webkit_web_view_get_main_resource(view) == resource;
+    auto& told = toldRequests_[ask.pageID];
+    auto found = told.find(ask.url);
+    if (found != told.end()) {
+        ask.requestID = found->second.requestID;
+        ask.type = found->second.type;
+    } else {
+        // A request no listener heard of before it left: an id of the browser's own range.
+        ask.requestID = (std::uint64_t{1} << 62) + ++lastBrowserRequestID_;
+        ask.type = mainResource ? "main_frame" : webrequest::resourceTypeOf("", false, ask.url);
+    }
+    if (WebKitURIResponse* response = webkit_web_resource_get_response(resource)) {
+        ask.statusCode = static_cast<std::uint16_t>(webkit_uri_response_get_status_code(response));
+        if (SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response))
+            soup_message_headers_foreach(
+                headers,
+                [](const char* name, const char* value, gpointer data) {
+                    static_cast<webrequest::Headers*>(data)->emplace_back(name, value);
+                },
+                &ask.requestHeaders);
+    }
+    if (error) {
+        bool cancelled = found != told.end() && found->second.cancelled;
+        ask.error = cancelled ? "net::ERR_BLOCKED_BY_CLIENT"
+                              : navigationErrorText(g_error_matches(error, WEBKIT_NETWORK_ERROR,
+                                                                    WEBKIT_NETWORK_ERROR_CANCELLED),
+                                                    error->message ? error->message : "");
+    }
+    if (std::string_view(event) == "onCompleted" || std::string_view(event) == "onErrorOccurred")
+        if (found != told.end()) told.erase(found);
+    std::function<void(const webrequest::Answer&)> none = [](const webrequest::Answer&) {};
+    answerRequest(ask, none);
+}
+
+namespace {
+
+// Hands a request event to the listeners of a view numbered so; `done` gets what the deciding
+// ones answered ({cancel, redirectUrl, requestHeaders}) as JSON, or the failure.
+void callRequestListeners(WebKitWebView* view, const std::string& event, const JsonValue& details,
+                          const std::vector<std::int64_t>& numbers,
+                          std::function<void(bool, const std::string&)> done) {
+    JsonValue list = JsonValue::array();
+    for (auto number : numbers) list.asArray().push_back(JsonValue(number));
+    GVariantDict dict;
+    g_variant_dict_init(&dict, nullptr);
+    g_variant_dict_insert(&dict, "name", "s", event.c_str());
+    g_variant_dict_insert(&dict, "details", "s", writeJson(details).c_str());
+    g_variant_dict_insert(&dict, "numbers", "s", writeJson(list).c_str());
+    GVariantHandle arguments(g_variant_ref_sink(g_variant_dict_end(&dict)));
+    using Done = std::function<void(bool, const std::string&)>;
+    webkit_web_view_call_async_javascript_function(
+        view,
+        "if (typeof __mirlWebRequest !== 'function') return 'null';\n"
+        "return JSON.stringify(await __mirlWebRequest(name, JSON.parse(details), JSON.parse(numbers)));",
+        -1, arguments.get(), nullptr, nullptr, nullptr,
+        [](GObject* object, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Done> done(static_cast<Done*>(data));
+            GError* error = nullptr;
+            auto value = GObjectRef<JSCValue>::adopt(webkit_web_view_call_async_javascript_function_finish(
+                WEBKIT_WEB_VIEW(object), result, &error));
+            GErrorHandle failure(error);
+            if (!value) return (*done)(false, failure ? failure->message : "The listener failed.");
+            GCharHandle text(jsc_value_to_string(value.get()));
+            (*done)(true, text ? text.get() : "null");
+        },
+        new Done(std::move(done)));
+}
+
+}  // namespace
+
+void WebKitExtensionRuntime::answerRequestListeners(Loaded& loaded, WebKitWebView* view,
+                                                    const ExtensionCall& call,
+                                                    std::function<void(bool, const std::string&)> reply) {
+    if (call.api == "webRequest.handlerBehaviorChanged") return reply(true, "null");
+    auto& listeners = loaded.requestListeners;
+    if (call.api == "webRequest.removeListener") {
+        if (!call.args[1].isInteger()) return reply(false, "Wrong arguments for " + call.api + ".");
+        std::erase_if(listeners, [&](const auto& entry) {
+            auto held = viewOf(entry.first);
+            return (!held || held.get() == view) && entry.second.number == call.args[1].asInteger();
+        });
+        announceRequestListeners();
+        return reply(true, "null");
+    }
+    try {
+        auto listener = readRequestListener(asciiLowercased(loaded.key), call.args,
+                                            holdsPermission(loaded.record, "webRequestBlocking"));
+        listeners.emplace_back(weakView(view), std::move(listener));
+    } catch (const ExtensionCallError& error) {
+        return reply(false, error.what());
+    }
+    // A page that loads anew (a reload, another document) has none of its listeners left.
+    if (view && !g_object_get_data(G_OBJECT(view), "mirl-request-listeners")) {
+        g_object_set_data(G_OBJECT(view), "mirl-request-listeners", GINT_TO_POINTER(1));
+        using Weak = std::weak_ptr<WebKitExtensionRuntime*>;
+        g_signal_connect_data(
+            view, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+                if (event != WEBKIT_LOAD_STARTED) return;
+                auto* runtime = Lifetime<WebKitExtensionRuntime>::get(*static_cast<Weak*>(data));
+                if (!runtime) return;
+                for (auto& [id, loaded] : runtime->loaded_)
+                    std::erase_if(loaded.requestListeners,
+                                  [&](const auto& entry) { return viewOf(entry.first).get() == view; });
+                runtime->announceRequestListeners();
+            }),
+            new Weak(lifetime_.weak()), [](gpointer data, GClosure*) { delete static_cast<Weak*>(data); },
+            GConnectFlags(0));
+    }
+    announceRequestListeners();
+    reply(true, "null");
+}
+
+void WebKitExtensionRuntime::announceRequestListeners() {
+    std::vector<webrequest::ListenerFilter> filters;
+    for (auto& [id, loaded] : loaded_) {
+        // Listeners of pages that went hear nothing more.
+        std::erase_if(loaded.requestListeners, [](const auto& entry) { return !viewOf(entry.first); });
+        if (!holdsPermission(loaded.record, "webRequest")) continue;
+        for (const auto& [view, listener] : loaded.requestListeners) filters.push_back(listener.filter);
+    }
+    WebRequestChannel::setListeners(this, std::move(filters));
+}
+
+bool WebKitExtensionRuntime::answerRequest(const webrequest::Ask& ask,
+                                           std::function<void(const webrequest::Answer&)>& answer) {
+    auto known = requestViews_.find(ask.pageID);
+    if (known == requestViews_.end()) return false;
+    auto view = viewOf(known->second);
+    if (!view) {
+        requestViews_.erase(known);
+        return false;
+    }
+    std::int64_t tab = tabOf(view.get()).value_or(-1);
+    // An extension's own page is seen by that extension alone.
+    std::string viewURI = webkit_web_view_get_uri(view.get()) ? webkit_web_view_get_uri(view.get()) : "";
+    std::string ownKey;
+    if (viewURI.starts_with(webprocess::extensionSchemePrefix)) {
+        ownKey = viewURI.substr(std::strlen(webprocess::extensionSchemePrefix));
+        ownKey = asciiLowercased(ownKey.substr(0, ownKey.find('/')));
+    }
+    double now = static_cast<double>(g_get_real_time()) / 1000.0;
+    struct Target {
+        Uuid recordID;
+        std::string key;
+        GObjectRef<WebKitWebView> view;
+        std::vector<std::int64_t> numbers;
+        bool blocking = false;
+        bool requestHeaders = false;
+    };
+    std::vector<Target> targets;
+    for (const auto& [id, loaded] : loaded_) {
+        if (!holdsPermission(loaded.record, "webRequest")) continue;
+        std::string key = asciiLowercased(loaded.key);
+        if (!ownKey.empty() && ownKey != key) continue;
+        if (!mayScriptInPage(loaded.record, ask.url)) continue;
+        if (!ask.initiator.empty() && !mayScriptInPage(loaded.record, ask.initiator + "/")) continue;
+        for (const auto& [weak, listener] : loaded.requestListeners) {
+            if (!requestListenerHears(listener, ask, tab)) continue;
+            auto listening = viewOf(weak);
+            if (!listening) continue;
+            auto target = std::find_if(targets.begin(), targets.end(), [&](const Target& known) {
+                return known.recordID == id && known.view.get() == listening.get();
+            });
+            if (target == targets.end()) target = targets.insert(targets.end(), Target{id, key, listening});
+            target->numbers.push_back(listener.number);
+            target->blocking = target->blocking || listener.filter.blocking;
+            target->requestHeaders = target->requestHeaders || listener.filter.requestHeaders;
+        }
+    }
+    std::vector<std::string> deciding;
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        if (targets[i].blocking) deciding.push_back(std::to_string(i));
+    std::vector<Uuid> recordIDs;
+    for (const auto& target : targets) recordIDs.push_back(target.recordID);
+    // The extensions page hears once of an extension whose listeners let a request go on
+    // undecided.
+    auto tellOnce = [weak = lifetime_.weak()](const Uuid& recordID, const std::string& text) {
+        auto* runtime = Lifetime<WebKitExtensionRuntime>::get(weak);
+        if (!runtime) return;
+        auto found = runtime->loaded_.find(recordID);
+        if (found == runtime->loaded_.end() || found->second.reportedLateListener) return;
+        found->second.reportedLateListener = true;
+        if (runtime->browserCalls_.report) runtime->browserCalls_.report(recordID, "request", text);
+    };
+    auto late = [tellOnce, recordIDs](const std::string& index) {
+        tellOnce(recordIDs[std::stoul(index)],
+                 "a listener did not decide about a request within " +
+                     std::to_string(webrequest::webRequestAnswerDeadlineMilliseconds) +
+                     " milliseconds; the request went on unchanged.");
+    };
+    bool told =
+        ask.event == "onBeforeRequest" || ask.event == "onBeforeSendHeaders" || ask.event == "onSendHeaders";
+    if (told) rememberRequest(ask, false);
+    auto decided = [this, weak = lifetime_.weak(), ask, answer](webrequest::Answer given) {
+        if (given.cancel && Lifetime<WebKitExtensionRuntime>::get(weak)) rememberRequest(ask, true);
+        answer(given);
+    };
+    auto gathering = BlockingGathering::start(queue_, deciding, decided, late);
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const Target& target = targets[i];
+        auto details = requestEventDetails(ask, tab, now, target.requestHeaders);
+        bool blocking = target.blocking;
+        callRequestListeners(target.view.get(), ask.event, details, target.numbers,
+                             [gathering, blocking, index = std::to_string(i), key = target.key, tellOnce,
+                              recordID = target.recordID](bool succeeded, const std::string& text) {
+                                 if (!blocking) return;
+                                 if (!succeeded && !gathering->finished())
+                                     tellOnce(recordID,
+                                              "a listener's page failed while it was to decide about a "
+                                              "request (" +
+                                                  text + "); the request went on unchanged.");
+                                 JsonValue response;
+                                 try {
+                                     if (succeeded) response = parseJson(text);
+                                 } catch (const std::exception&) {
+                                     // Not JSON: no decision.
+                                 }
+                                 gathering->answered(index, readBlockingResponse(response, key));
+                             });
+    }
+    return true;
 }
 
 void WebKitExtensionRuntime::dispatchNavigation(WebKitWebView* view, NavigationEventFacts facts) {
@@ -1558,7 +1864,9 @@ std::exception_ptr WebKitExtensionRuntime::unload(const Uuid& recordID) {
     auto found = loaded_.find(recordID);
     if (found == loaded_.end()) return nullptr;
     stop(recordID, found->second);
+    bool listened = !found->second.requestListeners.empty();
     loaded_.erase(found);
+    if (listened) announceRequestListeners();
     return nullptr;
 }
 

@@ -14,6 +14,7 @@
 #include "core/extensions/ExtensionStorageArea.h"
 #include "core/extensions/ExtensionTabs.h"
 #include "core/extensions/UserScriptHost.h"
+#include "core/extensions/WebRequestEvents.h"
 #include "platform/GLibHandle.h"
 #include "web/WebKitContentRuleStore.h"
 #include "web/extensions/WebKitOffscreenDocument.h"
@@ -92,6 +93,10 @@ private:
         std::uint64_t rulesGeneration = 0;
         // The calls that changed the rules, answered once the engine has them.
         std::vector<std::function<void(bool, const std::string&)>> waitingForRules;
+        // The webRequest listeners of the extension's pages, with "webRequest", and whether the
+        // extensions page was told of a listener that didn't decide in time.
+        std::vector<std::pair<std::shared_ptr<GWeakRef>, RequestListener>> requestListeners;
+        bool reportedLateListener = false;
     };
 
     WebKitNetworkSession* session() const;
@@ -150,6 +155,14 @@ private:
     // Hands a webNavigation event of a tab's view to the extensions that may hear it.
     void dispatchNavigation(WebKitWebView* view, NavigationEventFacts facts);
     void answerNavigation(const ExtensionCall& call, std::function<void(bool, const std::string&)> reply);
+    // Keeps or drops a page's webRequest listener, and tells the web processes of the filters.
+    void answerRequestListeners(Loaded& loaded, WebKitWebView* view, const ExtensionCall& call,
+                                std::function<void(bool, const std::string&)> reply);
+    void announceRequestListeners();
+    // A web process's request of a page this runtime knows: the listeners that may hear it do,
+    // and the answer is what the deciding ones made of it; false for a page of another runtime.
+    bool answerRequest(const webrequest::Ask& ask, std::function<void(const webrequest::Answer&)>& answer);
+    void rememberRequest(const webrequest::Ask& ask, bool cancelled);
     // Answers a "cookies.…" call over the profile's cookie jar.
     void answerCookies(const Uuid& recordID, const ExtensionCall& call,
                        std::function<void(bool, const std::string&)> reply);
@@ -171,6 +184,26 @@ private:
     // At most one hidden document per extension, by record id.
     std::map<Uuid, std::unique_ptr<WebKitOffscreenDocument>> hiddenDocuments_;
     std::map<std::string, Port> ports_;
+    // The views whose pages' requests the web processes tell of, by page id.
+    std::map<std::uint64_t, std::shared_ptr<GWeakRef>> requestViews_;
+    // What the web processes told of their pages' latest requests, by page id and address: the
+    // request's id and type, and whether a listener cancelled it; the browser's own view of the
+    // response takes them.
+    struct ToldRequest {
+        std::uint64_t requestID = 0;
+        std::string type;
+        bool cancelled = false;
+    };
+    std::map<std::uint64_t, std::map<std::string, ToldRequest>> toldRequests_;
+    std::uint64_t lastBrowserRequestID_ = 0;
+
+public:
+    // A tab view's resource got its response, finished or failed: the listeners of the event hear
+    // it. (For the view's watch.)
+    void dispatchResponseEvent(WebKitWebView* view, WebKitWebResource* resource, const char* event,
+                               const GError* error);
+
+private:
     Lifetime<WebKitExtensionRuntime> lifetime_{this};
 };
 

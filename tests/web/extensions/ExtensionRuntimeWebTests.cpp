@@ -1458,6 +1458,115 @@ TEST_F(RequestRulesWebTest, StaticAndDynamicRulesBlockTheRequestsTheyName) {
     EXPECT_GT(arrived["/static.svg"].load(), staticBefore);
 }
 
+namespace {
+
+// The images' server also keeps the test header each request of an image carried.
+class WebRequestWebTest : public RequestRulesWebTest {
+protected:
+    void SetUp() override {
+        images.server.Get("/header.svg", [this](const httplib::Request& request, httplib::Response& res) {
+            std::lock_guard lock(mutex);
+            headers.push_back(request.get_header_value("X-Mirl-Test"));
+            res.set_content("<svg xmlns='http://www.w3.org/2000/svg' width='1' height='1'/>",
+                            "image/svg+xml");
+        });
+        RequestRulesWebTest::SetUp();
+    }
+
+    // An extension of MV2 whose background cancels the static image, sends the dynamic one to the
+    // kept one, adds a header to what it sends and keeps what it heard in `heard`.
+    WebKitWebView* listeningBackground(const std::vector<std::string>& hosts) {
+        fs::path folder = temp / "listening";
+        write(folder / "manifest.json", R"({"manifest_version": 2, "name": "t", "version": "1",
+            "background": {"page": "bg.html"}, "permissions": ["webRequest", "webRequestBlocking", "<all_urls>"]})");
+        write(folder / "bg.html", "<!DOCTYPE html><script src=\"bg.js\"></script>");
+        write(folder / "bg.js", R"(
+            globalThis.heard = [];
+            const path = (url) => { const u = new URL(url); return u.pathname + u.search; };
+            const images = {urls: ['<all_urls>'], types: ['image']};
+            chrome.webRequest.onBeforeRequest.addListener((d) => {
+                heard.push('before ' + d.type + ' ' + path(d.url) + ' ' + (d.tabId >= -1) + ' ' + d.method);
+                if (d.url.includes('/static.svg')) return {cancel: true};
+                if (d.url.includes('/dynamic.svg'))
+                    return {redirectUrl: d.url.replace('/dynamic.svg', '/header.svg') + '&redirected'};
+            }, images, ['blocking']);
+            chrome.webRequest.onBeforeSendHeaders.addListener((d) => {
+                heard.push('headers ' + path(d.url) + ' ' + d.requestHeaders.some((h) => h.name === 'Accept'));
+                return {requestHeaders: d.requestHeaders.concat([{name: 'X-Mirl-Test', value: 'added'}])};
+            }, {urls: ['*://127.0.0.1/header.svg*']}, ['blocking', 'requestHeaders']);
+            chrome.webRequest.onSendHeaders.addListener((d) => heard.push('sent ' + path(d.url)),
+                {urls: ['*://127.0.0.1/header.svg*']});
+            chrome.webRequest.onCompleted.addListener((d) => heard.push('completed ' + path(d.url) + ' ' + d.statusCode),
+                images);
+            chrome.webRequest.onErrorOccurred.addListener((d) => heard.push('error ' + path(d.url) + ' ' + d.error),
+                images);
+            // Nothing of the page's address: its filter names images alone.
+            chrome.webRequest.onBeforeRequest.addListener((d) => heard.push('page ' + d.type + ' ' + path(d.url)),
+                {urls: ['<all_urls>'], types: ['main_frame']});
+            chrome.webRequest.handlerBehaviorChanged().then(() => { document.title = 'ready'; });
+        )");
+        record.permissions = {"webRequest", "webRequestBlocking"};
+        record.hosts = hosts;
+        WebKitWebView* background = loadedBackground(runtime, record, folder);
+        EXPECT_TRUE(titled(background, "ready"));
+        return background;
+    }
+
+    std::vector<std::string> headers;
+};
+
+}  // namespace
+
+// A listener that decides cancels an image before it leaves, sends another elsewhere and adds a
+// header the server sees; the others hear of each request in order. Without the website's grant
+// the extension hears nothing and decides nothing.
+TEST_F(WebRequestWebTest, ListenersBlockRedirectAndChangeRequestsTheyMayReach) {
+    WebKitWebView* background = listeningBackground({"http://127.0.0.1/*"});
+    WebKitPage page;
+    test::RecordingPageDelegate delegate;
+    test::ShownWebPage shown(page, delegate);
+    // The page's web process gets its socket as it starts: a first page lets it.
+    page.load(server.url("/page"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return page.title() == "website"; }));
+
+    // The dynamic image came back as the header image, so it loaded.
+    EXPECT_EQ(loadImages(page), "dynamic+ kept+ static-");
+    EXPECT_EQ(arrived["/static.svg"].load(), 0);
+    EXPECT_EQ(arrived["/dynamic.svg"].load(), 0);
+    EXPECT_EQ(arrived["/kept.svg"].load(), 1);
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(headers, std::vector<std::string>{"added"});
+    }
+    // The events of each image in order (the images' own order is the engine's).
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] {
+            return call(background,
+                        "return String(heard.filter((l) => /^(completed|error)/.test(l)).length);") == "3";
+        },
+        20))
+        << call(background, "return heard.join(' | ');");
+    auto heardOf = [&](const std::string& part) {
+        return call(background, "return heard.filter((l) => l.includes('" + part + "')).join(' | ');");
+    };
+    EXPECT_EQ(heardOf("/static.svg"),
+              "before image /static.svg?n=1 true GET | error /static.svg?n=1 net::ERR_BLOCKED_BY_CLIENT");
+    EXPECT_EQ(heardOf("/kept.svg"), "before image /kept.svg?n=1 true GET | completed /kept.svg?n=1 200");
+    EXPECT_EQ(heardOf("header.svg"),
+              "before image /header.svg?n=1&redirected true GET | headers /header.svg?n=1&redirected true | "
+              "sent /header.svg?n=1&redirected | completed /header.svg?n=1&redirected 200");
+    EXPECT_EQ(call(background, "return heard.filter((l) => l.startsWith('page')).at(-1);"),
+              "page main_frame /images?n=1");
+
+    // The same extension without the grant of the images' server: nothing is heard or decided.
+    ASSERT_FALSE(runtime.unload(record.id));
+    background = listeningBackground({"http://nowhere.example/*"});
+    EXPECT_EQ(loadImages(page), "dynamic+ kept+ static+");
+    EXPECT_EQ(arrived["/static.svg"].load(), 1);
+    EXPECT_EQ(arrived["/dynamic.svg"].load(), 1);
+    EXPECT_EQ(call(background, "return heard.join(' | ');"), "");
+}
+
 // A tab's main-frame loads reach the background as webNavigation events, in order and with the
 // tab and frame, each listener hearing only what its filter names; a failed load ends with its
 // error. getFrame and getAllFrames describe the top frame.
