@@ -1068,12 +1068,12 @@ TEST_F(ExtensionRuntimeWebTest, MessagesAndScriptsReachTheDocumentTheyName) {
 TEST_F(ExtensionRuntimeWebTest, TheRuntimeAnswersWhatExtensionsCallFirst) {
     auto folder = pageExtension(temp / "record" / "runtime",
                                 R"(, "default_locale": "en", "description": "__MSG_about__",
-        "permissions": ["storage", "alarms", "contextMenus", "privacy", "webRequest"],
+        "permissions": ["storage", "alarms", "contextMenus", "privacy", "history"],
         "commands": {"go": {"description": "__MSG_about__"}}, "options_ui": {"page": "options.html"})");
     write(folder / "manifest.json",
           std::string(R"({"manifest_version": 2, "name": "__MSG_name__", "version": "1",)") +
               R"("background": {"page": "bg.html"}, "default_locale": "en", "description": "__MSG_about__",
-        "permissions": ["storage", "alarms", "contextMenus", "privacy", "webRequest"],
+        "permissions": ["storage", "alarms", "contextMenus", "privacy", "history"],
         "commands": {"go": {"description": "__MSG_about__"}}})");
     write(folder / "_locales/en/messages.json", R"({
         "name": {"message": "Test Name"}, "about": {"message": "About it"},
@@ -1141,9 +1141,9 @@ TEST_F(ExtensionRuntimeWebTest, TheRuntimeAnswersWhatExtensionsCallFirst) {
          "soon"},
         {"return (await chrome.management.getSelf()).name", "Test Name"},
         // A namespace mirl can't serve answers with its error instead of being undefined.
-        {"chrome.webRequest.onBeforeRequest.addListener(() => {}, {urls: ['<all_urls>']}); "
-         "try { await chrome.webRequest.handlerBehaviorChanged(); } catch (e) { return e.message; }",
-         "chrome.webRequest.handlerBehaviorChanged is not available in mirl."},
+        {"chrome.history.onVisited.addListener(() => {}); "
+         "try { await chrome.history.deleteAll(); } catch (e) { return e.message; }",
+         "chrome.history.deleteAll is not available in mirl."},
         // Namespaces without their permission stay away, as feature tests expect.
         {"return [typeof chrome.cookies, typeof chrome.notifications, typeof "
          "chrome.runtime.getBrowserInfo].join()",
@@ -1161,7 +1161,7 @@ TEST_F(ExtensionRuntimeWebTest, TheRuntimeAnswersWhatExtensionsCallFirst) {
         });
     }));
     EXPECT_NE(std::find(reported.begin(), reported.end(),
-                        std::pair<std::string, std::string>{"missing", "webRequest"}),
+                        std::pair<std::string, std::string>{"missing", "history"}),
               reported.end());
 
     // Loaded again, the same version starts rather than installs.
