@@ -82,20 +82,35 @@ void BatteryLevelBar::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot
 
 // ---- MonitorCard ----
 
-MonitorCard::MonitorCard() {
+MonitorCard::MonitorCard(bool scrolls) {
     installStyleSheet("css/start-widgets.css");
     add_css_class("mirl-start-monitor");
+    if (scrolls) {
+        scroller_ = std::make_unique<StartWidgetScrollContent>(true);
+        scroller_->set_parent(*this);
+    }
 }
 
 MonitorCard::~MonitorCard() {
-    if (root_) root_->unparent();
+    if (scroller_) {
+        scroller_->setChild(nullptr);
+        scroller_->unparent();
+    } else if (root_) {
+        root_->unparent();
+    }
 }
 
 void MonitorCard::rebuild() {
     viewUpdate_.cancel();
-    if (root_) root_->unparent();
+    if (scroller_)
+        scroller_->setChild(nullptr);
+    else if (root_)
+        root_->unparent();
     root_ = build();
-    root_->set_parent(*this);
+    if (scroller_)
+        scroller_->setChild(root_.get());
+    else
+        root_->set_parent(*this);
     fitBuilt();
     queue_allocate();
 }
@@ -117,14 +132,20 @@ void MonitorCard::size_allocate_vfunc(int width, int height, int baseline) {
         height_ = height;
         viewUpdate_.schedule();
     }
-    if (root_) root_->size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
+    if (scroller_)
+        scroller_->size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
+    else if (root_)
+        root_->size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
 }
 
 void MonitorCard::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     graphene_rect_t bounds =
         GRAPHENE_RECT_INIT(0, 0, static_cast<float>(get_width()), static_cast<float>(get_height()));
     gtk_snapshot_push_clip(snapshot->gobj(), &bounds);
-    if (root_) snapshot_child(*root_, snapshot);
+    if (scroller_)
+        snapshot_child(*scroller_, snapshot);
+    else if (root_)
+        snapshot_child(*root_, snapshot);
     gtk_snapshot_pop(snapshot->gobj());
 }
 
@@ -196,7 +217,7 @@ void BatteryWidget::fitBuilt() {
 // ---- BrowsingTimeWidget ----
 
 BrowsingTimeWidget::BrowsingTimeWidget(std::function<void()> enableTracking, bool showsHeader)
-    : enableTracking_(std::move(enableTracking)), showsHeader_(showsHeader) {
+    : MonitorCard(true), enableTracking_(std::move(enableTracking)), showsHeader_(showsHeader) {
     setAccessibleLabel(*this, "browsing time");
     rebuild();
 }
@@ -223,8 +244,19 @@ std::unique_ptr<Gtk::Box> BrowsingTimeWidget::build() {
         header_ = header;
     }
     if (!layout_.tracking) {
-        root->append(*textLine(browsingTimeExplanation, 11, false, true, 6));
+        // The card scrolls what is taller than it, so the texts wrap to the card's width in full.
+        auto* explanation = textLine(browsingTimeExplanation, 11, false, true);
+        explanation->set_ellipsize(Pango::EllipsizeMode::NONE);
+        explanation->set_wrap(true);
+        explanation->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+        root->append(*explanation);
         auto* button = Gtk::make_managed<Gtk::Button>("enable local time tracking");
+        if (auto* title = dynamic_cast<Gtk::Label*>(button->get_child())) {
+            title->set_wrap(true);
+            title->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+            title->set_justify(Gtk::Justification::CENTER);
+        }
+        button->add_css_class("mirl-start-small-button");
         setHelpText(*button, "enable local time tracking");
         button->set_halign(Gtk::Align::START);
         button->signal_clicked().connect([this] {

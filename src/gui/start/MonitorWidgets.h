@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtkmm/box.h>
+#include <gtkmm/label.h>
 #include <gtkmm/widget.h>
 #include <sigc++/connection.h>
 
@@ -9,6 +10,7 @@
 
 #include "core/monitor/MonitorWidgets.h"
 #include "core/start/StartWidgetEditing.h"
+#include "gui/start/StartWidgetScrollContent.h"
 #include "gui/ui/ViewUpdate.h"
 
 namespace mirl {
@@ -33,6 +35,8 @@ private:
 };
 
 // A start-page card laid out anew from a plain reading whenever the reading or its size changes.
+// Laid out for the card's size, its content either fills the card or, when `scrolls`, keeps its
+// natural height and scrolls inside the card where it is taller.
 class MonitorCard : public Gtk::Widget {
 public:
     ~MonitorCard() override;
@@ -40,9 +44,11 @@ public:
     double height() const { return height_; }
     // False while a change of size or reading waits to be shown.
     bool upToDate() const { return !viewUpdate_.pending(); }
+    // Where the content scrolls; none for a card whose content fills it.
+    StartWidgetScrollContent* scrollContent() { return scroller_.get(); }
 
 protected:
-    MonitorCard();
+    explicit MonitorCard(bool scrolls = false);
     virtual std::unique_ptr<Gtk::Box> build() = 0;
     // Runs once the built content is in the card, styled as it will be drawn.
     virtual void fitBuilt() {}
@@ -58,6 +64,7 @@ protected:
 private:
     double width_ = 0, height_ = 0;
     std::unique_ptr<Gtk::Box> root_;
+    std::unique_ptr<StartWidgetScrollContent> scroller_;
     ViewUpdate viewUpdate_{[this] { rebuild(); }};
 };
 

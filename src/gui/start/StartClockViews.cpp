@@ -357,9 +357,13 @@ Gtk::Label* markupLabel(const std::string& markup, bool secondary) {
 
 }  // namespace
 
-CardSizedView::CardSizedView(const char* cssClass, unsigned interval) {
+CardSizedView::CardSizedView(const char* cssClass, unsigned interval, bool scrolls) {
     installStyleSheet("css/start-widgets.css");
     add_css_class(cssClass);
+    if (scrolls) {
+        scroller_ = std::make_unique<StartWidgetScrollContent>(true);
+        scroller_->set_parent(*this);
+    }
     signal_map().connect([this, interval] {
         update();
         ticker_ = Glib::signal_timeout().connect_seconds(
@@ -374,7 +378,23 @@ CardSizedView::CardSizedView(const char* cssClass, unsigned interval) {
 
 CardSizedView::~CardSizedView() {
     ticker_.disconnect();
-    if (root_) root_->unparent();
+    detachRoot();
+    if (scroller_) scroller_->unparent();
+}
+
+void CardSizedView::detachRoot() {
+    if (!root_) return;
+    if (scroller_)
+        scroller_->setChild(nullptr);
+    else
+        root_->unparent();
+}
+
+void CardSizedView::attachRoot() {
+    if (scroller_)
+        scroller_->setChild(root_.get());
+    else
+        root_->set_parent(*this);
 }
 
 Gtk::SizeRequestMode CardSizedView::get_request_mode_vfunc() const {
@@ -392,14 +412,20 @@ void CardSizedView::size_allocate_vfunc(int width, int height, int baseline) {
         height_ = height;
         viewUpdate_.schedule();
     }
-    if (root_) root_->size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
+    if (scroller_)
+        scroller_->size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
+    else if (root_)
+        root_->size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
 }
 
 void CardSizedView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     graphene_rect_t bounds =
         GRAPHENE_RECT_INIT(0, 0, static_cast<float>(get_width()), static_cast<float>(get_height()));
     gtk_snapshot_push_clip(snapshot->gobj(), &bounds);
-    if (root_) snapshot_child(*root_, snapshot);
+    if (scroller_)
+        snapshot_child(*scroller_, snapshot);
+    else if (root_)
+        snapshot_child(*root_, snapshot);
     gtk_snapshot_pop(snapshot->gobj());
 }
 
@@ -416,10 +442,8 @@ void StartWorldClockWidget::update() {
     const double width = width_ > 0 ? width_ : 146, height = height_ > 0 ? height_ : 146;
     layout_ = worldClockLayout(width, height, zones.size(), showsHeader_);
     const bool use24Hour = options_.clock24Hour.value_or(false);
-    if (root_) {
-        releaseFocusWithin(*root_);
-        root_->unparent();
-    }
+    if (root_) releaseFocusWithin(*root_);
+    detachRoot();
     timeLabels_.clear();
     root_ = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL, 10);
     if (layout_.showsHeader) {
@@ -492,22 +516,20 @@ void StartWorldClockWidget::update() {
         }
         root_->append(*rows);
     }
-    root_->set_parent(*this);
+    attachRoot();
     queue_allocate();
 }
 
 // ---- StartWeekView ----
 
-StartWeekView::StartWeekView() : CardSizedView("mirl-start-week", 60) {}
+StartWeekView::StartWeekView() : CardSizedView("mirl-start-week", 60, true) {}
 
 void StartWeekView::update() {
     viewUpdate_.cancel();
     const Date today = shownMoment(Date::fromSystemTime(std::chrono::system_clock::now()));
     layout_ = startWeekLayout(width_, height_);
-    if (root_) {
-        releaseFocusWithin(*root_);
-        root_->unparent();
-    }
+    if (root_) releaseFocusWithin(*root_);
+    detachRoot();
     root_ = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL, 12);
     root_->set_halign(Gtk::Align::FILL);
     root_->set_valign(layout_.topAligned ? Gtk::Align::START : Gtk::Align::CENTER);
@@ -535,7 +557,7 @@ void StartWeekView::update() {
             root_->append(*Gtk::make_managed<StartWeekStrip>(today, currentCalendar()));
             break;
     }
-    root_->set_parent(*this);
+    attachRoot();
     queue_allocate();
 }
 

@@ -16,6 +16,7 @@
 #include "core/start/StartClockPresentation.h"
 #include "core/start/StartWorldClock.h"
 #include "core/start/WidgetTaskSwipe.h"
+#include "gui/start/StartWidgetScrollContent.h"
 #include "gui/start/SteadyText.h"
 #include "gui/ui/ViewUpdate.h"
 
@@ -103,14 +104,20 @@ private:
 };
 
 // A card's content laid out from the card's own size, clipped to it: built again when the size
-// changes and every `interval` seconds while on screen.
+// changes and every `interval` seconds while on screen. When `scrolls`, the content keeps its
+// natural height and scrolls inside the card where it is taller.
 class CardSizedView : public Gtk::Widget {
 public:
     ~CardSizedView() override;
     virtual void update() = 0;
+    // Where the content scrolls; none for content that is cut to the card.
+    StartWidgetScrollContent* scrollContent() { return scroller_.get(); }
 
 protected:
-    CardSizedView(const char* cssClass, unsigned interval);
+    CardSizedView(const char* cssClass, unsigned interval, bool scrolls = false);
+    // Takes the built content out of the card, and puts the new one in.
+    void detachRoot();
+    void attachRoot();
     Gtk::SizeRequestMode get_request_mode_vfunc() const override;
     void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
                        int& minimumBaseline, int& naturalBaseline) const override;
@@ -122,6 +129,7 @@ protected:
     ViewUpdate viewUpdate_{[this] { update(); }};
 
 private:
+    std::unique_ptr<StartWidgetScrollContent> scroller_;
     sigc::connection ticker_;
 };
 

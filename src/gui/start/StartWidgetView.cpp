@@ -316,8 +316,12 @@ private:
         auto* check = Gtk::make_managed<Gtk::CheckButton>(item.text);
         check->set_active(item.complete);
         if (item.complete) check->add_css_class("complete");
-        // A long text wraps to a second line at most, never wider than the card.
-        if (auto* text = dynamic_cast<Gtk::Label*>(check->get_child())) {
+        // A long text wraps to a second line at most, never wider than the card. The check
+        // button's own label is one of its children, not its child.
+        Gtk::Label* text = nullptr;
+        for (auto* part = check->get_first_child(); part && !text; part = part->get_next_sibling())
+            text = dynamic_cast<Gtk::Label*>(part);
+        if (text) {
             text->set_wrap(true);
             text->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
             text->set_lines(2);

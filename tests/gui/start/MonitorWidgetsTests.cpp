@@ -166,6 +166,75 @@ TEST_F(MonitorWidgetsTest, TheBrowsingTimeButtonStartsTrackingAndTheCardCountsTh
     EXPECT_TRUE(shows(view, "<1 min"));
 }
 
+// Where `widget` lies in `within`'s coordinates.
+graphene_rect_t boundsIn(Gtk::Widget& widget, Gtk::Widget& within) {
+    graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, 0, 0);
+    EXPECT_TRUE(gtk_widget_compute_bounds(widget.gobj(), within.gobj(), &bounds));
+    return bounds;
+}
+
+// A square card of a narrow page is narrower than the button and lower than the explanation: the
+// button's title wraps inside the card, and what is below the card's edge scrolls into it, by the
+// wheel or by the keyboard's focus; a card with room sits still, its content centred.
+TEST_F(MonitorWidgetsTest, ASquareBrowsingTimeCardWrapsItsButtonAndScrollsToIt) {
+    auto& view =
+        showAt(makeMonitorWidgetView(StartWidgetContent::browsingTime, *state, *monitor, false), 110, 110);
+    auto* card = findWidget<BrowsingTimeWidget>(view);
+    ASSERT_TRUE(card && card->scrollContent());
+    auto& scroller = *card->scrollContent();
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] { return card->width() == 110 && card->upToDate() && scroller.scroll().viewportHeight == 110; },
+        60));
+    ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(windows.back()->gobj()), 2));
+    // The card built for its size.
+    auto* button = findWidget<Gtk::Button>(view);
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(shows(view, browsingTimeExplanation)) << "the explanation is shown whole";
+    auto across = boundsIn(*button, *card);
+    EXPECT_GE(across.origin.x, 0);
+    EXPECT_LE(across.origin.x + across.size.width, 110.5) << "the button leaves the card on the right";
+    ASSERT_TRUE(scroller.scroll().scrolls()) << "content " << scroller.scroll().contentHeight;
+    // From the top, where the window's first focus may have moved it.
+    windows.back()->unset_focus();
+    scroller.scrollBy(-10000);
+    ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(windows.back()->gobj()), 2));
+    EXPECT_GT(boundsIn(*button, *card).origin.y + boundsIn(*button, *card).size.height, 110)
+        << "the button starts below the edge";
+    // The keyboard's focus brings the button into the card.
+    ASSERT_TRUE(button->grab_focus());
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return scroller.scroll().offset > 0; }, 30)) << "no scroll";
+    ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(windows.back()->gobj()), 2));
+    const auto shown = boundsIn(*button, *card);
+    EXPECT_GE(shown.origin.y, -0.5);
+    EXPECT_LE(shown.origin.y + shown.size.height, 110.5) << "the focused button is still cut";
+    test::saveWindowPicture(GTK_WIDGET(windows.back()->gobj()), "browsing-time-square-scrolled");
+    // No further than the content's end, and back to the top.
+    scroller.scrollBy(10000);
+    EXPECT_DOUBLE_EQ(scroller.scroll().offset, scroller.scroll().maximumOffset());
+    EXPECT_TRUE(scroller.scrollBy(-10000));
+    EXPECT_EQ(scroller.scroll().offset, 0);
+
+    // With room to spare nothing scrolls, and the content sits in the middle.
+    auto& roomy =
+        showAt(makeMonitorWidgetView(StartWidgetContent::browsingTime, *state, *monitor, false), 320, 300);
+    auto* roomyCard = findWidget<BrowsingTimeWidget>(roomy);
+    ASSERT_TRUE(roomyCard && roomyCard->scrollContent());
+    auto& still = *roomyCard->scrollContent();
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] {
+            return roomyCard->upToDate() && still.scroll().viewportHeight == 300 &&
+                   still.scroll().contentHeight > 0;
+        },
+        60));
+    ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(windows.back()->gobj()), 2));
+    EXPECT_FALSE(still.scroll().scrolls());
+    EXPECT_FALSE(still.scrollBy(40));
+    auto* content = still.get_first_child();
+    ASSERT_TRUE(content);
+    const auto middle = boundsIn(*content, still);
+    EXPECT_NEAR(middle.origin.y, (300 - middle.size.height) / 2, 1) << "short content is centred";
+}
+
 TEST_F(MonitorWidgetsTest, OtherKindsGetNoMonitorCard) {
     EXPECT_FALSE(makeMonitorWidgetView(StartWidgetContent::weather, *state, *monitor, true));
 }

@@ -12,6 +12,7 @@
 #include "core/start/StartTimerService.h"
 #include "core/start/StartWidgetEditing.h"
 #include "core/start/StartWidgetKind.h"
+#include "core/start/StartWidgetMenu.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/page/PageArea.h"
@@ -26,6 +27,7 @@
 #include "gui/start/StartWidgetDragHandle.h"
 #include "gui/start/StartWidgetGallery.h"
 #include "gui/start/StartWidgetGrid.h"
+#include "gui/start/StartWidgetScrollContent.h"
 #include "gui/windows/WindowRootView.h"
 #include "support/AccessibleNames.h"
 #include "support/FakeWindowCoordinator.h"
@@ -614,6 +616,155 @@ TEST_F(StartPageTest, TheTimerAndTheStopwatchKeepTheirButtonsInsideTheCardAtEver
     }
 }
 
+namespace {
+
+// What a user can press or type into.
+bool isControl(Gtk::Widget& widget) {
+    GtkWidget* raw = widget.gobj();
+    return GTK_IS_BUTTON(raw) || GTK_IS_CHECK_BUTTON(raw) || GTK_IS_MENU_BUTTON(raw) || GTK_IS_ENTRY(raw) ||
+           GTK_IS_TEXT_VIEW(raw) || GTK_IS_SWITCH(raw) || GTK_IS_DROP_DOWN(raw) ||
+           widget.get_name().raw() == "start-card-resize";
+}
+
+// Each control a card shows that a user cannot reach: cut by the card's edge, squeezed to
+// nothing, or, inside content that scrolls, outside what scrolling shows. Lists scroll only up and
+// down: a control in a scrolled list lies across inside the card, and the list up and down.
+std::vector<std::string> unreachableControls(Gtk::Widget& card) {
+    std::vector<std::string> faults;
+    const double width = card.get_width(), height = card.get_height();
+    auto describe = [](Gtk::Widget& widget) {
+        std::string name = G_OBJECT_TYPE_NAME(widget.gobj());
+        if (auto tip = widget.get_tooltip_text(); !tip.empty()) name += " \"" + tip.raw() + "\"";
+        if (GTK_IS_BUTTON(widget.gobj()))
+            if (const char* text = gtk_button_get_label(GTK_BUTTON(widget.gobj())))
+                name += " \"" + std::string(text) + "\"";
+        if (GTK_IS_CHECK_BUTTON(widget.gobj()))
+            if (const char* text = gtk_check_button_get_label(GTK_CHECK_BUTTON(widget.gobj())))
+                name += " \"" + std::string(text) + "\"";
+        return name;
+    };
+    std::vector<Gtk::Widget*> stack{&card};
+    while (!stack.empty()) {
+        auto* widget = stack.back();
+        stack.pop_back();
+        // A closed menu is no part of what the card shows.
+        if (GTK_IS_POPOVER(widget->gobj()) || !widget->is_drawable()) continue;
+        for (auto* child = widget->get_first_child(); child; child = child->get_next_sibling())
+            stack.push_back(child);
+        if (!isControl(*widget)) continue;
+        const std::string what = describe(*widget);
+        Gtk::Widget* upright = widget;
+        StartWidgetScrollContent* scroller = nullptr;
+        for (auto* up = widget->get_parent(); up && up != &card; up = up->get_parent()) {
+            if (GTK_IS_SCROLLED_WINDOW(up->gobj())) upright = up;
+            if (auto* scrolling = dynamic_cast<StartWidgetScrollContent*>(up); scrolling && !scroller)
+                scroller = scrolling;
+        }
+        graphene_rect_t bounds, vertical;
+        if (!gtk_widget_compute_bounds(widget->gobj(), card.gobj(), &bounds) ||
+            !gtk_widget_compute_bounds(upright->gobj(), card.gobj(), &vertical)) {
+            faults.push_back(what + " has no place in the card");
+            continue;
+        }
+        const double left = bounds.origin.x, right = left + bounds.size.width;
+        const double top = vertical.origin.y, bottom = top + vertical.size.height;
+        if (bounds.size.width < 1 || bounds.size.height < 1)
+            faults.push_back(what + " is squeezed to nothing");
+        if (left < -0.5 || right > width + 0.5)
+            faults.push_back(what + " leaves the card across (" + std::to_string(left) + " to " +
+                             std::to_string(right) + " of " + std::to_string(width) + ")");
+        if (scroller && scroller->scroll().scrolls()) {
+            // Scrolling brings it into the card: where it lies within the content decides.
+            graphene_rect_t inContent, area;
+            auto* content = scroller->get_first_child();
+            if (!content || !gtk_widget_compute_bounds(upright->gobj(), content->gobj(), &inContent) ||
+                !gtk_widget_compute_bounds(scroller->gobj(), card.gobj(), &area)) {
+                faults.push_back(what + " has no place in its scrolling content");
+                continue;
+            }
+            if (inContent.origin.y < -0.5 ||
+                inContent.origin.y + inContent.size.height > scroller->scroll().contentHeight + 0.5 ||
+                area.origin.y < -0.5 || area.origin.y + area.size.height > height + 0.5)
+                faults.push_back(what + " lies beyond what scrolling shows");
+            continue;
+        }
+        if (top < -0.5 || bottom > height + 0.5)
+            faults.push_back(what + " leaves the card up or down (" + std::to_string(top) + " to " +
+                             std::to_string(bottom) + " of " + std::to_string(height) + ")");
+    }
+    return faults;
+}
+
+}  // namespace
+
+// Every widget at every size it offers, in and out of edit mode and with long texts, shows each of
+// its controls inside its card, or within reach of scrolling where its content scrolls.
+TEST_F(StartPageTest, EveryWidgetAtEverySizeKeepsItsControlsInsideTheCard) {
+    const std::string longText =
+        "a checklist item whose text runs on far longer than any card is wide, to see it wrap";
+    std::vector<std::string> ids;
+    for (auto kind : allStartWidgetKinds()) ids.push_back(toString(kind));
+    // Long titles in the lists, the furthest places in the world clock.
+    state->updateProfile(profileID, [&](Profile& profile) {
+        Favorite favorite;
+        favorite.title = "a favourite page with a title much longer than its row";
+        favorite.address = "https://www.example.com/a/long/path/to/a/page/with/many/parts";
+        profile.favorites.push_back(favorite);
+    });
+    const StartWidgetSize sizes[] = {StartWidgetSize::small, StartWidgetSize::square, StartWidgetSize::wide,
+                                     StartWidgetSize::tall, StartWidgetSize::large};
+    for (bool editing : {false, true}) {
+        if (page()->model().state().editing != editing) page()->editButton().activate();
+        for (auto size : sizes) {
+            const std::string what = toString(size) + std::string(editing ? ", editing" : "");
+            state->updateProfile(profileID, [&](Profile& profile) {
+                Personalization p;
+                p.widgets = ids;
+                p.widgetPositions = std::map<std::string, StartWidgetPosition>{};
+                std::map<std::string, StartWidgetSize> chosen;
+                for (const auto& id : ids) {
+                    const auto choices = startWidgetSizeChoices(id);
+                    if (std::find(choices.begin(), choices.end(), size) != choices.end()) chosen[id] = size;
+                }
+                p.widgetSizes = chosen;
+                StartWidgetOptions places;
+                places.timeZones =
+                    std::vector<std::string>{"America/Argentina/ComodRivadavia", "Pacific/Port_Moresby",
+                                             "America/Indiana/Indianapolis", "Asia/Ulaanbaatar"};
+                p.widgetOptions = std::map<std::string, StartWidgetOptions>{{"worldClock", places}};
+                p.notes = longText + " " + longText;
+                p.checklistItems = std::vector<StartChecklistItem>{{Uuid::make(), longText, false},
+                                                                   {Uuid::make(), "water the plants", true},
+                                                                   {Uuid::make(), longText, false}};
+                profile.personalization = p;
+            });
+            ASSERT_TRUE(settled([&] {
+                for (const auto& id : ids) {
+                    auto* card = page()->grid().card(id);
+                    const auto* placement = page()->grid().inputs().displayed.placement(id);
+                    if (!card || !placement || !card->get_mapped() ||
+                        card->get_allocation().get_height() != static_cast<int>(placement->frame.height) ||
+                        card->get_allocation().get_width() != static_cast<int>(placement->frame.width) ||
+                        (id != "search" && (card->settingsButton() != nullptr) != editing))
+                        return false;
+                    if (auto* monitor = find<MonitorCard>(*card, [](auto&) { return true; });
+                        monitor && !monitor->upToDate())
+                        return false;
+                }
+                return true;
+            })) << what;
+            ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 3));
+            for (const auto& id : ids) {
+                auto& card = *page()->grid().card(id);
+                for (const auto& fault : unreachableControls(card))
+                    ADD_FAILURE() << id << " at " << what << ": " << fault;
+            }
+            test::saveWidgetPicture(GTK_WIDGET(page()->grid().gobj()),
+                                    "start-all-" + std::string(toString(size)) + (editing ? "-edit" : ""));
+        }
+    }
+}
+
 // What a screen reader reads of the page, in and out of edit mode, names every control by what
 // its user sees: no toolkit type name, no identifier of the program's own.
 TEST_F(StartPageTest, TheAccessibilityTreeNamesEveryControlAsItsUserReadsIt) {
@@ -847,6 +998,17 @@ TEST_F(StartPageDragTest, AReleaseOutsideTheGridHides) {
 }
 
 TEST_F(StartPageDragTest, ACornerDragStoresASize) {
+    // Pressed where the corner is drawn: once the card has the frame of its placement, in a frame
+    // already on screen (under load the page may still be laying out when edit mode comes on).
+    ASSERT_TRUE(settled([&] {
+        auto* card = page()->grid().card("clock");
+        const auto* placement = page()->grid().inputs().displayed.placement("clock");
+        return card && placement && named(*card, "start-card-resize") &&
+               named(*card, "start-card-resize")->get_mapped() &&
+               card->get_allocation().get_width() == static_cast<int>(placement->frame.width) &&
+               card->get_allocation().get_height() == static_cast<int>(placement->frame.height);
+    }));
+    ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 2));
     auto* corner = named(*page()->grid().card("clock"), "start-card-resize");
     ASSERT_TRUE(corner);
     auto from = test::XPointer::centreOf(*corner);
