@@ -10,9 +10,13 @@ cmake_minimum_required(VERSION 3.25)
 # The folders of core, from the bottom up, each with the other folders of core it may include.
 # core/base, which every folder may include, includes none of them. A new folder, or a new
 # use of one folder by another, is declared here; the check refuses a table with a cycle.
+# A feature's "window" sub-folder (core/omnibar/window) is a layer of its own above
+# core/windows: the feature's controllers that work on a window, kept beside the feature's
+# rules, which stay below the window.
 set(core_folders
     base network passwords start model sync media ai search sites weather web downloads updates
-    privacy session ui extensions profiles omnibar library import tabs sidebar windows monitor settings onboarding app)
+    privacy session ui extensions profiles omnibar library import tabs sidebar windows
+    omnibar/window monitor settings onboarding app)
 set(uses_base "")
 set(uses_network "")
 set(uses_passwords "")
@@ -41,6 +45,7 @@ set(uses_sidebar downloads media model omnibar profiles sites tabs ui web)
 set(uses_windows
     ai downloads extensions import library model network omnibar passwords privacy profiles search sidebar sites tabs ui
     web)
+set(uses_omnibar/window model network omnibar profiles search tabs web windows)
 set(uses_monitor model sites tabs web windows)
 set(uses_settings model monitor privacy profiles search sites tabs windows)
 set(uses_app
@@ -76,11 +81,22 @@ while(left)
     endif()
 endwhile()
 
+# The table's folder that holds PATH (relative to src): core/X/window/... is X/window, the rest of
+# core/X/... is X.
+function(core_folder_of path result)
+    string(REGEX MATCH "^core/([^/]+)/" ignored ${path})
+    set(folder ${CMAKE_MATCH_1})
+    if(path MATCHES "^core/[^/]+/window/")
+        set(folder ${folder}/window)
+    endif()
+    set(${result} ${folder} PARENT_SCOPE)
+endfunction()
+
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}/src ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp)
 foreach(source IN LISTS sources)
     set(folder "")
     if(source MATCHES "^core/([^/]+)/")
-        set(folder ${CMAKE_MATCH_1})
+        core_folder_of(${source} folder)
         if(NOT folder IN_LIST core_folders)
             string(APPEND problems "  ${source}: core/${folder} is not in the table of check-layering.cmake\n")
             continue()
@@ -91,7 +107,7 @@ foreach(source IN LISTS sources)
         string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"].*$" "\\1" header "${line}")
         set(refused "")
         if(folder AND header MATCHES "^core/([^/]+)/")
-            set(used ${CMAKE_MATCH_1})
+            core_folder_of(${header} used)
             if(NOT used STREQUAL folder AND NOT (used STREQUAL "base" AND NOT folder STREQUAL "base")
                AND NOT used IN_LIST uses_${folder})
                 set(refused "core/${folder} does not use core/${used} (see the table in check-layering.cmake)")

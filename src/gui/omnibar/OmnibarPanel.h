@@ -18,8 +18,8 @@
 #include "core/base/Lifetime.h"
 #include "core/omnibar/OmnibarMotion.h"
 #include "core/omnibar/OmnibarPresentation.h"
-#include "core/windows/OmnibarController.h"
-#include "core/windows/OmnibarModelWatch.h"
+#include "core/omnibar/window/OmnibarController.h"
+#include "core/omnibar/window/OmnibarModelWatch.h"
 #include "gui/omnibar/OmnibarTextField.h"
 #include "gui/ui/HoverTracking.h"
 

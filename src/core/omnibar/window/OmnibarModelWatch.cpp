@@ -1,4 +1,4 @@
-#include "core/windows/OmnibarModelWatch.h"
+#include "core/omnibar/window/OmnibarModelWatch.h"
 
 #include "core/profiles/ProfileRuntime.h"
 #include "core/tabs/BrowserTab.h"

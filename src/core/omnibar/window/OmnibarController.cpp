@@ -1,13 +1,13 @@
-#include "core/windows/OmnibarController.h"
+#include "core/omnibar/window/OmnibarController.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "core/model/BrowserPreferences.h"
+#include "core/network/TopLevelDomains.h"
 #include "core/omnibar/AddressRules.h"
 #include "core/omnibar/SuggestionEngine.h"
 #include "core/profiles/ProfileRuntime.h"
-#include "core/network/TopLevelDomains.h"
 #include "core/search/WonderbarInput.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/tabs/ComparableAddress.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/omnibar/SuggestionEngine.h"
-#include "core/windows/OmnibarController.h"
+#include "core/omnibar/window/OmnibarController.h"
 #include "core/windows/WindowPalette.h"
 #include "support/WindowFixture.h"
 

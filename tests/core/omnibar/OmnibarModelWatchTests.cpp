@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/omnibar/SuggestionEngine.h"
-#include "core/windows/OmnibarModelWatch.h"
+#include "core/omnibar/window/OmnibarModelWatch.h"
 #include "support/WindowFixture.h"
 
 using namespace mirl;
