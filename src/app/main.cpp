@@ -376,7 +376,7 @@ int main(int argc, char* argv[]) {
             [](gpointer data) -> gboolean {
                 auto* quit = static_cast<SignalQuit*>(data);
                 if (++quit->seen > 1) {
-                    quit->model->downloads().save();
+                    quit->model->downloads().saveNow();
                     _exit(0);
                 }
                 quit->model->downloads().prepareToQuit([app = quit->app] { app->quit(); });

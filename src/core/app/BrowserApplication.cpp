@@ -868,7 +868,7 @@ void BrowserApplication::saveAllNow() {
     } catch (const std::exception& e) {
         reportSaveFailure(e.what());
     }
-    downloads_->save();
+    downloads_->saveNow();
 }
 
 void BrowserApplication::saveAllInBackground() {

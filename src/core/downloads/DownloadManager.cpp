@@ -44,9 +44,17 @@ void DownloadManager::OpenDialog::end() {
 }
 
 DownloadManager::DownloadManager(MainQueue& queue, Clock& clock, BackgroundQueue& background)
-    : queue_(queue), clock_(clock), files_(background), availability_(background) {}
+    : queue_(queue),
+      clock_(clock),
+      files_(background),
+      availability_(background),
+      recordWrites_(background) {}
 
 DownloadManager::~DownloadManager() {
+    // Records still waiting for their write are written before the manager goes: the next
+    // launch reads them.
+    if (file_ && writtenRecords_ && writes_->behind())
+        writes_->write(++writes_->given, *file_, *writtenRecords_, [] {});
     for (auto timer : {cacheTimer_, availabilityTimer_, dockTimer_, progressTimer_})
         if (timer) queue_.cancel(*timer);
     // Transfers still running report to nobody.
@@ -121,6 +129,9 @@ void DownloadManager::setup(const std::filesystem::path& directory) {
     if (load.setAsidePath)
         loadProblem_ = "The downloads list couldn’t be read. A backup was retained: " +
                        load.setAsidePath->filename().string() + ".";
+    // What the file holds already is not written again (no file holds no record).
+    writtenRecords_.reset();
+    if (load.complete && !load.setAsidePath) writtenRecords_ = load.records;
     std::vector<std::shared_ptr<DownloadItem>> loaded;
     for (const auto& record : load.records) loaded.push_back(DownloadItem::fromRecord(record, *transferFolder_));
     std::size_t removed = items_.size();
@@ -130,24 +141,61 @@ void DownloadManager::setup(const std::filesystem::path& directory) {
     for (const auto& item : items_) refreshAvailability(*item);
 }
 
-void DownloadManager::save() {
-    updateDockTile();
-    if (!file_ || recordsLocked_) return;
+std::optional<std::vector<DownloadRecord>> DownloadManager::changedRecords() {
+    if (!file_ || recordsLocked_) return std::nullopt;
     std::vector<DownloadRecord> records;
     for (const auto& item : items_) {
         if (item->privateMode) continue;
         if (records.size() == storedDownloadLimit) break;
         records.push_back(item->makeRecord());
     }
-    // Every session save asks again: the file is written only when what it holds changed.
-    std::string text = encodeDownloadRecords(records);
-    if (writtenRecords_ && *writtenRecords_ == text) return;
+    // Every session save asks again: the file is written only when a record changed.
+    if (writtenRecords_ == records) return std::nullopt;
+    writtenRecords_ = records;
+    return records;
+}
+
+bool DownloadManager::RecordWrites::behind() {
+    std::lock_guard guard(lock);
+    return written < given;
+}
+
+void DownloadManager::RecordWrites::write(std::uint64_t generation, const std::filesystem::path& file,
+                                          const std::vector<DownloadRecord>& records,
+                                          const std::function<void()>& failed) {
+    std::lock_guard guard(lock);
+    // A write made at once on the main thread may have overtaken this one.
+    if (generation <= written) return;
+    written = generation;
     try {
-        writeFileAtomically(*file_, text, 0600);
-        writtenRecords_ = std::move(text);
+        writeFileAtomically(file, encodeDownloadRecords(records), 0600);
     } catch (const std::exception& e) {
         std::cerr << "mirl: the download records couldn’t be written: " << e.what() << "\n";
+        failed();
     }
+}
+
+std::function<void()> DownloadManager::retryRecordsOnFailure() {
+    auto retry = lifetime_.guard([](DownloadManager& self) { self.writtenRecords_.reset(); });
+    return [&queue = queue_, retry] { queue.post(retry); };
+}
+
+void DownloadManager::save(std::function<void()> written) {
+    updateDockTile();
+    if (auto records = changedRecords()) {
+        recordWrites_.run(
+            [writes = writes_, generation = ++writes_->given, file = *file_, records = std::move(*records),
+             failed = retryRecordsOnFailure()] { writes->write(generation, file, records, failed); });
+    }
+    if (written) recordWrites_.run([&queue = queue_, written = std::move(written)] { queue.post(written); });
+}
+
+void DownloadManager::saveNow() {
+    updateDockTile();
+    auto records = changedRecords();
+    // Records given to the queue and not yet written are written now, ahead of their job.
+    if (!records && writtenRecords_ && writes_->behind()) records = writtenRecords_;
+    if (records) writes_->write(++writes_->given, *file_, *records, retryRecordsOnFailure());
 }
 
 void DownloadManager::startTimers() {

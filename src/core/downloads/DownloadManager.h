@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -16,13 +17,13 @@
 #include "core/base/Date.h"
 #include "core/base/Lifetime.h"
 #include "core/base/MainQueue.h"
+#include "core/base/ProfileDataOwner.h"
 #include "core/base/SerialQueue.h"
 #include "core/base/Uuid.h"
 #include "core/downloads/DownloadAvailability.h"
 #include "core/downloads/DownloadItem.h"
 #include "core/downloads/DownloadProgress.h"
 #include "core/downloads/DownloadRequests.h"
-#include "core/base/ProfileDataOwner.h"
 
 namespace mirl {
 
@@ -89,8 +90,12 @@ public:
     void startTimers();
     // The program's window became active: the saved files are checked again.
     void applicationDidBecomeActive();
-    // Writes the non-private records (the newest 200); refreshes the launcher first.
-    void save();
+    // Writes the non-private records (the newest 200) when they changed, on a background
+    // thread; refreshes the launcher first. `written` runs on the main queue once every write
+    // given so far has landed.
+    void save(std::function<void()> written = {});
+    // The same, written before it returns, for work that needs the records on disk.
+    void saveNow();
 
     // A page's transfer: a new item at the front of the list, following it.
     void registerDownload(DownloadRequest request) override;
@@ -204,6 +209,10 @@ private:
     void rememberPermission(bool allowed, const DownloadItem& item);
     void announce(DownloadItem& item);
 
+    // The records to write, none when they are what was written last or may not be written.
+    std::optional<std::vector<DownloadRecord>> changedRecords();
+    // What a failed write runs: the main thread forgets what it gave, so the next save retries.
+    std::function<void()> retryRecordsOnFailure();
     void saveCompletedTransfer(DownloadItem& item);
     void moveFinished(const std::weak_ptr<DownloadItem>& item, std::filesystem::path target,
                       std::optional<std::string> failure);
@@ -219,6 +228,19 @@ private:
     // File moves, one at a time; the checks of saved files, one at a time.
     SerialQueue files_;
     SerialQueue availability_;
+    SerialQueue recordWrites_;
+    // Writes of the records file, on the queue or at once; a write never goes over a newer one.
+    struct RecordWrites {
+        std::mutex lock;
+        std::uint64_t written = 0;
+        // Counted on the main thread.
+        std::uint64_t given = 0;
+        // Whether a write given is still to be made.
+        bool behind();
+        void write(std::uint64_t generation, const std::filesystem::path& file,
+                   const std::vector<DownloadRecord>& records, const std::function<void()>& failed);
+    };
+    std::shared_ptr<RecordWrites> writes_ = std::make_shared<RecordWrites>();
     std::vector<std::shared_ptr<DownloadItem>> items_;
     std::optional<std::filesystem::path> file_;
     std::optional<std::filesystem::path> transferFolder_;
@@ -226,8 +248,8 @@ private:
     bool recordsIncomplete_ = false;
     bool recordsLocked_ = false;
     std::optional<std::string> loadProblem_;
-    // The text last written to the records file.
-    std::optional<std::string> writtenRecords_;
+    // The records last given to be written, or found in the file.
+    std::optional<std::vector<DownloadRecord>> writtenRecords_;
     std::map<Uuid, std::deque<RequestRef>> queues_;
     std::set<Uuid> choosing_;
     std::map<Uuid, std::shared_ptr<OpenDialog>> panels_;

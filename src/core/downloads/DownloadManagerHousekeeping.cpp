@@ -160,7 +160,8 @@ void DownloadManager::quitNext(std::shared_ptr<std::deque<std::weak_ptr<Download
         });
         return;
     }
-    save();
+    // The program ends next: the records are on disk before it goes on.
+    saveNow();
     if (done) done();
 }
 

@@ -592,6 +592,130 @@ TEST_F(DownloadManagerTest, TheRecordsFileIsWrittenOnlyWhenARecordChanged) {
     EXPECT_TRUE(decodeDownloadRecords(readFile(records())).empty());
 }
 
+// Two finished downloads of the fixture's window, dated a day apart, written as the file.
+std::vector<DownloadRecord> twoFinishedRecords(const Uuid& profile, const Uuid& window) {
+    std::vector<DownloadRecord> records(2);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        records[i].id = Uuid::make();
+        records[i].profileID = profile;
+        records[i].windowID = window;
+        records[i].name = "f" + std::to_string(i);
+        records[i].date = Date::fromUnixSeconds(1.7e9 - 86400.0 * static_cast<double>(i));
+        records[i].finished = true;
+    }
+    return records;
+}
+
+// The main thread only hands the records over: the file changes when the background job runs,
+// a save with nothing changed gives it no job, and `written` comes after the write.
+TEST_F(DownloadManagerTest, TheRecordsAreWrittenOnTheBackgroundQueue) {
+    auto file = twoFinishedRecords(profile, window->id);
+    writeDownloadRecords(records(), file);
+    makeManager();
+    background.runsAtOnce = false;
+    for (int save = 0; save < 3; ++save) manager->save();
+    EXPECT_EQ(background.pendingCount(), 0u);  // the file holds them already
+
+    const auto before = readFile(records());
+    manager->clearRecords(profile, file[0].date);
+    EXPECT_EQ(manager->items().size(), 1u);
+    EXPECT_EQ(background.pendingCount(), 1u);
+    EXPECT_EQ(readFile(records()), before);
+    bool written = false;
+    manager->save([&] { written = true; });
+    queue.runUntilIdle();
+    EXPECT_FALSE(written);
+    EXPECT_EQ(readFile(records()), before);
+
+    background.runAll();
+    auto stored = decodeDownloadRecords(readFile(records()));
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].name, "f1");
+    EXPECT_FALSE(written);  // it reaches the main thread through its queue
+    queue.runUntilIdle();
+    EXPECT_TRUE(written);
+}
+
+// A write made at once (for work that reads the file next) lands before the queued ones, which
+// then must not put older records back.
+TEST_F(DownloadManagerTest, AQueuedWriteNeverGoesOverANewerOne) {
+    auto file = twoFinishedRecords(profile, window->id);
+    writeDownloadRecords(records(), file);
+    makeManager();
+    background.runsAtOnce = false;
+    manager->clearRecords(profile, file[0].date);
+    front().name = "renamed";
+    manager->saveNow();
+    auto now = decodeDownloadRecords(readFile(records()));
+    ASSERT_EQ(now.size(), 1u);
+    EXPECT_EQ(now[0].name, "renamed");
+    background.runAll();
+    queue.runUntilIdle();
+    EXPECT_EQ(decodeDownloadRecords(readFile(records())), now);
+}
+
+// Records handed to the queue and not written yet are on disk once a write at once returns, even
+// when nothing changed since they were handed over (the quit writes so, and the program ends).
+TEST_F(DownloadManagerTest, AWriteAtOnceMakesTheWriteStillQueued) {
+    auto file = twoFinishedRecords(profile, window->id);
+    writeDownloadRecords(records(), file);
+    makeManager();
+    background.runsAtOnce = false;
+    manager->clearRecords(profile, file[0].date);
+    manager->saveNow();
+    auto stored = decodeDownloadRecords(readFile(records()));
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].name, "f1");
+    const auto text = readFile(records());
+    background.runAll();
+    EXPECT_EQ(readFile(records()), text);
+}
+
+// The manager that goes (the program ends) writes what its queue still holds.
+TEST_F(DownloadManagerTest, AManagerThatGoesWritesTheRecordsStillQueued) {
+    auto file = twoFinishedRecords(profile, window->id);
+    writeDownloadRecords(records(), file);
+    makeManager();
+    background.runsAtOnce = false;
+    manager->clearRecords(profile, file[0].date);
+    manager.reset();
+    auto stored = decodeDownloadRecords(readFile(records()));
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].name, "f1");
+    const auto text = readFile(records());
+    background.runAll();
+    EXPECT_EQ(readFile(records()), text);
+}
+
+// A first launch has no download to keep: no file is written for an empty list.
+TEST_F(DownloadManagerTest, AFirstLaunchWritesNoEmptyRecordsFile) {
+    manager->save();
+    manager->saveNow();
+    EXPECT_FALSE(std::filesystem::exists(records()));
+    start();
+    EXPECT_EQ(decodeDownloadRecords(readFile(records())).size(), 1u);
+}
+
+// A write that failed leaves the manager knowing the file is behind: the next save writes, even
+// with nothing changed since.
+TEST_F(DownloadManagerTest, AFailedRecordsWriteIsMadeAgainAtTheNextSave) {
+    auto file = twoFinishedRecords(profile, window->id);
+    writeDownloadRecords(records(), file);
+    makeManager();
+    std::filesystem::remove(records());
+    std::filesystem::create_directory(records());  // nothing can be renamed over it
+    front().name = "renamed";
+    manager->save();
+    queue.runUntilIdle();
+    EXPECT_TRUE(std::filesystem::is_directory(records()));
+    std::filesystem::remove(records());
+    manager->save();
+    queue.runUntilIdle();
+    auto stored = decodeDownloadRecords(readFile(records()));
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].name, "renamed");
+}
+
 // The engine reports every chunk it writes: a burst of them within one frame reaches the item's
 // rows and the tray summary once, and never makes every window refresh.
 TEST_F(DownloadManagerTest, ProgressReachesTheRowsOnceAFrameAndNeverTheWindows) {

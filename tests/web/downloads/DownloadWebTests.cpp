@@ -144,6 +144,17 @@ protected:
         return manager->items().front();
     }
 
+    // The records as the file holds them once the writes given so far have landed; no file holds
+    // none.
+    std::vector<DownloadRecord> storedRecords() {
+        bool written = false;
+        manager->save([&] { written = true; });
+        EXPECT_TRUE(test::runMainLoopUntil([&] { return written; }));
+        const auto file = folder / "mirl" / "downloads.json";
+        if (!std::filesystem::exists(file)) return {};
+        return decodeDownloadRecords(readFile(file));
+    }
+
     bool settled(const std::shared_ptr<DownloadItem>& item) {
         return test::runMainLoopUntil([&] { return item->finished || (item->error && !item->isActive()); });
     }
@@ -279,7 +290,7 @@ TEST_F(DownloadWebTest, AnAttachmentIsSavedByteForByteAndTheTransfersFolderEmpti
     EXPECT_EQ(sha256(fileText(saved / "small.bin")), sha256(small));
     EXPECT_TRUE(std::filesystem::is_empty(transfers()));
     EXPECT_EQ(item->statistics.totalBytes, static_cast<std::int64_t>(small.size()));
-    auto stored = decodeDownloadRecords(readFile(folder / "mirl" / "downloads.json"));
+    auto stored = storedRecords();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_TRUE(stored[0].finished);
 }
@@ -408,7 +419,7 @@ TEST_F(DownloadWebTest, TheNameStaysTheFilesThroughTwoResumes) {
     EXPECT_EQ(item->name, "big-500.bin");
     EXPECT_EQ(item->destination, saved / "big-500.bin");
     EXPECT_EQ(sha256(fileText(saved / "big-500.bin")), sha256(big));
-    auto stored = decodeDownloadRecords(readFile(folder / "mirl" / "downloads.json"));
+    auto stored = storedRecords();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].name, "big-500.bin");
 }
@@ -515,5 +526,5 @@ TEST_F(DownloadWebTest, APrivateProfileWritesNoRecord) {
     ASSERT_TRUE(settled(item));
     ASSERT_TRUE(item->finished);
     EXPECT_TRUE(item->privateMode);
-    EXPECT_TRUE(decodeDownloadRecords(readFile(folder / "mirl" / "downloads.json")).empty());
+    EXPECT_TRUE(storedRecords().empty());
 }
