@@ -452,7 +452,12 @@ void WebKitExtensionRuntime::handleCall(WebKitWebView* view, const ExtensionCall
             return reply(false, "unsupported extension API: " + call.api);
         if (call.api == "tabs.sendMessage") return sendToTab(loaded, source, call, std::move(reply));
         if (scriptingCall) {
-            if (!holdsPermission(loaded.record, "scripting"))
+            // Version 2 injects through tabs.executeScript and tabs.insertCSS, which need the
+            // website's grant alone, as in other browsers; "scripting" is version 3's.
+            const JsonValue* version =
+                loaded.manifest.isObject() ? loaded.manifest.find("manifest_version") : nullptr;
+            bool tabsInjection = version && version->isInteger() && version->asInteger() == 2;
+            if (!tabsInjection && !holdsPermission(loaded.record, "scripting"))
                 return reply(false, "The extension has no “scripting” permission.");
             return inject(loaded, call, std::move(reply));
         }

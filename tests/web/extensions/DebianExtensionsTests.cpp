@@ -3,6 +3,8 @@
 #include <webkit/webkit.h>
 
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -241,6 +243,98 @@ TEST_P(DebianExtensionsTest, StartsAndShowsItsPopUpAndOptionsPage) {
             << line;
     for (const auto& line : profile.extensions.at(0).diagnostics.value_or(std::vector<std::string>{}))
         EXPECT_FALSE(isRuntimeErrorLine(line)) << line;
+}
+
+// uBlock Origin with its bundled lists: a host its lists name is never reached from a loopback
+// page. Every other host is served by a loopback
+// proxy, which counts what reaches it.
+class UBlockOriginTest : public DebianExtensionsTest {
+protected:
+    void SetUp() override {
+        proxy.server.Get(".*", [this](const httplib::Request& request, httplib::Response& res) {
+            {
+                std::lock_guard lock(mutex);
+                ++proxied[request.get_header_value("Host")];
+            }
+            res.set_content("<svg xmlns='http://www.w3.org/2000/svg' width='1' height='1'/>",
+                            "image/svg+xml");
+        });
+        proxy.start();
+        server.server.Get("/ads", [this](const httplib::Request& request, httplib::Response& res) {
+            std::string n = request.get_param_value("n");
+            res.set_content(
+                "<!DOCTYPE html><title>waiting</title><div class='banner-ad'>an ad</div>"
+                "<div class='story'>a story</div><script>var seen = [];"
+                "function done(name, ok) { seen.push(name + (ok ? '+' : '-'));"
+                " if (seen.length == 2) document.title = '" +
+                    n +
+                    ": ' + seen.sort().join(' '); }</script>"
+                    "<img src='http://adnxs.com/ad.svg?n=" +
+                    n +
+                    "' onload='done(\"listed\", true)' onerror='done(\"listed\", false)'>"
+                    "<img src='http://unlisted.example/pic.svg?n=" +
+                    n + "' onload='done(\"unlisted\", true)' onerror='done(\"unlisted\", false)'>",
+                "text/html");
+        });
+        DebianExtensionsTest::SetUp();
+        const char* ignored[] = {"127.0.0.1", "localhost", nullptr};
+        auto* settings = webkit_network_proxy_settings_new(proxy.url("").c_str(), ignored);
+        webkit_network_session_set_proxy_settings(webkit_network_session_get_default(),
+                                                  WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
+        webkit_network_proxy_settings_free(settings);
+    }
+
+    void TearDown() override {
+        webkit_network_session_set_proxy_settings(webkit_network_session_get_default(),
+                                                  WEBKIT_NETWORK_PROXY_MODE_NO_PROXY, nullptr);
+    }
+
+    int proxiedTo(const std::string& host) {
+        std::lock_guard lock(mutex);
+        return proxied[host];
+    }
+
+    test::LoopbackServer proxy;
+    std::mutex mutex;
+    std::map<std::string, int> proxied;
+};
+
+TEST_F(UBlockOriginTest, BlocksTheHostsItsListsName) {
+    fs::path folder = "/usr/share/chromium/extensions/ublock-origin";
+    ASSERT_TRUE(fs::exists(folder / "manifest.json"))
+        << folder << " is missing: scripts/bootstrap installs it";
+    auto copy = data / "chosen" / "ublock-origin";
+    fs::create_directories(copy.parent_path());
+    fs::copy(fs::canonical(folder), copy, fs::copy_options::recursive);
+    page.load(server.url("/page"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return page.title() == "website"; }));
+    const InstalledExtension& record = installed(copy);
+    WebKitWebView* background = runtime.backgroundView(record.id);
+    ASSERT_TRUE(background);
+
+    // Its lists load in the background after it starts: until then it lets everything through.
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        return run(background, "return String(!!self.µBlock && self.µBlock.readyToFilter === true)") ==
+               "true";
+    }));
+    page.load(server.url("/ads?n=1"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return page.title().starts_with("1: "); }));
+    EXPECT_EQ(page.title(), "1: listed- unlisted+");
+    EXPECT_EQ(proxiedTo("adnxs.com"), 0);
+    EXPECT_GT(proxiedTo("unlisted.example"), 0);
+
+    // A version 2 extension styles a tab it may reach through tabs.insertCSS, without "scripting".
+    EXPECT_EQ(
+        run(background,
+            "try { await chrome.tabs.insertCSS(7, {code: '.story { color: rgb(255, 0, 0) }', frameId: 0, "
+            "cssOrigin: 'user'}); return 'inserted'; } catch (e) { return e.message; }"),
+        "inserted");
+    EXPECT_TRUE(test::runMainLoopUntil([&] {
+        return run(page.view(), "return getComputedStyle(document.querySelector('.story')).color") ==
+               "rgb(255, 0, 0)";
+    }));
+
+    for (const auto& line : reports) EXPECT_NE(line, "missing: webRequest");
 }
 
 INSTANTIATE_TEST_SUITE_P(Debian, DebianExtensionsTest, ::testing::ValuesIn(packaged), [](const auto& info) {
