@@ -1,4 +1,4 @@
-// "iana-tlds.json" and the IANA list inside it.
+// "iana-tlds.json" and the IANA list inside it, and the note of a failed download.
 #include "FuzzSupport.h"
 #include "core/network/TopLevelDomains.h"
 
@@ -13,5 +13,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TopLevelDomains domains([](const Url&, AssetTransfer::Completion) {});
     domains.load(file, Date::fromUnixSeconds(2'000'000'000));
     fuzz::require(domains.contains("com") || domains.loadedFile());
+
+    // The note alone in the folder: no snapshot, so only the note can hold the download back.
+    Date now = Date::fromUnixSeconds(2'000'000'000);
+    auto note = fuzz::scratchFile(TopLevelDomains::attemptFileName, bytes);
+    int fetches = 0;
+    TopLevelDomains noted([&](const Url&, AssetTransfer::Completion) { ++fetches; });
+    noted.refreshIfNeeded(note.parent_path(), now, [] {});
+    fuzz::require(!noted.failedAttempt() || *noted.failedAttempt() <= now);
+    auto attempt = noted.failedAttempt();
+    bool heldBack = attempt && now.secondsSince(*attempt) < 3600;
+    fuzz::require(fetches == (heldBack ? 0 : 1));
     return 0;
 }

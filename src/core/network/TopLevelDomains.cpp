@@ -14,6 +14,18 @@ namespace {
 
 constexpr double fetchTimeout = 8;
 
+// When a download that brought no list began; kept apart from the snapshot, whose form is fixed.
+struct FailedAttempt {
+    Date attempted;
+};
+
+constexpr auto failedAttemptFields = [](auto& field, auto& attempt) {
+    field("attempted", attempt.attempted);
+};
+
+void toJson(JsonWriter& out, const FailedAttempt& value) { writeFields(out, value, failedAttemptFields); }
+void fromJson(const JsonIn& in, FailedAttempt& out) { readFields(in, out, failedAttemptFields); }
+
 // Lines cut at every line break (LF, CR, CR LF, VT, FF, NEL, LS, PS), empty ones dropped.
 std::vector<std::string_view> nonEmptyLines(std::string_view text) {
     std::vector<std::string_view> lines;
@@ -127,23 +139,33 @@ void TopLevelDomains::step() {
 void TopLevelDomains::refreshIfNeeded(const std::filesystem::path& directory, Date now,
                                       std::function<void()> done) {
     std::filesystem::path file = directory / snapshotFileName;
-    if (loadedFile_ != file) load(file, now);
-    if (refreshing_ || (updated_ && now.secondsSince(*updated_) < refreshAge)) {
+    if (loadedFile_ != file) {
+        load(file, now);
+        loadFailedAttempt(directory, now);
+    }
+    // A download that failed less than an hour ago, in this run or an earlier one, waits for the
+    // next hourly step: a browser started again and again without a way out asks once an hour.
+    const double retryAfter = std::chrono::duration<double>(refreshInterval).count();
+    bool failedRecently = failedAttempt_ && now.secondsSince(*failedAttempt_) < retryAfter;
+    if (refreshing_ || (updated_ && now.secondsSince(*updated_) < refreshAge) || failedRecently) {
         done();
         return;
     }
     refreshing_ = true;
     auto alive = lifetime_.weak();
-    auto adopt = [this, alive, file, now, done = std::move(done)](AssetResult result) {
+    auto adopt = [this, alive, directory, file, now, done = std::move(done)](AssetResult result) {
         if (!Lifetime<TopLevelDomains>::get(alive)) return;  // the bytes of a cancelled refresh are dropped
         refreshing_ = false;
         download_.reset();
-        if (result.succeeded()) {
-            if (auto set = parse(result.value())) {
-                replaceDomains(std::move(*set));
-                updated_ = now;
-                save(file, Snapshot{now, result.value()});
-            }
+        std::optional<DomainSet> set;
+        if (result.succeeded()) set = parse(result.value());
+        if (set) {
+            replaceDomains(std::move(*set));
+            updated_ = now;
+            save(file, Snapshot{now, result.value()});
+            noteFailedAttempt(directory, std::nullopt);
+        } else {
+            noteFailedAttempt(directory, now);
         }
         done();
     };
@@ -175,6 +197,36 @@ void TopLevelDomains::load(const std::filesystem::path& file, Date now) {
         updated_ = snapshot.updated;
     } catch (const std::exception&) {
         // An unreadable or undecodable snapshot is ignored; the next download replaces it.
+    }
+}
+
+void TopLevelDomains::loadFailedAttempt(const std::filesystem::path& directory, Date now) {
+    failedAttempt_.reset();
+    std::filesystem::path file = directory / attemptFileName;
+    std::error_code error;
+    auto size = std::filesystem::file_size(file, error);
+    if (error || size > 1000) return;
+    try {
+        auto attempt = decodeDocument<FailedAttempt>(readFile(file));
+        // A date after now comes from a clock set back since: it holds nothing back.
+        if (attempt.attempted <= now) failedAttempt_ = attempt.attempted;
+    } catch (const std::exception&) {
+        // An unreadable note holds nothing back.
+    }
+}
+
+void TopLevelDomains::noteFailedAttempt(const std::filesystem::path& directory, std::optional<Date> attempt) {
+    failedAttempt_ = attempt;
+    std::filesystem::path file = directory / attemptFileName;
+    try {
+        if (attempt) {
+            writeFileAtomically(file, encodeDocument(FailedAttempt{*attempt}), 0600);
+        } else {
+            std::error_code ignored;
+            std::filesystem::remove(file, ignored);
+        }
+    } catch (const std::exception&) {
+        // Without the note a later start only asks sooner.
     }
 }
 

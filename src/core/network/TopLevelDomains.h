@@ -25,8 +25,9 @@ class Url;
 // The known top-level domains, which decide whether typed text names a web host. Starts from
 // the list built into the program, adopts the copy saved in "iana-tlds.json", and renews it
 // from IANA's list when the copy in use is a week old or missing, looking every hour. A list
-// that fails the acceptance rules is ignored and the set in use stays. Used on the main thread;
-// contains() may also be read from other threads.
+// that fails the acceptance rules is ignored and the set in use stays. A download that failed
+// is noted in "iana-tlds-attempt.json", so starts within the hour after it don't ask again.
+// Used on the main thread; contains() may also be read from other threads.
 class TopLevelDomains {
 public:
     struct StringHash {
@@ -45,6 +46,7 @@ public:
     };
 
     static constexpr std::string_view snapshotFileName = "iana-tlds.json";
+    static constexpr std::string_view attemptFileName = "iana-tlds-attempt.json";
     static constexpr std::string_view listAddress = "https://data.iana.org/TLD/tlds-alpha-by-domain.txt";
     static constexpr std::size_t listLimit = 100'000;
     static constexpr std::size_t snapshotLimit = 200'000;
@@ -64,6 +66,8 @@ public:
     sigc::signal<void()>& changes() { return changes_; }
     // The date of the list in use: the snapshot's, or that of the last successful download.
     std::optional<Date> updated() const { return updated_; }
+    // When the last download that brought no list began, if one did since the last good one.
+    std::optional<Date> failedAttempt() const { return failedAttempt_; }
     const std::optional<std::filesystem::path>& loadedFile() const { return loadedFile_; }
     bool refreshing() const { return refreshing_; }
 
@@ -71,7 +75,8 @@ public:
     // Only the first call in the object's life does anything.
     void refresh(const std::filesystem::path& directory, MainQueue& queue, const Clock& clock);
     // One step: reads the snapshot on first use, then downloads when no list is dated or the
-    // list in use is a week old. `done` runs when the step is over, download included.
+    // list in use is a week old, and no download failed within the last hour. `done` runs when
+    // the step is over, download included.
     void refreshIfNeeded(const std::filesystem::path& directory, Date now, std::function<void()> done);
     // Adopts a snapshot file that is readable, at most 200,000 bytes, not dated after `now`
     // and holds an acceptable list.
@@ -85,12 +90,15 @@ public:
 private:
     void step();
     void replaceDomains(DomainSet domains);
+    void loadFailedAttempt(const std::filesystem::path& directory, Date now);
+    void noteFailedAttempt(const std::filesystem::path& directory, std::optional<Date> attempt);
 
     Fetch fetch_;
     mutable std::mutex domainsLock_;
     std::shared_ptr<const DomainSet> domains_;
     sigc::signal<void()> changes_;
     std::optional<Date> updated_;
+    std::optional<Date> failedAttempt_;
     std::optional<std::filesystem::path> loadedFile_;
     bool refreshing_ = false;
     bool started_ = false;

@@ -119,6 +119,11 @@ protected:
                             encodeDocument(TopLevelDomains::Snapshot{updated, text}));
     }
     std::string listWith(std::string label) { return ianaList(1200, {std::move(label)}); }
+    // Each case starts as if no download had failed before.
+    void forgetFailedAttempt() { std::filesystem::remove(folder / "iana-tlds-attempt.json"); }
+    AssetResult failure() {
+        return AssetResult::failure(std::make_exception_ptr(URLError(URLError::Code::cannotFindHost, "x")));
+    }
 
     TempDir folder;
     ManualClock clock;
@@ -172,6 +177,7 @@ TEST_F(TopLevelDomainsRefresh, SnapshotIsAdoptedAndRenewedByAge) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        forgetFailedAttempt();
         FakeFetch fetch;
         TopLevelDomains fresh{fetch.fetch()};
         writeSnapshot(clock.now().addingSeconds(-c.age), listWith("SNAPTLD"));
@@ -200,6 +206,7 @@ TEST_F(TopLevelDomainsRefresh, RefusedFilesAndDownloadsKeepTheSetInUse) {
     };
     for (const auto& bytes : refused) {
         writeFileAtomically(folder / "iana-tlds.json", bytes);
+        forgetFailedAttempt();
         FakeFetch fetch;
         TopLevelDomains fresh{fetch.fetch()};
         fresh.refreshIfNeeded(folder.path(), clock.now(), [] {});
@@ -243,6 +250,59 @@ TEST_F(TopLevelDomainsRefresh, FailedDownloadIsRetriedNextHour) {
     EXPECT_EQ(fake.requested.size(), 2u);
     fake.answer(AssetResult::success(ianaList()));
     EXPECT_TRUE(domains.updated());
+}
+
+TEST_F(TopLevelDomainsRefresh, StartsWithinAnHourOfAFailedDownloadAskNothing) {
+    // The first start finds no way to IANA; the proxy of the second answers with a page that
+    // is no list.
+    struct Start {
+        const char* name;
+        std::chrono::minutes after;  // since the previous start
+        bool downloads;
+        std::optional<std::string> answer;  // none: the download fails
+    };
+    const Start starts[] = {
+        {"first start", 0min, true, std::nullopt},
+        {"a minute later", 1min, false, std::nullopt},
+        {"an hour after the failure", 59min, true, "<html>blocked</html>"},
+        {"soon after a refused list", 10min, false, std::nullopt},
+        {"an hour after that", 50min, true, ianaList()},
+        {"after the list came", 1min, false, std::nullopt},
+    };
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.name);
+        clock.advance(start.after);
+        FakeFetch fetch;
+        ManualMainQueue startQueue{clock};
+        TopLevelDomains started{fetch.fetch()};
+        started.refresh(folder.path(), startQueue, clock);
+        startQueue.runUntilIdle();
+        ASSERT_EQ(fetch.requested.size(), start.downloads ? 1u : 0u);
+        // The start never waits for the download.
+        EXPECT_EQ(started.refreshing(), start.downloads);
+        if (!start.downloads) continue;
+        fetch.answer(start.answer ? AssetResult::success(*start.answer) : failure());
+        bool listCame = start.answer && start.answer->starts_with("# Version");
+        EXPECT_EQ(started.updated().has_value(), listCame);
+        EXPECT_EQ(std::filesystem::exists(folder / "iana-tlds-attempt.json"), !listCame);
+    }
+}
+
+TEST_F(TopLevelDomainsRefresh, ANoteOfAFailureThatCannotBeReadOrLiesAheadHoldsNothingBack) {
+    const std::string notes[] = {
+        "not json",
+        "{}",
+        writeJson(JsonValue::object({{"attempted", JsonValue(clock.now().secondsSinceReferenceDate + 60)}})),
+        std::string(2000, ' '),
+    };
+    for (const auto& note : notes) {
+        writeFileAtomically(folder / "iana-tlds-attempt.json", note);
+        FakeFetch fetch;
+        TopLevelDomains fresh{fetch.fetch()};
+        fresh.refreshIfNeeded(folder.path(), clock.now(), [] {});
+        EXPECT_EQ(fetch.requested.size(), 1u) << note.substr(0, 40);
+        EXPECT_FALSE(fresh.failedAttempt());
+    }
 }
 
 TEST_F(TopLevelDomainsRefresh, IdenticalListSendsNoChangeAndSecondRefreshDoesNothing) {
