@@ -72,9 +72,14 @@ WebPage* BrowserTab::createPage(const NavigationAction& action) {
     // The engine loads the request into the returned page: the tab must not load it again.
     opened->loaded = true;
     bool hasAddress = action.address && !action.address->empty();
-    opened->setURL(Url::parse(hasAddress ? *action.address : "about:blank"));
+    auto target = Url::parse(hasAddress ? *action.address : "about:blank");
+    opened->setURL(target);
     if (opened->isDisposed) return opened->disposedWebView_.lock().get();
-    return opened->webView();
+    WebPage* made = opened->webView();
+    // The site's settings go on the page before the engine sends the request: set only once the
+    // answer came, they would make the page ask for it a second time.
+    if (made && target) opened->applySiteSettings(*target);
+    return made;
 }
 
 void BrowserTab::openInNewWindowFromMenu(const std::string& address) {

@@ -1,6 +1,8 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "gui/page/ShellPageFixture.h"
 #include "support/xinput/XPointer.h"
 
@@ -22,9 +24,20 @@ protected:
     PagePopupsTest() {
         pages_["/opener"] = openerPage;
         pages_["/pushy"] = pushyPage;
-        pages_["/child"] = childPage;
+        // The child counts the requests for it.
+        server.server.Get("/child", [this](const httplib::Request&, httplib::Response& res) {
+            ++childRequests;
+            res.set_content(childPage, "text/html");
+        });
     }
     std::size_t tabCount() { return state().tabs().size(); }
+    // The child's page has loaded in its own tab, and the page was asked for once.
+    void expectChildLoadedOnce(BrowserTab& child) {
+        ASSERT_TRUE(test::waitForPage(child, "child"));
+        EXPECT_EQ(pageValue(child, "document.readyState"), "complete");
+        EXPECT_EQ(childRequests.load(), 1);
+    }
+    std::atomic<int> childRequests{0};
 };
 
 }  // namespace
@@ -69,8 +82,19 @@ TEST_F(PagePopupsTest, AWindowOpenedWithoutAGestureIsBlockedAndTheNoticeOpensItA
     ASSERT_TRUE(test::runMainLoopUntil([&] { return tabCount() == before + 1; }));
     auto child = state().selectedTab();
     ASSERT_TRUE(child && child != tab);
-    EXPECT_TRUE(test::waitForPage(*child, "child"));
+    expectChildLoadedOnce(*child);
     EXPECT_FALSE(tab->blockedPopup);
+}
+
+TEST_F(PagePopupsTest, ASiteThatMayOpenWindowsByItselfOpensItsWindowWithOneRequest) {
+    changeSite([](SiteSettings& site) { site.automaticPopups = true; });
+    auto tab = state().openTab(Url::parse(server.url("/pushy")), profileID, false, nullptr, true);
+    std::size_t before = tabCount();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return tabCount() == before + 1; }));
+    auto child = state().selectedTab();
+    ASSERT_TRUE(child && child != tab);
+    expectChildLoadedOnce(*child);
+    EXPECT_FALSE(state().feedback.notice.get().has_value());
 }
 
 TEST_F(PagePopupsTest, CtrlShiftKOnTheKeyboardOpensTheBlockedPopUp) {
