@@ -91,13 +91,12 @@ public:
             show(cached, size);
             return;
         }
-        // Rows that pass by within 45 milliseconds never reach past the memory cache.
+        // Rows that pass by within 45 milliseconds never reach past the memory cache. Past it only
+        // the icons kept on disk: a keystroke asks no site for anything, and the sites the user
+        // visited kept their icons when their pages loaded.
         delay_ = Glib::signal_timeout().connect(
             [this, icons, url = *url, profileID, size] {
-                IconLookup lookup;
-                lookup.preferRoot = true;
-                lookup.discoverPage = true;
-                request_ = icons->icon(url, profileID, lookup, [this, size](IconImageRef image) {
+                request_ = icons->storedIcon(url, profileID, [this, size](IconImageRef image) {
                     if (image) show(image, size);
                 });
                 return false;

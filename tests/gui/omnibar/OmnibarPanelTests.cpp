@@ -3,12 +3,14 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <glibmm/main.h>
 #include <gtkmm/init.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/widgetpaintable.h>
 #include <gtkmm/window.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <giomm/menu.h>
@@ -16,6 +18,7 @@
 
 #include "core/omnibar/SuggestionEngine.h"
 #include "core/profiles/ProfileRuntime.h"
+#include "core/sites/FaviconService.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
 #include "core/windows/TabExternalAppLinks.h"
@@ -27,6 +30,7 @@
 #include "support/ScreenCapture.h"
 #include "support/FakeNativeWindow.h"
 #include "support/FakeWindowCoordinator.h"
+#include "support/EncodedPictures.h"
 #include "support/FramedSite.h"
 #include "support/GlyphInk.h"
 #include "support/KeyPress.h"
@@ -233,6 +237,55 @@ TEST_F(OmnibarPanelTest, AKeystrokeShowsItsRowsOnTheRowViewsAlreadyThere) {
     const auto& after = panel().rowViews();
     ASSERT_LE(after.size(), before.size());
     for (std::size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i], before[i]) << i;
+}
+
+TEST_F(OmnibarPanelTest, TypingTheAddressOfASiteNeverVisitedAsksItForNothing) {
+    // A site with an icon and a home page, which no page of the browser has opened.
+    test::LoopbackServer unvisited;
+    std::atomic<int> requests{0};
+    unvisited.server.set_pre_routing_handler([&](const httplib::Request&, httplib::Response&) {
+        ++requests;
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    const std::string picture = test::encodedPicture(16, 16);
+    unvisited.server.Get("/favicon.ico", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(picture, "image/png");
+    });
+    unvisited.server.Get("/", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<html><head><link rel=icon href=/favicon.ico></head></html>", "text/html");
+    });
+    unvisited.start();
+    auto* icons = dynamic_cast<FaviconService*>(app.siteIcons());
+    ASSERT_TRUE(icons);
+    window->showOmnibar(false, "");
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return panel().field().entry().has_focus(); }, 30));
+
+    const std::string address = unvisited.host();
+    for (const std::string& typed : {address, address + "/", address + "/i", address + "/in"}) {
+        SCOPED_TRACE(typed);
+        type(panel().field(), typed);
+        ASSERT_TRUE(test::runMainLoopUntil(
+            [&] {
+                const auto& rows = window->suggestionEngine().suggestions.get();
+                return window->suggestionEngine().isCurrent(typed, profileID) && !rows.empty() &&
+                       rows.size() == panel().rowViews().size();
+            },
+            30));
+        // A timer set now runs after those of the rows' icons, which were set when the rows
+        // showed: by then every lookup a row makes has begun.
+        bool rowTimersRan = false;
+        auto after = Glib::signal_timeout().connect(
+            [&] {
+                rowTimersRan = true;
+                return false;
+            },
+            60);
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return rowTimersRan; }, 10));
+        EXPECT_EQ(icons->pendingCount(), 0u) << "an icon is being fetched";
+        EXPECT_EQ(requests.load(), 0);
+        after.disconnect();
+    }
+    EXPECT_EQ(requests.load(), 0);
 }
 
 TEST_F(OmnibarPanelTest, TheOpenPaletteFollowsATabClosedWithoutAKeystroke) {
