@@ -125,10 +125,11 @@ void WebNotifications::request(BrowserTab& tab, const std::string& origin,
             if (host) host->storeSiteNotificationPermission(profileID, origin, false);
             return done("denied");
         }
-        // Consent is kept only where the desktop can deliver what it allows.
-        if (!notifier || !notifier->available() || !host) return done("denied");
+        // The user's choice is the site's, kept even while the desktop shows no notifications
+        // (the site panel says so); the page is granted only what can reach the desktop.
+        if (!host) return done("denied");
         host->storeSiteNotificationPermission(profileID, origin, true);
-        done("granted");
+        done(notifier && notifier->available() ? "granted" : "denied");
     };
     // The question goes away, unanswered, once the page that asked has moved on.
     auto current = [this, handle, navigation, origin] {

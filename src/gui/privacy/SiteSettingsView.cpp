@@ -9,6 +9,7 @@
 #include "core/privacy/SiteSettingsRules.h"
 #include "core/sites/PublicSuffix.h"
 #include "core/tabs/BrowserTab.h"
+#include "core/tabs/WebNotifications.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 #include "core/windows/SiteSettingsSession.h"
@@ -210,6 +211,10 @@ void SiteSettingsView::buildSections() {
         [session](const std::string& v) {
             session->updateSiteSetting([&](SiteSettings& s) { s.notifications = v; });
         });
+    // A site may be allowed while nothing on the desktop shows what it sends.
+    secondary(notificationsUnavailable_, "mirl-site-size10");
+    notificationsUnavailable_.set_wrap(true);
+    permissions->add(notificationsUnavailable_);
     pointerCapture_ = picker(
         *permissions, "pointer capture",
         [session] { return shownSiteSettings(session->siteSettings()).pointerLock; },
@@ -370,6 +375,9 @@ void SiteSettingsView::refresh() {
     blocker_->set_sensitive(blockerExceptionRow(profile, session_->host()).enabled);
     passwords_->set_sensitive(window_.application.preferences().savePasswords);
     pointerCapture_->set_sensitive(window_.application.preferences().allowsPointerCapture.value_or(true));
+    auto* notifications = window_.application.webNotifications();
+    notificationsUnavailable_.set_visible(!notifications || !notifications->notifier ||
+                                          !notifications->notifier->available());
     cookieText_.set_text(siteCookieCountText(cookieCount_));
     clearButton_.set_label(clearing_ ? "clearing…" : "clear data…");
     clearButton_.set_sensitive(!clearing_);

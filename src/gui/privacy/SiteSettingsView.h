@@ -51,6 +51,8 @@ public:
     Gtk::Label& connectionLabel() { return connection_; }
     Gtk::Label& profileLabel() { return profileLine_; }
     Gtk::Label& cookieCountLabel() { return cookieText_; }
+    // Shown while the desktop has no notification service.
+    Gtk::Label& notificationsUnavailableLabel() { return notificationsUnavailable_; }
     Gtk::Button& clearButton() { return clearButton_; }
     Gtk::Label& confirmationTitle() { return confirmTitle_; }
     Gtk::Label& confirmationMessage() { return confirmMessage_; }
@@ -92,6 +94,7 @@ private:
     SiteControlToggle* passwords_ = nullptr;
     SiteControlPicker* pointerCapture_ = nullptr;
     Gtk::Label cookieText_;
+    Gtk::Label notificationsUnavailable_{"this desktop shows no notifications"};
     Gtk::Button clearButton_;
     Gtk::Box captureRows_{Gtk::Orientation::VERTICAL, 0};
     Gtk::Expander preferences_;

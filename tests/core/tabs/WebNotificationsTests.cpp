@@ -129,7 +129,7 @@ TEST(WebNotificationPermission, TheTextsAreCutAndTheSiteIsNamed) {
               "web.6F2C1A3E-8B4D-4E5F-9A0B-1C2D3E4F5A6B.7");
 }
 
-TEST_F(WebNotificationsTest, AllowIsKeptOnlyWhereTheDesktopCanDeliver) {
+TEST_F(WebNotificationsTest, AllowIsKeptWhetherOrNotTheDesktopCanDeliver) {
     auto tab = openTab("https://a.test/");
     ask(*tab);
     ASSERT_TRUE(sheets.showing());
@@ -139,16 +139,19 @@ TEST_F(WebNotificationsTest, AllowIsKeptOnlyWhereTheDesktopCanDeliver) {
     // A second request while the question is up is answered at once.
     ask(*tab);
     EXPECT_EQ(answers, std::vector<bool>{false});
+    // No notification server: the page can't have what it asked for, but the site keeps the
+    // user's choice.
     notifier.there = false;
     sheets.answer(sheetResponse::first);
     EXPECT_EQ(answers, (std::vector<bool>{false, false}));
-    EXPECT_FALSE(stored("https://a.test"));
+    EXPECT_EQ(stored("https://a.test"), "allow");
 
+    auto other = openTab("https://b.test/");
     notifier.there = true;
-    ask(*tab);
+    ask(*other);
     sheets.answer(sheetResponse::first);
     EXPECT_EQ(answers.back(), true);
-    EXPECT_EQ(stored("https://a.test"), "allow");
+    EXPECT_EQ(stored("https://b.test"), "allow");
     // Decided: no question.
     auto questions = sheets.shown.size();
     ask(*tab);

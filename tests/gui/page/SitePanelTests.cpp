@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/app/Appearance.h"
+#include "core/tabs/WebNotifications.h"
 #include "core/windows/SiteSettingsSession.h"
 #include "gui/page/PageArea.h"
 #include "gui/page/ShellPageFixture.h"
@@ -12,6 +13,7 @@
 #include "gui/sidebar/SidebarView.h"
 #include "gui/windows/BrowserToolbar.h"
 #include "gui/windows/WindowRootView.h"
+#include "support/MockNotificationService.h"
 #include "support/WindowPicture.h"
 
 namespace mirl::test {
@@ -133,6 +135,33 @@ TEST_F(SitePanelTest, APageWithoutASiteGetsTheShortPanel) {
     EXPECT_FALSE(label(view, "privacy"));
     EXPECT_TRUE(runMainLoopUntil([&] { return view.get_height() == 156; })) << view.get_height();
     picture("site-panel-no-site");
+}
+
+TEST_F(SitePanelTest, ThePanelSaysWhenTheDesktopShowsNoNotifications) {
+    changeSite([](SiteSettings& site) { site.notifications = "allow"; });
+    openPage("/plain", "plain");
+    {
+        auto& view = openPanel();
+        EXPECT_TRUE(view.notificationsUnavailableLabel().get_visible());
+        EXPECT_EQ(std::string(view.notificationsUnavailableLabel().get_text()),
+                  "this desktop shows no notifications");
+        picture("site-panel-no-notifications");
+        XPointer::typeKey(GDK_KEY_Escape);
+        ASSERT_TRUE(runMainLoopUntil([&] { return !panel().shown(); }));
+    }
+    // The site's choice stays what it was.
+    ASSERT_TRUE(stored());
+    EXPECT_EQ(stored()->notifications, "allow");
+
+    auto service = std::make_unique<MockNotificationService>();
+    ASSERT_TRUE(runMainLoopUntil([&] { return service->owned && app.notifications().notifier->available(); }));
+    auto& view = openPanel();
+    EXPECT_FALSE(view.notificationsUnavailableLabel().get_visible());
+    XPointer::typeKey(GDK_KEY_Escape);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !panel().shown(); }));
+    // The service goes while the application still hears of it.
+    service.reset();
+    ASSERT_TRUE(runMainLoopUntil([&] { return !app.notifications().notifier->available(); }));
 }
 
 TEST_F(SitePanelTest, ADeniedCameraIsStoredAndThePageIsRefusedWithoutBeingAsked) {
