@@ -69,14 +69,23 @@ ClearingView::ClearingView(WindowContext& window, std::function<void()> onCancel
         append(*box);
     }
 
+    // The captions as one item of the form: the cookies caption, hidden, takes no height and
+    // no spacing, but keeps its width, so ticking "cookies" neither widens the sheet nor moves
+    // its buttons from under the pointer.
+    auto* captions = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
     caption(scope_);
-    append(scope_);
+    captions->append(scope_);
     caption(cookiesCaption_);
     cookiesCaption_.set_text(
         "cookies are cleared for the entire profile. website storage and cache may be cleared for a whole "
         "site, even "
         "when you choose a shorter time range.");
-    append(cookiesCaption_);
+    cookiesCaption_.set_margin_top(get_spacing());
+    cookiesReveal_.set_transition_type(Gtk::RevealerTransitionType::SLIDE_DOWN);
+    cookiesReveal_.set_transition_duration(0);
+    cookiesReveal_.set_child(cookiesCaption_);
+    captions->append(cookiesReveal_);
+    append(*captions);
 
     auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
     if (onCancel_) {
@@ -119,7 +128,7 @@ void ClearingView::refresh() {
         widget->set_sensitive(!clearing_);
     if (cancel_) cancel_->set_sensitive(!clearing_);
     scope_.set_text(clearingScopeCaption(clearing_ ? scopeName_ : window_.selectedProfileRecord().name));
-    cookiesCaption_.set_visible(request_.cookies);
+    cookiesReveal_.set_reveal_child(request_.cookies);
     bool busy = window_.application.busyProfileIDs->count(window_.selectedProfileID.get()) > 0;
     clear_.set_sensitive(canRequestClearing(request_, busy));
     spinner_.set_visible(clearing_);

@@ -5,6 +5,7 @@
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/dropdown.h>
 #include <gtkmm/label.h>
+#include <gtkmm/revealer.h>
 #include <gtkmm/spinner.h>
 #include <gtkmm/window.h>
 
@@ -47,6 +48,7 @@ public:
     Gtk::CheckButton& downloadsBox() { return downloads_; }
     Gtk::Label& scopeCaption() { return scope_; }
     Gtk::Label& cookiesCaption() { return cookiesCaption_; }
+    bool cookiesCaptionShown() const { return cookiesReveal_.get_reveal_child(); }
     Gtk::Button& clearButton() { return clear_; }
     Gtk::Button* cancelButton() { return cancel_.get(); }
     DestructiveAlert* confirmation() { return confirmation_; }
@@ -70,6 +72,8 @@ private:
     Gtk::CheckButton downloads_{"download records"};
     Gtk::Label scope_;
     Gtk::Label cookiesCaption_;
+    // Keeps the caption's width while it is hidden, so ticking "cookies" moves no button.
+    Gtk::Revealer cookiesReveal_;
     std::unique_ptr<Gtk::Button> cancel_;
     Gtk::Button clear_;
     Gtk::Box clearContent_{Gtk::Orientation::HORIZONTAL, 6};

@@ -101,9 +101,16 @@ TEST_F(PrivacyPagesTest, TheClearingSheetAsksThenClearsAndCloses) {
     ASSERT_TRUE(state().application.coordinator);
     ASSERT_TRUE(runMainLoopUntil([&] { return (sheet = page->clearingSheet()) && sheet->get_visible(); }, 20));
     auto& form = sheet->form();
-    EXPECT_FALSE(form.cookiesCaption().get_visible());
+    EXPECT_FALSE(form.cookiesCaptionShown());
+    ASSERT_TRUE(runMainLoopUntil([&] { return sheet->get_width() > 0; }));
+    const int width = sheet->get_width();
+    const int clearX = XPointer::centreOf(form.clearButton()).first;
     form.cookiesBox().set_active(true);
-    EXPECT_TRUE(form.cookiesCaption().get_visible());
+    EXPECT_TRUE(form.cookiesCaptionShown());
+    // The sheet keeps its width, and its button stays under the pointer.
+    waitForFrames(*sheet, 3);
+    EXPECT_EQ(sheet->get_width(), width);
+    EXPECT_EQ(XPointer::centreOf(form.clearButton()).first, clearX);
     EXPECT_EQ(std::string(form.scopeCaption().get_text()),
               "scope: " + app.profile(profileID)->name + ". downloaded files and favorites are retained.");
     captureScreen(*sheet, "clearing-form");
