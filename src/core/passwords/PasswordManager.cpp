@@ -16,9 +16,13 @@ namespace mirl {
 namespace {
 
 constexpr const char* unlockFailed = "couldn’t unlock passwords. try again.";
-// An unlock waits this long for a mirl window to be active again after the owner's check.
+constexpr const char* unlockedInBackground =
+    "your password was accepted while mirl wasn’t in front. unlock again to see your passwords.";
+// After the owner's check an unlock waits for a mirl window to be active again, looking every
+// 20 milliseconds: the desktop may give the focus back to another program when the
+// authentication agent's dialog closes, and the user then comes back by hand.
 constexpr std::chrono::milliseconds activationPoll{20};
-constexpr int activationPolls = 50;
+constexpr int activationPolls = 60'000 / 20;
 // The import gives other main-thread work a turn after this many logins.
 constexpr std::size_t importBatch = 16;
 
@@ -132,6 +136,9 @@ void PasswordManager::awaitActivation(Uuid token, int polls, std::function<void(
         bool active = !self.services_.applicationIsActive || self.services_.applicationIsActive();
         if (!active && polls < activationPolls) return self.awaitActivation(token, polls + 1, done);
         self.finishUnlock(token, done);
+        // The approval lapsed unseen: say so, or the pane stays locked without a word.
+        if (!active && self.generation_ == token && !self.unlocked.get())
+            self.error = std::string(unlockedInBackground);
     });
     if (polls == 0)
         services_.mainQueue.post(std::move(next));

@@ -154,24 +154,62 @@ TEST_F(PasswordManagerTest, UnlockingAsksOnceAndAnswersByTheOwnersCheck) {
     EXPECT_EQ(owner.reasons.size(), 1u);
 }
 
-TEST_F(PasswordManagerTest, AnUnlockWaitsUpToASecondForTheWindowToBeActiveAgain) {
-    for (auto wait : {980ms, 1020ms}) {
+TEST_F(PasswordManagerTest, AnApprovedUnlockWaitsForAMirlWindowToBeActiveAgain) {
+    // The desktop gave the focus to another program when the owner's dialog closed; the user
+    // comes back after a while, or not within the minute.
+    struct Case {
+        std::chrono::milliseconds back;
+        bool unlocked;
+        std::optional<std::string> error;
+    };
+    const Case cases[] = {
+        {20ms, true, std::nullopt},
+        {980ms, true, std::nullopt},
+        {1020ms, true, std::nullopt},
+        {40s, true, std::nullopt},
+        {60s, true, std::nullopt},
+        {60020ms, false,
+         "your password was accepted while mirl wasn’t in front. unlock again to see your passwords."},
+    };
+    store(login("https://example.com", "alice"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.back.count());
         manager = make(profile, false);
         active = false;
         std::optional<bool> result;
         manager->unlock([&](bool unlocked) { result = unlocked; });
         owner.answer(Outcome::success);
         mainQueue.runUntilIdle();
-        mainQueue.advance(wait - 20ms);
+        mainQueue.advance(c.back - 20ms);
+        // Nothing shows while another program is in front.
+        EXPECT_FALSE(manager->unlocked.get());
+        EXPECT_TRUE(manager->entries->empty());
         active = true;
         mainQueue.advance(20ms);
         settle();
-        const bool inTime = wait < 1s;
-        EXPECT_EQ(result, inTime) << wait.count();
-        EXPECT_EQ(manager->unlocked.get(), inTime);
+        EXPECT_EQ(result, c.unlocked);
+        EXPECT_EQ(manager->unlocked.get(), c.unlocked);
         EXPECT_FALSE(manager->authenticating.get());
-        EXPECT_FALSE(manager->error.get());
+        EXPECT_EQ(manager->error.get(), c.error);
+        EXPECT_EQ(manager->entries->empty(), !c.unlocked);
     }
+}
+
+TEST_F(PasswordManagerTest, LockingWhileAnApprovedUnlockWaitsForTheWindowUnlocksNothing) {
+    active = false;
+    std::optional<bool> result;
+    manager->unlock([&](bool unlocked) { result = unlocked; });
+    owner.answer(Outcome::success);
+    mainQueue.advance(5s);
+    EXPECT_TRUE(manager->authenticating.get());
+    // The screens slept meanwhile.
+    manager->lock();
+    active = true;
+    mainQueue.advance(1s);
+    settle();
+    EXPECT_EQ(result, false);
+    EXPECT_FALSE(manager->unlocked.get());
+    EXPECT_FALSE(manager->error.get());
 }
 
 TEST_F(PasswordManagerTest, LockingDuringTheCheckCallsItOffAndALateApprovalUnlocksNothing) {

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 #include <gtkmm/init.h>
+#include <signal.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -26,6 +28,7 @@ namespace mirl::test {
 namespace {
 
 using Keys = XPointer;
+using namespace std::chrono_literals;
 
 // The settings window's passwords section as the program shows it: a window of a real
 // application whose activity the desktop model follows, under the session's window manager.
@@ -234,6 +237,46 @@ TEST_F(PasswordWindows, TheDeleteAlertConfirmsWithItsKeys) {
     Keys::typeKey(GDK_KEY_Return, true);
     ASSERT_TRUE(settleUntil([&] { return PasswordVault::readEntries(env.logins, first).empty(); }));
     expectStillActive("after deleting");
+}
+
+// The desktop's authentication agent is another program whose dialog takes the keyboard; when
+// it closes, the desktop may leave the keyboard elsewhere until the user comes back.
+TEST_F(PasswordWindows, AnUnlockApprovedWhileAnotherProgramHasTheKeyboardOpensWhenTheUserComesBack) {
+    store("https://example.com", "ann", "saved");
+    manager().unlock();
+    ASSERT_TRUE(manager().authenticating.get());
+    char program[] = "xmessage", name[] = "-name", agentName[] = "mirl-test-agent", text[] = "authenticate";
+    char* argv[] = {program, name, agentName, text, nullptr};
+    GPid agent = 0;
+    GError* error = nullptr;
+    ASSERT_TRUE(g_spawn_async(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &agent, &error))
+        << (error ? error->message : "");
+    ASSERT_TRUE(runMainLoopUntil([&] { return !settings.is_active(); }, 30))
+        << "the agent never had the keyboard";
+    env.clock.advance(2 * ApplicationActivityFeed::settle);
+    env.settle();
+    EXPECT_FALSE(env.desktop.applicationActive);
+
+    // Approved, but the keyboard stays with the other program for two seconds.
+    env.owner.answer(OwnerAuthentication::Outcome::success);
+    for (int step = 0; step < 100; ++step) {
+        env.clock.advance(20ms);
+        env.settle();
+    }
+    EXPECT_FALSE(manager().unlocked.get());
+    EXPECT_TRUE(manager().authenticating.get());
+    EXPECT_TRUE(pane().panel().lockedNotice().get_visible());
+
+    kill(agent, SIGTERM);
+    g_spawn_close_pid(agent);
+    settings.present();
+    ASSERT_TRUE(runMainLoopUntil([&] { return settings.is_active(); }, 30));
+    ASSERT_TRUE(settleUntil([&] {
+        env.clock.advance(20ms);
+        return manager().unlocked.get();
+    }));
+    EXPECT_FALSE(manager().error.get());
+    EXPECT_TRUE(settleUntil([&] { return !pane().panel().lockedNotice().get_visible(); }));
 }
 
 }  // namespace
