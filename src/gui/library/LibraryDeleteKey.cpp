@@ -4,6 +4,7 @@
 #include <gtkmm/textview.h>
 
 #include "core/library/HistorySelection.h"
+#include "gui/ui/KeyWindow.h"
 
 namespace mirl {
 
@@ -86,7 +87,7 @@ bool LibraryDeleteKey::handle(guint keyval, Gdk::ModifierType state) {
                              Gdk::ModifierType::SUPER_MASK | Gdk::ModifierType::META_MASK;
     press.commandModifier = (state & command) != Gdk::ModifierType{};
     auto* window = dynamic_cast<Gtk::Window*>(list_.get_root());
-    press.inListWindow = window && window == window_ && window->is_active();
+    press.inListWindow = window && window == window_ && isKeyWindow(*window);
     press.sheetShown = sheetShown_ && sheetShown_();
     press.listVisible = onScreen(list_);
     press.editingText = window && editsText(window->get_focus());

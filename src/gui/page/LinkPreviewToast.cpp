@@ -1,5 +1,6 @@
 #include "gui/page/LinkPreviewToast.h"
 
+#include <gdkmm/seat.h>
 #include <gtkmm/eventcontrollermotion.h>
 #include <glibmm/main.h>
 #include <gtkmm/window.h>
@@ -7,6 +8,7 @@
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
+#include "gui/ui/KeyWindow.h"
 #include "gui/ui/KitStyles.h"
 #include "gui/ui/ViewUpdate.h"
 
@@ -72,7 +74,8 @@ LinkPreviewToast::LinkPreviewToast(BrowserWindowState& window, BrowserTab& tab, 
         double tx = 0, ty = 0;
         if (page.translate_coordinates(*this, x, y, tx, ty)) pointerAt(std::pair{tx, ty});
         auto* root = dynamic_cast<Gtk::Window*>(get_root());
-        if (showing_ && root && root->is_active()) setHeldModifiers(keysOf(controller->get_current_event_state()));
+        if (showing_ && root && isKeyWindow(*root))
+            setHeldModifiers(keysOf(controller->get_current_event_state()));
     };
     motion->signal_enter().connect(moved);
     motion->signal_motion().connect(moved);
@@ -82,7 +85,7 @@ LinkPreviewToast::LinkPreviewToast(BrowserWindowState& window, BrowserTab& tab, 
     signal_map().connect([this] {
         if (auto* root = dynamic_cast<Gtk::Window*>(get_root()))
             rootActive_ = root->property_is_active().signal_changed().connect([this, root] {
-                setHeldModifiers(root->is_active() && showing_ ? keysOf(heldNow(*this)) : ModifierKeys{});
+                setHeldModifiers(isKeyWindow(*root) && showing_ ? keysOf(heldNow(*this)) : ModifierKeys{});
             });
         refresh();
     });
@@ -115,7 +118,7 @@ void LinkPreviewToast::refresh() {
         // A new preview starts at the leading side; the next layout looks where the pointer is.
         avoidance_.onRight = false;
         auto* root = dynamic_cast<Gtk::Window*>(get_root());
-        held_ = root && root->is_active() ? keysOf(heldNow(*this)) : ModifierKeys{};
+        held_ = root && isKeyWindow(*root) ? keysOf(heldNow(*this)) : ModifierKeys{};
         watchKeys(true);
     } else if (!shows && showing_) {
         watchKeys(false);
@@ -163,7 +166,7 @@ void LinkPreviewToast::watchKeys(bool on) {
     keys_->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
     // Only looks: every key goes on to where it was going.
     auto follow = [this, root](guint key, Gdk::ModifierType state, bool pressed) {
-        if (root->is_active()) setHeldModifiers(keysOf(stateAfter(state, key, pressed)));
+        if (isKeyWindow(*root)) setHeldModifiers(keysOf(stateAfter(state, key, pressed)));
     };
     keys_->signal_key_pressed().connect(
         [follow](guint key, guint, Gdk::ModifierType state) {

@@ -5,6 +5,7 @@
 #include "core/web/PointerLockOffer.h"
 #include "core/windows/WindowPointerLock.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/ui/KeyWindow.h"
 
 namespace mirl {
 
@@ -59,7 +60,7 @@ PointerLockPrompt::PointerLockPrompt(WindowPointerLock& pointerLock)
 
 PointerLockPrompt::~PointerLockPrompt() {
     for (auto& connection : connections_) connection.disconnect();
-    windowActive_.disconnect();
+    for (auto& connection : windowActive_) connection.disconnect();
 }
 
 void PointerLockPrompt::follow() {
@@ -69,12 +70,14 @@ void PointerLockPrompt::follow() {
 }
 
 void PointerLockPrompt::watchWindow() {
-    windowActive_.disconnect();
+    for (auto& connection : windowActive_) connection.disconnect();
+    windowActive_.clear();
     auto* window = dynamic_cast<Gtk::Window*>(get_root());
     if (!window) return;
-    // The window or the whole application lost the focus: the request is refused.
-    windowActive_ = window->property_is_active().signal_changed().connect([this, window] {
-        if (!window->is_active()) withdraw();
+    // The window or the whole application lost the focus, or the window went: the request is
+    // refused.
+    windowActive_ = watchKeyWindow(*window, [this](bool key) {
+        if (!key) withdraw();
     });
 }
 

@@ -39,7 +39,7 @@ private:
     Gtk::Button notNow_;
     Gtk::Button allow_;
     std::vector<sigc::connection> connections_;
-    sigc::connection windowActive_;
+    std::vector<sigc::connection> windowActive_;
 };
 
 }  // namespace mirl

@@ -2,6 +2,8 @@
 
 #include <gtkmm/window.h>
 
+#include "gui/ui/KeyWindow.h"
+
 namespace mirl {
 
 TrayScrollDriverView::TrayScrollDriverView(Gtk::Widget& view, MainQueue& queue, const Clock& clock, bool listens)
@@ -57,7 +59,7 @@ void TrayScrollDriverView::pointerAt(double x, double y) {
 
 bool TrayScrollDriverView::deliver(TrayScrollReading reading) {
     auto* window = dynamic_cast<Gtk::Window*>(view_.get_root());
-    reading.windowReady = window && window->is_active() && !(sheetShown && sheetShown());
+    reading.windowReady = window && isKeyWindow(*window) && !(sheetShown && sheetShown());
     reading.x = x_;
     reading.y = y_;
     reading.width = view_.get_width();

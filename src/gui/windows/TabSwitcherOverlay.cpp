@@ -21,6 +21,7 @@
 #include "gui/sites/ChromeSettings.h"
 #include "gui/sites/SiteIconView.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/ui/KeyWindow.h"
 #include "gui/ui/ViewUpdate.h"
 #include "gui/windows/ContentStyles.h"
 
@@ -61,19 +62,23 @@ TabSwitcherOverlay::TabSwitcherOverlay(BrowserWindowState& window)
     if (auto* previews = window_.application.previewCache())
         observers_.push_back(previews->objectWillChange.connect([this] { scheduleUpdate(); }));
     signal_realize().connect([this] {
+        // The window lost the focus or went: the switch ends where it started.
         if (auto* root = dynamic_cast<Gtk::Window*>(get_root()))
-            active_ = root->property_is_active().signal_changed().connect([this, root] {
-                if (!root->is_active()) window_.tabSwitcher().finish(false);
+            active_ = watchKeyWindow(*root, [this](bool key) {
+                if (!key) window_.tabSwitcher().finish(false);
             });
     });
-    signal_unrealize().connect([this] { active_.disconnect(); });
+    signal_unrealize().connect([this] {
+        for (auto& connection : active_) connection.disconnect();
+        active_.clear();
+    });
 }
 
 TabSwitcherOverlay::~TabSwitcherOverlay() {
     if (presenceTick_) remove_tick_callback(presenceTick_);
     for (auto& observer : observers_) observer.disconnect();
     idle_.disconnect();
-    active_.disconnect();
+    for (auto& connection : active_) connection.disconnect();
 }
 
 void TabSwitcherOverlay::scheduleUpdate() {

@@ -84,7 +84,8 @@ private:
     std::vector<Gtk::Widget*> cards_;
     std::vector<Card> made_;
     std::vector<sigc::connection> observers_;
-    sigc::connection idle_, active_;
+    sigc::connection idle_;
+    std::vector<sigc::connection> active_;
     int width_ = 0, height_ = 0;
     AnimatedValue presence_{0};
     guint presenceTick_ = 0;

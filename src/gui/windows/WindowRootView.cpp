@@ -27,6 +27,7 @@
 #include "gui/page/PageViewport.h"
 #include "gui/sidebar/HoverCard.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/ui/KeyWindow.h"
 #include "gui/ui/PopoverFocus.h"
 #include "gui/ui/ViewUpdate.h"
 #include "gui/updates/SoftwareUpdateCard.h"
@@ -74,7 +75,7 @@ WindowRootView::WindowRootView(BrowserWindowState& state, UserDefaults* defaults
     auto motion = Gtk::EventControllerMotion::create();
     motion->signal_enter().connect([this](double x, double y) {
         auto* window = dynamic_cast<Gtk::Window*>(get_root());
-        if (!window || !window->is_active()) return;
+        if (!window || !isKeyWindow(*window)) return;
         double rx = 0, ry = 0;
         hoverStrip_.translate_coordinates(*this, x, y, rx, ry);
         double uptime = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
