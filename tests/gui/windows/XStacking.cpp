@@ -1,9 +1,10 @@
 #include "XStacking.h"
 
+#include "support/xinput/XPointer.h"
+
+// After the toolkit: Xlib's macros would break its headers.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-
-#include "support/xinput/XPointer.h"
 
 namespace mirl::test {
 
