@@ -2,6 +2,8 @@
 
 #include <glibmm/main.h>
 
+#include <utility>
+
 #include "core/ai/ChatComposerRules.h"
 #include "core/ai/ChatSession.h"
 #include "core/ai/PageEvidencePresentation.h"
@@ -9,6 +11,7 @@
 #include "gui/ai/FittedPicture.h"
 #include "gui/ai/PagePreviews.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/ui/FocusRelease.h"
 
 namespace mirl {
 
@@ -228,7 +231,10 @@ ChatApprovalStack::ChatApprovalStack(ChatSession& session, int spacing)
 ChatApprovalStack::~ChatApprovalStack() {
     for (Gtk::Widget* card : std::initializer_list<Gtk::Widget*>{toolApproval_.get(), pageReadApproval_.get(),
                                                                  pageCaptureApproval_.get()})
-        if (card) card->unparent();
+        if (card) {
+            releaseFocusWithin(*card);
+            card->unparent();
+        }
     for (auto& card : retired_)
         if (card->get_parent()) card->unparent();
 }
@@ -289,6 +295,10 @@ void ChatApprovalStack::follow(std::unique_ptr<Card>& card, const std::optional<
                                std::function<void(PageReadDecision, const Uuid&)> decide,
                                Gtk::Widget* before) {
     if (card && (!request || request->id != card->requestID())) {
+        // The window would keep pointing at a focused answer until its next frame, and the
+        // card may be freed before that comes.
+        if (holdsFocus(*card)) focusLeft_ = true;
+        releaseFocusWithin(*card);
         card->unparent();
         retire(std::move(card));
     }
@@ -313,6 +323,8 @@ void ChatApprovalStack::sync() {
         toolApproval_, session_.toolRequest.get(),
         [this](PageReadDecision decision, const Uuid& id) { session_.decideTool(decision, id); }, afterTool);
     set_visible(toolApproval_ || pageReadApproval_ || pageCaptureApproval_);
+    // The keyboard goes on to the card that is left, at its first answer.
+    if (std::exchange(focusLeft_, false) && get_first_child()) child_focus(Gtk::DirectionType::TAB_FORWARD);
 }
 
 ChatApprovalScroller::ChatApprovalScroller(ChatApprovalStack& stack) : stack_(stack) {

@@ -136,6 +136,7 @@ private:
     std::unique_ptr<PageReadApprovalView> pageReadApproval_;
     std::unique_ptr<PageCaptureApprovalView> pageCaptureApproval_;
     std::vector<std::unique_ptr<Gtk::Widget>> retired_;
+    bool focusLeft_ = false;
     Lifetime<ChatApprovalStack> lifetime_{this};
 };
 

@@ -469,6 +469,43 @@ TEST_F(SideChatPanelTest,
     chat->session.pageReadRequest = std::nullopt;
 }
 
+TEST_F(SideChatPanelTest, ACardThatGoesWithTheFocusLeavesTheWindowNoFreedWidgetToFocus) {
+    openPage("/otters", "Otters");
+    SideChatPanel* panel = openSideChat();
+    ASSERT_TRUE(panel);
+    chat->session.toolRequest = ChatToolRequest{Uuid::make(), "fetch_page", "https://example.com/otters"};
+    chat->session.pageReadRequest =
+        PageReadRequest{Uuid::make(), {{"https://example.com/a", "Otters at rest", "", false}}};
+    ASSERT_TRUE(runMainLoopUntil([&] {
+        return panel->toolApproval() && panel->toolApproval()->get_mapped() && panel->pageReadApproval() &&
+               panel->pageReadApproval()->get_mapped();
+    }));
+    GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(panel->gobj()));
+    // Each card goes while one of its answers has the keyboard; the card is freed at the next
+    // idle moment, which may come before the window's next frame.
+    for (int round = 0; round < 2; ++round) {
+        Gtk::Button& button = round == 0
+                                  ? panel->toolApproval()->actions().button(PageReadDecision::allow)
+                                  : panel->pageReadApproval()->actions().button(PageReadDecision::deny);
+        button.grab_focus();
+        ASSERT_TRUE(runMainLoopUntil([&] { return button.has_focus(); }));
+        GtkWidget* focused = GTK_WIDGET(button.gobj());
+        if (round == 0)
+            chat->session.toolRequest = std::nullopt;
+        else
+            chat->session.pageReadRequest = std::nullopt;
+        GtkWidget* focus = gtk_root_get_focus(root);
+        EXPECT_NE(focus, focused) << round;
+        // The first card's keyboard goes on to the card that is left.
+        if (round == 0) {
+            ASSERT_TRUE(panel->pageReadApproval());
+            EXPECT_TRUE(focus &&
+                        gtk_widget_is_ancestor(focus, GTK_WIDGET(panel->pageReadApproval()->gobj())));
+        }
+    }
+    EXPECT_TRUE(runMainLoopUntil([&] { return !panel->toolApproval() && !panel->pageReadApproval(); }));
+}
+
 TEST_F(SideChatPanelTest, ALongChatBuildsOnlyTheTurnsNearTheVisiblePart) {
     auto tab = openPage("/otters", "Otters");
     std::string answer;
