@@ -78,6 +78,9 @@ struct SideChatContextMenu {
 };
 inline constexpr const char* sideChatContextHelp =
     "attach tabs or up to 4 files \u00b7 images, PDFs and text \u00b7 10 MB each, 20 MB total";
+// What a composer that takes only files says of them.
+inline constexpr const char* chatFilesHelp =
+    "attach up to 4 files \u00b7 images, PDFs and text \u00b7 10 MB each, 20 MB total";
 SideChatContextMenu sideChatContextMenu(const SideChatContextMenuFacts& facts);
 
 // A tab of the window as "attach another tab" weighs it.

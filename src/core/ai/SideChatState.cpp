@@ -108,10 +108,8 @@ bool SideChatState::lockedOut() const {
 
 void SideChatState::stop() {
     generation = Uuid::make();
-    if (importCancel_) importCancel_->cancel();
-    importCancel_.reset();
+    files.cancel();
     capturing = false;
-    importingFiles = false;
     summaryPending = false;
     session.stop(stoppedMessage);
 }
@@ -119,8 +117,7 @@ void SideChatState::stop() {
 void SideChatState::startNewChat() {
     savedChatID = Uuid::make();
     attachedTabIDs = std::vector<Uuid>{};
-    images = std::vector<ChatImageAttachment>{};
-    documents = std::vector<ChatDocumentAttachment>{};
+    files.clear();
     stop();
     session.startNewChat();
     preview = std::nullopt;
@@ -196,7 +193,7 @@ void SideChatState::providerDisconnected(AIProvider provider) {
     if (session.currentProvider() != provider) return;
     generation = Uuid::make();
     capturing = false;
-    importingFiles = false;
+    files.cancel();
     summaryPending = false;
     setCloudSharingAllowed(false);
     std::string message = std::string(ChatSession::providerLabel(provider)) +
@@ -478,41 +475,13 @@ void SideChatState::requestSummary() {
 
 bool SideChatState::addDroppedFiles(const std::vector<std::string>& urls, const FileLoad& load) {
     if (busy()) return false;
-    if (urls.size() > ChatQuestionLimits::attachments) {
-        error = std::string(tooManyFilesMessage);
-        return true;
-    }
-    importFiles(urls, load);
+    files.drop(urls, load, session.settings().currentModelAcceptsImages());
     return true;
 }
 
 void SideChatState::importFiles(std::vector<std::string> urls, const FileLoad& load) {
     if (busy()) return;
-    error = std::nullopt;
-    importingFiles = true;
-    Uuid started = generation;
-    importCancel_ = std::make_shared<CancellationToken>();
-    load(
-        std::move(urls), images.get(), documents.get(), session.settings().currentModelAcceptsImages(),
-        [weak = lifetime_.weak(), started](const ChatReply<FileBatch>& reply) {
-            SideChatState* self = Lifetime<SideChatState>::get(weak);
-            if (!self) return;
-            if (started == self->generation) {
-                if (reply.succeeded()) {
-                    self->images = reply.value().first;
-                    self->documents = reply.value().second;
-                } else {
-                    try {
-                        std::rethrow_exception(reply.error());
-                    } catch (const ChatCancelled&) {
-                    } catch (const std::exception& failure) {
-                        self->error = std::string(failure.what());
-                    }
-                }
-            }
-            self->finish(started, BusyFlag::importingFiles);
-        },
-        importCancel_);
+    files.import(std::move(urls), load, session.settings().currentModelAcceptsImages());
 }
 
 void SideChatState::openSavedChat(const Uuid& id, std::vector<ChatTurn> turns) {
@@ -521,27 +490,6 @@ void SideChatState::openSavedChat(const Uuid& id, std::vector<ChatTurn> turns) {
     savedChatID = id;
     session.restore(std::move(turns));
     includePage = false;
-}
-
-SideChatState::FileLoad backgroundFileLoad(BackgroundQueue& background, MainQueue& main) {
-    return [&background, &main](std::vector<std::string> urls, std::vector<ChatImageAttachment> images,
-                                std::vector<ChatDocumentAttachment> documents, bool acceptsImages,
-                                std::function<void(ChatReply<SideChatState::FileBatch>)> done,
-                                std::shared_ptr<const CancellationToken> cancel) {
-        background.run([urls = std::move(urls), images = std::move(images), documents = std::move(documents),
-                        acceptsImages, done = std::move(done), cancel = std::move(cancel), &main]() mutable {
-            ChatReply<SideChatState::FileBatch> reply = ChatReply<SideChatState::FileBatch>::failure(nullptr);
-            try {
-                ChatAttachmentBatch batch = ChatAttachmentBatch::load(
-                    urls, std::move(images), std::move(documents), acceptsImages, cancel.get());
-                reply = ChatReply<SideChatState::FileBatch>::success(
-                    {std::move(batch.images), std::move(batch.documents)});
-            } catch (...) {
-                reply = ChatReply<SideChatState::FileBatch>::failure(std::current_exception());
-            }
-            main.post([done = std::move(done), reply = std::move(reply)] { done(reply); });
-        });
-    };
 }
 
 }  // namespace mirl

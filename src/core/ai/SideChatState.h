@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/ai/ChatComposerFiles.h"
 #include "core/ai/ChatProviders.h"
 #include "core/ai/ChatSession.h"
 #include "core/base/Lifetime.h"
@@ -113,7 +114,7 @@ public:
     // The session took no question (an answer started meanwhile): nothing that went with it is lost.
     static constexpr const char* notSentMessage = "another answer is running. send again when it finishes.";
     static constexpr const char* summaryQuestion = "summarize this page";
-    static constexpr const char* tooManyFilesMessage = "attach up to 4 files.";
+    static constexpr const char* tooManyFilesMessage = ChatComposerFiles::tooManyFilesMessage;
     // The wait after the last change of the turns before the conversation is saved.
     static constexpr std::chrono::milliseconds saveDelay{600};
 
@@ -126,9 +127,6 @@ public:
     sigc::signal<void()> objectWillChange;
     ChatSession session;
     Published<std::vector<Uuid>> attachedTabIDs{objectWillChange, {}};
-    Published<std::vector<ChatImageAttachment>> images{objectWillChange, {}};
-    Published<std::vector<ChatDocumentAttachment>> documents{objectWillChange, {}};
-    Published<bool> importingFiles{objectWillChange, false};
     Published<Uuid> savedChatID{objectWillChange, Uuid::make()};
     Published<bool> includePage{objectWillChange, false};
     Published<bool> summaryPending{objectWillChange, false};
@@ -136,6 +134,12 @@ public:
     // The page context last read for this chat.
     Published<std::optional<TabChatContext>> preview{objectWillChange, std::nullopt};
     Published<std::optional<std::string>> error{objectWillChange, std::nullopt};
+    // The files for the next question; their failures go into `error`.
+    ChatComposerFiles files{objectWillChange,
+                            [this](std::optional<std::string> text) { error = std::move(text); }};
+    Published<std::vector<ChatImageAttachment>>& images = files.images;
+    Published<std::vector<ChatDocumentAttachment>>& documents = files.documents;
+    Published<bool>& importingFiles = files.importing;
     Published<std::optional<std::string>> selection{objectWillChange, std::nullopt};
     std::optional<Uuid> selectionNavigation;
     std::optional<std::string> selectionURL;
@@ -188,11 +192,8 @@ public:
     // Reads files on a worker: `load` gets the URLs, the current images and documents and
     // whether the model takes images, and answers with the new lists (or an error) on the main
     // thread; a stop or a new chat sets `cancel`.
-    using FileBatch = std::pair<std::vector<ChatImageAttachment>, std::vector<ChatDocumentAttachment>>;
-    using FileLoad = std::function<void(
-        std::vector<std::string> urls, std::vector<ChatImageAttachment> images,
-        std::vector<ChatDocumentAttachment> documents, bool acceptsImages,
-        std::function<void(ChatReply<FileBatch>)> done, std::shared_ptr<const CancellationToken> cancel)>;
+    using FileBatch = ChatComposerFiles::Batch;
+    using FileLoad = ChatComposerFiles::Load;
     // Files dropped or pasted: false when the chat is busy and does not take them.
     bool addDroppedFiles(const std::vector<std::string>& urls, const FileLoad& load);
     void importFiles(std::vector<std::string> urls, const FileLoad& load);
@@ -214,12 +215,8 @@ private:
     Published<bool> cloudSharingAllowed_{objectWillChange, false};
     std::optional<AIProvider> permittedCloudProvider_;
     std::optional<MainQueue::TaskID> pendingSave_;
-    std::shared_ptr<CancellationToken> importCancel_;
     std::vector<sigc::connection> observations_;
     Lifetime<SideChatState> lifetime_{this};
 };
-
-// Reads the files with ChatAttachmentBatch on `background` and answers on `main`.
-SideChatState::FileLoad backgroundFileLoad(BackgroundQueue& background, MainQueue& main);
 
 }  // namespace mirl

@@ -111,16 +111,6 @@ Gtk::ScrolledWindow* scrollingText(Gtk::Widget& content, int maxHeight) {
     return scroller;
 }
 
-std::vector<std::string> fileURIs(const GValue* value) {
-    std::vector<std::string> uris;
-    if (!value || !G_VALUE_HOLDS(value, GDK_TYPE_FILE_LIST)) return uris;
-    for (GSList* item = static_cast<GSList*>(g_value_get_boxed(value)); item; item = item->next) {
-        GCharHandle uri(g_file_get_uri(G_FILE(item->data)));
-        if (uri.get()) uris.emplace_back(uri.get());
-    }
-    return uris;
-}
-
 }  // namespace
 
 // ---- a turn ----
@@ -487,7 +477,7 @@ SideChatPanel::SideChatPanel(BrowserWindowState& window, BrowserTab& tab)
     draft_.setTextChanged([this](const std::string& text) { state_.session.draft = text; });
     draft_.setFocusChanged([this](bool focused) {
         draftFocused_ = focused;
-        surface_.setFocused(draftFocused_ || fileDropTargeted_);
+        if (fileIntake_) fileIntake_->refreshFocus();
     });
     draft_.setAcceptFiles([this](std::vector<std::string> uris) { attachFiles(std::move(uris)); });
     surface_.append(draft_);
@@ -540,26 +530,9 @@ SideChatPanel::SideChatPanel(BrowserWindowState& window, BrowserTab& tab)
     controls_.append(send_);
     surface_.append(controls_);
     // Files dropped on the surface are attached, as many as the chat takes.
-    auto drop = Gtk::DropTarget::create(GDK_TYPE_FILE_LIST, Gdk::DragAction::COPY);
-    drop->signal_enter().connect(
-        [this](double, double) {
-            fileDropTargeted_ = true;
-            surface_.setFocused(true);
-            return Gdk::DragAction::COPY;
-        },
-        false);
-    drop->signal_leave().connect([this] {
-        fileDropTargeted_ = false;
-        surface_.setFocused(draftFocused_);
-    });
-    drop->signal_drop().connect(
-        [this](const Glib::ValueBase& value, double, double) {
-            fileDropTargeted_ = false;
-            surface_.setFocused(draftFocused_);
-            return dropFiles(fileURIs(value.gobj()));
-        },
-        false);
-    surface_.add_controller(drop);
+    fileIntake_ = std::make_unique<ChatFileIntake>(
+        surface_, [this] { return draftFocused_; },
+        [this](std::vector<std::string> uris) { return dropFiles(std::move(uris)); });
     composer_.append(surface_);
 
     summaryText_.set_text("page summary ready");
@@ -645,7 +618,7 @@ SideChatPanel::~SideChatPanel() {
     // The field may lose its focus while the panel goes: nothing of the panel hears it.
     draft_.setFocusChanged({});
     draft_.setTextChanged({});
-    if (chooser_) chooser_->hide();
+    fileIntake_.reset();
     historyPopover_.unset_child();
     historyList_.reset();
     preview_.unparent();
@@ -779,25 +752,11 @@ void SideChatPanel::syncAttachments() {
                 };
                 break;
             case SideChatAttachmentItem::Kind::document:
-                content.preview = [this, id] {
-                    for (const auto& document : state_.documents.get())
-                        if (document.id == id) showDocument(document);
-                };
-                content.remove = [this, id] {
-                    auto documents = state_.documents.get();
-                    std::erase_if(documents, [&](const ChatDocumentAttachment& d) { return d.id == id; });
-                    state_.documents = std::move(documents);
-                };
-                break;
             case SideChatAttachmentItem::Kind::image:
-                for (const auto& image : facts.images)
-                    if (image.id == id) content.thumbnail = decodedTexture(image.jpeg);
-                content.remove = [this, id] {
-                    auto images = state_.images.get();
-                    std::erase_if(images, [&](const ChatImageAttachment& i) { return i.id == id; });
-                    state_.images = std::move(images);
-                };
-                break;
+                rows.push_back(
+                    chatFileRow(item, state_.files, editable,
+                                [this](const ChatDocumentAttachment& document) { showDocument(document); }));
+                continue;
         }
         rows.push_back(Gtk::make_managed<ChatAttachmentRow>(std::move(content)));
     }
@@ -1139,17 +1098,7 @@ void SideChatPanel::fillContextCard() {
 
 void SideChatPanel::chooseFiles() {
     if (state_.busy()) return;
-    auto* root = dynamic_cast<Gtk::Window*>(get_root());
-    chooser_ = Gtk::FileChooserNative::create("attach files", *root, Gtk::FileChooser::Action::OPEN, "attach",
-                                              "cancel");
-    chooser_->set_select_multiple(true);
-    chooser_->set_modal(true);
-    chooser_->signal_response().connect([this](int response) {
-        auto chooser = chooser_;
-        if (response != GTK_RESPONSE_ACCEPT || !chooser) return;
-        attachChosenFiles(chooser->get_files());
-    });
-    chooser_->show();
+    fileIntake_->choose(*this, [this](std::vector<std::string> uris) { attachFiles(std::move(uris)); });
 }
 
 void SideChatPanel::attachChosenFiles(const Glib::RefPtr<Gio::ListModel>& files) {

@@ -25,6 +25,7 @@
 #include "gui/ai/ChatAttachmentRow.h"
 #include "gui/ai/ChatComposerSurface.h"
 #include "gui/ai/ChatDraftEditor.h"
+#include "gui/ai/ChatFileIntake.h"
 #include "gui/ai/ChatGPTAnswerBody.h"
 #include "gui/ai/ChatModelMenu.h"
 #include "gui/ai/ChatRowAnchor.h"
@@ -235,8 +236,8 @@ private:
     Gtk::ScrolledWindow modelSlot_;
     std::unique_ptr<ChatModelMenu> modelMenu_;
     ChatSendButton send_;
-    bool fileDropTargeted_ = false;
     bool draftFocused_ = false;
+    std::unique_ptr<ChatFileIntake> fileIntake_;
     Gtk::Box summary_{Gtk::Orientation::HORIZONTAL, 6};
     Gtk::Label summaryText_;
     Gtk::Button cancelSummary_;
@@ -252,7 +253,6 @@ private:
     Gtk::Box cardContent_{Gtk::Orientation::VERTICAL, 12};
     std::string cardShown_;
     Gtk::Popover preview_;
-    Glib::RefPtr<Gtk::FileChooserNative> chooser_;
     std::vector<sigc::connection> connections_;
     Lifetime<SideChatPanel> lifetime_{this};
 };

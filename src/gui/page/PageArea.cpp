@@ -5,7 +5,6 @@
 #include "core/downloads/DownloadManager.h"
 #include "core/library/LibraryPages.h"
 #include "core/profiles/ProfileTint.h"
-#include "core/windows/ApplicationState.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/ui/WindowSurface.h"
 #include "core/web/PageGeometry.h"
@@ -163,7 +162,8 @@ void PageArea::showLibraryPage(BrowserTab* tab) {
     }
     if (identity.empty()) return;
     if (ask)
-        libraryPage_ = std::make_unique<ChatGPTSearchView>(state_, tab->chatGPTSearch());
+        libraryPage_ =
+            std::make_unique<ChatGPTSearchView>(state_, tab->chatGPTSearch(), &tab->chatGPTSearchFiles());
     else
         libraryPage_ = makeLibraryPageView(tab->page.get(), state_, defaults_);
     if (!libraryPage_) return;

@@ -2,14 +2,18 @@
 #include <gtkmm/settings.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "AskPageFixture.h"
 #include "core/ai/AIAccounts.h"
 #include "core/ai/ChatAnswerTask.h"
+#include "core/ai/ChatComposerFiles.h"
 #include "core/ai/ChatGPTAnswerLoop.h"
+#include "core/ai/ChatGPTEndpoints.h"
 #include "core/ai/ChatSession.h"
 #include "core/app/Appearance.h"
 #include "core/base/AtomicFile.h"
+#include "core/base/GLibHandle.h"
 #include "gui/ai/ChatApprovalViews.h"
 #include "gui/ai/ChatComposerSurface.h"
 #include "gui/ai/ChatDraftEditor.h"
@@ -21,6 +25,8 @@
 #include "gui/page/PageArea.h"
 #include "gui/page/ShellPageFixture.h"
 #include "gui/windows/WindowRootView.h"
+#include "support/EncodedPictures.h"
+#include "support/FakeChatGPTAuth.h"
 #include "support/FakeChatProviders.h"
 #include "support/FakeResponsesService.h"
 #include "support/ManualClock.h"
@@ -1543,6 +1549,161 @@ TEST_F(ChatGPTSearchViewTest, TheConnectionPanelsCardHoldsItsPrivacyNoteAtEveryW
         settings->property_gtk_application_prefer_dark_theme() = false;
         screenshotIfAsked("chat-connection-card-" + std::to_string(width));
     }
+}
+
+// The ask page's composer takes files as the side chat's does, and the real ChatGPT client sends
+// them to a fake of the Responses API on 127.0.0.1.
+class AskPageFilesTest : public AskPageTest {
+protected:
+    void TearDown() override {
+        if (view_) view_->session().stop(ChatSession::stoppedMessage);
+        api.release();
+        AskPageTest::TearDown();
+    }
+    // Signs ChatGPT in through its authorization server with one model, listed with `inputs`.
+    void connectChatGPT(const char* inputs) {
+        api.setModels(
+            std::string(R"({"data":[{"slug":"gpt-files","display_name":"GPT Files","visibility":"list",)") +
+            R"("input_modalities":)" + inputs + "}]}");
+        defaults.setString(ChatGPTEndpoints::authOriginKey, auth.origin());
+        defaults.setString(ChatGPTEndpoints::apiOriginKey, api.origin());
+        app.openChatGPTSignInPage = [&](const std::string& url) { return auth.browse(url); };
+        ChatGPTAccount& account = app.chatGPTAccount();
+        account.connect();
+        ASSERT_TRUE(runMainLoopUntil(
+            [&] {
+                background.runAll();
+                return account.connected.get() && !account.models->empty() && !account.checkingModels.get();
+            },
+            60));
+        ASSERT_EQ(account.selectedModelID.get(), std::string("gpt-files"));
+    }
+    void type(ChatGPTSearchView& view, const std::string& text) {
+        view.draftEditor().textView().get_buffer()->set_text(text);
+    }
+    ChatGPTSearchView* open() {
+        view_ = openAsk();
+        return view_;
+    }
+    // Waits for the files being read.
+    bool read(ChatGPTSearchView& view) {
+        return runMainLoopUntil([&] {
+            background.runAll();
+            return !view.files().importing.get();
+        });
+    }
+    std::filesystem::path write(const char* name, const std::string& bytes) {
+        const std::filesystem::path path = folder / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    static std::string uri(const std::filesystem::path& path) {
+        GCharHandle text(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+        return text.get();
+    }
+
+    FakeChatGPTAuth auth;
+    FakeResponsesService api;
+    ChatGPTSearchView* view_ = nullptr;
+};
+
+TEST_F(AskPageFilesTest, ChosenFilesAndAPictureReachAnImageCapableChatGPTModelAndLeaveTheComposer) {
+    connectChatGPT(R"(["text","image"])");
+    ChatGPTSearchView* view = open();
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->addFilesButton().get_visible());
+    EXPECT_FALSE(view->attachmentList().get_visible());
+    const auto picture = write("otter.png", encodedPicture(40, 30));
+    const auto notes = write("notes.txt", "otters keep a favourite stone in a pouch under their arm");
+    // The chooser answers with the toolkit's own file objects.
+    auto chosen = GObjectRef<GListStore>::adopt(g_list_store_new(G_TYPE_FILE));
+    for (const auto& path : {picture, notes}) {
+        auto file = GObjectRef<GFile>::adopt(g_file_new_for_path(path.c_str()));
+        g_list_store_append(chosen.get(), file.get());
+    }
+    view->attachChosenFiles(Glib::wrap(G_LIST_MODEL(g_object_ref(chosen.get()))));
+    EXPECT_TRUE(view->files().importing.get());
+    EXPECT_EQ(view->filesStatus().get_text(), "reading files\u2026");
+    EXPECT_FALSE(view->sendButton().get_sensitive());
+    ASSERT_TRUE(read(*view));
+    EXPECT_FALSE(view->files().error.get()) << view->files().error.get().value_or("");
+    ASSERT_EQ(view->files().images->size(), 1u);
+    ASSERT_EQ(view->files().documents->size(), 1u);
+    // The composer lists both, the picture with its thumbnail.
+    ASSERT_TRUE(runMainLoopUntil([&] { return view->attachmentRows().size() == 2; }));
+    EXPECT_TRUE(view->attachmentList().get_visible());
+    EXPECT_FALSE(view->filesStatus().get_visible());
+    screenshotIfAsked("ask-page-files");
+
+    api.script({200,
+                "text/event-stream",
+                {},
+                FakeResponsesService::textDelta("A stone.") + FakeResponsesService::completed("A stone.")});
+    type(*view, "what does the otter keep?");
+    view->submitDraft();
+    ChatSession& session = view->session();
+    ASSERT_FALSE(session.turns->empty());
+    EXPECT_EQ(session.turns.get().back().images.size(), 1u);
+    // The files went with the question: the composer is empty for the next one.
+    EXPECT_TRUE(view->files().empty());
+    ASSERT_TRUE(runMainLoopUntil([&] { return view->attachmentRows().empty(); }));
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] { return !session.searching.get() && session.turns.get().back().complete; }, 60));
+    auto received = api.received();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].body["model"], JsonValue("gpt-files"));
+    const std::string sent = writeJson(received[0].body);
+    EXPECT_NE(sent.find("\"input_image\""), std::string::npos);
+    // The picture goes re-encoded as a JPEG data address (the writer escapes its slashes).
+    EXPECT_NE(sent.find(R"("image_url":"data:image\/jpeg;base64,)"), std::string::npos);
+    EXPECT_NE(sent.find("a favourite stone in a pouch"), std::string::npos);
+}
+
+TEST_F(AskPageFilesTest, FilesAreCheckedAsInTheSideChatAndARefusalLeavesTheComposerAsItWas) {
+    connectChatGPT(R"(["text"])");
+    ChatGPTSearchView* view = open();
+    ASSERT_TRUE(view);
+    const auto picture = write("otter.png", encodedPicture(40, 30));
+    const auto notes = write("notes.txt", "otters hold hands");
+    const auto binary = write("tool.docx", "PK\x03\x04");
+    std::filesystem::create_directory(folder / "a folder");
+    struct Case {
+        std::vector<std::string> uris;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{uri(picture)}, "choose an image-capable ChatGPT model before attaching images."},
+        {{uri(notes), uri(picture)}, "choose an image-capable ChatGPT model before attaching images."},
+        {{uri(notes), uri(notes), uri(notes), uri(notes), uri(notes)}, "attach up to 4 files."},
+        {{uri(binary)}, "unsupported file. attach an image, PDF, plain text or code file."},
+        {{uri(folder / "a folder")}, "each attachment must be a regular file no larger than 10 MB."},
+        {{"https://example.com/notes.txt"}, "attach a local file."},
+    };
+    for (const auto& c : cases) {
+        // A drop on the composer and a paste into its field are taken alike.
+        for (bool paste : {false, true}) {
+            if (paste)
+                view->draftEditor().takeFiles(c.uris);
+            else
+                EXPECT_TRUE(view->dropFiles(c.uris));
+            ASSERT_TRUE(read(*view));
+            EXPECT_EQ(view->files().error.get().value_or(""), c.error) << c.uris.front();
+            ASSERT_TRUE(runMainLoopUntil([&] { return view->filesStatus().get_text() == c.error; }));
+            EXPECT_TRUE(view->filesStatus().get_visible());
+            EXPECT_TRUE(view->files().empty()) << c.uris.front();
+            EXPECT_TRUE(view->attachmentRows().empty());
+        }
+    }
+    // A readable file is taken and the error goes; its cross takes it away again.
+    view->attachFiles({uri(notes)});
+    ASSERT_TRUE(read(*view));
+    EXPECT_FALSE(view->files().error.get());
+    ASSERT_TRUE(runMainLoopUntil([&] { return view->attachmentRows().size() == 1; }));
+    EXPECT_FALSE(view->filesStatus().get_visible());
+    press(view->attachmentRows()[0]->removeButton());
+    EXPECT_TRUE(view->files().empty());
+    ASSERT_TRUE(runMainLoopUntil([&] { return view->attachmentRows().empty(); }));
+    EXPECT_FALSE(view->attachmentList().get_visible());
 }
 
 }  // namespace
