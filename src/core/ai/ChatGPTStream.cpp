@@ -84,9 +84,10 @@ bool ChatGPTStream::feed(std::uint8_t byte) {
     }
     if (!pendingLine_.empty() && pendingLine_.back() == '\r') pendingLine_.pop_back();
     if (!isValidUtf8(pendingLine_)) streamInterrupted();
-    std::string line = std::move(pendingLine_);
+    // The line's buffer stays for the next line rather than growing anew at each.
+    const bool changed = handleLine(pendingLine_);
     pendingLine_.clear();
-    return handleLine(line);
+    return changed;
 }
 
 bool ChatGPTStream::handleLine(std::string_view line) {
@@ -94,9 +95,9 @@ bool ChatGPTStream::handleLine(std::string_view line) {
     if (totalBytes_ > maxTotalBytes) throw ChatGPTFailure::message(tooLargeMessage);
     if (line.empty()) {
         if (dataLines_.empty()) return false;
-        std::string joined;
-        for (std::size_t i = 0; i < dataLines_.size(); ++i) {
-            if (i) joined += '\n';
+        std::string joined = std::move(dataLines_.front());
+        for (std::size_t i = 1; i < dataLines_.size(); ++i) {
+            joined += '\n';
             joined += dataLines_[i];
         }
         dataLines_.clear();

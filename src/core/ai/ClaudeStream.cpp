@@ -51,12 +51,12 @@ void ClaudeStreamState::handle(std::string_view payload) {
         if (*deltaType == "text_delta") {
             const std::string* piece = stringMember(*delta, "text");
             if (!piece) return;
-            JsonValue& block = blocks[at];
-            const std::string* current = stringMember(block, "text");
-            std::string grown = current ? *current : std::string();
+            // The text grows where it is: a copy at each delta made a long answer quadratic.
+            JsonValue& text = blocks[at]["text"];
+            if (!text.isString()) text = JsonValue();
+            std::string& grown = text.asString();
             if (grown.size() + piece->size() > textLimit) claudeInterrupted();
             grown += *piece;
-            block["text"] = std::move(grown);
         } else if (*deltaType == "input_json_delta") {
             const std::string* piece = stringMember(*delta, "partial_json");
             if (!piece) return;

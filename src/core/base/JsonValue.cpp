@@ -64,6 +64,12 @@ const JsonValue::Object& JsonValue::asObject() const {
     return value ? *value : emptyObject;
 }
 
+std::string& JsonValue::asString() {
+    if (isNull()) value_ = std::string();
+    if (!isString()) throw std::logic_error("a JSON value that isn’t a text was used as one");
+    return std::get<std::string>(value_);
+}
+
 JsonValue::Array& JsonValue::asArray() {
     if (isNull()) value_ = Array();
     if (!isArray()) throw std::logic_error("a JSON value that isn’t an array was used as one");

@@ -85,9 +85,10 @@ public:
     const std::string& asString() const;
     const Array& asArray() const;
     const Object& asObject() const;
-    // A null value becomes an empty array or object first.
+    // A null value becomes an empty array, object or text first.
     Array& asArray();
     Object& asObject();
+    std::string& asString();
 
     // Elements of an array or members of an object; 0 for anything else.
     std::size_t size() const;
