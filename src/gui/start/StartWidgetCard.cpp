@@ -1,11 +1,18 @@
 #include "gui/start/StartWidgetCard.h"
 
+#include <gdkmm/display.h>
+#include <gdkmm/monitor.h>
 #include <giomm/menu.h>
 #include <gtk/gtk.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/popovermenu.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/snapshot.h>
 
+#include <algorithm>
+#include <vector>
+
+#include "core/start/StartWidgetEditing.h"
 #include "core/start/StartWidgetKind.h"
 #include "core/start/StartWidgetMenu.h"
 #include "core/start/StartWorldClock.h"
@@ -17,6 +24,7 @@
 #include "gui/start/StartWidgetDragHandle.h"
 #include "gui/start/StartWidgetGrid.h"
 #include "gui/start/StartWidgetView.h"
+#include "gui/ui/FocusRelease.h"
 
 namespace mirl {
 
@@ -62,6 +70,36 @@ private:
 
     TarnveldIcon icon_;
 };
+
+// A menu scrolls past two fifths of its screen's height, so that it fits above or below its card:
+// the world clock's regions list every city of a region, far more than a screen holds, and the
+// toolkit's menu would otherwise run off the screen's edge.
+void limitMenuHeight(Gtk::Popover& menu) {
+    int limit = 480;
+    if (auto* native = menu.get_parent() ? menu.get_parent()->get_native() : nullptr)
+        if (auto surface = native->get_surface())
+            if (auto monitor = menu.get_display()->get_monitor_at_surface(surface)) {
+                Gdk::Rectangle area;
+                monitor->get_geometry(area);
+                limit = std::clamp(area.get_height() * 2 / 5, 200, 480);
+            }
+    std::vector<Gtk::Widget*> pending{&menu};
+    while (!pending.empty()) {
+        auto* widget = pending.back();
+        pending.pop_back();
+        if (auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(widget)) {
+            scroller->set_max_content_height(limit);
+            return;
+        }
+        for (auto* child = widget->get_first_child(); child; child = child->get_next_sibling())
+            pending.push_back(child);
+    }
+}
+
+// Limits the menu each time it opens, on the screen it opens on.
+void keepOnScreen(Gtk::Popover& menu) {
+    menu.signal_show().connect([&menu] { limitMenuHeight(menu); }, false);
+}
 
 }  // namespace
 
@@ -114,15 +152,9 @@ StartWidgetCard::StartWidgetCard(StartPage& page, std::string id, StartWidgetSiz
         header->append(*settings_);
         stack_.append(*header);
     }
-    content_ = makeStartWidgetContent(page_, id_, size_);
-    content_->set_vexpand(true);
-    if (!startWidgetStretches(id_)) content_->set_valign(Gtk::Align::CENTER);
-    stack_.append(*content_);
+    buildContent();
     // In edit mode the whole search bar drags.
-    if (editing_ && id_ == "search") {
-        content_->set_can_target(false);
-        dragHandle_ = std::make_unique<StartWidgetDragHandle>(*this, page_, id_);
-    }
+    if (editing_ && id_ == "search") dragHandle_ = std::make_unique<StartWidgetDragHandle>(*this, page_, id_);
     if (chrome) {
         auto* corner = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
         corner->set_halign(Gtk::Align::END);
@@ -150,8 +182,25 @@ StartWidgetCard::~StartWidgetCard() {
     if (contextMenu_) contextMenu_->unparent();
 }
 
+void StartWidgetCard::buildContent() {
+    if (content_) {
+        releaseFocusWithin(*content_);
+        stack_.remove(*content_);
+    }
+    contentOptions_ = effectiveWidgetOptions(page_.model().snapshot().personalization, id_, size_);
+    content_ = makeStartWidgetContent(page_, id_, size_);
+    content_->set_vexpand(true);
+    if (!startWidgetStretches(id_)) content_->set_valign(Gtk::Align::CENTER);
+    if (editing_ && id_ == "search") content_->set_can_target(false);
+    stack_.append(*content_);
+}
+
 void StartWidgetCard::refresh() {
-    content_->refresh();
+    // Places, the clock's and the lists' options are read when the content is built.
+    if (effectiveWidgetOptions(page_.model().snapshot().personalization, id_, size_) != contentOptions_)
+        buildContent();
+    else
+        content_->refresh();
     // The size a corner drag shows while it runs.
     const auto& previews = page_.model().state().resizeSizes;
     const auto preview = previews.find(id_);
@@ -327,7 +376,10 @@ void StartWidgetCard::buildMenu() {
     hideSection->append(startWidgetHideTitle(id_, false), "card.hide");
     menu->append_section(hideSection);
     insert_action_group("card", actions_);
-    if (settings_) settings_->set_menu_model(menu);
+    if (settings_) {
+        settings_->set_menu_model(menu);
+        if (auto* popover = settings_->get_popover()) keepOnScreen(*popover);
+    }
 
     // The same items on a secondary click, in and out of edit mode.
     auto contextMenu = Gio::Menu::create();
@@ -351,6 +403,7 @@ void StartWidgetCard::openContextMenu(double x, double y) {
         contextMenu_ = std::make_unique<Gtk::PopoverMenu>(contextModel_);
         contextMenu_->set_parent(*this);
         contextMenu_->set_has_arrow(false);
+        keepOnScreen(*contextMenu_);
     } else if (contextStale_) {
         contextMenu_->set_menu_model(contextModel_);
     }

@@ -45,6 +45,7 @@ private:
         bool operator==(const MenuInputs&) const = default;
     };
     MenuInputs menuInputs() const;
+    void buildContent();
     void buildMenu();
 
     StartPage& page_;
@@ -55,6 +56,8 @@ private:
     Gtk::Box stack_{Gtk::Orientation::VERTICAL, 12};
     Gtk::Label previewSize_;
     std::unique_ptr<StartWidgetView> content_;
+    // What the content was built from: options that change build it again.
+    StartWidgetOptions contentOptions_;
     std::unique_ptr<Gtk::MenuButton> settings_;
     // The context menu's model; its widgets (the world clock's hold hundreds of places) are
     // made when it first opens, not with every card.

@@ -1074,6 +1074,174 @@ TEST_F(StartPageDragTest, ACornerDragReachesEverySize) {
     }
 }
 
+namespace {
+
+// The shown item of an open menu whose text is `text`; none while it is not on screen.
+Gtk::Widget* shownMenuItem(Gtk::Widget& menu, const std::string& text) {
+    std::vector<Gtk::Widget*> stack{&menu};
+    while (!stack.empty()) {
+        auto* widget = stack.back();
+        stack.pop_back();
+        if (!widget->is_drawable()) continue;
+        if (std::string(G_OBJECT_TYPE_NAME(widget->gobj())) == "GtkModelButton") {
+            gchar* shown = nullptr;
+            g_object_get(widget->gobj(), "text", &shown, nullptr);
+            const bool matches = shown && text == shown;
+            g_free(shown);
+            if (matches && widget->get_width() > 0) return widget;
+        }
+        for (auto* child = widget->get_first_child(); child; child = child->get_next_sibling())
+            stack.push_back(child);
+    }
+    return nullptr;
+}
+
+// Whether a submenu of the menu is still sliding in.
+bool sliding(Gtk::Widget& menu) {
+    std::vector<Gtk::Widget*> stack{&menu};
+    while (!stack.empty()) {
+        auto* widget = stack.back();
+        stack.pop_back();
+        if (GTK_IS_STACK(widget->gobj()) && gtk_stack_get_transition_running(GTK_STACK(widget->gobj())))
+            return true;
+        for (auto* child = widget->get_first_child(); child; child = child->get_next_sibling())
+            stack.push_back(child);
+    }
+    return false;
+}
+
+}  // namespace
+
+// The pointer opens a card's settings and goes through them item by item, as a user does.
+class StartPageMenuTest : public StartPageDragTest {
+protected:
+    // Clicks the settings of the card `id`; the menu that opens.
+    Gtk::Popover* openSettings(const std::string& id) {
+        Gtk::MenuButton* button = nullptr;
+        EXPECT_TRUE(settled([&] {
+            auto* card = page()->grid().card(id);
+            button = card ? card->settingsButton() : nullptr;
+            return button && button->is_drawable() && button->get_width() > 0;
+        })) << id;
+        if (!button) return nullptr;
+        if (!test::waitForFrames(GTK_WIDGET(window->gobj()), 2)) return nullptr;
+        test::XPointer::move(test::XPointer::centreOf(*button));
+        test::XPointer::settle();
+        test::XPointer::click();
+        test::XPointer::settle();
+        Gtk::Popover* menu = nullptr;
+        EXPECT_TRUE(test::runMainLoopUntil([&] {
+            menu = button->get_popover();
+            return menu && menu->get_mapped() && menu->get_width() > 0;
+        })) << "the settings of "
+            << id << " did not open";
+        return menu;
+    }
+    // Clicks the item of the open menu that reads `text`, once it has slid in, turning the wheel
+    // over the menu first where the item lies beyond what the menu shows.
+    bool choose(Gtk::Popover& menu, const std::string& text) {
+        Gtk::Widget* item = nullptr;
+        if (!test::runMainLoopUntil([&] { return (item = shownMenuItem(menu, text)) && !sliding(menu); }))
+            return false;
+        if (!test::waitForFrames(GTK_WIDGET(menu.gobj()), 2)) return false;
+        for (int turn = 0; turn < 200; ++turn) {
+            if (!(item = shownMenuItem(menu, text))) return false;
+            Gtk::Widget* view = item->get_parent();
+            while (view && !GTK_IS_SCROLLED_WINDOW(view->gobj())) view = view->get_parent();
+            if (!view) break;
+            graphene_rect_t bounds;
+            if (!gtk_widget_compute_bounds(item->gobj(), view->gobj(), &bounds)) return false;
+            const bool below = bounds.origin.y + bounds.size.height > view->get_height();
+            if (!below && bounds.origin.y >= 0) break;
+            test::XPointer::move(test::XPointer::centreOf(*view));
+            test::XPointer::settle();
+            test::XPointer::wheel(below);
+            test::XPointer::settle();
+            if (!test::waitForFrames(GTK_WIDGET(menu.gobj()), 1)) return false;
+        }
+        // A menu that grew for a submenu moves its window once the toolkit has placed it: the
+        // item is where the pointer goes only once two looks agree.
+        if (!(item = shownMenuItem(menu, text))) return false;
+        auto at = test::XPointer::centreOf(*item);
+        for (int look = 0; look < 50; ++look) {
+            test::XPointer::settle();
+            if (!test::waitForFrames(GTK_WIDGET(menu.gobj()), 1)) return false;
+            if (!(item = shownMenuItem(menu, text))) return false;
+            const auto again = test::XPointer::centreOf(*item);
+            if (again == at) break;
+            at = again;
+        }
+        test::XPointer::move(at);
+        test::XPointer::settle();
+        test::XPointer::click();
+        test::XPointer::settle();
+        return true;
+    }
+    std::vector<std::string> zones() {
+        return storedWidgetOptions(stored(), "worldClock").timeZones.value_or(std::vector<std::string>{});
+    }
+};
+
+TEST_F(StartPageMenuTest, ThePointerChoosesAndRemovesWorldClockPlaces) {
+    state->updateProfile(profileID, [](Profile& profile) {
+        Personalization p;
+        p.widgets = {"worldClock", "weather"};
+        profile.personalization = p;
+    });
+    // Removing one of the three places it starts with.
+    auto* menu = openSettings("worldClock");
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(choose(*menu, "places"));
+    ASSERT_TRUE(choose(*menu, "remove Tokyo"));
+    ASSERT_TRUE(settled([&] { return zones().size() == 2; })) << "the click removed nothing";
+    EXPECT_EQ(zones(), (std::vector<std::string>{"America/Los_Angeles", "Europe/London"}));
+    // A city of a region, far down its list.
+    menu = openSettings("worldClock");
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(choose(*menu, "places"));
+    ASSERT_TRUE(choose(*menu, "europe")) << "no region submenu";
+    ASSERT_TRUE(choose(*menu, "Paris"));
+    ASSERT_TRUE(settled([&] { return zones().size() == 3; })) << "the click chose no city";
+    EXPECT_EQ(zones().back(), "Europe/Paris");
+    // A city inside a country, near the end of the longest region.
+    menu = openSettings("worldClock");
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(choose(*menu, "places"));
+    ASSERT_TRUE(choose(*menu, "america"));
+    // The longest list stays on the screen and scrolls.
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return shownMenuItem(*menu, "New York") && !sliding(*menu); }));
+    ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(menu->gobj()), 2));
+    EXPECT_LE(test::XPointer::at(*menu, 0, menu->get_height()).second, 900) << "the menu runs off the screen";
+    EXPECT_GE(test::XPointer::at(*menu, 0, 0).second, 0) << "the menu runs off the screen";
+    ASSERT_TRUE(choose(*menu, "Argentina/Salta"));
+    ASSERT_TRUE(settled([&] { return zones().size() == 4; }));
+    EXPECT_EQ(zones(), (std::vector<std::string>{"America/Los_Angeles", "Europe/London", "Europe/Paris",
+                                                 "America/Argentina/Salta"}));
+    // The card shows what was chosen.
+    ASSERT_TRUE(settled([&] {
+        auto* clock =
+            find<StartWorldClockWidget>(*page()->grid().card("worldClock"), [](auto&) { return true; });
+        return clock && clock->timeLabels().size() == 4;
+    })) << "the card does not show the four places";
+}
+
+TEST_F(StartPageMenuTest, ThePointerOpensTheWeatherSettings) {
+    state->updateProfile(profileID, [](Profile& profile) {
+        Personalization p;
+        p.widgets = {"worldClock", "weather"};
+        profile.personalization = p;
+    });
+    test::FakeWindowCoordinator coordinator(app);
+    auto* menu = openSettings("weather");
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(choose(*menu, "weather settings…"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !coordinator.settings.empty(); }))
+        << "the click opened no settings";
+    ASSERT_EQ(coordinator.settings.size(), 1u);
+    EXPECT_EQ(coordinator.settings[0].first, state.get());
+    EXPECT_EQ(coordinator.settings[0].second, "sidebar");
+}
+
 // Defined last of the drags: under Xvfb a drag that Escape ended leaves the server's grab behind for
 // a while, and a drag right after it would not start.
 TEST_F(StartPageDragTest, EscapeOutsideTheGridHidesNothing) {
