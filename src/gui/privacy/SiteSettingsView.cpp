@@ -103,6 +103,8 @@ void SiteSettingsView::buildHeader(std::function<void()> close) {
     top->append(title_);
     auto* closeButton =
         Gtk::make_managed<IconButton>(MirlIcon::close, "close website settings", 12, std::move(close));
+    // The glyph's light automatic weight at 12 drew a faint cross on the card.
+    closeButton->iconView().setWeight(500);
     closeButton->set_size_request(20, 20);
     closeButton->set_valign(Gtk::Align::CENTER);
     closeButton->set_tooltip_text("close website settings");
