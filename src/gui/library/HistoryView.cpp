@@ -9,9 +9,9 @@
 #include <gtkmm/popovermenu.h>
 
 #include "core/library/HistoryListLayout.h"
+#include "core/library/window/HistoryPageController.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
-#include "core/windows/HistoryPageController.h"
 #include "core/windows/WindowCoordinator.h"
 #include "gui/app/DestructiveAlert.h"
 #include "gui/library/LibraryDeleteKey.h"

@@ -1,4 +1,4 @@
-#include "core/windows/HistoryPageController.h"
+#include "core/library/window/HistoryPageController.h"
 
 #include "core/model/BrowserPage.h"
 #include "core/windows/ApplicationState.h"

@@ -6,9 +6,9 @@
 #include "core/import/ImportSource.h"
 #include "core/library/BookmarkArchive.h"
 #include "core/library/BookmarkEdits.h"
-#include "core/windows/BookmarkFolderPrompt.h"
-#include "core/windows/FavoritesPageController.h"
-#include "core/windows/HistoryPageController.h"
+#include "core/library/window/BookmarkFolderPrompt.h"
+#include "core/library/window/FavoritesPageController.h"
+#include "core/library/window/HistoryPageController.h"
 #include "support/Unprivileged.h"
 #include "support/WindowFixture.h"
 

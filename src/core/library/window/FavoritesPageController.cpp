@@ -1,4 +1,4 @@
-#include "core/windows/FavoritesPageController.h"
+#include "core/library/window/FavoritesPageController.h"
 
 #include "core/base/BackgroundQueue.h"
 #include "core/import/ImportSource.h"

@@ -1,4 +1,4 @@
-#include "core/windows/BookmarkFolderPrompt.h"
+#include "core/library/window/BookmarkFolderPrompt.h"
 
 #include "core/base/Text.h"
 #include "core/library/BookmarkEdits.h"
