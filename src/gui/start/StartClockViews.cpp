@@ -659,6 +659,11 @@ void WidgetTaskRow::setTranslation(double translation) {
     queue_allocate();
 }
 
+// The content's text wraps: its height follows the width it is given.
+Gtk::SizeRequestMode WidgetTaskRow::get_request_mode_vfunc() const {
+    return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH;
+}
+
 void WidgetTaskRow::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
                                   int& minimumBaseline, int& naturalBaseline) const {
     // The content has 3 points above and below it; the buttons behind it fill the row.

@@ -670,6 +670,15 @@ std::vector<std::string> unreachableControls(Gtk::Widget& card) {
         const double top = vertical.origin.y, bottom = top + vertical.size.height;
         if (bounds.size.width < 1 || bounds.size.height < 1)
             faults.push_back(what + " is squeezed to nothing");
+        // A check box's text that wraps needs the lines it wraps to.
+        if (GTK_IS_CHECK_BUTTON(widget->gobj())) {
+            int minimum = 0, natural = 0, ignored = -1;
+            widget->measure(Gtk::Orientation::VERTICAL, widget->get_width(), minimum, natural, ignored,
+                            ignored);
+            if (natural > widget->get_height())
+                faults.push_back(what + " is lower (" + std::to_string(widget->get_height()) +
+                                 ") than its text (" + std::to_string(natural) + ")");
+        }
         if (left < -0.5 || right > width + 0.5)
             faults.push_back(what + " leaves the card across (" + std::to_string(left) + " to " +
                              std::to_string(right) + " of " + std::to_string(width) + ")");
