@@ -6,6 +6,24 @@
   'use strict';
   if (global.chrome && global.chrome.runtime && global.chrome.runtime.id === key) return;
 
+  // The engine has no idle callbacks, which extensions' scripts call as other browsers have them
+  // (uBlock Origin's content script at its start): the next turn of the loop stands in, with the
+  // time an idle period lasts there.
+  if (typeof global.requestIdleCallback !== 'function' && typeof global.setTimeout === 'function') {
+    Object.defineProperty(global, 'requestIdleCallback', {
+      value: (callback, options) => {
+        const start = Date.now();
+        const wait = options && options.timeout > 0 ? Math.min(options.timeout, 1) : 1;
+        return global.setTimeout(() => callback({didTimeout: false,
+          timeRemaining: () => Math.max(0, 50 - (Date.now() - start))}), wait);
+      },
+      configurable: true, writable: true,
+    });
+    Object.defineProperty(global, 'cancelIdleCallback', {
+      value: (handle) => global.clearTimeout(handle), configurable: true, writable: true,
+    });
+  }
+
   // What the browser gave this world before any call: the localized manifest, the messages and
   // the user's languages.
   let data = {};

@@ -1159,7 +1159,24 @@ void WebKitExtensionRuntime::announceRequestListeners() {
 bool WebKitExtensionRuntime::answerRequest(const webrequest::Ask& ask,
                                            std::function<void(const webrequest::Answer&)>& answer) {
     auto known = requestViews_.find(ask.pageID);
-    if (known == requestViews_.end()) return false;
+    if (known == requestViews_.end()) {
+        // A view's page changes its id when a navigation moves it to another web process.
+        for (auto entry = requestViews_.begin(); entry != requestViews_.end();) {
+            auto held = viewOf(entry->second);
+            if (!held) {
+                entry = requestViews_.erase(entry);
+                continue;
+            }
+            if (webkit_web_view_get_page_id(held.get()) == ask.pageID) {
+                auto moved = entry->second;
+                requestViews_.erase(entry);
+                known = requestViews_.emplace(ask.pageID, std::move(moved)).first;
+                break;
+            }
+            ++entry;
+        }
+        if (known == requestViews_.end()) return false;
+    }
     auto view = viewOf(known->second);
     if (!view) {
         requestViews_.erase(known);

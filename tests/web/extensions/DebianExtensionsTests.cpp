@@ -245,37 +245,39 @@ TEST_P(DebianExtensionsTest, StartsAndShowsItsPopUpAndOptionsPage) {
         EXPECT_FALSE(isRuntimeErrorLine(line)) << line;
 }
 
-// uBlock Origin with its bundled lists: a host its lists name is never reached from a loopback
-// page. Every other host is served by a loopback
+// uBlock Origin with its bundled lists: a host its lists name is never reached, and an element its
+// cosmetic filters name is hidden. Every host but the loopback address is served by a loopback
 // proxy, which counts what reaches it.
 class UBlockOriginTest : public DebianExtensionsTest {
 protected:
     void SetUp() override {
+        // The page is on a host of its own: the lists turn the generic element hiding off on
+        // loopback addresses.
         proxy.server.Get(".*", [this](const httplib::Request& request, httplib::Response& res) {
+            std::string host = request.get_header_value("Host");
             {
                 std::lock_guard lock(mutex);
-                ++proxied[request.get_header_value("Host")];
+                ++proxied[host];
+            }
+            if (host == "news.example") {
+                std::string n = request.get_param_value("n");
+                res.set_content(
+                    "<!DOCTYPE html><title>waiting</title><div class='banner-ad'>an ad</div>"
+                    "<div class='story'>a story</div><script>var seen = [];"
+                    "function done(name, ok) { seen.push(name + (ok ? '+' : '-'));"
+                    " if (seen.length == 2) document.title = '" +
+                        n +
+                        ": ' + seen.sort().join(' '); }</script><img src='http://adnxs.com/ad.svg?n=" + n +
+                        "' onload='done(\"listed\", true)' onerror='done(\"listed\", false)'>"
+                        "<img src='http://unlisted.example/pic.svg?n=" +
+                        n + "' onload='done(\"unlisted\", true)' onerror='done(\"unlisted\", false)'>",
+                    "text/html");
+                return;
             }
             res.set_content("<svg xmlns='http://www.w3.org/2000/svg' width='1' height='1'/>",
                             "image/svg+xml");
         });
         proxy.start();
-        server.server.Get("/ads", [this](const httplib::Request& request, httplib::Response& res) {
-            std::string n = request.get_param_value("n");
-            res.set_content(
-                "<!DOCTYPE html><title>waiting</title><div class='banner-ad'>an ad</div>"
-                "<div class='story'>a story</div><script>var seen = [];"
-                "function done(name, ok) { seen.push(name + (ok ? '+' : '-'));"
-                " if (seen.length == 2) document.title = '" +
-                    n +
-                    ": ' + seen.sort().join(' '); }</script>"
-                    "<img src='http://adnxs.com/ad.svg?n=" +
-                    n +
-                    "' onload='done(\"listed\", true)' onerror='done(\"listed\", false)'>"
-                    "<img src='http://unlisted.example/pic.svg?n=" +
-                    n + "' onload='done(\"unlisted\", true)' onerror='done(\"unlisted\", false)'>",
-                "text/html");
-        });
         DebianExtensionsTest::SetUp();
         const char* ignored[] = {"127.0.0.1", "localhost", nullptr};
         auto* settings = webkit_network_proxy_settings_new(proxy.url("").c_str(), ignored);
@@ -299,7 +301,7 @@ protected:
     std::map<std::string, int> proxied;
 };
 
-TEST_F(UBlockOriginTest, BlocksTheHostsItsListsName) {
+TEST_F(UBlockOriginTest, BlocksListedHostsAndHidesListedElements) {
     fs::path folder = "/usr/share/chromium/extensions/ublock-origin";
     ASSERT_TRUE(fs::exists(folder / "manifest.json"))
         << folder << " is missing: scripts/bootstrap installs it";
@@ -317,11 +319,20 @@ TEST_F(UBlockOriginTest, BlocksTheHostsItsListsName) {
         return run(background, "return String(!!self.µBlock && self.µBlock.readyToFilter === true)") ==
                "true";
     }));
-    page.load(server.url("/ads?n=1"));
+    page.load("http://news.example/ads?n=1");
     ASSERT_TRUE(test::runMainLoopUntil([&] { return page.title().starts_with("1: "); }));
     EXPECT_EQ(page.title(), "1: listed- unlisted+");
     EXPECT_EQ(proxiedTo("adnxs.com"), 0);
     EXPECT_GT(proxiedTo("unlisted.example"), 0);
+
+    // Its cosmetic filters hide what its lists name, and only that.
+    EXPECT_TRUE(test::runMainLoopUntil(
+        [&] {
+            return run(page.view(),
+                       "return getComputedStyle(document.querySelector('.banner-ad')).display") == "none";
+        },
+        30));
+    EXPECT_EQ(run(page.view(), "return getComputedStyle(document.querySelector('.story')).display"), "block");
 
     // A version 2 extension styles a tab it may reach through tabs.insertCSS, without "scripting".
     EXPECT_EQ(
