@@ -721,69 +721,29 @@
     };
     const answering = (value) => (...args) => finishing(Promise.resolve(copy(value())), split(args).callback);
 
-    // Alarms run on this page's own timers while it lives.
+    // Alarms run on the browser's clock and outlive the page and a restart; each of the
+    // extension's pages hears them.
     if (permissionNames.has('alarms')) {
-      const alarms = new Map();
       const onAlarm = event();
-      const fire = (name) => {
-        const alarm = alarms.get(name);
-        if (!alarm) return;
-        const shown = {name: alarm.name, scheduledTime: alarm.scheduledTime};
-        if (alarm.periodInMinutes) {
-          shown.periodInMinutes = alarm.periodInMinutes;
-          alarm.scheduledTime = Date.now() + alarm.periodInMinutes * 60000;
-          alarm.timer = setTimeout(() => fire(name), alarm.periodInMinutes * 60000);
-        } else alarms.delete(name);
-        for (const listener of onAlarm.listeners.slice()) {
-          try {
-            listener(shown);
-          } catch (error) {
-            console.error(error);
-          }
-        }
+      events['alarms.onAlarm'] = onAlarm;
+      const alarmCall = (name, answer) => (...args) => {
+        const {list, callback} = split(args);
+        // (name, ...) or, for the unnamed alarm, (...) or (null, ...).
+        if (list.length >= 2 && list[0] == null) list.shift();
+        const named = typeof list[0] === 'string' ? list.shift() : null;
+        const given = name === 'create' ? [named, list[0] === undefined ? null : list[0]]
+          : (name === 'get' || name === 'clear' ? [named] : []);
+        return finishing(request('alarms.' + name, given).then(answer), callback);
       };
-      const describe = (alarm) => {
-        const shown = {name: alarm.name, scheduledTime: alarm.scheduledTime};
-        if (alarm.periodInMinutes) shown.periodInMinutes = alarm.periodInMinutes;
-        return shown;
-      };
-      const clear = (name) => {
-        const alarm = alarms.get(name);
-        if (!alarm) return false;
-        clearTimeout(alarm.timer);
-        alarms.delete(name);
-        return true;
-      };
+      const nothing = () => undefined;
+      const found = (value) => (value === null ? undefined : value);
       api.alarms = {
         onAlarm,
-        create(...args) {
-          const {list, callback} = split(args);
-          const [name, info] = typeof list[0] === 'string' ? list : ['', list[0]];
-          const details = info && typeof info === 'object' ? info : {};
-          clear(name);
-          const delay = details.when !== undefined ? Math.max(0, Number(details.when) - Date.now())
-            : Number(details.delayInMinutes !== undefined ? details.delayInMinutes : details.periodInMinutes || 0) * 60000;
-          const alarm = {name, scheduledTime: Date.now() + delay,
-            periodInMinutes: details.periodInMinutes !== undefined ? Number(details.periodInMinutes) : undefined};
-          alarm.timer = setTimeout(() => fire(name), delay);
-          alarms.set(name, alarm);
-          return finishing(Promise.resolve(undefined), callback);
-        },
-        get(...args) {
-          const {list, callback} = split(args);
-          const alarm = alarms.get(typeof list[0] === 'string' ? list[0] : '');
-          return finishing(Promise.resolve(alarm ? describe(alarm) : undefined), callback);
-        },
-        getAll: (...args) => finishing(Promise.resolve(Array.from(alarms.values(), describe)), split(args).callback),
-        clear(...args) {
-          const {list, callback} = split(args);
-          return finishing(Promise.resolve(clear(typeof list[0] === 'string' ? list[0] : '')), callback);
-        },
-        clearAll(...args) {
-          const had = alarms.size > 0;
-          for (const name of Array.from(alarms.keys())) clear(name);
-          return finishing(Promise.resolve(had), split(args).callback);
-        },
+        create: alarmCall('create', nothing),
+        get: alarmCall('get', found),
+        getAll: alarmCall('getAll', (value) => value || []),
+        clear: alarmCall('clear', Boolean),
+        clearAll: alarmCall('clearAll', Boolean),
       };
     }
 
@@ -1035,42 +995,95 @@
       };
     }
 
-    // The extension's menu items, kept for its pages to read back.
+    // The extension's items in the pages' context menus, kept by the browser. An item's own
+    // `onclick` (version 2) runs in the page that made it.
     if (permissionNames.has('contextMenus') || permissionNames.has('menus')) {
-      const items = new Map();
+      const handlers = new Map();
+      const settled = (promise) => promise.then(() => undefined);
       let next = 0;
+      const onClicked = event();
+      events['contextMenus.onClicked'] = {
+        listeners: [(info, tab) => {
+          const own = handlers.get(JSON.stringify(info.menuItemId));
+          for (const listener of (own ? [own] : []).concat(onClicked.listeners.slice())) {
+            try {
+              listener(info, tab);
+            } catch (error) {
+              console.error(error);
+            }
+          }
+        }],
+      };
+      const properties = (given, id) => {
+        const copy = Object.assign({}, given && typeof given === 'object' ? given : {});
+        delete copy.onclick;
+        if (id !== undefined) copy.id = id;
+        return copy;
+      };
+      const keepHandler = (id, given) => {
+        if (given && typeof given.onclick === 'function') handlers.set(JSON.stringify(id), given.onclick);
+      };
       const menus = {
         ACTION_MENU_TOP_LEVEL_LIMIT: 6,
         ContextType: {ALL: 'all', PAGE: 'page', FRAME: 'frame', SELECTION: 'selection', LINK: 'link',
           EDITABLE: 'editable', IMAGE: 'image', VIDEO: 'video', AUDIO: 'audio', LAUNCHER: 'launcher',
           BROWSER_ACTION: 'browser_action', PAGE_ACTION: 'page_action', ACTION: 'action'},
-        onClicked: event(),
-        create(properties, callback) {
-          const given = properties && typeof properties === 'object' ? properties : {};
-          const id = given.id !== undefined ? given.id : ++next;
-          const failure = items.has(id) ? 'Cannot create item with duplicate id ' + id : undefined;
-          if (!failure) items.set(id, Object.assign({}, given, {id}));
-          finishing(failure ? Promise.reject(new Error(failure)) : Promise.resolve(), callback);
+        ItemType: {NORMAL: 'normal', CHECKBOX: 'checkbox', RADIO: 'radio', SEPARATOR: 'separator'},
+        onClicked,
+        create(given, callback) {
+          const id = given && given.id !== undefined ? given.id : ++next;
+          keepHandler(id, given);
+          const made = finishing(settled(request('contextMenus.create', [properties(given, id)])), callback);
+          // As in Chrome, a refusal nobody asked about is only logged.
+          if (made) made.catch((error) => console.warn('Unchecked runtime.lastError: ' + error.message));
           return id;
         },
-        update(id, properties, callback) {
-          const item = items.get(id);
-          if (item) Object.assign(item, properties || {}, {id});
-          return finishing(item ? Promise.resolve() : Promise.reject(new Error('Cannot find menu item with id ' + id)),
-            callback);
+        update(id, given, callback) {
+          keepHandler(id, given);
+          return finishing(settled(request('contextMenus.update', [id, properties(given)])), callback);
         },
         remove(id, callback) {
-          const had = items.delete(id);
-          return finishing(had ? Promise.resolve() : Promise.reject(new Error('Cannot find menu item with id ' + id)),
-            callback);
+          handlers.delete(JSON.stringify(id));
+          return finishing(settled(request('contextMenus.remove', [id])), callback);
         },
         removeAll(callback) {
-          items.clear();
-          return finishing(Promise.resolve(), callback);
+          handlers.clear();
+          return finishing(settled(request('contextMenus.removeAll', [])), callback);
         },
       };
       if (permissionNames.has('contextMenus')) api.contextMenus = menus;
       if (permissionNames.has('menus')) api.menus = menus;
+    }
+
+    // Notifications on the desktop; the browser tells when the desktop can't show them.
+    if (permissionNames.has('notifications')) {
+      const notificationCall = (name, withId, withOptions) => (...args) => {
+        const {list, callback} = split(args);
+        const given = [];
+        if (withId) given.push(typeof list[0] === 'string' ? list.shift() : (withOptions && list.length >= 2
+          ? (list.shift(), null) : null));
+        if (withOptions) given.push(list[0] === undefined ? null : list[0]);
+        return finishing(request('notifications.' + name, given), callback);
+      };
+      const onClicked = event();
+      const onClosed = event();
+      events['notifications.onClicked'] = onClicked;
+      events['notifications.onClosed'] = onClosed;
+      api.notifications = {
+        TemplateType: {BASIC: 'basic', IMAGE: 'image', LIST: 'list', PROGRESS: 'progress'},
+        PermissionLevel: {GRANTED: 'granted', DENIED: 'denied'},
+        create: notificationCall('create', true, true),
+        update: notificationCall('update', true, true),
+        clear: notificationCall('clear', true, false),
+        getAll: notificationCall('getAll', false, false),
+        getPermissionLevel: notificationCall('getPermissionLevel', false, false),
+        onClicked,
+        onClosed,
+        // The desktop's notifications have no buttons here, and no settings to show.
+        onButtonClicked: event(),
+        onShowSettings: event(),
+        onPermissionLevelChanged: event(),
+      };
     }
 
     // The manifest's keyboard commands; none is bound to a key here yet.

@@ -12,4 +12,10 @@ public:
     }
 };
 
+// The one system clock, for the services that weren't given another.
+inline const Clock& systemClock() {
+    static const SystemClock clock;
+    return clock;
+}
+
 }  // namespace mirl

@@ -1,4 +1,5 @@
 #include "core/app/BrowserApplication.h"
+#include "core/app/ExtensionDesktopNotifications.h"
 #include "core/app/ExtensionTabCalls.h"
 #include "core/extensions/ExtensionManager.h"
 #include "core/extensions/ExtensionRuntime.h"
@@ -95,6 +96,10 @@ void BrowserApplication::attachExtensions(
                          updateProfile(profileID, [&](Profile& stored) {
                              ExtensionRecordEdit::addRuntimeReport(stored, recordID, kind, text);
                          });
+                     },
+                     [this, profileID](const Uuid& recordID, const std::string& id,
+                                       const std::optional<ExtensionNotice>& notice) {
+                         return showExtensionNotification(*this, profileID, recordID, id, notice);
                      }});
         }
         services.runtime = engine.get();
@@ -143,6 +148,45 @@ void BrowserApplication::attachExtensions(
     });
 }
 
+namespace {
+
+// The tab as the extension's other calls know it, so it can script or change it; the user's
+// click shows the extension the page it was made on.
+JsonValue describedTab(const Uuid& profileID, const Uuid& extensionID, BrowserWindowState& window,
+                       const BrowserTab& tab) {
+    JsonValue described;
+    if (auto* calls = ExtensionTabCalls::of(window.application))
+        described = calls->describe(profileID, extensionID, tab);
+    if (!described.isObject()) described = JsonValue::object({{"active", true}});
+    described["title"] = tab.title.get();
+    if (tab.url.get()) described["url"] = tab.url.get()->absoluteString();
+    return described;
+}
+
+}  // namespace
+
+std::vector<ExtensionMenu> ExtensionManager::menuItems(const MenuContext& context) const {
+    std::vector<ExtensionMenu> menus;
+    if (disposed_ || !services_.runtime) return menus;
+    auto profile = services_.profile ? services_.profile() : std::nullopt;
+    for (auto& [recordID, items] : services_.runtime->menuItems(context)) {
+        std::string name;
+        if (profile)
+            for (const auto& record : profile->extensions)
+                if (record.id == recordID) name = record.name;
+        menus.push_back({recordID, name.empty() ? std::string("extension") : name, std::move(items)});
+    }
+    return menus;
+}
+
+void ExtensionManager::clickMenuItem(const Uuid& recordID, const JsonValue& itemID,
+                                     const MenuContext& context, BrowserWindowState& window,
+                                     const BrowserTab& tab) {
+    if (disposed_ || !services_.runtime || tab.profileID != profileID) return;
+    services_.runtime->clickMenuItem(recordID, itemID, context,
+                                     describedTab(profileID, recordID, window, tab));
+}
+
 // The manager's part of using an action reads the window and its tab, which the extensions'
 // area doesn't know: it lives here, where the two meet.
 void ExtensionManager::performAction(const Uuid& extensionID, BrowserWindowState& window) {
@@ -166,15 +210,7 @@ void ExtensionManager::performAction(const Uuid& extensionID, BrowserWindowState
         return;
     }
     if (!services_.runtime) return;
-    // The tab as the extension's other calls know it, so it can script or change it; the user's
-    // click shows the extension the page it was made on.
-    JsonValue described;
-    if (auto* calls = ExtensionTabCalls::of(window.application))
-        described = calls->describe(profileID, extensionID, *tab);
-    if (!described.isObject()) described = JsonValue::object({{"active", true}});
-    described["title"] = tab->title.get();
-    if (tab->url.get()) described["url"] = tab->url.get()->absoluteString();
-    services_.runtime->performAction(extensionID, described);
+    services_.runtime->performAction(extensionID, describedTab(profileID, extensionID, window, *tab));
 }
 
 }  // namespace mirl

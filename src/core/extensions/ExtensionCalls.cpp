@@ -78,6 +78,23 @@ constexpr Shape shapes[] = {
     {"webRequest.addListener", 4, 1},
     {"webRequest.removeListener", 2, 1},
     {"webRequest.handlerBehaviorChanged", 0, 0},
+    // An alarm's name arrives as null for the unnamed one; its details are checked on creation.
+    {"alarms.create", 2, 0},
+    {"alarms.get", 1, 0},
+    {"alarms.getAll", 0, 0},
+    {"alarms.clear", 1, 0},
+    {"alarms.clearAll", 0, 0},
+    // Menu items: the properties (with the id the page chose), or an id and the properties.
+    {"contextMenus.create", 1, 0},
+    {"contextMenus.update", 2, 0},
+    {"contextMenus.remove", 1, 0},
+    {"contextMenus.removeAll", 0, 0},
+    // A notification's id arrives as null where the extension gave none.
+    {"notifications.create", 2, 0},
+    {"notifications.update", 2, 0},
+    {"notifications.clear", 1, 0},
+    {"notifications.getAll", 0, 0},
+    {"notifications.getPermissionLevel", 0, 0},
     {"permissions.getAll", 0, 0},
     {"permissions.contains", 1, 0},
     {"permissions.request", 1, 0},

@@ -252,7 +252,7 @@ void ExtensionManager::load(const InstalledExtension& record, std::function<void
     }
 }
 
-void ExtensionManager::installFolder(const fs::path& folder, std::optional<std::string> package,
+void ExtensionManager::installFolder(const fs::path& chosen, std::optional<std::string> package,
                                      std::optional<std::string> storeID, bool confirm,
                                      std::function<void(std::exception_ptr)> done) {
     try {
@@ -260,7 +260,8 @@ void ExtensionManager::installFolder(const fs::path& folder, std::optional<std::
             disposed_ || !services_.profile || !services_.runtime ? std::nullopt : services_.profile();
         if (!profile || profile->privateMode)
             throw PackageError("Extensions cannot be installed in a private profile.");
-        validateExtensionFolder(folder);
+        // The folder itself, where the chosen one is a link to it.
+        const fs::path folder = validateExtensionFolder(chosen);
         auto manifest = readExtensionManifest(folder, preferredExtensionLocales());
         InstalledExtension record;
         if (const auto* theme = manifest.manifest.find("theme"); theme && theme->isObject()) {

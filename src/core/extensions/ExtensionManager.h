@@ -16,6 +16,7 @@
 #include "core/base/Uuid.h"
 #include "core/extensions/CRXVerifier.h"
 #include "core/extensions/ExtensionAction.h"
+#include "core/extensions/ExtensionMenus.h"
 #include "core/extensions/ExtensionStorage.h"
 #include "core/network/AssetTransfer.h"
 #include "core/web/WebPage.h"
@@ -55,6 +56,13 @@ struct WebExtensionContext {
     // The folder the extension runs from, and its action as it stands.
     std::filesystem::path folder;
     ExtensionActionState action;
+};
+
+// A loaded extension's items in a page's context menu, with the extension's name.
+struct ExtensionMenu {
+    Uuid recordID;
+    std::string name;
+    std::vector<ShownMenuItem> items;
 };
 
 // The action pop-up a manager shows: one at a time, over one window.
@@ -185,6 +193,12 @@ public:
     // else the extension's background hears the click. An unloaded or turned-off action does
     // nothing.
     void performAction(const Uuid& extensionID, BrowserWindowState& window);
+    // The loaded extensions' items for a page's context menu.
+    std::vector<ExtensionMenu> menuItems(const MenuContext& context) const;
+    // The user chose one of them in the window's tab of this profile: the extension hears it with
+    // the tab.
+    void clickMenuItem(const Uuid& recordID, const JsonValue& itemID, const MenuContext& context,
+                       BrowserWindowState& window, const BrowserTab& tab);
     // Closes the pop-up when it is the record's.
     void closePopup(const Uuid& recordID);
 

@@ -12,6 +12,8 @@
 
 #include "core/base/JsonValue.h"
 #include "core/base/Uuid.h"
+#include "core/extensions/ExtensionMenus.h"
+#include "core/extensions/ExtensionNotifications.h"
 #include "core/model/InstalledExtension.h"
 
 namespace mirl {
@@ -58,6 +60,22 @@ public:
         (void)recordID;
         return "Could not create an options page.";
     }
+    // The items each loaded extension shows in a page's context menu, by record id, in the order
+    // the extensions loaded; an extension that shows none is left out.
+    virtual std::vector<std::pair<Uuid, std::vector<ShownMenuItem>>> menuItems(
+        const MenuContext& context) const {
+        (void)context;
+        return {};
+    }
+    // The user chose one of them: the extension's pages hear it with the tab (as the extension sees
+    // it).
+    virtual void clickMenuItem(const Uuid& recordID, const JsonValue& itemID, const MenuContext& context,
+                               const JsonValue& tab) {
+        (void)recordID;
+        (void)itemID;
+        (void)context;
+        (void)tab;
+    }
     // Who answers the extensions' action calls: the result, or ExtensionCallError. The manager
     // keeps the state they change; empty to stop.
     using ActionCalls =
@@ -82,6 +100,11 @@ public:
         std::function<std::vector<std::pair<std::int64_t, std::shared_ptr<WebPage>>>()> pages;
         // Lists what an extension's pages reported on the extensions page (see addRuntimeReport).
         std::function<void(const Uuid& recordID, const std::string& kind, const std::string& text)> report;
+        // Shows an extension's notification (its own id) on the desktop, or withdraws it when
+        // `notice` is none: the refusal's text when it can't be shown.
+        std::function<std::optional<std::string>(const Uuid& recordID, const std::string& id,
+                                                 const std::optional<ExtensionNotice>& notice)>
+            notify;
     };
     virtual void setBrowserCalls(BrowserCalls calls) { (void)calls; }
     // Hands an event of the profile's tabs and windows ("tabs.onCreated", ...) to each loaded

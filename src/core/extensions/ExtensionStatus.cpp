@@ -33,7 +33,77 @@ std::string loadedStatus(const InstalledExtension& record) {
         return ExtensionStatus::runtimeErrors;
     if (record.storeID == shazamStoreID) return ExtensionStatus::songRecognitionUnavailable;
     if (record.storeID == tampermonkeyStoreID) return ExtensionStatus::compatibilityAdapter;
-    return ExtensionStatus::compatibilityUnverified;
+    auto lacking = lackingCapabilities(record);
+    if (lacking.empty()) return ExtensionStatus::works;
+    std::string status = ExtensionStatus::mayNotWorkPrefix;
+    for (std::size_t i = 0; i < lacking.size(); ++i) status += (i ? ", " : "") + lacking[i];
+    return status;
+}
+
+std::vector<std::string> lackingCapabilities(const InstalledExtension& record) {
+    // The permissions whose namespaces mirl can't serve, as the status names them; the request
+    // filter that blocks is the request rules' part here.
+    static const std::pair<const char*, const char*> lacked[] = {
+        {"webRequestBlocking", "webRequest blocking"},
+        {"webRequest", "webRequest"},
+        {"nativeMessaging", "native messaging"},
+        {"declarativeNetRequestFeedback", "declarativeNetRequest feedback"},
+        {"history", "history"},
+        {"bookmarks", "bookmarks"},
+        {"downloads", "downloads"},
+        {"identity", "identity"},
+        {"tts", "tts"},
+        {"ttsEngine", "ttsEngine"},
+        {"sessions", "sessions"},
+        {"topSites", "topSites"},
+        {"proxy", "proxy"},
+        {"debugger", "debugger"},
+        {"pageCapture", "pageCapture"},
+        {"tabCapture", "tabCapture"},
+        {"desktopCapture", "desktopCapture"},
+        {"fontSettings", "fontSettings"},
+        {"gcm", "gcm"},
+        {"browsingData", "browsingData"},
+        {"contentSettings", "contentSettings"},
+        {"declarativeContent", "declarativeContent"},
+        {"search", "search"},
+        {"sidePanel", "sidePanel"},
+        {"tabGroups", "tabGroups"},
+        {"readingList", "readingList"},
+        {"system.cpu", "system.cpu"},
+        {"system.memory", "system.memory"},
+        {"system.display", "system.display"},
+        {"system.storage", "system.storage"},
+    };
+    std::vector<std::string> lacking;
+    auto add = [&](const std::string& name) {
+        if (std::find(lacking.begin(), lacking.end(), name) == lacking.end()) lacking.push_back(name);
+    };
+    bool blocking = std::find(record.permissions.begin(), record.permissions.end(), "webRequestBlocking") !=
+                    record.permissions.end();
+    for (const auto& [permission, name] : lacked) {
+        // Blocking names the request filter as a whole.
+        if (blocking && std::string_view(permission) == "webRequest") continue;
+        if (std::find(record.permissions.begin(), record.permissions.end(), permission) !=
+            record.permissions.end())
+            add(name);
+    }
+    constexpr std::string_view prefix = "uses chrome.";
+    constexpr std::string_view suffix = ", which mirl doesn’t offer";
+    for (const auto& line : record.diagnostics.value_or(std::vector<std::string>{}))
+        if (line.starts_with(prefix) && line.ends_with(suffix)) {
+            std::string name = line.substr(prefix.size(), line.size() - prefix.size() - suffix.size());
+            // A namespace its permission already named is listed once.
+            bool named = std::any_of(std::begin(lacked), std::end(lacked),
+                                     [&](const auto& entry) {
+                                         return name == entry.first &&
+                                                std::find(lacking.begin(), lacking.end(), entry.second) !=
+                                                    lacking.end();
+                                     }) ||
+                         (name == "webRequest" && blocking);
+            if (!named) add("chrome." + name);
+        }
+    return lacking;
 }
 
 std::string webKitErrorLine(std::string_view description, std::string_view domain, long code) {
@@ -160,8 +230,13 @@ void addRuntimeReport(Profile& profile, const Uuid& id, std::string_view kind, s
     auto line = kind == "missing" ? missingAPILine(text) : std::nullopt;
     auto missing = std::count_if(lines.begin(), lines.end(),
                                  [](const std::string& known) { return known.starts_with("uses chrome."); });
-    if (line && missing < static_cast<std::ptrdiff_t>(maximumMissingAPILines))
+    if (line && missing < static_cast<std::ptrdiff_t>(maximumMissingAPILines)) {
         addLineIfAbsent(profile, id, *line);
+        // The verdict of a loaded extension names what it was seen calling, too.
+        if (record->status && (*record->status == ExtensionStatus::works ||
+                               record->status->starts_with(ExtensionStatus::mayNotWorkPrefix)))
+            record->status = loadedStatus(*record);
+    }
 }
 
 void setColorTheme(Profile& profile, const Uuid& id, std::optional<ExtensionColorTheme> theme) {

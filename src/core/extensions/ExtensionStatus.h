@@ -21,7 +21,9 @@ inline constexpr const char* colorTheme = "installed · color theme";
 inline constexpr const char* runtimeErrors = "installed · runtime errors · see diagnostics";
 inline constexpr const char* songRecognitionUnavailable = "installed · song recognition unavailable";
 inline constexpr const char* compatibilityAdapter = "installed · compatibility adapter";
-inline constexpr const char* compatibilityUnverified = "installed · compatibility unverified";
+// What mirl offers covers all an extension asks for, or what it lacks follows the prefix.
+inline constexpr const char* works = "installed · works";
+inline constexpr const char* mayNotWorkPrefix = "installed · may not work: uses ";
 inline constexpr const char* disabled = "installed · disabled";
 inline constexpr const char* loadFailedDisabled = "installed · load failed · disabled";
 inline constexpr const char* loadFailedRetryOnRestart = "installed · load failed · retry on restart";
@@ -36,6 +38,10 @@ inline constexpr const char* themeDiagnostic =
 
 // A "WebKit error: " or "Background error: " line.
 bool isRuntimeErrorLine(std::string_view line);
+// What an extension asks for that mirl doesn't offer, by the names the status uses
+// ("webRequest blocking", "notifications", "chrome.history"): from its permissions, then the
+// namespaces its pages were seen calling, each once.
+std::vector<std::string> lackingCapabilities(const InstalledExtension& record);
 // The status of an enabled, loaded extension.
 std::string loadedStatus(const InstalledExtension& record);
 

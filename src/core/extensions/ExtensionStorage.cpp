@@ -76,18 +76,21 @@ void copyFile(const fs::path& from, const fs::path& to, CopyBudget& budget) {
     if (failure) failWith(to, failure);
 }
 
-void copyTree(const fs::path& from, const fs::path& to, CopyBudget& budget) {
+// Copies the folder `from` of the extension folder `root`; a link is copied as the file it may
+// lead to.
+void copyTree(const fs::path& root, const fs::path& from, const fs::path& to, CopyBudget& budget) {
     if (::mkdir(to.c_str(), 0700) != 0) failWith(to, errno);
     ::chmod(to.c_str(), 0700);
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(from, error)) {
         auto status = entry.symlink_status(error);
         if (error) throw FileAccessError(entry.path(), error);
-        if (fs::is_symlink(status)) failWith(entry.path(), EACCES);
         if (++budget.items > maximumExtensionItems) throw PackageError("Too many extension files.");
         auto target = to / entry.path().filename();
-        if (fs::is_directory(status))
-            copyTree(entry.path(), target, budget);
+        if (fs::is_symlink(status))
+            copyFile(followedExtensionLink(root, entry.path()), target, budget);
+        else if (fs::is_directory(status))
+            copyTree(root, entry.path(), target, budget);
         else
             copyFile(entry.path(), target, budget);
     }
@@ -107,9 +110,11 @@ fs::path ExtensionStorage::recordFolder(const Uuid& profileID, const Uuid& recor
 void copyExtensionFolder(const fs::path& from, const fs::path& to) {
     std::error_code error;
     if (fs::symlink_status(from, error).type() == fs::file_type::symlink) failWith(from, EACCES);
+    auto root = fs::canonical(from, error);
+    if (error) throw FileAccessError(from, error);
     CopyBudget budget;
     try {
-        copyTree(from, to, budget);
+        copyTree(root, root, to, budget);
     } catch (...) {
         fs::remove_all(to, error);
         throw;

@@ -18,6 +18,7 @@
 #include "core/extensions/ExtensionResources.h"
 #include "core/extensions/ExtensionTabs.h"
 #include "core/extensions/NativeMessaging.h"
+#include "platform/SystemClock.h"
 #include "web/WebContextSetup.h"
 #include "web/WebKitDataStore.h"
 #include "web/WebKitPage.h"
@@ -343,8 +344,9 @@ std::string refusalLine(const DeclarativeNetRequestRefusal& refusal) {
 
 }  // namespace
 
-WebKitExtensionRuntime::WebKitExtensionRuntime(std::shared_ptr<WebsiteDataStore> dataStore, MainQueue& queue)
-    : dataStore_(std::move(dataStore)), queue_(queue) {
+WebKitExtensionRuntime::WebKitExtensionRuntime(std::shared_ptr<WebsiteDataStore> dataStore, MainQueue& queue,
+                                               const Clock* clock)
+    : dataStore_(std::move(dataStore)), queue_(queue), clock_(clock ? *clock : systemClock()) {
     prepareDefaultWebContext();
     ExtensionTransport::setHandler(
         session(),
@@ -408,6 +410,37 @@ void WebKitExtensionRuntime::handleCall(WebKitWebView* view, const ExtensionCall
                     dispatchToContentScripts(loaded, "storage.changed", arguments);
             }
             return reply(true, writeJson(outcome.result));
+        } catch (const ExtensionCallError& error) {
+            return reply(false, error.what());
+        }
+    }
+    if (call.api.starts_with("notifications.")) {
+        if (source.contentScript) return reply(false, "unsupported extension API: " + call.api);
+        if (!holdsPermission(loaded.record, "notifications"))
+            return reply(false, "The extension has no “notifications” permission.");
+        return answerNotifications(found->first, call, std::move(reply));
+    }
+    if (call.api.starts_with("contextMenus.")) {
+        if (source.contentScript) return reply(false, "unsupported extension API: " + call.api);
+        if (!loaded.menus) return reply(false, "The extension has no “contextMenus” permission.");
+        try {
+            loaded.menus->perform(call.api, call.args);
+            return reply(true, "");
+        } catch (const ExtensionCallError& error) {
+            return reply(false, error.what());
+        }
+    }
+    if (call.api.starts_with("alarms.")) {
+        if (source.contentScript) return reply(false, "unsupported extension API: " + call.api);
+        if (!holdsPermission(loaded.record, "alarms"))
+            return reply(false, "The extension has no “alarms” permission.");
+        // Granted since it loaded: it runs, so its alarms may start at once.
+        if (!loaded.alarms) {
+            loaded.alarms = makeAlarms(loaded);
+            loaded.alarms->start();
+        }
+        try {
+            return reply(true, writeJson(loaded.alarms->perform(call.api, call.args)));
         } catch (const ExtensionCallError& error) {
             return reply(false, error.what());
         }
@@ -1362,6 +1395,67 @@ void WebKitExtensionRuntime::answerCookies(const Uuid& recordID, const Extension
     }
 }
 
+void WebKitExtensionRuntime::answerNotifications(const Uuid& recordID, const ExtensionCall& call,
+                                                 std::function<void(bool, const std::string&)> reply) {
+    Loaded& loaded = loaded_.at(recordID);
+    auto& shown = loaded.notifications;
+    auto show = [&](const std::string& id,
+                    const std::optional<ExtensionNotice>& notice) -> std::optional<std::string> {
+        if (!browserCalls_.notify)
+            return notice ? std::optional<std::string>(noNotificationService) : std::nullopt;
+        return browserCalls_.notify(recordID, id, notice);
+    };
+    try {
+        if (call.api == "notifications.getAll") {
+            auto all = JsonValue::object();
+            for (const auto& [id, notice] : shown) all[id] = true;
+            return reply(true, writeJson(all));
+        }
+        if (call.api == "notifications.getPermissionLevel")
+            return reply(true, writeJson(JsonValue("granted")));
+        const JsonValue& given = call.args[0];
+        if (!given.isNull() && !given.isString())
+            throw ExtensionCallError("Wrong arguments for " + call.api + ".");
+        std::string id = given.isString() ? given.asString() : "";
+        if (call.api == "notifications.create") {
+            // Without an id of its own, one the extension can't have used.
+            if (id.empty()) id = "mirl-" + Uuid::make().toString();
+            auto notice = noticeFromOptions(call.args[1], true);
+            if (auto refusal = show(id, notice)) return reply(false, *refusal);
+            shown[id] = notice;
+            return reply(true, writeJson(JsonValue(id)));
+        }
+        auto found = shown.find(id);
+        if (call.api == "notifications.update") {
+            if (found == shown.end()) return reply(true, writeJson(JsonValue(false)));
+            auto notice = noticeFromOptions(call.args[1], false, found->second);
+            if (auto refusal = show(id, notice)) return reply(false, *refusal);
+            found->second = notice;
+            return reply(true, writeJson(JsonValue(true)));
+        }
+        if (call.api == "notifications.clear") {
+            if (found == shown.end()) return reply(true, writeJson(JsonValue(false)));
+            show(id, std::nullopt);
+            shown.erase(found);
+            dispatchToPages(loaded.key, "notifications.onClosed",
+                            JsonValue::array({JsonValue(id), JsonValue(false)}));
+            return reply(true, writeJson(JsonValue(true)));
+        }
+        reply(false, "unsupported extension API: " + call.api);
+    } catch (const ExtensionCallError& error) {
+        reply(false, error.what());
+    }
+}
+
+std::unique_ptr<ExtensionAlarms> WebKitExtensionRuntime::makeAlarms(const Loaded& loaded) {
+    // Kept beside the extension's copies, so they go to the Trash with it.
+    return std::make_unique<ExtensionAlarms>(loaded.folder.parent_path() / "alarms.json", clock_, queue_,
+                                             [this, key = loaded.key](const JsonValue& alarm) {
+                                                 dispatchToPages(key, "alarms.onAlarm",
+                                                                 JsonValue::array({alarm}));
+                                             });
+}
+
 void WebKitExtensionRuntime::announceStart(const Uuid& recordID) {
     auto found = loaded_.find(recordID);
     if (found == loaded_.end() || !found->second.background) return;
@@ -1388,6 +1482,8 @@ void WebKitExtensionRuntime::announceStart(const Uuid& recordID) {
         }
     }
     dispatchToView(loaded.background.get(), name, writeJson(arguments));
+    // Alarms that came due while the browser wasn't running fire now that it listens.
+    if (loaded.alarms) loaded.alarms->start();
 }
 
 void WebKitExtensionRuntime::answerPermissions(const Uuid& recordID, const ExtensionCall& call,
@@ -1806,6 +1902,11 @@ void WebKitExtensionRuntime::load(const InstalledExtension& record, const std::f
         // The areas live beside the extension's copies, so they go to the Trash with it.
         loaded.storage = std::make_unique<ExtensionStorageAreas>(folder.parent_path(),
                                                                  holdsPermission(record, "unlimitedStorage"));
+        if (holdsPermission(record, "alarms")) loaded.alarms = makeAlarms(loaded);
+        if (holdsPermission(record, "contextMenus") || holdsPermission(record, "menus"))
+            loaded.menus = std::make_unique<ExtensionMenuItems>(
+                keepsMenuItems(manifest.manifest) ? std::optional(folder.parent_path() / "menus.json")
+                                                  : std::nullopt);
         ExtensionScheme::serve(session(), key, folder, manifest.manifest);
         ExtensionContentScripts::set(session(), key, std::move(scripts));
         if (holdsPermission(record, "userScripts")) {
@@ -1873,7 +1974,11 @@ void WebKitExtensionRuntime::load(const InstalledExtension& record, const std::f
             loaded.ruleStore =
                 std::make_unique<WebKitContentRuleStore>(folder.parent_path() / "RequestRules");
         }
+        // Without a background, the extension's pages hear its alarms whenever they are open.
+        if (loaded.alarms && !loaded.background) loaded.alarms->start();
         loaded_[record.id] = std::move(loaded);
+        std::erase(loadOrder_, record.id);
+        loadOrder_.push_back(record.id);
         installUserScripts(record.id);
         if (loaded_[record.id].requestRules) compileRequestRules(record.id);
     } catch (...) {
@@ -1888,6 +1993,7 @@ std::exception_ptr WebKitExtensionRuntime::unload(const Uuid& recordID) {
     stop(recordID, found->second);
     bool listened = !found->second.requestListeners.empty();
     loaded_.erase(found);
+    std::erase(loadOrder_, recordID);
     if (listened) announceRequestListeners();
     return nullptr;
 }
@@ -1946,6 +2052,29 @@ void WebKitExtensionRuntime::stop(const Uuid& recordID, Loaded& loaded) {
         ExtensionScheme::removeOwnView(loaded.background.get());
         loaded.background = {};
     }
+}
+
+std::vector<std::pair<Uuid, std::vector<ShownMenuItem>>> WebKitExtensionRuntime::menuItems(
+    const MenuContext& context) const {
+    std::vector<std::pair<Uuid, std::vector<ShownMenuItem>>> shown;
+    for (const auto& id : loadOrder_) {
+        auto found = loaded_.find(id);
+        if (found == loaded_.end() || !found->second.menus) continue;
+        auto items = shownMenuItems(found->second.menus->items(), context);
+        if (!items.empty()) shown.emplace_back(id, std::move(items));
+    }
+    return shown;
+}
+
+void WebKitExtensionRuntime::clickMenuItem(const Uuid& recordID, const JsonValue& itemID,
+                                           const MenuContext& context, const JsonValue& tab) {
+    auto found = loaded_.find(recordID);
+    if (found == loaded_.end() || !found->second.menus) return;
+    const ExtensionMenuItem* item = found->second.menus->find(itemID);
+    if (!item || !item->enabled) return;
+    auto info = menuClickInfo(*item, context);
+    found->second.menus->clicked(itemID);
+    dispatchToPages(found->second.key, "contextMenus.onClicked", JsonValue::array({info, tab}));
 }
 
 WebKitWebView* WebKitExtensionRuntime::backgroundView(const Uuid& recordID) const {

@@ -8,6 +8,7 @@
 
 #include "core/base/Lifetime.h"
 #include "core/extensions/DeclarativeNetRequestRules.h"
+#include "core/extensions/ExtensionAlarms.h"
 #include "core/extensions/ExtensionCalls.h"
 #include "core/extensions/ExtensionNavigation.h"
 #include "core/extensions/ExtensionRuntime.h"
@@ -21,6 +22,7 @@
 
 namespace mirl {
 
+class Clock;
 class MainQueue;
 class WebsiteDataStore;
 
@@ -29,7 +31,9 @@ class WebsiteDataStore;
 // hidden view of the profile's session.
 class WebKitExtensionRuntime final : public ExtensionRuntime {
 public:
-    WebKitExtensionRuntime(std::shared_ptr<WebsiteDataStore> dataStore, MainQueue& queue);
+    // The extensions' alarms keep the time of `clock` (the system's by default).
+    WebKitExtensionRuntime(std::shared_ptr<WebsiteDataStore> dataStore, MainQueue& queue,
+                           const Clock* clock = nullptr);
     ~WebKitExtensionRuntime() override;
     WebKitExtensionRuntime(const WebKitExtensionRuntime&) = delete;
     WebKitExtensionRuntime& operator=(const WebKitExtensionRuntime&) = delete;
@@ -45,6 +49,10 @@ public:
     void dispatchEvent(const std::string& name, const EventArguments& arguments) override;
     bool hasOptionsPage(const Uuid& recordID) const override;
     std::optional<std::string> openOptionsPage(const Uuid& recordID) override;
+    std::vector<std::pair<Uuid, std::vector<ShownMenuItem>>> menuItems(
+        const MenuContext& context) const override;
+    void clickMenuItem(const Uuid& recordID, const JsonValue& itemID, const MenuContext& context,
+                       const JsonValue& tab) override;
 
     // A view of a page of the loaded extension at `url` (its pop-up, say), which reaches the
     // extension's files and API; none when the extension is not loaded or the address is not
@@ -81,6 +89,12 @@ private:
         JsonValue manifest;
         GObjectRef<WebKitWebView> background;
         std::unique_ptr<ExtensionStorageAreas> storage;
+        // With "alarms"; they start once the extension can hear them.
+        std::unique_ptr<ExtensionAlarms> alarms;
+        // With "contextMenus" or "menus": the items of its pages' context menus.
+        std::unique_ptr<ExtensionMenuItems> menus;
+        // The notifications it shows on the desktop, by its ids.
+        std::map<std::string, ExtensionNotice> notifications;
         // The user-script manager's host, with "userScripts"; the id of its background's port.
         std::unique_ptr<UserScriptHost> userScripts;
         std::string userScriptPort;
@@ -168,6 +182,11 @@ private:
                        std::function<void(bool, const std::string&)> reply);
     // The profile's website data, or the default session's where the runtime was given none.
     std::shared_ptr<WebsiteDataStore> cookieJar();
+    // Answers a "notifications.…" call through the desktop's notifications.
+    void answerNotifications(const Uuid& recordID, const ExtensionCall& call,
+                             std::function<void(bool, const std::string&)> reply);
+    // The alarms of a loaded extension, in its record's folder; they fire to all its pages.
+    std::unique_ptr<ExtensionAlarms> makeAlarms(const Loaded& loaded);
     // Tells a background that has loaded why it started: installed, updated or the browser's start.
     void announceStart(const Uuid& recordID);
     // Answers a call of one of the loaded extensions' worlds.
@@ -176,9 +195,12 @@ private:
 
     std::shared_ptr<WebsiteDataStore> dataStore_;
     MainQueue& queue_;
+    const Clock& clock_;
     ActionCalls actionCalls_;
     BrowserCalls browserCalls_;
     std::map<Uuid, Loaded> loaded_;
+    // The order the extensions loaded in, which their menu items keep.
+    std::vector<Uuid> loadOrder_;
     // The views user-script documents spoke from, by the identity their hosts know them by.
     std::map<std::string, WebKitWebView*> userScriptViews_;
     // At most one hidden document per extension, by record id.

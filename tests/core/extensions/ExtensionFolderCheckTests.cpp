@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 
 #include "ExtensionTestFiles.h"
 #include "core/extensions/ExtensionFolderCheck.h"
@@ -56,7 +57,8 @@ TEST(ExtensionFolderCheck, RefusesWhatIsNoPlainExtensionFolder) {
         {"ok", "(no error)"},
         {"limit", "(no error)"},
         {"file.crx", "Choose an unpacked extension folder or a CRX3 package."},
-        {"linked", "Choose an unpacked extension folder or a CRX3 package."},
+        // A chosen link is the folder it leads to.
+        {"linked", "(no error)"},
         {"Tool.APP",
          "Safari extension apps can't be loaded directly. Install the Chrome Web Store version instead."},
         {"x.safariextz",
@@ -65,13 +67,71 @@ TEST(ExtensionFolderCheck, RefusesWhatIsNoPlainExtensionFolder) {
         {"manifest-link", "The extension manifest is invalid or exceeds 1 MB."},
         {"manifest-folder", "The extension manifest is invalid or exceeds 1 MB."},
         {"big", "The extension manifest is invalid or exceeds 1 MB."},
-        {"inner-link", "The file “passwd” couldn’t be opened because you don’t have permission to view it."},
-        {"deep-link", "The file “etc” couldn’t be opened because you don’t have permission to view it."},
+        {"inner-link",
+         "The link “passwd” in the extension folder leads outside it, to /etc/passwd; only files inside the "
+         "folder or under /usr/share are followed."},
+        {"deep-link",
+         "The link “a/b/etc” in the extension folder leads to a folder; only links to files are followed."},
         {"fifo", "This extension exceeds mirl's 1 GB extracted size limit."},
         {"huge", "This extension exceeds mirl's 1 GB extracted size limit."},
         {"missing", "The file “missing” couldn’t be opened because there is no such file."},
     };
     for (const auto& c : cases) EXPECT_EQ(checkFailure(root / c.folder), c.text) << c.folder;
+}
+
+// Links inside the folder are followed to regular files inside it or among the system's shared
+// files, as Debian's packaged extensions have them; any other link is refused, naming it.
+TEST(ExtensionFolderCheck, FollowsLinksOnlyToFilesInsideOrShared) {
+    TempDir root;
+    auto shared = root / "usr-share";
+    writeTestFile(shared / "fonts/font.woff", "font");
+    writeTestFile(root / "outside.txt", "outside");
+    auto packaged = root / "packaged";
+    writeTestFile(packaged / "manifest.json");
+    writeTestFile(packaged / "js/real.js", "real");
+    fs::create_symlink(packaged / "js/real.js", packaged / "js/inside.js");
+    fs::create_symlink("js/real.js", packaged / "relative.js");
+    fs::create_symlink(shared / "fonts/font.woff", packaged / "font.woff");
+    // The chosen folder is itself a link, as under /usr/share/chromium/extensions.
+    fs::create_directory_symlink(packaged, root / "chosen");
+    EXPECT_EQ(validateExtensionFolder(root / "chosen", shared), fs::canonical(packaged));
+
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> link;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"outside", [&](const fs::path& at) { fs::create_symlink(root / "outside.txt", at); },
+         "The link “bad” in the extension folder leads outside it, to " + (root / "outside.txt").string() +
+             "; only files inside the folder or under " + shared.string() + " are followed."},
+        {"dangling", [&](const fs::path& at) { fs::create_symlink(root / "nothing", at); },
+         "The link “bad” in the extension folder leads to nothing that can be read."},
+        {"a folder", [&](const fs::path& at) { fs::create_directory_symlink(shared / "fonts", at); },
+         "The link “bad” in the extension folder leads to a folder; only links to files are followed."},
+        {"a loop", [&](const fs::path& at) { fs::create_directory_symlink(at.parent_path(), at); },
+         "The link “bad” in the extension folder leads to a folder; only links to files are followed."},
+        {"itself", [&](const fs::path& at) { fs::create_symlink(at, at); },
+         "The link “bad” in the extension folder leads to nothing that can be read."},
+        {"shared, through a link outside",
+         [&](const fs::path& at) {
+             fs::create_symlink(shared / "fonts/font.woff", root / "hop");
+             fs::create_symlink(root / "hop", at);
+         },
+         "(no error)"},
+    };
+    for (const auto& c : cases) {
+        fs::remove(packaged / "bad");
+        fs::remove(root / "hop");
+        c.link(packaged / "bad");
+        std::string got = "(no error)";
+        try {
+            validateExtensionFolder(root / "chosen", shared);
+        } catch (const std::exception& error) {
+            got = error.what();
+        }
+        EXPECT_EQ(got, c.text) << c.name;
+    }
 }
 
 TEST(ExtensionFolderCheck, CountsFoldersAndFilesUpToTwentyThousand) {

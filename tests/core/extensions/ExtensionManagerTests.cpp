@@ -126,7 +126,7 @@ TEST_F(ManagerFixture, InstallsAFolderAfterTheConfirmation) {
     ASSERT_EQ(profile.extensions.size(), 1u);
     const auto& record = profile.extensions[0];
     EXPECT_TRUE(record.enabled);
-    EXPECT_EQ(record.status, "installed · compatibility unverified");
+    EXPECT_EQ(record.status, "installed · works");
     EXPECT_EQ(record.permissions, std::vector<std::string>{"tabs"});
     EXPECT_EQ(record.hosts, std::vector<std::string>{"https://*.example.com/*"});
     auto runtimeFolder = profileFolder() / record.id.toString() / "runtime";
@@ -213,7 +213,10 @@ TEST_F(ManagerFixture, AFolderThatGainsALinkWhileTheUserDecidesIsNotCopied) {
     });
     fs::create_symlink("/etc/shadow", folder / "shadow");
     answers.back()(true);
-    EXPECT_EQ(outcome, "The file “shadow” couldn’t be opened because you don’t have permission to view it.");
+    EXPECT_EQ(
+        outcome,
+        "The link “shadow” in the extension folder leads outside it, to /etc/shadow; only files inside the "
+        "folder or under /usr/share are followed.");
     EXPECT_TRUE(profile.extensions.empty());
     EXPECT_TRUE(!fs::exists(profileFolder()) || fs::is_empty(profileFolder()));
 }
@@ -263,14 +266,16 @@ TEST_F(ManagerFixture, RestoresRecordsFromTheirOriginalFolders) {
               "<!doctype html><script src=\"_mirl_bridge.js\"></script><p>x");
     EXPECT_TRUE(fileContents(runtimeFolder / "manifest.json").find("\"nativeMessaging\"") !=
                 std::string::npos);
-    EXPECT_EQ(profile.extensions[0].status, "installed · compatibility unverified");
+    EXPECT_EQ(profile.extensions[0].status, "installed · works");
     EXPECT_TRUE(manager.contexts->count(plain));
 
     EXPECT_EQ(profile.activeThemeID, theme);
     EXPECT_TRUE(profile.extensions[1].isTheme.value_or(false));
     EXPECT_EQ(profile.extensions[2].status, "installed · load failed · retry on restart");
-    EXPECT_EQ(profile.extensions[2].diagnostics->back(),
-              "The file “hosts” couldn’t be opened because you don’t have permission to view it.");
+    EXPECT_EQ(
+        profile.extensions[2].diagnostics->back(),
+        "The link “hosts” in the extension folder leads outside it, to /etc/hosts; only files inside the "
+        "folder or under /usr/share are followed.");
     EXPECT_FALSE(fs::exists(profileFolder() / linked.toString() / "runtime"));
     EXPECT_EQ(profile.extensions[3].status, "installed · disabled");
 }
@@ -348,7 +353,7 @@ TEST_F(ManagerFixture, TheLatestOfOverlappingSwitchesWins) {
     manager.setEnabled(record, true);
     runtime.answer();
     EXPECT_TRUE(profile.extensions[0].enabled);
-    EXPECT_EQ(profile.extensions[0].status, "installed · compatibility unverified");
+    EXPECT_EQ(profile.extensions[0].status, "installed · works");
     runtime.refuseUnload = true;
     manager.setEnabled(record, false);
     EXPECT_EQ(profile.extensions[0].status, "installed · load failed · disabled");
@@ -648,7 +653,7 @@ TEST(ProfileRuntimesExtensions, ANewRuntimeRestoresItsExtensionsThroughItsServic
     ASSERT_EQ(runtime.loads.size(), 1u);
     runtime.answer();
     EXPECT_TRUE(profileRuntime->extensions().contexts->count(record.id));
-    EXPECT_EQ(profile.extensions[0].status, "installed · compatibility unverified");
+    EXPECT_EQ(profile.extensions[0].status, "installed · works");
 }
 
 }  // namespace

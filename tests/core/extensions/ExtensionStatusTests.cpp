@@ -31,20 +31,65 @@ TEST(ExtensionStatus, LoadedStatusFirstMatchWins) {
          {"Background error: boom"},
          {},
          "installed · runtime errors · see diagnostics"},
-        {"earlier runtime",
-         false,
-         {"Previous runtime · WebKit error: x [d:1]"},
-         {},
-         "installed · compatibility unverified"},
+        {"earlier runtime", false, {"Previous runtime · WebKit error: x [d:1]"}, {}, "installed · works"},
         {"Shazam", false, {}, shazamStoreID, "installed · song recognition unavailable"},
         {"Tampermonkey", false, {}, tampermonkeyStoreID, "installed · compatibility adapter"},
-        {"other", false, {}, std::string(32, 'a'), "installed · compatibility unverified"},
+        {"other", false, {}, std::string(32, 'a'), "installed · works"},
+        {"seen lacking",
+         false,
+         {"uses chrome.tts, which mirl doesn’t offer"},
+         {},
+         "installed · may not work: uses chrome.tts"},
     };
     for (const auto& c : cases) {
         InstalledExtension record;
         record.isTheme = c.theme;
         record.diagnostics = c.diagnostics;
         record.storeID = c.storeID;
+        EXPECT_EQ(loadedStatus(record), c.status) << c.name;
+    }
+}
+
+// The verdict on what an extension asks for: what mirl lacks of it, named once each, in the
+// order of its permissions and then of what its pages were seen calling.
+TEST(ExtensionStatus, TheVerdictNamesWhatMirlLacks) {
+    struct Case {
+        const char* name;
+        Lines permissions;
+        Lines diagnostics;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"served",
+         {"alarms", "contextMenus", "storage", "tabs", "privacy", "cookies", "webNavigation"},
+         {},
+         "installed · works"},
+        // uBlock Origin's and Privacy Badger's request filter.
+        {"blocking",
+         {"alarms", "webRequest", "webRequestBlocking", "storage"},
+         {},
+         "installed · may not work: uses webRequest blocking"},
+        {"observing", {"webRequest"}, {}, "installed · may not work: uses webRequest"},
+        // KeePassXC-Browser's.
+        {"several",
+         {"activeTab", "contextMenus", "nativeMessaging", "notifications", "storage", "webRequest",
+          "webRequestBlocking"},
+         {},
+         "installed · may not work: uses webRequest blocking, native messaging"},
+        {"seen once",
+         {"history"},
+         {"uses chrome.history, which mirl doesn’t offer", "uses chrome.webRequest, which mirl doesn’t offer",
+          "uses chrome.gcm, which mirl doesn’t offer", "note"},
+         "installed · may not work: uses history, chrome.webRequest, chrome.gcm"},
+        {"seen, blocking",
+         {"webRequestBlocking"},
+         {"uses chrome.webRequest, which mirl doesn’t offer"},
+         "installed · may not work: uses webRequest blocking"},
+    };
+    for (const auto& c : cases) {
+        InstalledExtension record;
+        record.permissions = c.permissions;
+        record.diagnostics = c.diagnostics;
         EXPECT_EQ(loadedStatus(record), c.status) << c.name;
     }
 }
@@ -86,7 +131,7 @@ TEST(ExtensionStatus, TakesAtMostFiveBackgroundErrors) {
 TEST(ExtensionStatus, RuntimeReportsBecomeLinesWithinTheirLimits) {
     Profile profile;
     InstalledExtension record;
-    record.status = ExtensionStatus::compatibilityUnverified;
+    record.status = ExtensionStatus::works;
     profile.extensions = {record};
     auto lines = [&] { return profile.extensions[0].diagnostics.value_or(Lines{}); };
     ExtensionRecordEdit::addRuntimeReport(profile, record.id, "missing", "webRequest");
@@ -99,7 +144,9 @@ TEST(ExtensionStatus, RuntimeReportsBecomeLinesWithinTheirLimits) {
     ExtensionRecordEdit::addRuntimeReport(profile, record.id, "other", "webNavigation");
     EXPECT_EQ(lines(), (Lines{"uses chrome.webRequest, which mirl doesn’t offer",
                               "uses chrome.system.cpu, which mirl doesn’t offer"}));
-    EXPECT_EQ(profile.extensions[0].status, ExtensionStatus::compatibilityUnverified);
+    // The verdict names what the pages were seen calling.
+    EXPECT_EQ(profile.extensions[0].status,
+              "installed · may not work: uses chrome.webRequest, chrome.system.cpu");
 
     ExtensionRecordEdit::addRuntimeReport(profile, record.id, "error", "Uncaught Error: boom");
     EXPECT_EQ(lines().back(), "Background error: Uncaught Error: boom");
@@ -124,13 +171,13 @@ TEST(ExtensionStatus, RuntimeReportsBecomeLinesWithinTheirLimits) {
 TEST(ExtensionStatus, RequestRuleReportsBecomeLinesWithinTheirLimit) {
     Profile profile;
     InstalledExtension record;
-    record.status = ExtensionStatus::compatibilityUnverified;
+    record.status = ExtensionStatus::works;
     profile.extensions = {record};
     auto lines = [&] { return profile.extensions[0].diagnostics.value_or(Lines{}); };
     ExtensionRecordEdit::addRuntimeReport(profile, record.id, "rule", "dynamic rule 4 is not applied: why");
     ExtensionRecordEdit::addRuntimeReport(profile, record.id, "rule", "dynamic rule 4 is not applied: why");
     EXPECT_EQ(lines(), (Lines{"Request rules: dynamic rule 4 is not applied: why"}));
-    EXPECT_EQ(profile.extensions[0].status, ExtensionStatus::compatibilityUnverified);
+    EXPECT_EQ(profile.extensions[0].status, ExtensionStatus::works);
     for (int i = 0; i < 30; ++i)
         ExtensionRecordEdit::addRuntimeReport(profile, record.id, "rule", "rule " + std::to_string(i));
     auto all = lines();

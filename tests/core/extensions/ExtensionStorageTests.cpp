@@ -50,7 +50,9 @@ TEST(ExtensionStorage, StopsWhenTheCheckedTreeHasChanged) {
     };
     const Case cases[] = {
         {"a link", [](const fs::path& folder) { fs::create_symlink("/etc/passwd", folder / "js/passwd"); },
-         "The file “passwd” couldn’t be opened because you don’t have permission to view it."},
+         "The link “js/passwd” in the extension folder leads outside it, to /etc/passwd; only files inside "
+         "the "
+         "folder or under /usr/share are followed."},
         {"a special file", [](const fs::path& folder) { ::mkfifo((folder / "pipe").c_str(), 0600); },
          "This extension exceeds mirl's 1 GB extracted size limit."},
         {"too many files",
@@ -77,6 +79,28 @@ TEST(ExtensionStorage, StopsWhenTheCheckedTreeHasChanged) {
     EXPECT_EQ(failureText([&] { copyExtensionFolder(root / "linked", root / "copy"); }),
               "The file “linked” couldn’t be opened because you don’t have permission to view it.");
     EXPECT_FALSE(fs::exists(root / "copy"));
+}
+
+// A link the check let through is copied as the file it leads to, so the copies hold no links.
+TEST(ExtensionStorage, CopiesFollowedLinksAsFiles) {
+    TempDir root;
+    auto folder = root / "chosen";
+    writeTestFile(folder / "manifest.json");
+    writeTestFile(folder / "js/a.js", "a");
+    fs::create_symlink(folder / "js/a.js", folder / "js/b.js");
+    // A file of the system's shared files, as Debian's packages link their fonts.
+    auto shared = fs::path("/usr/share/common-licenses/GPL-3");
+    ASSERT_TRUE(fs::is_regular_file(shared));
+    fs::create_symlink(shared, folder / "LICENSE");
+    auto recordFolder = root / "Extensions/P/R";
+    storeExtensionCopies(recordFolder, folder, std::nullopt);
+    for (const char* copy : {"original", "runtime"}) {
+        auto b = recordFolder / copy / "js/b.js";
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(b))) << copy;
+        EXPECT_EQ(fileContents(b), "a");
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(recordFolder / copy / "LICENSE"))) << copy;
+        EXPECT_EQ(fileContents(recordFolder / copy / "LICENSE"), fileContents(shared));
+    }
 }
 
 TEST(ExtensionStorage, MakesTheNewRecordFromTheManifest) {

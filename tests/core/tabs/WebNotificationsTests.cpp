@@ -4,6 +4,7 @@
 
 #include "core/tabs/WebNotifications.h"
 #include "support/FakeDialogSheets.h"
+#include "support/RecordingNotifier.h"
 #include "support/TabFixture.h"
 
 using namespace mirl;
@@ -11,21 +12,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class RecordingNotifier final : public DesktopNotifier {
-public:
-    bool available() const override { return there; }
-    bool deliver(const std::string& identifier, const Content& content) override {
-        delivered.emplace_back(identifier, content);
-        return accepts;
-    }
-    void withdraw(const std::vector<std::string>& identifiers) override {
-        withdrawn.insert(withdrawn.end(), identifiers.begin(), identifiers.end());
-    }
-    bool there = true;
-    bool accepts = true;
-    std::vector<std::pair<std::string, Content>> delivered;
-    std::vector<std::string> withdrawn;
-};
+using test::RecordingNotifier;
 
 class WebNotificationsTest : public test::TabTest {
 protected:

@@ -49,6 +49,8 @@ struct Packaged {
     const char* popupText;
     // A page script's condition for the options page having filled itself in.
     const char* optionsReady;
+    // What the extensions page says of it.
+    const char* status;
 };
 
 const Packaged packaged[] = {
@@ -61,15 +63,18 @@ const Packaged packaged[] = {
      "Blocked on this page",
      "const pane = document.getElementById('iframe').contentDocument;"
      "return !document.body.classList.contains('notReady') && !!pane && !!pane.body && "
-     "pane.body.innerText.includes('Appearance')"},
+     "pane.body.innerText.includes('Appearance')",
+     "installed · may not work: uses webRequest blocking"},
     {"/usr/share/chromium/extensions/privacy-badger", "Privacy Badger",
      "return document.body.innerText.trim().length > 40", "Privacy Badger",
-     "return document.body.innerText.includes('Privacy Badger')"},
+     "return document.body.innerText.includes('Privacy Badger')",
+     "installed · may not work: uses webRequest blocking"},
     // Its native application can't be reached here: the pop-up says so.
     {"/usr/share/chromium/extensions/keepassxc-browser", "KeePassXC-Browser",
      "return getComputedStyle(document.getElementById('initial-state')).display === 'none' && "
      "getComputedStyle(document.getElementById('error-encountered')).display !== 'none'",
-     "Cannot connect to KeePassXC.", "return document.body.innerText.includes('General Settings')"},
+     "Cannot connect to KeePassXC.", "return document.body.innerText.includes('General Settings')",
+     "installed · may not work: uses webRequest blocking, native messaging"},
 };
 
 // A view on screen in a window of its own, as in its panel or tab: pages that wait for their next
@@ -189,14 +194,10 @@ TEST_P(DebianExtensionsTest, StartsAndShowsItsPopUpAndOptionsPage) {
     const Packaged& extension = GetParam();
     ASSERT_TRUE(fs::exists(fs::path(extension.folder) / "manifest.json"))
         << extension.folder << " is missing: scripts/bootstrap installs it";
-    // A copy with its links resolved: the browser takes no folder that holds links, and Debian links
-    // some files to shared packages.
-    auto copy = data / "chosen" / fs::path(extension.folder).filename();
-    fs::create_directories(copy.parent_path());
-    fs::copy(fs::canonical(extension.folder), copy, fs::copy_options::recursive);
+    // The folder as Debian installs it: itself a link, with some files linked to shared packages.
     page.load(server.url("/page"));
     ASSERT_TRUE(test::runMainLoopUntil([&] { return page.title() == "website"; }));
-    const InstalledExtension& record = installed(copy);
+    const InstalledExtension& record = installed(extension.folder);
     EXPECT_EQ(record.name, extension.name);
     EXPECT_TRUE(record.enabled);
 
@@ -243,6 +244,7 @@ TEST_P(DebianExtensionsTest, StartsAndShowsItsPopUpAndOptionsPage) {
             << line;
     for (const auto& line : profile.extensions.at(0).diagnostics.value_or(std::vector<std::string>{}))
         EXPECT_FALSE(isRuntimeErrorLine(line)) << line;
+    EXPECT_EQ(profile.extensions.at(0).status, extension.status);
 }
 
 // uBlock Origin with its bundled lists: a host its lists name is never reached, and an element its

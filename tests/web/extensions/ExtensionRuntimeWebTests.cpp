@@ -1082,7 +1082,7 @@ TEST_F(ExtensionRuntimeWebTest, TheRuntimeAnswersWhatExtensionsCallFirst) {
         chrome.runtime.onInstalled.addListener((details) => { globalThis.started = 'installed ' + details.reason; });
         chrome.runtime.onStartup.addListener(() => { globalThis.started = 'startup'; });
         document.title = 'ready';)");
-    record.permissions = {"storage"};
+    record.permissions = {"storage", "alarms", "contextMenus"};
     std::vector<std::pair<std::string, std::string>> reported;
     ExtensionRuntime::BrowserCalls calls;
     calls.report = [&](const Uuid&, const std::string& kind, const std::string& text) {
@@ -1171,6 +1171,148 @@ TEST_F(ExtensionRuntimeWebTest, TheRuntimeAnswersWhatExtensionsCallFirst) {
     EXPECT_TRUE(test::runMainLoopUntil(
         [&] { return call(background, "return String(globalThis.started)") != "undefined"; }));
     EXPECT_EQ(call(background, "return globalThis.started"), "startup");
+}
+
+// An extension's notifications go to the desktop through the browser, which answers for the
+// desktop: shown, changed and withdrawn, refused with its reason, and a click or a clearing heard
+// by the extension's pages.
+TEST_F(ExtensionRuntimeWebTest, NotificationsGoToTheDesktop) {
+    auto folder = pageExtension(temp / "record" / "notifying", R"(, "permissions": ["notifications"])");
+    write(folder / "bg.js", R"(
+        globalThis.heard = [];
+        chrome.notifications.onClicked.addListener((id) => heard.push('clicked ' + id));
+        chrome.notifications.onClosed.addListener((id, byUser) => heard.push('closed ' + id + ' ' + byUser));
+        document.title = 'ready';)");
+    record.permissions = {"notifications"};
+    std::vector<std::string> desktop;
+    std::optional<std::string> refusal;
+    ExtensionRuntime::BrowserCalls calls;
+    calls.notify = [&](const Uuid& recordID, const std::string& id,
+                       const std::optional<ExtensionNotice>& notice) -> std::optional<std::string> {
+        EXPECT_EQ(recordID, record.id);
+        if (refusal) return refusal;
+        desktop.push_back(notice
+                              ? id + ": " + notice->title + " / " + notice->message + " / " + notice->context
+                              : id + " withdrawn");
+        return std::nullopt;
+    };
+    runtime.setBrowserCalls(calls);
+    WebKitWebView* background = loadedBackground(runtime, record, folder);
+    ASSERT_TRUE(titled(background, "ready"));
+    const std::string basic = "{type: 'basic', iconUrl: 'i.png', title: 'Hello', message: 'there'}";
+    struct Case {
+        std::string body;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"return await chrome.notifications.create('one', " + basic + ")", "one"},
+        {"return (await chrome.notifications.create(" + basic + ")).startsWith('mirl-')", "true"},
+        {"return await new Promise((done) => chrome.notifications.create('two', " + basic + ", done))",
+         "two"},
+        {"return String(await chrome.notifications.update('one', {contextMessage: 'more'}))", "true"},
+        {"return String(await chrome.notifications.update('nothing', {title: 'x'}))", "false"},
+        {"return Object.keys(await chrome.notifications.getAll()).length", "3"},
+        {"return String(await chrome.notifications.clear('two'))", "true"},
+        {"return String(await chrome.notifications.clear('two'))", "false"},
+        {"try { await chrome.notifications.create('bad', {title: 'x'}); return 'made'; } catch (e) { return "
+         "e.message; }",
+         "Some of the required properties are missing: type, iconUrl, title and message."},
+        {"return await chrome.notifications.getPermissionLevel()", "granted"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(call(background, c.body), c.expected) << c.body;
+    ASSERT_EQ(desktop.size(), 5u);
+    EXPECT_EQ(desktop[0], "one: Hello / there / ");
+    EXPECT_EQ(desktop[2], "two: Hello / there / ");
+    EXPECT_EQ(desktop[3], "one: Hello / there / more");
+    EXPECT_EQ(desktop[4], "two withdrawn");
+
+    // The desktop's click reaches the extension as the browser hands it on.
+    runtime.dispatchEvent("notifications.onClicked",
+                          [&](const InstalledExtension& loaded) -> std::optional<JsonValue> {
+                              if (loaded.id != record.id) return std::nullopt;
+                              return parseJson(R"(["one"])");
+                          });
+    EXPECT_TRUE(test::runMainLoopUntil([&] {
+        return call(background, "return heard.join()") == "closed two false,clicked one";
+    })) << call(background, "return heard.join()");
+
+    // Without a notification service, the extension hears why.
+    refusal = "Notifications can’t be shown: no notification service runs on this desktop.";
+    EXPECT_EQ(call(background, "try { await chrome.notifications.create('three', " + basic +
+                                   "); return 'shown'; } catch (e) { return e.message; }"),
+              *refusal);
+    EXPECT_EQ(call(background, "return Object.keys(await chrome.notifications.getAll()).sort().join()")
+                  .find("three"),
+              std::string::npos);
+}
+
+// Alarms keep to the browser's clock and outlive the extension's pages: one that came due while
+// the browser was away fires once as the background starts, the rest are still there after a
+// restart, and the extension reaches them only with the permission.
+TEST_F(ExtensionRuntimeWebTest, AlarmsOutliveARestart) {
+    auto folder = pageExtension(temp / "record" / "alarms", R"(, "permissions": ["alarms"])");
+    write(folder / "bg.js", R"(
+        globalThis.heard = [];
+        chrome.alarms.onAlarm.addListener((alarm) => globalThis.heard.push(alarm.name + ' ' + alarm.scheduledTime));
+        document.title = 'ready';)");
+    write(temp / "record" / "alarms.json",
+          R"([{"name":"missed","scheduledTime":1000},{"name":"later","scheduledTime":100000000000000}])");
+    record.permissions = {"alarms"};
+    WebKitWebView* background = loadedBackground(runtime, record, folder);
+    ASSERT_TRUE(titled(background, "ready"));
+    EXPECT_TRUE(
+        test::runMainLoopUntil([&] { return call(background, "return heard.join()") == "missed 1000"; }));
+    const std::string names = "return (await chrome.alarms.getAll()).map((a) => a.name).join()";
+    EXPECT_EQ(call(background, names), "later");
+
+    struct Case {
+        const char* body;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"await chrome.alarms.create('hour', {delayInMinutes: 60}); const a = await "
+         "chrome.alarms.get('hour'); "
+         "return a.name + ' ' + (Math.abs(a.scheduledTime - Date.now() - 3600000) < 60000)",
+         "hour true"},
+        {"return String(await chrome.alarms.get('nothing'))", "undefined"},
+        {"return await new Promise((done) => chrome.alarms.get('later', (a) => done(a.scheduledTime)))",
+         "100000000000000"},
+        {"await chrome.alarms.create({periodInMinutes: 5}); const a = await chrome.alarms.get(); "
+         "return JSON.stringify([a.name, a.periodInMinutes])",
+         R"(["",5])"},
+        {"return String(await chrome.alarms.clear())", "true"},
+        {"return String(await chrome.alarms.clear('nothing'))", "false"},
+        {"return await new Promise((done) => chrome.alarms.create('bad', {}, () => "
+         "done(chrome.runtime.lastError.message)))",
+         "Must set at least one of when, delayInMinutes, or periodInMinutes."},
+        {"try { await chrome.alarms.create('both', {when: 1, delayInMinutes: 1}); return 'made'; } "
+         "catch (e) { return e.message; }",
+         "Cannot set both when and delayInMinutes."},
+        {"await chrome.alarms.create('now', {when: Date.now()}); "
+         "return await new Promise((done) => chrome.alarms.onAlarm.addListener((a) => a.name === 'now' && "
+         "done(a.name)))",
+         "now"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(call(background, c.body), c.expected) << c.body;
+    EXPECT_EQ(call(background, names), "hour,later");
+
+    // The browser starts again: the alarms are there, and nothing fires twice.
+    runtime.unload(record.id);
+    background = loadedBackground(runtime, record, folder);
+    ASSERT_TRUE(titled(background, "ready"));
+    EXPECT_EQ(call(background, names), "hour,later");
+    EXPECT_EQ(call(background, "return heard.join()"), "");
+    EXPECT_EQ(call(background, "return String(await chrome.alarms.clearAll())"), "true");
+    EXPECT_EQ(call(background, names), "");
+
+    // Without the grant, the browser refuses what the page still offers.
+    runtime.unload(record.id);
+    record.permissions = {};
+    background = loadedBackground(runtime, record, folder);
+    ASSERT_TRUE(titled(background, "ready"));
+    EXPECT_EQ(call(background,
+                   "try { await chrome.alarms.getAll(); return 'listed'; } catch (e) { return e.message; }"),
+              "The extension has no “alarms” permission.");
 }
 
 // Messages and ports reach every context of the extension, with the sender's tab, frame and
