@@ -187,7 +187,7 @@ int main(int argc, char* argv[]) {
     // to the Trash.
     mirl::GioTrash trash;
     options.extensionRuntime = [&](const mirl::Uuid&, std::shared_ptr<mirl::WebsiteDataStore> dataStore) {
-        return std::make_unique<mirl::WebKitExtensionRuntime>(std::move(dataStore), mainQueue);
+        return std::make_unique<mirl::WebKitExtensionRuntime>(std::move(dataStore), mainQueue, &clock);
     };
     options.trash = &trash;
     // Installing asks first, as a sheet of the window; the coordinator exists once the model does.

@@ -41,11 +41,9 @@ std::string loadedStatus(const InstalledExtension& record) {
 }
 
 std::vector<std::string> lackingCapabilities(const InstalledExtension& record) {
-    // The permissions whose namespaces mirl can't serve, as the status names them; the request
-    // filter that blocks is the request rules' part here.
+    // The permissions whose namespaces mirl can't serve, as the status names them; native
+    // messaging reaches only mirl's own hosts.
     static const std::pair<const char*, const char*> lacked[] = {
-        {"webRequestBlocking", "webRequest blocking"},
-        {"webRequest", "webRequest"},
         {"nativeMessaging", "native messaging"},
         {"declarativeNetRequestFeedback", "declarativeNetRequest feedback"},
         {"history", "history"},
@@ -79,11 +77,7 @@ std::vector<std::string> lackingCapabilities(const InstalledExtension& record) {
     auto add = [&](const std::string& name) {
         if (std::find(lacking.begin(), lacking.end(), name) == lacking.end()) lacking.push_back(name);
     };
-    bool blocking = std::find(record.permissions.begin(), record.permissions.end(), "webRequestBlocking") !=
-                    record.permissions.end();
     for (const auto& [permission, name] : lacked) {
-        // Blocking names the request filter as a whole.
-        if (blocking && std::string_view(permission) == "webRequest") continue;
         if (std::find(record.permissions.begin(), record.permissions.end(), permission) !=
             record.permissions.end())
             add(name);
@@ -94,13 +88,10 @@ std::vector<std::string> lackingCapabilities(const InstalledExtension& record) {
         if (line.starts_with(prefix) && line.ends_with(suffix)) {
             std::string name = line.substr(prefix.size(), line.size() - prefix.size() - suffix.size());
             // A namespace its permission already named is listed once.
-            bool named = std::any_of(std::begin(lacked), std::end(lacked),
-                                     [&](const auto& entry) {
-                                         return name == entry.first &&
-                                                std::find(lacking.begin(), lacking.end(), entry.second) !=
-                                                    lacking.end();
-                                     }) ||
-                         (name == "webRequest" && blocking);
+            bool named = std::any_of(std::begin(lacked), std::end(lacked), [&](const auto& entry) {
+                return name == entry.first &&
+                       std::find(lacking.begin(), lacking.end(), entry.second) != lacking.end();
+            });
             if (!named) add("chrome." + name);
         }
     return lacking;

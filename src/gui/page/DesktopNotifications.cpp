@@ -3,6 +3,7 @@
 #include <giomm/simpleaction.h>
 
 #include "core/app/BrowserApplication.h"
+#include "core/app/ExtensionDesktopNotifications.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/tabs/WebNotifications.h"
 #include "platform/GioDesktopNotifier.h"
@@ -45,6 +46,7 @@ DesktopNotifications::~DesktopNotifications() {
 }
 
 void DesktopNotifications::clicked(const std::string& identifier) {
+    if (extensionNotificationClicked(application_, identifier)) return;
     application_.notifications().activate(identifier, [](BrowserTab& tab, const std::string& pageID) {
         if (const auto& page = tab.existingWebView()) WebKitNotifications::click(*page, pageID);
     });

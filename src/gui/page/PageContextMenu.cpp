@@ -5,8 +5,11 @@
 #include <map>
 #include <memory>
 
+#include "core/app/BrowserApplication.h"
 #include "core/base/UrlValue.h"
+#include "core/extensions/ExtensionManager.h"
 #include "core/model/SearchEngine.h"
+#include "core/profiles/ProfileRuntime.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/web/PageContextMenu.h"
 #include "core/windows/ApplicationState.h"
@@ -155,6 +158,108 @@ void runMenuCommand(GSimpleAction*, GVariant*, gpointer data) {
 
 void dropMenuCommand(gpointer data, GClosure*) { delete static_cast<MenuCommand*>(data); }
 
+// The extensions of the tab's profile, where it has them.
+ExtensionManager* extensionsOf(GtkWidget* webView, const BrowserTab& tab) {
+    auto* window = browserWindowOf(webView);
+    auto* application = window ? dynamic_cast<BrowserApplication*>(&window->state().application) : nullptr;
+    auto* runtime = application ? application->runtime(tab.profileID) : nullptr;
+    return runtime ? &runtime->extensions() : nullptr;
+}
+
+// What one of an extension's items does, kept by its action until the menu goes.
+struct ExtensionMenuCommand {
+    std::weak_ptr<BrowserTab> tab;
+    Uuid recordID;
+    JsonValue itemID;
+    MenuContext context;
+};
+
+void clickExtensionItem(GtkWidget* webView, const ExtensionMenuCommand& command, const MenuContext& context) {
+    auto tab = command.tab.lock();
+    auto* window = browserWindowOf(webView);
+    auto* manager = tab ? extensionsOf(webView, *tab) : nullptr;
+    if (manager && window)
+        manager->clickMenuItem(command.recordID, command.itemID, context, window->state(), *tab);
+}
+
+void runExtensionCommand(GSimpleAction*, GVariant*, gpointer data) {
+    const auto& command = *static_cast<ExtensionMenuCommand*>(data);
+    auto tab = command.tab.lock();
+    auto* page = tab ? dynamic_cast<WebKitPage*>(tab->existingWebView().get()) : nullptr;
+    if (!page) return;
+    GtkWidget* webView = page->widget();
+    if (!command.context.selectionText) return clickExtensionItem(webView, command, command.context);
+    // The engine tells the selection's text only to a script; the extension hears it as it is now.
+    auto held = GObjectRef<GtkWidget>::retain(webView);
+    page->evaluateScript(selectionScript, ScriptWorld::client, [held, command](const ScriptResult& result) {
+        MenuContext context = command.context;
+        if (result.value && result.value->isString()) context.selectionText = result.value->asString();
+        clickExtensionItem(held.get(), command, context);
+    });
+}
+
+void dropExtensionCommand(gpointer data, GClosure*) { delete static_cast<ExtensionMenuCommand*>(data); }
+
+// Adds an extension's item, with the items under it as a submenu.
+void appendExtensionItem(WebKitContextMenu* menu, const ShownMenuItem& item,
+                         const ExtensionMenuCommand& command, int& number) {
+    if (item.type == "separator") {
+        webkit_context_menu_append(menu, webkit_context_menu_item_new_separator());
+        return;
+    }
+    if (!item.children.empty()) {
+        WebKitContextMenu* submenu = webkit_context_menu_new();
+        for (const auto& child : item.children) appendExtensionItem(submenu, child, command, number);
+        webkit_context_menu_append(menu,
+                                   webkit_context_menu_item_new_with_submenu(item.title.c_str(), submenu));
+        return;
+    }
+    std::string name = "mirl-extension-item-" + std::to_string(++number);
+    bool checkable = item.type == "checkbox" || item.type == "radio";
+    auto action = GObjectRef<GSimpleAction>::adopt(
+        checkable ? g_simple_action_new_stateful(name.c_str(), nullptr, g_variant_new_boolean(item.checked))
+                  : g_simple_action_new(name.c_str(), nullptr));
+    g_simple_action_set_enabled(action.get(), item.enabled);
+    auto* held = new ExtensionMenuCommand(command);
+    held->itemID = item.id;
+    g_signal_connect_data(action.get(), "activate", G_CALLBACK(runExtensionCommand), held,
+                          dropExtensionCommand, GConnectFlags(0));
+    webkit_context_menu_append(
+        menu, webkit_context_menu_item_new_from_gaction(G_ACTION(action.get()), item.title.c_str(), nullptr));
+}
+
+// The items the extensions of the tab's profile show here, after a separator: each one's item,
+// or its items under its name.
+void appendExtensionItems(WebKitWebView* view, WebKitContextMenu* menu,
+                          const std::shared_ptr<BrowserTab>& tab, const ContextMenuElement& element,
+                          WebKitHitTestResult* hit) {
+    auto* manager = extensionsOf(GTK_WIDGET(view), *tab);
+    if (!manager) return;
+    MenuContext context;
+    if (const char* uri = webkit_web_view_get_uri(view)) context.pageURL = uri;
+    context.linkURL = element.linkURL;
+    if (element.imageURL) {
+        context.srcURL = element.imageURL;
+        context.mediaType = "image";
+    } else if (element.mediaURL) {
+        context.srcURL = element.mediaURL;
+        context.mediaType = "video";
+    }
+    // The text itself is read when an item is chosen.
+    if (element.selected) context.selectionText = "";
+    context.editable = webkit_hit_test_result_context_is_editable(hit);
+    auto menus = manager->menuItems(context);
+    if (menus.empty()) return;
+    webkit_context_menu_append(menu, webkit_context_menu_item_new_separator());
+    int number = 0;
+    for (auto& extension : menus) {
+        auto entry = extensionMenuEntry(extension.name, std::move(extension.items));
+        if (!entry) continue;
+        appendExtensionItem(menu, *entry, ExtensionMenuCommand{tab, extension.recordID, JsonValue(), context},
+                            number);
+    }
+}
+
 // The menu's actions by name, to tell which ones can run while the menu is searched.
 using MenuActions = std::map<std::string, GObjectRef<GAction>>;
 
@@ -250,6 +355,7 @@ gboolean onContextMenu(WebKitWebView* view, WebKitContextMenu* menu, WebKitHitTe
         }
         }
     }
+    appendExtensionItems(view, menu, tab, element, hit);
     auto actions = std::make_shared<MenuActions>();
     for (GList* node = webkit_context_menu_get_items(menu); node; node = node->next)
         if (auto* action = webkit_context_menu_item_get_gaction(WEBKIT_CONTEXT_MENU_ITEM(node->data)))

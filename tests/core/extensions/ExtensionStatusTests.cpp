@@ -64,27 +64,23 @@ TEST(ExtensionStatus, TheVerdictNamesWhatMirlLacks) {
          {"alarms", "contextMenus", "storage", "tabs", "privacy", "cookies", "webNavigation"},
          {},
          "installed · works"},
-        // uBlock Origin's and Privacy Badger's request filter.
-        {"blocking",
-         {"alarms", "webRequest", "webRequestBlocking", "storage"},
-         {},
-         "installed · may not work: uses webRequest blocking"},
-        {"observing", {"webRequest"}, {}, "installed · may not work: uses webRequest"},
+        // uBlock Origin's and Privacy Badger's request filter is served.
+        {"blocking", {"alarms", "webRequest", "webRequestBlocking", "storage"}, {}, "installed · works"},
         // KeePassXC-Browser's.
         {"several",
          {"activeTab", "contextMenus", "nativeMessaging", "notifications", "storage", "webRequest",
           "webRequestBlocking"},
          {},
-         "installed · may not work: uses webRequest blocking, native messaging"},
+         "installed · may not work: uses native messaging"},
         {"seen once",
          {"history"},
          {"uses chrome.history, which mirl doesn’t offer", "uses chrome.webRequest, which mirl doesn’t offer",
           "uses chrome.gcm, which mirl doesn’t offer", "note"},
          "installed · may not work: uses history, chrome.webRequest, chrome.gcm"},
-        {"seen, blocking",
-         {"webRequestBlocking"},
-         {"uses chrome.webRequest, which mirl doesn’t offer"},
-         "installed · may not work: uses webRequest blocking"},
+        {"seen, named",
+         {"gcm"},
+         {"uses chrome.gcm, which mirl doesn’t offer"},
+         "installed · may not work: uses gcm"},
     };
     for (const auto& c : cases) {
         InstalledExtension record;

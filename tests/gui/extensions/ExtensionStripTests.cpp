@@ -20,12 +20,14 @@
 #include "platform/GLibMainQueue.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
+#include "support/MenuModelItems.h"
 #include "support/PlantedNativeHost.h"
 #include "support/ScreenCapture.h"
 #include "support/TempDir.h"
 #include "support/WebApplication.h"
 #include "support/WebViewScript.h"
 #include "support/WindowPicture.h"
+#include "support/xinput/XPointer.h"
 #include "web/WebKitPage.h"
 #include "web/extensions/WebKitExtensionRuntime.h"
 
@@ -774,4 +776,89 @@ TEST_F(ExtensionStripTest, PackagedExtensionsShowTheirPopUpsAndOptionsPages) {
         if (g_getenv("MIRL_SCREENSHOTS")) test::waitForFrames(GTK_WIDGET(shown->gobj()), 60);
         test::captureScreen(*shown, std::string("extension-options-") + c.name);
     }
+}
+
+namespace {
+
+GtkWidget* findPopoverMenu(GtkWidget* widget) {
+    if (GTK_IS_POPOVER_MENU(widget) && gtk_widget_get_visible(widget)) return widget;
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child;
+         child = gtk_widget_get_next_sibling(child))
+        if (GtkWidget* found = findPopoverMenu(child)) return found;
+    return nullptr;
+}
+
+}  // namespace
+
+// The extensions' items join the page's context menu, opened by a real right click: one
+// extension's single item as it is, another's several under its name, each in the contexts and on
+// the pages it asked for; choosing one tells its background what was clicked and in which tab.
+TEST_F(ExtensionStripTest, ExtensionMenuItemsJoinThePagesContextMenu) {
+    auto several = temp / "several";
+    write(several / "manifest.json", R"({"manifest_version": 3, "name": "Several", "version": "1",
+        "action": {}, "permissions": ["contextMenus"], "background": {"service_worker": "bg.js"}})");
+    write(several / "bg.js", R"(
+chrome.runtime.onInstalled.addListener(() => {
+  chrome.contextMenus.create({id: 'hello', title: 'Say hello'});
+  chrome.contextMenus.create({id: 'mark', title: 'Mark it', type: 'checkbox'});
+  chrome.contextMenus.create({id: 'link', title: 'Only on links', contexts: ['link']});
+  chrome.contextMenus.create({id: 'elsewhere', title: 'Only elsewhere',
+      documentUrlPatterns: ['https://elsewhere.test/*']});
+  chrome.action.setTitle({title: 'made'});
+});
+chrome.contextMenus.onClicked.addListener((info, tab) => {
+  chrome.action.setTitle({title: [info.menuItemId, new URL(info.pageUrl).pathname, String(info.checked),
+      new URL(tab.url).pathname, typeof tab.id].join(' ')});
+});
+)");
+    auto single = temp / "single";
+    write(single / "manifest.json", R"({"manifest_version": 2, "name": "Single", "version": "1",
+        "browser_action": {}, "permissions": ["menus"], "background": {"scripts": ["bg.js"]}})");
+    write(single / "bg.js", R"(
+chrome.menus.create({title: 'Just one', contexts: ['all'],
+    onclick: (info) => chrome.browserAction.setTitle({title: 'heard ' + info.menuItemId})});
+)");
+    auto first = install(several);
+    auto second = install(single);
+    auto title = [&] { return manager().contexts->at(first).action.title(); };
+    ASSERT_TRUE(
+        test::runMainLoopUntil([&] { return manager().contexts->count(first) && title() == "made"; }));
+    auto tab = state->selectedTab();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return tab->title.get() == "website" && !tab->loading.get(); }));
+    GtkWidget* view = static_cast<WebKitPage*>(tab->webView())->widget();
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] { return gtk_widget_get_width(view) > 200 && gtk_widget_get_mapped(view); }));
+    // Both backgrounds have made their items.
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] { return manager().menuItems(MenuContext{server.url("/page")}).size() == 2; }));
+
+    test::XPointer::move(test::XPointer::at(*Glib::wrap(view), 120, 120));
+    test::XPointer::click(3);
+    test::XPointer::settle();
+    GtkWidget* popover = nullptr;
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return (popover = findPopoverMenu(view)) != nullptr; }, 60));
+    std::vector<std::string> paths;
+    std::map<std::string, std::string> actions;
+    for (const auto& item :
+         test::menuModelItems(gtk_popover_menu_get_menu_model(GTK_POPOVER_MENU(popover)))) {
+        if (item.path.starts_with("Several") || item.path.starts_with("Just one")) paths.push_back(item.path);
+        actions[item.path] = item.action;
+    }
+    EXPECT_EQ(paths,
+              (std::vector<std::string>{"Several", "Several/Say hello", "Several/Mark it", "Just one"}));
+
+    ASSERT_FALSE(actions["Several/Mark it"].empty());
+    ASSERT_TRUE(gtk_widget_activate_action(popover, actions["Several/Mark it"].c_str(), nullptr));
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return title() == "mark /page true /page number"; })) << title();
+    ASSERT_TRUE(gtk_widget_activate_action(popover, actions["Just one"].c_str(), nullptr));
+    EXPECT_TRUE(test::runMainLoopUntil([&] {
+        return manager().contexts->at(second).action.title() == "heard 1";
+    })) << manager().contexts->at(second).action.title();
+    gtk_popover_popdown(GTK_POPOVER(popover));
+    // The checkbox turned.
+    auto menus = manager().menuItems(MenuContext{server.url("/page")});
+    ASSERT_EQ(menus.size(), 2u);
+    ASSERT_EQ(menus[0].items.size(), 2u);
+    EXPECT_TRUE(menus[0].items[1].checked);
+    EXPECT_EQ(menus[0].name, "Several");
 }

@@ -64,17 +64,16 @@ const Packaged packaged[] = {
      "const pane = document.getElementById('iframe').contentDocument;"
      "return !document.body.classList.contains('notReady') && !!pane && !!pane.body && "
      "pane.body.innerText.includes('Appearance')",
-     "installed · may not work: uses webRequest blocking"},
+     "installed · works"},
     {"/usr/share/chromium/extensions/privacy-badger", "Privacy Badger",
      "return document.body.innerText.trim().length > 40", "Privacy Badger",
-     "return document.body.innerText.includes('Privacy Badger')",
-     "installed · may not work: uses webRequest blocking"},
+     "return document.body.innerText.includes('Privacy Badger')", "installed · works"},
     // Its native application can't be reached here: the pop-up says so.
     {"/usr/share/chromium/extensions/keepassxc-browser", "KeePassXC-Browser",
      "return getComputedStyle(document.getElementById('initial-state')).display === 'none' && "
      "getComputedStyle(document.getElementById('error-encountered')).display !== 'none'",
      "Cannot connect to KeePassXC.", "return document.body.innerText.includes('General Settings')",
-     "installed · may not work: uses webRequest blocking, native messaging"},
+     "installed · may not work: uses native messaging"},
 };
 
 // A view on screen in a window of its own, as in its panel or tab: pages that wait for their next
