@@ -534,7 +534,8 @@ void StartWeekView::update() {
     root_->set_halign(Gtk::Align::FILL);
     root_->set_valign(layout_.topAligned ? Gtk::Align::START : Gtk::Align::CENTER);
     auto* title = Gtk::make_managed<Gtk::Label>();
-    title->set_markup(startMarkup(startWeekTitle(today), layout_.titleSize, "light"));
+    const auto titleText = startWeekTitle(today);
+    title->set_markup(startMarkup(titleText, layout_.titleSize, "light"));
     title->set_xalign(0);
     title->set_ellipsize(Pango::EllipsizeMode::END);
     root_->append(*title);
@@ -558,6 +559,17 @@ void StartWeekView::update() {
             break;
     }
     attachRoot();
+    // The title shrinks to fit its line, down to 0.65 of its size, before it is cut.
+    const double least = layout_.titleSize * 0.65;
+    double shown = layout_.titleSize;
+    for (int pass = 0; pass < 4 && width_ > 0; ++pass) {
+        int minimum = 0, natural = 0, ignored = -1;
+        title->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
+        const double fitted = std::max(shrunkTextSize(shown, natural, width_, 0), least);
+        if (!(fitted < shown)) break;
+        shown = pass == 0 ? fitted : std::min(fitted, shown - 0.5);
+        title->set_markup(startMarkup(titleText, shown, "light"));
+    }
     queue_allocate();
 }
 

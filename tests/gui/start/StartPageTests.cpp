@@ -768,6 +768,13 @@ TEST_F(StartPageTest, EveryWidgetAtEverySizeKeepsItsControlsInsideTheCard) {
                 for (const auto& fault : unreachableControls(card))
                     ADD_FAILURE() << id << " at " << what << ": " << fault;
             }
+            // The calendar's date shrinks to its line rather than being cut.
+            auto* week = find<StartWeekView>(*page()->grid().card("calendar"), [](auto&) { return true; });
+            ASSERT_TRUE(week) << what;
+            EXPECT_FALSE(find<Gtk::Label>(
+                *week,
+                [](Gtk::Label& label) { return label.is_drawable() && label.get_layout()->is_ellipsized(); }))
+                << what << ": the calendar cuts its date";
             test::saveWidgetPicture(GTK_WIDGET(page()->grid().gobj()),
                                     "start-all-" + std::string(toString(size)) + (editing ? "-edit" : ""));
         }
