@@ -1,5 +1,6 @@
 #include "core/sync/WebDAVClient.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <set>
@@ -79,28 +80,35 @@ struct DavExchange final : CurlRequest {
         return bytes;
     }
     static size_t onHeader(char* data, size_t size, size_t count, void* self) {
-        auto* exchange = static_cast<DavExchange*>(self);
-        std::string_view line(data, size * count);
-        auto colon = line.find(':');
-        if (colon != std::string_view::npos) {
-            auto name = asciiLowercased(line.substr(0, colon));
-            auto value = trimmedWhitespaceAndNewlines(line.substr(colon + 1));
-            if (name == "etag" && !value.empty()) exchange->response.etag = std::string(value);
-            if (name == "last-modified" && !value.empty())
-                exchange->response.lastModified = std::string(value);
-            if (name == "www-authenticate") exchange->response.challenges.push_back(asciiLowercased(value));
-        }
-        // A new head (after an authentication challenge) starts over.
-        if (line.starts_with("HTTP/")) {
-            exchange->response.etag.reset();
-            exchange->response.lastModified.reset();
-            exchange->response.challenges.clear();
-        }
+        readWebDAVHeaderLine(static_cast<DavExchange*>(self)->response, std::string_view(data, size * count));
         return size * count;
     }
 };
 
 }  // namespace
+
+void readWebDAVHeaderLine(WebDAVResponse& response, std::string_view line) {
+    // A new head (after an authentication challenge) starts over.
+    if (line.starts_with("HTTP/")) {
+        response.etag.reset();
+        response.lastModified.reset();
+        response.challenges.clear();
+        return;
+    }
+    auto colon = line.find(':');
+    if (colon == std::string_view::npos) return;
+    auto name = asciiLowercased(line.substr(0, colon));
+    auto value = trimmedWhitespaceAndNewlines(line.substr(colon + 1));
+    if (name == "etag" && !value.empty()) response.etag = std::string(value);
+    if (name == "last-modified" && !value.empty()) response.lastModified = std::string(value);
+    if (name == "www-authenticate") response.challenges.push_back(asciiLowercased(value));
+}
+
+bool asksForDigestOnly(const WebDAVResponse& response) {
+    if (response.status != 401 || response.challenges.empty()) return false;
+    return std::ranges::all_of(response.challenges,
+                               [](const std::string& challenge) { return challenge.starts_with("digest"); });
+}
 
 bool isAllowedWebDAVAddress(const std::string& address) {
     auto url = Url::parse(address);
@@ -123,10 +131,7 @@ void sendWebDAVRequest(MainQueue& queue, const WebDAVAccount& account, WebDAVReq
             scheme = CURLAUTH_BASIC;
             done = [&queue, account, request, bodyLimit, origin,
                     done = std::move(done)](WebDAVResponse response) {
-                bool digestOnly = response.status == 401 && !response.challenges.empty();
-                for (const auto& challenge : response.challenges)
-                    if (!challenge.starts_with("digest")) digestOnly = false;
-                if (!digestOnly) return done(std::move(response));
+                if (!asksForDigestOnly(response)) return done(std::move(response));
                 {
                     std::lock_guard guard(digestMutex);
                     digestOrigins.insert(origin);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/base/MainQueue.h"
@@ -46,6 +47,17 @@ struct WebDAVResponse {
 // https and to this computer), 30 seconds. The answer runs on `queue`.
 void sendWebDAVRequest(MainQueue& queue, const WebDAVAccount& account, WebDAVRequest request,
                        std::size_t bodyLimit, std::function<void(WebDAVResponse)> done);
+
+// How requests reach the server: sendWebDAVRequest on the program's queue, or a stand-in.
+using WebDAVTransport = std::function<void(const WebDAVAccount& account, WebDAVRequest request,
+                                           std::size_t bodyLimit, std::function<void(WebDAVResponse)> done)>;
+
+// Takes one line of an answer's head into `response`; the status line of a later head (after an
+// authentication challenge) drops what the earlier one said.
+void readWebDAVHeaderLine(WebDAVResponse& response, std::string_view line);
+
+// A 401 whose every challenge is Digest: the server wants Digest's exchange, not Basic.
+bool asksForDigestOnly(const WebDAVResponse& response);
 
 // Whether sync may talk to the address: https, or http on the local network, with a host and
 // no user or password written in it.

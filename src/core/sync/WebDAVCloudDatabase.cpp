@@ -84,8 +84,13 @@ struct WebDAVCloudDatabase::Save {
     std::function<void(CloudSaveResult)> done;
 };
 
-WebDAVCloudDatabase::WebDAVCloudDatabase(MainQueue& queue, WebDAVAccount account)
-    : queue_(queue), account_(std::move(account)) {
+WebDAVCloudDatabase::WebDAVCloudDatabase(MainQueue& queue, WebDAVAccount account, WebDAVTransport transport)
+    : queue_(queue), account_(std::move(account)), transport_(std::move(transport)) {
+    if (!transport_)
+        transport_ = [&queue](const WebDAVAccount& account, WebDAVRequest request, std::size_t limit,
+                              std::function<void(WebDAVResponse)> done) {
+            sendWebDAVRequest(queue, account, std::move(request), limit, std::move(done));
+        };
     if (!account_.address.empty() && account_.address.back() != '/') account_.address += '/';
 }
 
@@ -95,7 +100,7 @@ std::string WebDAVCloudDatabase::zoneURL() const { return containerURL() + "Mirl
 
 void WebDAVCloudDatabase::send(WebDAVRequest request, std::size_t limit,
                                std::function<void(WebDAVCloudDatabase&, WebDAVResponse)> done) {
-    sendWebDAVRequest(queue_, account_, std::move(request), limit, lifetime_.guard(std::move(done)));
+    transport_(account_, std::move(request), limit, lifetime_.guard(std::move(done)));
 }
 
 void WebDAVCloudDatabase::accountStatus(std::function<void(CloudAccountStatus, std::exception_ptr)> done) {

@@ -16,7 +16,8 @@ namespace mirl {
 // push: changes are found by listing the zone against the tags seen last time.
 class WebDAVCloudDatabase final : public CloudDatabase {
 public:
-    WebDAVCloudDatabase(MainQueue& queue, WebDAVAccount account);
+    // Requests go through `transport`, or sendWebDAVRequest on `queue` without one.
+    WebDAVCloudDatabase(MainQueue& queue, WebDAVAccount account, WebDAVTransport transport = {});
 
     std::string accountID() const override;
     void accountStatus(std::function<void(CloudAccountStatus, std::exception_ptr)> done) override;
@@ -51,6 +52,7 @@ private:
 
     MainQueue& queue_;
     WebDAVAccount account_;
+    WebDAVTransport transport_;
     Lifetime<WebDAVCloudDatabase> lifetime_{this};
 };
 

@@ -232,6 +232,63 @@ TEST(WebDAVCloudDatabase, StatusesMapToTheCodesSyncKnows) {
     }
 }
 
+// The heads of an answer as curl hands them over, line by line: a challenge's head and then the
+// answer's own, the later head replacing what the earlier said.
+TEST(WebDAVCloudDatabase, AnAnswersHeadIsReadLineByLine) {
+    struct Case {
+        std::vector<std::string> lines;
+        long status;
+        std::optional<std::string> etag, lastModified;
+        std::vector<std::string> challenges;
+        bool digestOnly;
+    };
+    const Case cases[] = {
+        {{"HTTP/1.1 200 OK\r\n", "ETag: \"a1\"\r\n", "Last-Modified: Tue, 29 Dec 2026 10:00:00 GMT\r\n",
+          "\r\n"},
+         200,
+         "\"a1\"",
+         "Tue, 29 Dec 2026 10:00:00 GMT",
+         {},
+         false},
+        {{"HTTP/1.1 401 Unauthorized\r\n", "WWW-Authenticate: Digest realm=\"dav\", nonce=\"n\"\r\n", "\r\n"},
+         401,
+         std::nullopt,
+         std::nullopt,
+         {"digest realm=\"dav\", nonce=\"n\""},
+         true},
+        {{"HTTP/1.1 401 Unauthorized\r\n", "www-authenticate: Digest realm=\"a\"\r\n",
+          "WWW-Authenticate: Basic realm=\"a\"\r\n"},
+         401,
+         std::nullopt,
+         std::nullopt,
+         {"digest realm=\"a\"", "basic realm=\"a\""},
+         false},
+        // The challenge's head goes with its tag; the answer's has none of its own.
+        {{"HTTP/1.1 401 Unauthorized\r\n", "ETag: \"old\"\r\n", "WWW-Authenticate: Digest x\r\n", "\r\n",
+          "HTTP/1.1 201 Created\r\n", "Content-Length: 0\r\n", "\r\n"},
+         201,
+         std::nullopt,
+         std::nullopt,
+         {},
+         false},
+        {{"ETag:   \r\n", "Last-Modified:\r\n", "no colon here\r\n", ":\r\n"},
+         401,
+         std::nullopt,
+         std::nullopt,
+         {},
+         false},
+    };
+    for (const auto& c : cases) {
+        WebDAVResponse response;
+        response.status = c.status;
+        for (const auto& line : c.lines) readWebDAVHeaderLine(response, line);
+        EXPECT_EQ(response.etag, c.etag) << c.lines.front();
+        EXPECT_EQ(response.lastModified, c.lastModified) << c.lines.front();
+        EXPECT_EQ(response.challenges, c.challenges) << c.lines.front();
+        EXPECT_EQ(asksForDigestOnly(response), c.digestOnly) << c.lines.front();
+    }
+}
+
 // A save over a record changed elsewhere is refused with the server's copy, whether the server
 // tags files (lighttpd, Apache) or not (sabre/dav): then the tag is made from the content and the
 // file is read before it is written. rclone's server honours no condition, so it is not here.
