@@ -9,6 +9,7 @@
 #include "core/app/BrowserApplication.h"
 #include "core/app/ScriptValues.h"
 #include "core/app/Scripting.h"
+#include "core/app/ScriptingCalls.h"
 #include "core/base/GLibHandle.h"
 #include "core/base/Resources.h"
 #include "core/tabs/BrowserTab.h"
@@ -26,25 +27,6 @@ const char* const tabInterface = "app.quorvel.mirl.Tab";
 // beside them.
 const std::string windowsFolder = "/scripting/window";
 
-// An id's 32 hex digits, as a path component.
-std::string hexID(const Uuid& id) {
-    std::string text = id.toString();
-    text.erase(std::remove(text.begin(), text.end(), '-'), text.end());
-    return text;
-}
-
-// The id's text form of a path component; lower-case digits stay lower case and find nothing.
-std::string idText(std::string_view hex) {
-    if (hex.size() != 32) return {};
-    std::string out;
-    out.reserve(36);
-    for (std::size_t i = 0; i < hex.size(); ++i) {
-        if (i == 8 || i == 12 || i == 16 || i == 20) out.push_back('-');
-        out.push_back(hex[i]);
-    }
-    return out;
-}
-
 // Well below the bus's largest message (128 MiB) and array (64 MiB).
 constexpr gsize largestResult = 32 * 1024 * 1024;
 
@@ -57,6 +39,13 @@ void returnError(GDBusMethodInvocation* invocation, int number, const std::strin
 void returnUnknownObject(GDBusMethodInvocation* invocation, const char* path) {
     g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT,
                                           "no object at %s", path);
+}
+
+// GDBus checks a call's arguments against the interface before it comes here; one that still
+// does not fit is refused rather than read.
+void returnInvalidArguments(GDBusMethodInvocation* invocation) {
+    g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS,
+                                          "the arguments are not of the method’s type");
 }
 
 GVariant* pathList(const std::vector<std::string>& paths) {
@@ -156,41 +145,40 @@ void ScriptingBus::followWindows() {
 }
 
 std::string ScriptingBus::path(const BrowserWindowState& window) const {
-    return objectPath_ + windowsFolder + "/" + hexID(window.id);
+    return scriptWindowPath(objectPath_, window.id);
 }
 
 std::string ScriptingBus::path(const BrowserTab& tab) const {
     auto window = scripting_.windowOf(tab);
     if (!window) return "/";
-    return path(*window) + "/tab/" + hexID(tab.id);
+    return scriptTabPath(objectPath_, window->id, tab.id);
 }
 
 ScriptingBus::Resolved ScriptingBus::resolve(const std::string& objectPath) const {
     using Kind = Resolved::Kind;
+    auto address = readScriptObjectPath(objectPath, objectPath_);
     Resolved out;
-    if (objectPath == "/") {
-        out.kind = Kind::none;
-        return out;
+    switch (address.kind) {
+        case ScriptObjectAddress::Kind::none:
+            out.kind = Kind::none;
+            return out;
+        case ScriptObjectAddress::Kind::application:
+            out.kind = Kind::application;
+            return out;
+        case ScriptObjectAddress::Kind::unknown:
+            return out;
+        case ScriptObjectAddress::Kind::window:
+        case ScriptObjectAddress::Kind::tab:
+            break;
     }
-    if (objectPath == objectPath_) {
-        out.kind = Kind::application;
-        return out;
-    }
-    const std::string prefix = objectPath_ + windowsFolder + "/";
-    if (objectPath.compare(0, prefix.size(), prefix) != 0) return out;
-    std::string_view rest(objectPath);
-    rest.remove_prefix(prefix.size());
-    auto window = scripting_.window(idText(rest.substr(0, 32)));
+    auto window = scripting_.window(address.windowID);
     if (!window) return out;
-    rest.remove_prefix(std::min<std::size_t>(32, rest.size()));
-    if (rest.empty()) {
+    if (address.kind == ScriptObjectAddress::Kind::window) {
         out.kind = Kind::window;
         out.window = std::move(window);
         return out;
     }
-    if (rest.compare(0, 5, "/tab/") != 0) return out;
-    rest.remove_prefix(5);
-    auto tab = Scripting::tab(*window, idText(rest));
+    auto tab = Scripting::tab(*window, address.tabID);
     if (!tab) return out;
     out.kind = Kind::tab;
     out.window = std::move(window);
@@ -204,7 +192,7 @@ char** ScriptingBus::enumerateWindows(GDBusConnection*, const char*, const char*
     auto* bus = static_cast<ScriptingBus*>(self);
     GPtrArray* names = g_ptr_array_new();
     for (const auto& window : bus->scripting_.windows())
-        g_ptr_array_add(names, g_strdup(hexID(window->id).c_str()));
+        g_ptr_array_add(names, g_strdup(scriptPathNode(window->id).c_str()));
     g_ptr_array_add(names, nullptr);
     return reinterpret_cast<char**>(g_ptr_array_free(names, FALSE));
 }
@@ -217,7 +205,7 @@ char** ScriptingBus::enumerateTabs(GDBusConnection*, const char*, const char* pa
     auto resolved = bus->resolve(windowPath);
     if (resolved.window)
         for (const auto& tab : Scripting::tabs(*resolved.window))
-            g_ptr_array_add(names, g_strdup(hexID(tab->id).c_str()));
+            g_ptr_array_add(names, g_strdup(scriptPathNode(tab->id).c_str()));
     g_ptr_array_add(names, nullptr);
     return reinterpret_cast<char**>(g_ptr_array_free(names, FALSE));
 }
@@ -284,69 +272,53 @@ void ScriptingBus::methodCall(GDBusConnection*, const char* sender, const char* 
 }
 
 void ScriptingBus::browserCommand(GVariant* parameters, GDBusMethodInvocation* invocation) {
-    const char* name = nullptr;
-    GVariant* arguments = nullptr;
-    g_variant_get(parameters, "(&s@a{sv})", &name, &arguments);
-    GVariantHandle held(arguments);
+    auto call = readBrowserCommandCall(parameters);
+    if (!call) return returnInvalidArguments(invocation);
     Scripting::CommandArguments command;
     // A path that names nothing (a closed tab, a window of an earlier run) fails the command:
     // falling back to the active window's tab would act on what the user is looking at.
     std::optional<std::string> missing;
-    auto named = [&](GVariant* value) {
-        std::string path = g_variant_get_string(value, nullptr);
+    auto named = [&](const std::string& path) {
         auto resolved = resolve(path);
         if (resolved.kind == Resolved::Kind::unknown && !missing) missing = path;
         return resolved;
     };
-    if (GVariantHandle direct{g_variant_lookup_value(arguments, "direct", nullptr)}) {
-        if (g_variant_is_of_type(direct.get(), G_VARIANT_TYPE_STRING)) {
-            command.direct = std::string(g_variant_get_string(direct.get(), nullptr));
-        } else if (g_variant_is_of_type(direct.get(), G_VARIANT_TYPE_OBJECT_PATH)) {
-            auto object = named(direct.get());
-            if (object.tab)
-                command.direct = object.tab;
-            else if (object.window)
-                command.direct = object.window;
-        }
+    if (call->directText) {
+        command.direct = *call->directText;
+    } else if (call->directPath) {
+        auto object = named(*call->directPath);
+        if (object.tab)
+            command.direct = object.tab;
+        else if (object.window)
+            command.direct = object.window;
     }
-    if (GVariantHandle tab{g_variant_lookup_value(arguments, "tab", G_VARIANT_TYPE_OBJECT_PATH)})
-        command.tab = named(tab.get()).tab;
-    if (GVariantHandle window{g_variant_lookup_value(arguments, "window", G_VARIANT_TYPE_OBJECT_PATH)}) {
-        auto object = named(window.get());
+    if (call->tabPath) command.tab = named(*call->tabPath).tab;
+    if (call->windowPath) {
+        auto object = named(*call->windowPath);
         if (object.kind == Resolved::Kind::window) command.window = object.window;
     }
     if (missing) return returnUnknownObject(invocation, missing->c_str());
-    auto opened = scripting_.browserCommand(name, command);
+    auto opened = scripting_.browserCommand(call->name, command);
     g_dbus_method_invocation_return_value(invocation,
                                           g_variant_new("(o)", opened ? path(*opened).c_str() : "/"));
 }
 
 void ScriptingBus::make(GVariant* parameters, GDBusMethodInvocation* invocation) {
-    const char* classCode = nullptr;
-    GVariant* properties = nullptr;
-    const char* location = nullptr;
-    g_variant_get(parameters, "(&s@a{sv}&o)", &classCode, &properties, &location);
-    GVariantHandle held(properties);
-    std::optional<std::string> url;
-    for (const char* key : {"URL", "pURL"}) {
-        if (GVariantHandle value{g_variant_lookup_value(properties, key, G_VARIANT_TYPE_STRING)}) {
-            url = g_variant_get_string(value.get(), nullptr);
-            break;
-        }
-    }
-    auto container = resolve(location);
-    if (container.kind == Resolved::Kind::unknown) return returnUnknownObject(invocation, location);
-    auto made = scripting_.make(classCode, url,
+    auto call = readMakeCall(parameters);
+    if (!call) return returnInvalidArguments(invocation);
+    auto container = resolve(call->location);
+    if (container.kind == Resolved::Kind::unknown)
+        return returnUnknownObject(invocation, call->location.c_str());
+    auto made = scripting_.make(call->classCode, call->url,
                                 container.kind == Resolved::Kind::window ? container.window : nullptr);
     std::string result = made.window ? path(*made.window) : made.tab ? path(*made.tab) : "/";
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(o)", result.c_str()));
 }
 
 void ScriptingBus::doJavaScript(const char* sender, GVariant* parameters, GDBusMethodInvocation* invocation) {
-    const char* script = nullptr;
-    const char* tab = nullptr;
-    g_variant_get(parameters, "(&s&o)", &script, &tab);
-    std::string scriptText = script, tabPath = tab;
+    auto call = readJavaScriptCall(parameters);
+    if (!call) return returnInvalidArguments(invocation);
+    std::string scriptText = std::move(call->script), tabPath = std::move(call->tabPath);
     auto refuse = [](GDBusMethodInvocation* call) {
         g_dbus_method_invocation_return_error(call, G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED,
                                               "only programs of this user can run JavaScript in mirl");
@@ -461,23 +433,23 @@ gboolean ScriptingBus::setProperty(GDBusConnection*, const char*, const char* ob
     // A value that does not fit is ignored: the property keeps its value and nothing fails.
     if (target.kind == Resolved::Kind::window) {
         auto& window = *target.window;
-        if (name == "ActiveTab")
-            Scripting::setActiveTab(window, bus->resolve(g_variant_get_string(value, nullptr)).tab);
-        else if (name == "Visible")
-            Scripting::setVisible(window, g_variant_get_boolean(value));
-        else if (name == "Bounds") {
-            gint32 l = 0, t = 0, r = 0, b = 0;
-            g_variant_get(value, "(iiii)", &l, &t, &r, &b);
-            Scripting::setBounds(window, {l, t, r, b});
+        if (name == "ActiveTab") {
+            if (auto tab = readScriptPath(value)) Scripting::setActiveTab(window, bus->resolve(*tab).tab);
+        } else if (name == "Visible") {
+            if (auto visible = readScriptFlag(value)) Scripting::setVisible(window, *visible);
+        } else if (name == "Bounds") {
+            if (auto b = readScriptBounds(value))
+                Scripting::setBounds(window, {(*b)[0], (*b)[1], (*b)[2], (*b)[3]});
         }
         return TRUE;
     }
     if (target.kind == Resolved::Kind::tab) {
         auto& tab = *target.tab;
-        if (name == "URL")
-            bus->scripting_.setURL(tab, g_variant_get_string(value, nullptr));
-        else if (name == "Muted")
-            bus->scripting_.setMuted(tab, g_variant_get_boolean(value));
+        if (name == "URL") {
+            if (auto url = readScriptText(value)) bus->scripting_.setURL(tab, *url);
+        } else if (name == "Muted") {
+            if (auto muted = readScriptFlag(value)) bus->scripting_.setMuted(tab, *muted);
+        }
         return TRUE;
     }
     g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT, "no object at %s", objectPath);
