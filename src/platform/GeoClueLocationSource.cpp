@@ -74,8 +74,11 @@ void GeoClueLocationSource::startMonitoringSignificantChanges() {
 void GeoClueLocationSource::stopMonitoringSignificantChanges() {
     monitoring_ = false;
     wantsLocation_ = false;
-    // A client that runs keeps the location service busy: give it back.
+    // A client that runs keeps the location service busy: give it back. GeoClue may never end a
+    // start that waits for its first location, cancelled or not: the next start starts afresh.
     if (cancellable_) g_cancellable_cancel(cancellable_.get());
+    starting_ = false;
+    ++attempt_;
     if (simple_ && locationHandler_) g_signal_handler_disconnect(simple_.get(), locationHandler_);
     locationHandler_ = 0;
     simple_.reset();
@@ -85,16 +88,21 @@ void GeoClueLocationSource::start(Purpose purpose) {
     if (starting_) return;
     starting_ = true;
     cancellable_ = GObjectRef<GCancellable>::adopt(g_cancellable_new());
+    // The call is always finished, even once nobody waits for it: the library lets go of what
+    // it holds for the start only when its result is read.
     startAsyncCall(
-        lifetime_,
         [this](GAsyncReadyCallback ready, gpointer data) {
             gclue_simple_new_with_thresholds(desktopID, GCLUE_ACCURACY_LEVEL_CITY, 0, distanceThreshold,
                                              cancellable_.get(), ready, data);
         },
-        [purpose](GeoClueLocationSource& self, GObject*, GAsyncResult* result) {
+        [purpose, attempt = attempt_, weak = lifetime_.weak()](GObject*, GAsyncResult* result) {
             GError* error = nullptr;
-            GClueSimple* simple = gclue_simple_new_with_thresholds_finish(result, &error);
-            self.started(purpose, simple, error);
+            GObjectRef<GClueSimple> simple =
+                GObjectRef<GClueSimple>::adopt(gclue_simple_new_with_thresholds_finish(result, &error));
+            GErrorHandle failure(error);
+            auto* self = Lifetime<GeoClueLocationSource>::get(weak);
+            if (!self || attempt != self->attempt_) return;
+            self->started(purpose, simple.release(), failure.release());
         });
 }
 

@@ -46,6 +46,8 @@ private:
     GObjectRef<GClueSimple> simple_;
     GObjectRef<GCancellable> cancellable_;
     bool starting_ = false;
+    // Counts the starts: the end of one given up on (monitoring stopped meanwhile) is let go.
+    unsigned attempt_ = 0;
     bool wantsLocation_ = false;
     bool monitoring_ = false;
     gulong locationHandler_ = 0;

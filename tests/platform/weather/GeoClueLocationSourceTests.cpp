@@ -86,7 +86,7 @@ public:
         std::string path = "/org/freedesktop/GeoClue2/Client/1/Location/" + std::to_string(++locations_);
         fixes_[path] = {latitude, longitude, accuracy};
         registrations_.push_back(add(path, "org.freedesktop.GeoClue2.Location"));
-        std::string old = location_;
+        std::string old = location_.empty() ? "/" : location_;
         location_ = path;
         if (started_)
             g_dbus_connection_emit_signal(bus_, nullptr, "/org/freedesktop/GeoClue2/Client/1",
@@ -96,6 +96,8 @@ public:
 
     std::map<std::string, GVariant*> clientProperties;
     bool started_ = false;
+    // The clients asked for.
+    int clientRequests = 0;
 
     std::optional<std::string> string(const char* name) const {
         auto it = clientProperties.find(name);
@@ -132,6 +134,7 @@ private:
                      GVariant*, GDBusMethodInvocation* invocation, gpointer data) {
         auto& self = *static_cast<FakeGeoClue*>(data);
         std::string name = method;
+        if (name == "GetClient" || name == "CreateClient") ++self.clientRequests;
         if (name == "GetClient" || name == "CreateClient")
             return g_dbus_method_invocation_return_value(
                 invocation, g_variant_new("(o)", "/org/freedesktop/GeoClue2/Client/1"));
@@ -257,6 +260,26 @@ TEST_F(GeoClueTest, LocationsAndMovesReachTheWeatherAsCurrentLocation) {
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !fake.openForecasts.empty(); }, 60));
     EXPECT_EQ(fake.openForecasts.front().place.latitude, 41.15);
     EXPECT_EQ(fixes.size(), 2u);
+}
+
+// A start waits for the service's first location, which GeoClue may never end once cancelled.
+// Monitoring stopped meanwhile gives that start up, so the next start asks the service again
+// rather than wait for the one given up.
+TEST_F(GeoClueTest, MonitoringStoppedWhileTheClientStartsAsksAgainAtTheNextStart) {
+    FakeGeoClue geoClue;
+    defaults.setString(GeoClueLocationSource::authorizationKey, "granted");
+    GeoClueLocationSource source(defaults, queue);
+    watch(source);
+    source.startMonitoringSignificantChanges();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return geoClue.started_; }, 60));
+    source.stopMonitoringSignificantChanges();
+    EXPECT_EQ(geoClue.clientRequests, 1);
+
+    source.startMonitoringSignificantChanges();
+    geoClue.moveTo(38.72, -9.14, 5000);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !fixes.empty(); }, 60));
+    EXPECT_EQ(geoClue.clientRequests, 2);
+    EXPECT_EQ(fixes.back().latitude, 38.72);
 }
 
 TEST_F(GeoClueTest, RefusedAccessIsDenied) {
