@@ -73,7 +73,10 @@ TEST_F(DeclarativeNetRequestWebTest, BlocksAndAllowsAsTheRulesSay) {
     ASSERT_FALSE(failure) << compilation.ruleList;
     ASSERT_TRUE(list);
 
-    // Carried by the page as the blocker's lists are.
+    // Carried by the page as the blocker's lists are. The blocker starts with the application and
+    // publishes its own lists once it has them, which on a busy machine can come after the
+    // compile above: the test's list goes in only after that.
+    ASSERT_TRUE(runMainLoopUntil([&] { return !app.contentRulesPending(); }, 120));
     app.updateProfile(profileID, [](Profile& p) { p.blockerEnabled = true; });
     app.blocker().ruleLists = {list};
     auto tab = window->openTab(Url::parse(server.url("/empty")), std::nullopt, false, nullptr, true);
