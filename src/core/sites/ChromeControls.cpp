@@ -1,5 +1,6 @@
 #include "core/sites/ChromeControls.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace mirl {
@@ -19,10 +20,10 @@ double loadingIndicatorAngle(Date now, bool reduceMotion) {
     return turn / 0.85 * 360 - 90;
 }
 
-std::int64_t loadingIndicatorFrame(std::int64_t microseconds, std::int64_t rate) {
-    // Floor division, so that times before the clock's zero fall in slots of their own too.
-    std::int64_t scaled = microseconds * rate;
-    return scaled / 1'000'000 - (scaled % 1'000'000 < 0 ? 1 : 0);
+std::int64_t loadingIndicatorDrawRate(bool wholeWindowRedraws, bool windowIsKey, double secondsTurning) {
+    const std::int64_t rate = wholeWindowRedraws ? loadingIndicatorWholeWindowRate : loadingIndicatorRate;
+    if (windowIsKey && secondsTurning < loadingIndicatorWatchedSeconds) return rate;
+    return std::min(rate, loadingIndicatorBackgroundRate);
 }
 
 }  // namespace mirl

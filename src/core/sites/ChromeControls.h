@@ -27,8 +27,12 @@ inline constexpr std::int64_t loadingIndicatorRate = 30;
 // the arc renders the whole window anew; 10 pictures a second still show it turning, at a third
 // of the cost.
 inline constexpr std::int64_t loadingIndicatorWholeWindowRate = 10;
-// The slot of 1/`rate` of a second that a frame time in microseconds falls in: the indicator
-// redraws only when it changes, so at most `rate` times a second whatever the display's rate.
-std::int64_t loadingIndicatorFrame(std::int64_t microseconds, std::int64_t rate = loadingIndicatorRate);
+// The rate of a window without the keyboard focus, or of a page that has been loading longer than
+// `loadingIndicatorWatchedSeconds`, whatever the renderer: such an arc is glanced at, not
+// watched, and ten pictures a second still show it turning.
+inline constexpr std::int64_t loadingIndicatorBackgroundRate = 10;
+inline constexpr double loadingIndicatorWatchedSeconds = 2;
+// How many times a second an arc that has turned for `secondsTurning` is drawn.
+std::int64_t loadingIndicatorDrawRate(bool wholeWindowRedraws, bool windowIsKey, double secondsTurning);
 
 }  // namespace mirl

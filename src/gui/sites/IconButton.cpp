@@ -1,9 +1,11 @@
 #include "gui/sites/IconButton.h"
 
+#include <glibmm/main.h>
 #include <gtk/gtk.h>
 #include <gtkmm/icontheme.h>
 #include <gtkmm/snapshot.h>
 #include <gtkmm/stylecontext.h>
+#include <gtkmm/window.h>
 #include <sigc++/adaptors/track_obj.h>
 
 #include <cmath>
@@ -13,6 +15,7 @@
 #include "core/base/UserDefaults.h"
 #include "core/sites/ChromeControls.h"
 #include "gui/sites/ChromeSettings.h"
+#include "gui/ui/KeyWindow.h"
 
 namespace mirl {
 
@@ -31,7 +34,8 @@ void applyMirlButtonStyle(Gtk::Widget& button) {
     installIconStyles();
     button.add_css_class("mirl-button");
     showButtonMotion(button);
-    ChromeSettings::shared().motionChanged().connect(sigc::track_obj([&button] { showButtonMotion(button); }, button));
+    ChromeSettings::shared().motionChanged().connect(
+        sigc::track_obj([&button] { showButtonMotion(button); }, button));
 }
 
 IconButton::IconButton(MirlIcon icon, const std::string& label, double size, std::function<void()> action,
@@ -143,15 +147,35 @@ ChromeLoadingIndicator::ChromeLoadingIndicator() {
         cr->stroke();
     });
     // Only an arc on screen turns: a hidden one (every row that is not loading has one) would
-    // keep the frame clock, and so the program, awake.
-    signal_map().connect([this] { followMotion(); });
-    signal_unmap().connect([this] { followMotion(); });
+    // keep the program awake.
+    signal_map().connect([this] {
+        followWindow();
+        followMotion();
+    });
+    signal_unmap().connect([this] {
+        followWindow();
+        followMotion();
+    });
     followMotion();
     ChromeSettings::shared().motionChanged().connect(sigc::track_obj([this] { followMotion(); }, *this));
 }
 
 ChromeLoadingIndicator::~ChromeLoadingIndicator() {
-    if (tick_) remove_tick_callback(tick_);
+    timer_.disconnect();
+    for (auto& connection : windowWatch_) connection.disconnect();
+}
+
+void ChromeLoadingIndicator::followWindow() {
+    for (auto& connection : windowWatch_) connection.disconnect();
+    windowWatch_.clear();
+    windowIsKey_ = true;
+    auto* window = get_mapped() ? dynamic_cast<Gtk::Window*>(get_root()) : nullptr;
+    if (!window) return;
+    windowIsKey_ = isKeyWindow(*window);
+    windowWatch_ = watchKeyWindow(*window, [this](bool key) {
+        windowIsKey_ = key;
+        followMotion();
+    });
 }
 
 std::int64_t ChromeLoadingIndicator::redrawRate() const {
@@ -164,21 +188,25 @@ std::int64_t ChromeLoadingIndicator::redrawRate() const {
 void ChromeLoadingIndicator::followMotion() {
     reduceMotion_ = ChromeSettings::shared().reduceMotion();
     const bool turns = !reduceMotion_ && get_mapped();
-    if (!turns && tick_) {
-        remove_tick_callback(tick_);
-        tick_ = 0;
-    } else if (turns && !tick_) {
-        shownFrame_ = -1;
-        tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
-            // Whatever the display's rate, the arc is drawn no more than 30 times a second, and
-            // 10 under GL, where a redraw may render the whole window.
-            std::int64_t frame = loadingIndicatorFrame(clock->get_frame_time(), redrawRate());
-            if (frame != shownFrame_) {
-                shownFrame_ = frame;
-                queue_draw();
-            }
-            return true;
-        });
+    if (!turns) turningSince_ = 0;
+    if (turns && !turningSince_) turningSince_ = g_get_monotonic_time();
+    const std::int64_t rate =
+        turns ? loadingIndicatorDrawRate(redrawRate() != loadingIndicatorRate, windowIsKey_,
+                                         static_cast<double>(g_get_monotonic_time() - turningSince_) / 1e6)
+              : 0;
+    if (rate != timerRate_) {
+        timer_.disconnect();
+        timerRate_ = rate;
+        if (rate > 0)
+            timer_ = Glib::signal_timeout().connect(
+                [this] {
+                    queue_draw();
+                    // The rate drops once the page has kept loading a while.
+                    if (timerRate_ > loadingIndicatorBackgroundRate)
+                        Glib::signal_idle().connect_once(sigc::track_obj([this] { followMotion(); }, *this));
+                    return true;
+                },
+                static_cast<unsigned>(1000 / rate));
     }
     queue_draw();
 }

@@ -3,10 +3,12 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/drawingarea.h>
+#include <sigc++/connection.h>
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/sites/MirlIcon.h"
 #include "gui/sites/TarnveldIcon.h"
@@ -65,27 +67,36 @@ private:
     UserDefaults* defaults_;
 };
 
-// The spinning arc shown while a page loads, one turn every 0.85 seconds and redrawn at most 60
-// times a second, only itself and only while it is on screen; it stands still while the shared
-// chrome settings reduce motion. Its accessible label is "loading".
+// The spinning arc shown while a page loads, one turn every 0.85 seconds, redrawn by a timer at
+// its rate (never by the frame clock's every frame, which would wake the window at the display's
+// rate between pictures), only itself and only while it is on screen; it stands still while the
+// shared chrome settings reduce motion. Its accessible label is "loading".
 class ChromeLoadingIndicator : public Gtk::DrawingArea {
 public:
     ChromeLoadingIndicator();
     ~ChromeLoadingIndicator() override;
 
-    // Whether the arc turns (motion is not reduced), and whether the frame clock redraws it now:
-    // only while it is on screen as well.
+    // Whether the arc turns (motion is not reduced), and whether its timer redraws it now: only
+    // while it is on screen as well.
     bool animating() const { return !reduceMotion_; }
-    bool ticking() const { return tick_ != 0; }
+    bool ticking() const { return timer_.connected(); }
     // How many times a second it redraws at most, by the renderer of its window.
     std::int64_t redrawRate() const;
+    // The rate it redraws at now: its renderer's while watched, fewer while its window has no
+    // keyboard focus or once it has turned for a while; 0 while it stands still.
+    std::int64_t currentRate() const { return timerRate_; }
 
 private:
     void followMotion();
+    void followWindow();
 
     bool reduceMotion_ = false;
-    guint tick_ = 0;
-    std::int64_t shownFrame_ = -1;
+    bool windowIsKey_ = true;
+    sigc::connection timer_;
+    std::int64_t timerRate_ = 0;
+    // When it began to turn, in the monotonic clock's microseconds.
+    std::int64_t turningSince_ = 0;
+    std::vector<sigc::connection> windowWatch_;
 };
 
 }  // namespace mirl

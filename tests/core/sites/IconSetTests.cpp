@@ -123,46 +123,22 @@ TEST(ChromeControls, PressFeedbackAndTheLoadingIndicator) {
     EXPECT_DOUBLE_EQ(loadingIndicatorAngle(Date{0.425}, true), -90);
 }
 
-TEST(ChromeControls, TheLoadingArcIsRedrawnAtMostThirtyTimesASecondAndTenUnderGL) {
-    // Frame times of displays of several rates over one second, with a little jitter: after the
-    // first picture the arc is redrawn when the frame's slot (a thirtieth of a second, a tenth
-    // under GL) differs from the one last drawn.
+TEST(ChromeControls, TheLoadingArcIsDrawnThirtyTimesASecondWhileWatchedAndTenOtherwise) {
+    // Thirty pictures a second under cairo while its window has the keyboard and its page started
+    // loading under two seconds ago; ten under GL, where a picture may render the whole window,
+    // in a window in the background, and once the page has kept loading for two seconds.
     struct Case {
-        std::int64_t limit;
-        double rate;
-        int most;
-        int least;
+        bool wholeWindowRedraws;
+        bool windowIsKey;
+        double secondsTurning;
+        std::int64_t rate;
     };
-    for (Case display :
-         {Case{30, 24, 24, 23}, Case{30, 30, 30, 29}, Case{30, 60, 30, 29}, Case{30, 75, 30, 29},
-          Case{30, 120, 30, 29}, Case{30, 144, 30, 29}, Case{30, 240, 30, 29}, Case{10, 24, 10, 9},
-          Case{10, 60, 10, 9}, Case{10, 144, 10, 9}}) {
-        SCOPED_TRACE(testing::Message() << display.rate << " under " << display.limit);
-        std::int64_t start = 1'734'000'000'123'456;  // a frame clock's time in microseconds
-        std::int64_t shown = loadingIndicatorFrame(start, display.limit);
-        int draws = 0;
-        int frames = static_cast<int>(display.rate);
-        for (int i = 0; i < frames; ++i) {
-            std::int64_t jitter = (i % 3) - 1;  // ±1 µs
-            std::int64_t time = start + static_cast<std::int64_t>(i * 1e6 / display.rate) + jitter;
-            std::int64_t frame = loadingIndicatorFrame(time, display.limit);
-            if (frame != shown) {
-                shown = frame;
-                ++draws;
-            }
-        }
-        EXPECT_LE(draws, display.most);
-        EXPECT_GE(draws, display.least);
+    for (const Case& c : {Case{false, true, 0, 30}, Case{false, true, 1.99, 30}, Case{false, true, 2, 10},
+                          Case{false, true, 600, 10}, Case{false, false, 0, 10}, Case{false, false, 5, 10},
+                          Case{true, true, 0, 10}, Case{true, true, 5, 10}, Case{true, false, 0, 10}}) {
+        SCOPED_TRACE(testing::Message() << c.wholeWindowRedraws << c.windowIsKey << " " << c.secondsTurning);
+        EXPECT_EQ(loadingIndicatorDrawRate(c.wholeWindowRedraws, c.windowIsKey, c.secondsTurning), c.rate);
     }
-    // Consecutive thirtieths, also before the clock's zero.
-    EXPECT_EQ(loadingIndicatorFrame(0), 0);
-    EXPECT_EQ(loadingIndicatorFrame(33'333), 0);
-    EXPECT_EQ(loadingIndicatorFrame(33'334), 1);
-    EXPECT_EQ(loadingIndicatorFrame(-1), -1);
-    EXPECT_EQ(loadingIndicatorFrame(-33'334), -2);
-    EXPECT_EQ(loadingIndicatorWholeWindowRate, 10);
-    EXPECT_EQ(loadingIndicatorFrame(99'999, loadingIndicatorWholeWindowRate), 0);
-    EXPECT_EQ(loadingIndicatorFrame(100'000, loadingIndicatorWholeWindowRate), 1);
 }
 
 }  // namespace
