@@ -59,9 +59,9 @@ public:
     bool handleWindowKeys(const KeyEvent&) override { return pageKeys && *pageKeys && (*pageKeys)(); }
     bool handleSwitcherKeys(const KeyEvent& event) override {
         SwitcherKey key;
-        key.type = event.type == KeyEvent::Type::Down   ? SwitcherKey::Type::down
+        key.type = event.type == KeyEvent::Type::Down ? SwitcherKey::Type::down
                    : event.type == KeyEvent::Type::Up ? SwitcherKey::Type::up
-                                                        : SwitcherKey::Type::modifiers;
+                                                      : SwitcherKey::Type::modifiers;
         key.key = event.key;
         key.control = event.modifiers & KeyEvent::Control;
         key.shift = event.modifiers & KeyEvent::Shift;
@@ -104,7 +104,9 @@ KeyEvent keyEvent(KeyEvent::Type type, guint keyval, Gdk::ModifierType state) {
     return event;
 }
 
-bool isAlt(guint keyval) { return keyval == GDK_KEY_Alt_L || keyval == GDK_KEY_Alt_R || keyval == GDK_KEY_Meta_L; }
+bool isAlt(guint keyval) {
+    return keyval == GDK_KEY_Alt_L || keyval == GDK_KEY_Alt_R || keyval == GDK_KEY_Meta_L;
+}
 
 GtkWidget* menuBarOf(Gtk::Window& window) {
     for (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(window.gobj())); child;
@@ -156,7 +158,8 @@ struct Monitor {
         return repeat;
     }
 
-    bool handle(const KeyEvent& event, GtkEventControllerKey* controller, guint keyval, Gdk::ModifierType state) {
+    bool handle(const KeyEvent& event, GtkEventControllerKey* controller, guint keyval,
+                Gdk::ModifierType state) {
         routePage = [this, event, controller, keyval, state] {
             return pageKeys.route(controller, event.type == KeyEvent::Type::Down, keyval,
                                   static_cast<GdkModifierType>(state), event.repeat);
@@ -201,14 +204,22 @@ struct Monitor {
         if (!window.get_show_menubar()) return;
         // The focus goes back where it was before the bar came, if that is still in the window.
         auto before = std::exchange(focusBefore, {});
-        const bool barFocused = menuBarHasFocus();
-        if (auto* bar = menuBarOf(window); bar && menuFocus)
-            gtk_widget_remove_controller(bar, GTK_EVENT_CONTROLLER(menuFocus->gobj()));
+        // The focus may be on an entry of a menu that just closed, or left on the bar's item
+        // once it did: either is inside the bar, which is going.
+        GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window.gobj()));
+        GtkWidget* bar = menuBarOf(window);
+        const bool barFocused =
+            menuBarHasFocus() || (focus && bar && (focus == bar || gtk_widget_is_ancestor(focus, bar)));
+        if (bar && menuFocus) gtk_widget_remove_controller(bar, GTK_EVENT_CONTROLLER(menuFocus->gobj()));
         menuFocus.reset();
         window.set_show_menubar(false);
-        if (barFocused && before.get() && gtk_widget_get_root(before.get()) == GTK_ROOT(window.gobj()) &&
+        if (!barFocused) return;
+        if (before.get() && gtk_widget_get_root(before.get()) == GTK_ROOT(window.gobj()) &&
             gtk_widget_get_mapped(before.get()))
             gtk_widget_grab_focus(before.get());
+        else
+            // Nothing of the bar keeps the keys once it is hidden: the window takes them.
+            gtk_root_set_focus(GTK_ROOT(window.gobj()), nullptr);
     }
 
     GObjectRef<GtkWidget> focusBefore;
@@ -226,10 +237,21 @@ gboolean popoverUnmapped(GSignalInvocationHint*, guint count, const GValue* valu
     GtkRoot* root = bar ? gtk_widget_get_root(bar) : nullptr;
     if (auto* monitor = root ? static_cast<Monitor*>(g_object_get_data(G_OBJECT(root), monitorKey)) : nullptr)
         monitor->menuClosed();
+    if (bar) ApplicationKeyMonitor::menuBarMenuClosed().emit();
     return TRUE;
 }
 
 }  // namespace
+
+bool ApplicationKeyMonitor::menuBarMenuOpen(Gtk::Window& window) {
+    auto* bar = menuBarOf(window);
+    return bar && holdsShownPopover(bar);
+}
+
+sigc::signal<void()>& ApplicationKeyMonitor::menuBarMenuClosed() {
+    static sigc::signal<void()> closed;
+    return closed;
+}
 
 std::unique_ptr<KeyRuleTarget> ApplicationKeyMonitor::target(MirlBrowserWindow& window) {
     return std::make_unique<WindowKeyTarget>(window);
@@ -283,7 +305,8 @@ void ApplicationKeyMonitor::attach(MirlBrowserWindow& window) {
         if (isAlt(keyval)) {
             monitor->altHeld = false;
             if (std::exchange(monitor->altAlone, false)) {
-                if (!monitor->window.get_show_menubar()) monitor->showMenuBar();
+                if (!monitor->window.get_show_menubar())
+                    monitor->showMenuBar();
                 else if (!monitor->menuOpen())
                     monitor->hideMenuBar();
             }
@@ -313,8 +336,9 @@ void ApplicationKeyMonitor::attach(MirlBrowserWindow& window) {
         if (bar && picked && (picked->gobj() == bar || gtk_widget_is_ancestor(picked->gobj(), bar))) return;
         if (!monitor->menuOpen()) monitor->hideMenuBar();
     });
-    clicks->signal_released().connect(
-        [clicks = clicks.get()](int, double, double) { RecentInput::recordClick(clicks->get_current_button(), false); });
+    clicks->signal_released().connect([clicks = clicks.get()](int, double, double) {
+        RecentInput::recordClick(clicks->get_current_button(), false);
+    });
     window.add_controller(clicks);
     // Keys released while another window had the focus never come back.
     window.property_is_active().signal_changed().connect([monitor] {

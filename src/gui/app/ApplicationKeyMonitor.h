@@ -2,6 +2,8 @@
 
 #include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/window.h>
+#include <sigc++/signal.h>
 
 #include <map>
 #include <memory>
@@ -22,6 +24,10 @@ public:
     static void attach(MirlBrowserWindow& window);
     // The key rules' view of a window, for tests that drive the rules through the real window.
     static std::unique_ptr<KeyRuleTarget> target(MirlBrowserWindow& window);
+    // Whether a menu of the window's menu bar is open.
+    static bool menuBarMenuOpen(Gtk::Window& window);
+    // Fires after a menu of any window's menu bar closed.
+    static sigc::signal<void()>& menuBarMenuClosed();
 };
 
 }  // namespace mirl

@@ -11,6 +11,7 @@
 #include "core/base/UserDefaults.h"
 #include "core/library/HistoryMenuSections.h"
 #include "core/monitor/ResourceMonitor.h"
+#include "gui/app/ApplicationKeyMonitor.h"
 #include "gui/ui/ViewUpdate.h"
 #include "gui/windows/GtkWindowCoordinator.h"
 #include "gui/windows/MirlBrowserWindow.h"
@@ -33,7 +34,9 @@ Glib::ustring escaped(const std::string& text) {
     return out;
 }
 
-Glib::VariantBase stringVariant(const std::string& text) { return Glib::Variant<Glib::ustring>::create(text); }
+Glib::VariantBase stringVariant(const std::string& text) {
+    return Glib::Variant<Glib::ustring>::create(text);
+}
 
 std::string stringParameter(const Glib::VariantBase& parameter) {
     if (!parameter.gobj() || !parameter.is_of_type(Glib::VARIANT_TYPE_STRING)) return {};
@@ -76,6 +79,7 @@ void MirlMainMenus::buildMainMenu() {
     connections_.push_back(application_.makeResourceMonitor().objectWillChange.connect(schedule));
     connections_.push_back(model_.coordinator().objectWillChange.connect(schedule));
     connections_.push_back(gtkApplication_->property_active_window().signal_changed().connect(schedule));
+    connections_.push_back(ApplicationKeyMonitor::menuBarMenuClosed().connect(schedule));
 }
 
 void MirlMainMenus::addCommandActions() {
@@ -132,8 +136,8 @@ void MirlMainMenus::addResponderActions() {
     // Spell checking belongs to every page at once: the engine checks all editable text or none.
     // The choice outlives the run.
     UserDefaults& defaults = application_.environment().defaults;
-    if (auto saved = defaults.value(spellCheckingKey); saved && saved->isBool() &&
-        saved->asBool() != spellCheckingEnabled())
+    if (auto saved = defaults.value(spellCheckingKey);
+        saved && saved->isBool() && saved->asBool() != spellCheckingEnabled())
         setSpellCheckingEnabled(saved->asBool());
     auto spelling = Gio::SimpleAction::create_bool("spellChecking", spellCheckingEnabled());
     spelling->signal_activate().connect([action = spelling.get(), &defaults](const Glib::VariantBase&) {
@@ -174,7 +178,8 @@ void MirlMainMenus::addDynamicActions() {
         [this](const Glib::VariantBase& p) { openMenuProfileWindow(stringParameter(p), model_); });
     gtkApplication_->add_action(newProfileWindow);
 
-    changeUserAgent_ = Gio::SimpleAction::create("changeUserAgent", Glib::VARIANT_TYPE_STRING, stringVariant(""));
+    changeUserAgent_ =
+        Gio::SimpleAction::create("changeUserAgent", Glib::VARIANT_TYPE_STRING, stringVariant(""));
     changeUserAgent_->signal_activate().connect([this](const Glib::VariantBase& p) {
         changeMenuUserAgent(stringParameter(p), model_);
         scheduleMenuRefresh();
@@ -189,8 +194,8 @@ void MirlMainMenus::setAccelerators() {
         for (const auto& section : menu.sections)
             for (const auto& item : section)
                 if (!item.accels.empty())
-                    gtkApplication_->set_accels_for_action(item.action,
-                                                           std::vector<Glib::ustring>(item.accels.begin(), item.accels.end()));
+                    gtkApplication_->set_accels_for_action(
+                        item.action, std::vector<Glib::ustring>(item.accels.begin(), item.accels.end()));
 }
 
 void MirlMainMenus::scheduleMenuRefresh() {
@@ -221,16 +226,59 @@ void MirlMainMenus::refreshNow() {
         if (auto action = std::dynamic_pointer_cast<Gio::SimpleAction>(gtkApplication_->lookup_action(name)))
             action->set_enabled(dynamicEnabled);
     switchProfile_->set_state(stringVariant(state.window ? state.window->selectedProfileID.toString() : ""));
-    changeUserAgent_->set_state(stringVariant(state.window && state.window->siteUserAgentMode
-                                                  ? toString(*state.window->siteUserAgentMode)
-                                                  : ""));
+    changeUserAgent_->set_state(stringVariant(
+        state.window && state.window->siteUserAgentMode ? toString(*state.window->siteUserAgentMode) : ""));
 
     auto data = model_.dynamicMenuData();
     auto powerSaver = validateMenuCommand(MenuCommand::powerSaver, state);
-    if (builtFrom_ == data && builtPowerSaver_ == powerSaver) return;
-    builtFrom_ = std::move(data);
-    builtPowerSaver_ = powerSaver;
-    rebuildBar();
+    if (!(builtFrom_ == data && builtPowerSaver_ == powerSaver)) {
+        // The bar itself is made again only when its menus' titles or their set change, and
+        // never while one of its menus is open; otherwise the dynamic sections take the new
+        // entries in place.
+        const bool sameMenus = builtFrom_ && builtFrom_->developerMenu == data.developerMenu &&
+                               builtFrom_->capitalizeMenus == data.capitalizeMenus &&
+                               builtPowerSaver_ == powerSaver;
+        if (!sameMenus && openMenus().empty()) {
+            builtFrom_ = std::move(data);
+            builtPowerSaver_ = powerSaver;
+            rebuildBar();
+            return;
+        }
+        if (!sameMenus) return;
+        builtFrom_ = std::move(data);
+        builtPowerSaver_ = powerSaver;
+        for (const auto& [name, sections] : dynamicSections_) staleSections_.insert(name);
+    }
+    // A menu changed while it is open stops following the pointer (the toolkit keeps its old
+    // size for it): its entries change once it has closed.
+    const auto open = openMenus();
+    for (auto it = staleSections_.begin(); it != staleSections_.end();) {
+        auto menu = dynamicMenus_.find(*it);
+        if (menu != dynamicMenus_.end() && open.count(G_MENU_MODEL(menu->second->gobj()))) {
+            ++it;
+            continue;
+        }
+        fillDynamicSections(*it);
+        it = staleSections_.erase(it);
+    }
+}
+
+std::set<GMenuModel*> MirlMainMenus::openMenus() const {
+    std::set<GMenuModel*> open;
+    for (auto* window : gtkApplication_->get_windows()) {
+        if (!ApplicationKeyMonitor::menuBarMenuOpen(*window)) continue;
+        for (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(window->gobj())); child;
+             child = gtk_widget_get_next_sibling(child)) {
+            if (!GTK_IS_POPOVER_MENU_BAR(child)) continue;
+            for (GtkWidget* item = gtk_widget_get_first_child(child); item;
+                 item = gtk_widget_get_next_sibling(item))
+                for (GtkWidget* popover = gtk_widget_get_first_child(item); popover;
+                     popover = gtk_widget_get_next_sibling(popover))
+                    if (GTK_IS_POPOVER_MENU(popover) && gtk_widget_get_mapped(popover))
+                        open.insert(gtk_popover_menu_get_menu_model(GTK_POPOVER_MENU(popover)));
+        }
+    }
+    return open;
 }
 
 std::string MirlMainMenus::label(const std::string& written) const {
@@ -269,11 +317,14 @@ Glib::RefPtr<Gio::Menu> MirlMainMenus::makeMenu(const MenuDefinition& definition
         // The profile entries stand between the stepping items and the editing items.
         if (definition.dynamic == "profiles" && i == 0) appendDynamicSections(definition.dynamic, menu);
     }
-    if (definition.dynamic != "profiles" && !definition.dynamic.empty()) appendDynamicSections(definition.dynamic, menu);
+    if (definition.dynamic != "profiles" && !definition.dynamic.empty())
+        appendDynamicSections(definition.dynamic, menu);
+    if (!definition.dynamic.empty()) dynamicMenus_[definition.dynamic] = menu;
     return menu;
 }
 
-void MirlMainMenus::appendPageItems(const Glib::RefPtr<Gio::Menu>& menu, const std::vector<PageMenuItem>& items) {
+void MirlMainMenus::appendPageItems(const Glib::RefPtr<Gio::Menu>& menu,
+                                    const std::vector<PageMenuItem>& items) {
     for (const auto& page : items) {
         auto item = Gio::MenuItem::create(escaped(page.title), "");
         item->set_action_and_target("app.openFavorite", stringVariant(page.target));
@@ -282,33 +333,108 @@ void MirlMainMenus::appendPageItems(const Glib::RefPtr<Gio::Menu>& menu, const s
 }
 
 void MirlMainMenus::appendDynamicSections(const std::string& name, const Glib::RefPtr<Gio::Menu>& menu) {
+    // Stable sections, refilled in place as what they list changes: a menu of the bar that is
+    // open meanwhile stays open and shows the new entries.
+    auto& sections = dynamicSections_[name];
+    sections.clear();
+    if (name == "bookmarks" || name == "history" || name == "profiles") {
+        const char* title = name == "bookmarks" ? "saved bookmarks"
+                            : name == "history" ? "recent pages"
+                                                : "profiles";
+        sections.push_back({Gio::Menu::create(), {}});
+        menu->append_section(label(title), sections.back().menu);
+        // The history's groups of earlier pages follow in a section of their own.
+        if (name == "history") {
+            sections.push_back({Gio::Menu::create(), {}});
+            menu->append_section(sections.back().menu);
+        }
+    } else if (name == "develop") {
+        sections.push_back({Gio::Menu::create(), {}});
+        menu->append_submenu(label("User Agent"), sections.back().menu);
+    }
+    fillDynamicSections(name);
+}
+
+namespace {
+
+// What a menu model lists, entries and links down to the last submenu, as one text to compare.
+void describeMenu(GMenuModel* model, std::string& out) {
+    const int count = g_menu_model_get_n_items(model);
+    for (int i = 0; i < count; ++i) {
+        out += '{';
+        GMenuAttributeIter* attributes = g_menu_model_iterate_item_attributes(model, i);
+        const char* name = nullptr;
+        GVariant* value = nullptr;
+        while (g_menu_attribute_iter_get_next(attributes, &name, &value)) {
+            gchar* printed = g_variant_print(value, TRUE);
+            out.append(name).append("=").append(printed).append(";");
+            g_free(printed);
+            g_variant_unref(value);
+        }
+        g_object_unref(attributes);
+        GMenuLinkIter* links = g_menu_model_iterate_item_links(model, i);
+        GMenuModel* linked = nullptr;
+        while (g_menu_link_iter_get_next(links, &name, &linked)) {
+            out.append(name).append("[");
+            describeMenu(linked, out);
+            out += ']';
+            g_object_unref(linked);
+        }
+        g_object_unref(links);
+        out += '}';
+    }
+}
+
+}  // namespace
+
+void MirlMainMenus::fillDynamicSections(const std::string& name) {
+    auto found = dynamicSections_.find(name);
+    if (found == dynamicSections_.end()) return;
+    auto contents = dynamicContents(name);
+    for (std::size_t i = 0; i < found->second.size() && i < contents.size(); ++i) {
+        auto& section = found->second[i];
+        std::string shown;
+        describeMenu(G_MENU_MODEL(contents[i]->gobj()), shown);
+        if (shown == section.shown) continue;
+        section.shown = std::move(shown);
+        section.menu->remove_all();
+        const int count = contents[i]->get_n_items();
+        for (int item = 0; item < count; ++item) {
+            GMenuItem* copy = g_menu_item_new_from_model(G_MENU_MODEL(contents[i]->gobj()), item);
+            g_menu_append_item(section.menu->gobj(), copy);
+            g_object_unref(copy);
+        }
+    }
+}
+
+std::vector<Glib::RefPtr<Gio::Menu>> MirlMainMenus::dynamicContents(const std::string& name) {
     const auto& data = *builtFrom_;
     if (name == "bookmarks") {
-        if (!data.selectedProfileID || data.favorites.empty()) return;
         auto section = Gio::Menu::create();
-        appendPageItems(section, bookmarkMenuItems(data.favorites, *data.selectedProfileID, measure_));
-        menu->append_section(label("saved bookmarks"), section);
-    } else if (name == "history") {
+        if (data.selectedProfileID && !data.favorites.empty())
+            appendPageItems(section, bookmarkMenuItems(data.favorites, *data.selectedProfileID, measure_));
+        return {section};
+    }
+    if (name == "history") {
+        auto recent = Gio::Menu::create(), groups = Gio::Menu::create();
         // A private profile's history is never listed.
-        if (!data.selectedProfileID || data.selectedProfilePrivate) return;
-        const auto* history = model_.history(*data.selectedProfileID);
-        if (!history) return;
+        const auto* history = data.selectedProfileID && !data.selectedProfilePrivate
+                                  ? model_.history(*data.selectedProfileID)
+                                  : nullptr;
+        if (!history) return {recent, groups};
         HistoryMenuSections sections(*history, data.browsingSessionID,
-                                     Date::fromSystemTime(std::chrono::system_clock::now()), HistoryCalendar::current());
+                                     Date::fromSystemTime(std::chrono::system_clock::now()),
+                                     HistoryCalendar::current());
         auto pages = [&](const std::vector<Visit>& visits) {
             std::vector<PageMenuItem> items;
-            for (const auto& visit : visits) items.push_back(pageMenuItem(visit.title, visit.address, visit.address, measure_));
+            for (const auto& visit : visits)
+                items.push_back(pageMenuItem(visit.title, visit.address, visit.address, measure_));
             return items;
         };
-        if (!sections.recent.empty()) {
-            auto section = Gio::Menu::create();
-            appendPageItems(section, pages(sections.recent));
-            menu->append_section(label("recent pages"), section);
-        }
-        auto groups = Gio::Menu::create();
-        for (const auto& [title, list] : {std::pair{"previous sessions", &sections.sessions},
-                                          std::pair{"previous days", &sections.days},
-                                          std::pair{"previous weeks", &sections.weeks}}) {
+        appendPageItems(recent, pages(sections.recent));
+        for (const auto& [title, list] :
+             {std::pair{"previous sessions", &sections.sessions}, std::pair{"previous days", &sections.days},
+              std::pair{"previous weeks", &sections.weeks}}) {
             if (list->empty()) continue;
             auto submenu = Gio::Menu::create();
             for (const auto& group : *list) {
@@ -320,8 +446,9 @@ void MirlMainMenus::appendDynamicSections(const std::string& name, const Glib::R
             }
             groups->append_submenu(label(title), submenu);
         }
-        if (groups->get_n_items() > 0) menu->append_section(groups);
-    } else if (name == "profiles") {
+        return {recent, groups};
+    }
+    if (name == "profiles") {
         for (const auto& action : profileAccelActions_) gtkApplication_->unset_accels_for_action(action);
         profileAccelActions_.clear();
         auto section = Gio::Menu::create();
@@ -335,30 +462,39 @@ void MirlMainMenus::appendDynamicSections(const std::string& name, const Glib::R
                 gtkApplication_->set_accels_for_action(detailed, {*profile.accel});
                 profileAccelActions_.push_back(detailed);
             }
-            auto windowItem = Gio::MenuItem::create(escaped(styledProfileWindowTitle(profile.windowTitle, style)), "");
-            windowItem->set_action_and_target("app.newProfileWindow", stringVariant(profile.profileID.toString()));
+            auto windowItem =
+                Gio::MenuItem::create(escaped(styledProfileWindowTitle(profile.windowTitle, style)), "");
+            windowItem->set_action_and_target("app.newProfileWindow",
+                                              stringVariant(profile.profileID.toString()));
             section->append_item(windowItem);
         }
-        menu->append_section(label("profiles"), section);
-    } else if (name == "develop") {
+        return {section};
+    }
+    if (name == "develop") {
         auto agents = Gio::Menu::create();
         for (const auto& agent : userAgentMenuItems(data.siteUserAgentMode)) {
             auto item = Gio::MenuItem::create(label(agent.title), "");
             item->set_action_and_target("app.changeUserAgent", stringVariant(toString(agent.mode)));
             agents->append_item(item);
         }
-        menu->append_submenu(label("User Agent"), agents);
+        return {agents};
     }
+    return {};
 }
 
 void MirlMainMenus::rebuildBar() {
     bar_->remove_all();
+    dynamicSections_.clear();
+    dynamicMenus_.clear();
+    staleSections_.clear();
     for (const auto& definition : menuBarLayout()) {
         // Develop stands before Window while the developer menu is on.
         if (definition.title == "Window" && builtFrom_->developerMenu)
             bar_->append_submenu(label("develop"), makeMenu(developMenuLayout()));
         // The application menu keeps the product's name as it is written.
-        bar_->append_submenu(definition.title == "mirl" ? Glib::ustring("mirl") : Glib::ustring(label(definition.title)), makeMenu(definition));
+        bar_->append_submenu(
+            definition.title == "mirl" ? Glib::ustring("mirl") : Glib::ustring(label(definition.title)),
+            makeMenu(definition));
     }
 }
 

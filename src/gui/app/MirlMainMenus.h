@@ -9,13 +9,14 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "core/base/Lifetime.h"
 #include "core/app/DynamicMenus.h"
-#include "core/app/MenuLayout.h"
 #include "core/app/MenuCommands.h"
+#include "core/app/MenuLayout.h"
+#include "core/base/Lifetime.h"
 #include "gui/app/ApplicationMenuModel.h"
 
 namespace mirl {
@@ -61,7 +62,15 @@ private:
     void rebuildBar();
     Glib::RefPtr<Gio::Menu> makeMenu(const MenuDefinition& definition);
     Glib::RefPtr<Gio::MenuItem> makeItem(const MenuItemDefinition& item);
+    // Appends the sections of a dynamic menu ("bookmarks", "history", "profiles", "develop")
+    // and fills them.
     void appendDynamicSections(const std::string& name, const Glib::RefPtr<Gio::Menu>& menu);
+    // Gives a dynamic menu's sections what they list now, each only if that changed.
+    void fillDynamicSections(const std::string& name);
+    // What a dynamic menu's sections list now, one menu per section.
+    std::vector<Glib::RefPtr<Gio::Menu>> dynamicContents(const std::string& name);
+    // The menu models of the bar's menus open now in any window.
+    std::set<GMenuModel*> openMenus() const;
     void appendPageItems(const Glib::RefPtr<Gio::Menu>& menu, const std::vector<PageMenuItem>& items);
     // Runs an action of the focused text widget or web view.
     void editAction(const char* widgetAction, const char* webCommand);
@@ -78,6 +87,15 @@ private:
     std::optional<DynamicMenuData> builtFrom_;
     std::optional<MenuItemState> builtPowerSaver_;
     std::vector<std::string> profileAccelActions_;
+    // A dynamic menu's sections in the bar, and a description of what each lists.
+    struct DynamicSection {
+        Glib::RefPtr<Gio::Menu> menu;
+        std::string shown;
+    };
+    std::map<std::string, std::vector<DynamicSection>> dynamicSections_;
+    // Each dynamic menu by its name, and the names whose sections wait for their menu to close.
+    std::map<std::string, Glib::RefPtr<Gio::Menu>> dynamicMenus_;
+    std::set<std::string> staleSections_;
     bool built_ = false;
     bool refreshPending_ = false;
     int refreshCount_ = 0;

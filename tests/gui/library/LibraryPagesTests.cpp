@@ -24,6 +24,7 @@
 #include "gui/sites/IconButton.h"
 #include "gui/windows/MirlBrowserWindow.h"
 #include "gui/windows/WindowRootView.h"
+#include "support/gui/MenuBarItems.h"
 
 namespace mirl::test {
 namespace {
@@ -55,7 +56,8 @@ protected:
         View* view = nullptr;
         // Pointer clicks and keys reach the window once it is active and the page laid out.
         EXPECT_TRUE(runMainLoopUntil([&] {
-            return (view = libraryPage<View>()) && view->get_mapped() && view->get_width() > 0 && window().is_active();
+            return (view = libraryPage<View>()) && view->get_mapped() && view->get_width() > 0 &&
+                   window().is_active();
         }));
         return view;
     }
@@ -138,7 +140,8 @@ TEST_F(LibraryPagesTest, TheEditorRefusesABadAddressAndEscapeCancels) {
     editor()->addressField().set_text("exa mple.com");
     editor()->save();
     ASSERT_TRUE(editor());
-    EXPECT_EQ(std::string(editor()->errorLabel().get_text()), "enter a valid website address and choose an existing folder");
+    EXPECT_EQ(std::string(editor()->errorLabel().get_text()),
+              "enter a valid website address and choose an existing folder");
     EXPECT_TRUE(profile().favorites.empty());
     XPointer::typeKey(XK_Escape);
     ASSERT_TRUE(runMainLoopUntil([&] { return !editor() && !state().bookmarkDraft.get(); }));
@@ -300,8 +303,10 @@ TEST_F(LibraryPagesTest, AnExportIntoAFolderNoOneMayWriteSetsTheWindowsError) {
 TEST_F(LibraryPagesTest, TheHistoryPageSelectsAndDeletesVisits) {
     Date now = Date::fromSystemTime(std::chrono::system_clock::now());
     std::vector<Visit> visits;
-    for (auto [address, title, age] : {std::tuple{"/one", "one", 60.0}, {"/two", "two", 120.0},
-                                       {"/one?again", "one again", 180.0}, {"/two?old", "old two", 86400.0 + 60}})
+    for (auto [address, title, age] : {std::tuple{"/one", "one", 60.0},
+                                       {"/two", "two", 120.0},
+                                       {"/one?again", "one again", 180.0},
+                                       {"/two?old", "old two", 86400.0 + 60}})
         visits.push_back(*makeVisit(title, server.url(address), now.addingSeconds(-age)));
     state().updateProfile(profileID, [&](Profile& p) { p.history = visits; });
     auto* page = openLibraryPage<HistoryView>(BrowserPage::history);
@@ -351,6 +356,83 @@ TEST_F(LibraryPagesTest, TheHistoryPageSelectsAndDeletesVisits) {
     XPointer::click();
     ASSERT_TRUE(runMainLoopUntil([&] { return state().tabs().size() == before + 1; }));
     EXPECT_EQ(state().selectedTab()->url.get()->absoluteString(), server.url("/one?again"));
+}
+
+// The History menu as its user opens it with the real pointer: from the first menu that F10 opens,
+// by moving onto its title, or from the bar a lone Alt shows, by a click on its title. It lists the
+// pages just visited, stays open while another page is visited meanwhile (and lists it when next
+// opened), and choosing one of them goes there and gives the keys back to the window.
+// Runs under the window manager.
+class HistoryMenuTest : public LibraryPagesTest {};
+
+TEST_F(HistoryMenuTest, OpensWithThePointerAndGoesToARecentPage) {
+    openPage("/one", "one");
+    openPage("/two", "two");
+    ASSERT_TRUE(runMainLoopUntil([&] { return profile().history.size() >= 2; }));
+    GtkWidget* native = GTK_WIDGET(window().gobj());
+    auto historyItem = [&] {
+        for (GtkWidget* item = firstBarItem(native); item; item = gtk_widget_get_next_sibling(item))
+            if (Glib::ustring(labelTextIn(item)).lowercase() == "history") return item;
+        return static_cast<GtkWidget*>(nullptr);
+    };
+    auto historyMenu = [&]() -> GtkWidget* {
+        auto* menu = openBarMenu(native);
+        return menu && gtk_widget_get_parent(menu) == historyItem() ? menu : nullptr;
+    };
+    for (const bool fromF10 : {true, false}) {
+        SCOPED_TRACE(fromF10 ? "F10, then onto the title" : "Alt, then a click on the title");
+        ASSERT_TRUE(
+            runMainLoopUntil([&] { return window().is_active() && XPointer::holdsKeyboard(window()); }, 10));
+        if (fromF10) {
+            XPointer::typeKey(XK_F10);
+        } else {
+            XPointer::alt(true);
+            XPointer::alt(false);
+        }
+        ASSERT_TRUE(runMainLoopUntil(
+            [&] {
+                auto* item = historyItem();
+                return window().get_show_menubar() && item && gtk_widget_get_mapped(item) &&
+                       gtk_widget_get_width(item) > 0;
+            },
+            10));
+        auto title = XPointer::centreOf(*Glib::wrap(historyItem()));
+        if (fromF10) {
+            // F10 opens the bar's first menu; the History menu takes its place under the pointer.
+            ASSERT_TRUE(runMainLoopUntil([&] { return openBarMenu(native) != nullptr; }));
+            XPointer::glide(XPointer::centreOf(*Glib::wrap(firstBarItem(native))), title);
+        } else {
+            XPointer::move(title);
+            XPointer::settle();
+            XPointer::click();
+        }
+        ASSERT_TRUE(runMainLoopUntil([&] { return historyMenu() && shownMenuEntry(historyMenu(), "one"); }))
+            << (openBarMenu(native) ? testing::PrintToString(shownMenuTexts(openBarMenu(native)))
+                                    : "no menu open");
+        // The second time, it lists the page visited while it was open the first time.
+        auto texts = shownMenuTexts(historyMenu());
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), "two"), fromF10 ? 1 : 2)
+            << testing::PrintToString(texts);
+        screenshotIfAsked(fromF10 ? "history-menu-f10" : "history-menu");
+
+        // A visit made while the menu is open leaves it open; its menu lists it from its next opening.
+        auto before = profile().history.size();
+        state().openTab(Url::parse(server.url("/two?later")), profileID, false, nullptr, false);
+        ASSERT_TRUE(runMainLoopUntil([&] { return profile().history.size() > before; }));
+        const int refreshes = shell->menus().refreshCount();
+        ASSERT_TRUE(runMainLoopUntil([&] { return shell->menus().refreshCount() > refreshes; }));
+        ASSERT_TRUE(historyMenu());
+
+        GtkWidget* entry = shownMenuEntry(historyMenu(), "one");
+        ASSERT_TRUE(entry);
+        XPointer::glide(title, XPointer::centreOf(*Glib::wrap(entry)));
+        XPointer::click();
+        ASSERT_TRUE(runMainLoopUntil([&] { return !openBarMenu(native) && !window().get_show_menubar(); }));
+        ASSERT_TRUE(runMainLoopUntil([&] {
+            auto tab = state().selectedTab();
+            return tab && tab->url.get() && tab->url.get()->absoluteString() == server.url("/one");
+        }));
+    }
 }
 
 TEST_F(LibraryPagesTest, AHundredThousandVisitsOpenAndSearch) {
@@ -455,7 +537,8 @@ TEST_F(LibraryPagesTest, ScreenshotScene) {
     add("Weather in Lisbon", "/weather", 420);
     add("Quarterly report — team wiki", "/wiki/report", 600);
     add("Release notes 4.2", "/notes", 3 * 3600);
-    add("A long article about trains, timetables and the people who make them run on time", "/trains", 3 * 3600 + 90);
+    add("A long article about trains, timetables and the people who make them run on time", "/trains",
+        3 * 3600 + 90);
     add("Recipe: lemon tart", "/tart", 86400 + 3600);
     add("", "/untitled?session=1", 86400 + 3700);
     state().updateProfile(profileID, [&](Profile& p) { p.history = visits; });
@@ -476,12 +559,15 @@ TEST_F(LibraryPagesTest, ScreenshotScene) {
         auto* history = openLibraryPage<HistoryView>(BrowserPage::history);
         ASSERT_TRUE(history);
         ASSERT_TRUE(runMainLoopUntil([&] { return history->visitRow(visits[4].id) != nullptr; }));
-        history->controller().select(*[&] {
-            for (const auto& item : history->presentation().listItems.get())
-                if (item.kind == HistoryPresentation::ListItem::Kind::visit && item.summary.holds(visits[4].id))
-                    return &item.summary;
-            return static_cast<const HistoryPresentation::Summary*>(nullptr);
-        }(), false, false, false);
+        history->controller().select(
+            *[&] {
+                for (const auto& item : history->presentation().listItems.get())
+                    if (item.kind == HistoryPresentation::ListItem::Kind::visit &&
+                        item.summary.holds(visits[4].id))
+                        return &item.summary;
+                return static_cast<const HistoryPresentation::Summary*>(nullptr);
+            }(),
+            false, false, false);
         screenshotIfAsked("history-page" + suffix);
 
         auto* bookmarks = openLibraryPage<FavoritesView>(BrowserPage::favorites);

@@ -2,15 +2,15 @@
 
 #include "core/base/Resources.h"
 #include "core/web/PointerLockOffer.h"
-#include "gui/page/PageArea.h"
 #include "gui/omnibar/OmnibarTextField.h"
+#include "gui/page/PageArea.h"
 #include "gui/page/PageFindBar.h"
 #include "gui/page/PointerLockPrompt.h"
-#include "gui/windows/WindowRootView.h"
 #include "gui/page/ShellPageFixture.h"
-#include "web/WebKitAdapter.h"
-
+#include "gui/windows/WindowRootView.h"
+#include "support/gui/MenuBarItems.h"
 #include "support/xinput/XPointer.h"
+#include "web/WebKitAdapter.h"
 
 // After the toolkit and the test server: the key symbols' names.
 #include <X11/keysym.h>
@@ -38,23 +38,8 @@ constexpr const char* haystackPage = R"(<html><head><title>haystack</title></hea
 // A real key through the X server's test extension, with Ctrl held when asked.
 void typeKey(unsigned long key, bool control = false) { test::XPointer::typeKey(key, control); }
 
-// The first item of the window's menu bar.
-GtkWidget* firstBarItem(Gtk::Window& window) {
-    for (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(window.gobj())); child;
-         child = gtk_widget_get_next_sibling(child))
-        if (GTK_IS_POPOVER_MENU_BAR(child)) return gtk_widget_get_first_child(child);
-    return nullptr;
-}
-
-// Whether a menu of the bar is open (the bar makes its items again as the menus change).
-bool barMenuOpen(Gtk::Window& window) {
-    GtkWidget* item = firstBarItem(window);
-    for (; item; item = gtk_widget_get_next_sibling(item))
-        for (GtkWidget* child = gtk_widget_get_first_child(item); child;
-             child = gtk_widget_get_next_sibling(child))
-            if (GTK_IS_POPOVER(child) && gtk_widget_get_mapped(child)) return true;
-    return false;
-}
+GtkWidget* firstBarItem(Gtk::Window& window) { return test::firstBarItem(GTK_WIDGET(window.gobj())); }
+bool barMenuOpen(Gtk::Window& window) { return test::openBarMenu(GTK_WIDGET(window.gobj())) != nullptr; }
 
 class PageKeysTest : public test::ShellPageTest {
 protected:
@@ -93,7 +78,8 @@ TEST_F(PageKeysTest, APageAskingForThePointerGetsThePromptAndAllowLocksIt) {
 
     // The first Escape is the page's, as a stand-in, and says how to get the pointer back.
     typeKey(XK_Escape);
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return keysSeen(*tab).find("up Escape synthetic") != std::string::npos; }));
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] { return keysSeen(*tab).find("up Escape synthetic") != std::string::npos; }));
     EXPECT_EQ(keysSeen(*tab), "down Escape synthetic, up Escape synthetic");
     ASSERT_TRUE(state().feedback.notice.get());
     EXPECT_EQ(state().feedback.notice.get()->text, "press escape again to release the cursor");
@@ -136,7 +122,8 @@ TEST_F(PageKeysTest, SiteShortcutsReachThePageFirst) {
     // the key can reach the test after the bar shows: the view follows before the next frame.
     typeKey(XK_f, true);
     ASSERT_TRUE(test::runMainLoopUntil([&] { return state().find.visible.get(); }));
-    EXPECT_TRUE(test::runMainLoopUntil([&] { return keysSeen(*tab).find("down f ctrl") != std::string::npos; }, 30))
+    EXPECT_TRUE(
+        test::runMainLoopUntil([&] { return keysSeen(*tab).find("down f ctrl") != std::string::npos; }, 30))
         << keysSeen(*tab);
     state().find.visible = false;
     state().focusPage();
@@ -148,7 +135,8 @@ TEST_F(PageKeysTest, SiteShortcutsReachThePageFirst) {
     // The page's answers come in order: once Ctrl+F has opened the find bar, Ctrl+D's is in.
     typeKey(XK_f, true);
     ASSERT_TRUE(test::runMainLoopUntil([&] { return state().find.visible.get(); })) << keysSeen(*tab);
-    EXPECT_TRUE(test::runMainLoopUntil([&] { return keysSeen(*tab).find("down d ctrl") != std::string::npos; }, 30))
+    EXPECT_TRUE(
+        test::runMainLoopUntil([&] { return keysSeen(*tab).find("down d ctrl") != std::string::npos; }, 30))
         << keysSeen(*tab);
     EXPECT_FALSE(state().bookmarkDraft.get());
     state().find.visible = false;
@@ -157,10 +145,12 @@ TEST_F(PageKeysTest, SiteShortcutsReachThePageFirst) {
 
     // Escape in a focused page goes to the page, trusted. The last Ctrl+F's own keys may still be
     // on their way to the page: they are in once its Control key went up.
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return keysSeen(*tab).ends_with("up Control"); })) << keysSeen(*tab);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return keysSeen(*tab).ends_with("up Control"); }))
+        << keysSeen(*tab);
     pageValue(*tab, "keys = []; ''");
     typeKey(XK_Escape);
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return keysSeen(*tab).find("up Escape") != std::string::npos; }));
+    ASSERT_TRUE(
+        test::runMainLoopUntil([&] { return keysSeen(*tab).find("up Escape") != std::string::npos; }));
     EXPECT_EQ(keysSeen(*tab), "down Escape, up Escape");
 }
 
@@ -169,7 +159,8 @@ TEST_F(PageKeysTest, RealKeysOpenTheFindBarFindAndStep) {
     typeKey(XK_f, true);
     ASSERT_TRUE(test::runMainLoopUntil([&] { return state().find.visible.get(); }));
     PageFindBar* bar = nullptr;
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return (bar = window().rootView().pageArea().findBar()) != nullptr; }));
+    ASSERT_TRUE(
+        test::runMainLoopUntil([&] { return (bar = window().rootView().pageArea().findBar()) != nullptr; }));
     auto& entry = bar->field().entry();
     ASSERT_TRUE(test::runMainLoopUntil([&] { return entry.has_focus(); }));
     for (unsigned long key : {XK_n, XK_e, XK_e, XK_d, XK_l, XK_e}) typeKey(key);
@@ -199,7 +190,8 @@ TEST_F(PageKeysTest, TheDesktopsUsualKeysGoBackAndForwardReloadFocusTheAddressAn
         test::XPointer::alt(false);
     };
     withAlt(XK_Left);
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return tab->title.get() == "haystack" && !tab->loading.get(); }));
+    ASSERT_TRUE(
+        test::runMainLoopUntil([&] { return tab->title.get() == "haystack" && !tab->loading.get(); }));
     // The chord shows no menu bar.
     EXPECT_FALSE(window().get_show_menubar());
     withAlt(XK_Right);
@@ -208,7 +200,8 @@ TEST_F(PageKeysTest, TheDesktopsUsualKeysGoBackAndForwardReloadFocusTheAddressAn
     pageValue(*tab, "window.marked = 'yes'; ''");
     ASSERT_EQ(pageValue(*tab, "String(window.marked)"), "yes");
     typeKey(XK_F5);
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return !tab->loading.get() && pageValue(*tab, "String(window.marked)") == "undefined"; }));
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] { return !tab->loading.get() && pageValue(*tab, "String(window.marked)") == "undefined"; }));
 
     ASSERT_EQ(state().selectedTab(), tab);
     typeKey(XK_Page_Up, true);
@@ -228,8 +221,9 @@ TEST_F(PageKeysTest, KeysLetGoForThePageReachItsListenersAsKeyUps) {
     JsonValue keys = JsonValue::array();
     keys.push_back(JsonValue::object({{"key", "a"}, {"code", "KeyA"}}));
     keys.push_back(JsonValue::object({{"key", "Shift_L"}, {"code", ""}}));
-    tab->existingWebView()->callAsyncScript(pageScript("release-keys.js"), JsonValue::object({{"keys", keys}}),
-                                            ScriptWorld::client, [&](const ScriptResult& result) { done = result; });
+    tab->existingWebView()->callAsyncScript(pageScript("release-keys.js"),
+                                            JsonValue::object({{"keys", keys}}), ScriptWorld::client,
+                                            [&](const ScriptResult& result) { done = result; });
     ASSERT_TRUE(test::runMainLoopUntil([&] { return done.has_value(); }));
     EXPECT_FALSE(done->error) << *done->error;
     EXPECT_EQ(keysSeen(*tab), "up a synthetic, up Shift_L synthetic");
