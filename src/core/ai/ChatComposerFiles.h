@@ -21,9 +21,9 @@ class BackgroundQueue;
 class CancellationToken;
 class MainQueue;
 
-// The files a chat's composer holds for its next question, as the side chat and the ask page
-// collect them: read with ChatAttachmentBatch's checks off the main thread and published once
-// read. A stop drops a read still running; its files are not attached.
+// The files a chat's composer holds for its next question, as the side chat collects them:
+// read with ChatAttachmentBatch's checks off the main thread and published once read. A stop
+// drops a read still running; its files are not attached.
 class ChatComposerFiles {
 public:
     static constexpr const char* tooManyFilesMessage = "attach up to 4 files.";

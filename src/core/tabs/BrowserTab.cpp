@@ -265,7 +265,6 @@ void BrowserTab::load(const Url& target, bool reload) {
     fresh.authenticationURL = target;
     fresh.reloadRequested = reload;
     currentNavigation = std::move(fresh);
-    chatGPTSearchFiles_.reset();
     if (auto search = std::move(chatGPTSearch_)) search->startNewChat();
     leavePageInSideChat();
     clearHoveredLink();
@@ -423,7 +422,6 @@ void BrowserTab::dispose() {
     sideChatVisible = false;
     sideChatWiring_.reset();
     if (auto chat = std::move(sideChat_)) chat->stop();
-    chatGPTSearchFiles_.reset();
     if (auto search = std::move(chatGPTSearch_)) search->startNewChat();
     if (store_) store_->cancelPasswordFill(*this);
     if (auto picker = std::move(systemPasswordPicker)) picker->finish();
@@ -557,12 +555,6 @@ ChatSession& BrowserTab::chatGPTSearch() {
         if (store_) chatGPTSearchWiring_ = store_->prepareChat(*chatGPTSearch_);
     }
     return *chatGPTSearch_;
-}
-
-ChatComposerFiles& BrowserTab::chatGPTSearchFiles() {
-    if (!chatGPTSearchFiles_)
-        chatGPTSearchFiles_ = std::make_unique<ChatComposerFiles>(chatGPTSearch().objectWillChange);
-    return *chatGPTSearchFiles_;
 }
 
 SideChatState& BrowserTab::sideChat() {

@@ -172,8 +172,6 @@ public:
     // The tab's AI search chat, made on first use; `existingChatGPTSearch` never makes one.
     ChatSession& chatGPTSearch();
     ChatSession* existingChatGPTSearch() const { return chatGPTSearch_.get(); }
-    // The files the AI search chat's composer holds for its next question; they go with the chat.
-    ChatComposerFiles& chatGPTSearchFiles();
     // The tab's side chat, made on first use; `existingSideChat` never makes one.
     SideChatState& sideChat();
     SideChatState* existingSideChat() const { return sideChat_.get(); }
@@ -502,8 +500,6 @@ private:
     std::unique_ptr<ChatSession> chatGPTSearch_;
     // Goes before the chat it serves.
     std::shared_ptr<void> chatGPTSearchWiring_;
-    // Announces itself through the chat, so goes before it.
-    std::unique_ptr<ChatComposerFiles> chatGPTSearchFiles_;
     std::unique_ptr<SideChatState> sideChat_;
     // Ends before the side chat it wires.
     std::shared_ptr<void> sideChatWiring_;

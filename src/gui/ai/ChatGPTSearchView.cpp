@@ -3,8 +3,6 @@
 #include <gdkmm/display.h>
 #include <gdkmm/frameclock.h>
 #include <giomm/appinfo.h>
-#include <giomm/menu.h>
-#include <giomm/simpleactiongroup.h>
 #include <glibmm/main.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/root.h>
@@ -14,7 +12,6 @@
 
 #include "core/ai/AIAccounts.h"
 #include "core/ai/AIAvailability.h"
-#include "core/ai/ChatComposerFiles.h"
 #include "core/ai/ChatComposerRules.h"
 #include "core/ai/ChatGPTAnswerContent.h"
 #include "core/ai/ChatSearchPresentation.h"
@@ -31,14 +28,12 @@
 #include "gui/ai/ChatConnectionRecovery.h"
 #include "gui/ai/ChatControlStyle.h"
 #include "gui/ai/ChatDraftEditor.h"
-#include "gui/ai/ChatFileIntake.h"
 #include "gui/ai/ChatModelMenu.h"
 #include "gui/ai/ChatRowMotion.h"
 #include "gui/ai/ChatSendButton.h"
 #include "gui/ai/ChatTranscriptEdge.h"
 #include "gui/ai/ClaudeConnectionView.h"
 #include "gui/sites/TarnveldIcon.h"
-#include "gui/ui/ChosenFiles.h"
 
 namespace mirl {
 
@@ -86,16 +81,9 @@ std::string bufferText(Gtk::TextView& view) {
 
 }  // namespace
 
-ChatGPTSearchView::ChatGPTSearchView(BrowserWindowState& window, ChatSession& session,
-                                     ChatComposerFiles* files)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, 0),
-      window_(window),
-      session_(session),
-      ownFiles_(files ? nullptr : std::make_unique<ChatComposerFiles>(session.objectWillChange)),
-      files_(files ? *files : *ownFiles_) {
+ChatGPTSearchView::ChatGPTSearchView(BrowserWindowState& window, ChatSession& session)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 0), window_(window), session_(session) {
     installStyleSheet("css/chat.css");
-    // The composer's "+" and its file lines look as the side chat's.
-    installStyleSheet("css/side-chat.css");
     set_name("chatgpt-search");
     add_css_class("mirl-chat-search");
     set_hexpand(true);
@@ -267,41 +255,19 @@ ChatGPTSearchView::ChatGPTSearchView(BrowserWindowState& window, ChatSession& se
     surface_->set_spacing(10);
     approvals_ = std::make_unique<ChatApprovalStack>(session_, 10);
     surface_->append(*approvals_);
-    // The files for the next question stand above the field, as in the side chat.
-    attachmentList_.set_visible(false);
-    surface_->append(attachmentList_);
     draft_ = std::make_unique<ChatDraftEditor>();
     draft_->set_name("chat-draft");
+    // The page's field takes no files: questions here are text.
     draft_->setSubmit([this] { submitDraft(); });
     draft_->setTextChanged([this](const std::string& text) {
         if (session_.draft.get() != text) session_.draft = text;
     });
     draft_->setFocusChanged([this](bool focused) {
         focused_ = focused;
-        if (fileIntake_) fileIntake_->refreshFocus();
+        surface_->setFocused(focused);
     });
-    draft_->setAcceptFiles([this](std::vector<std::string> uris) { attachFiles(std::move(uris)); });
     surface_->append(*draft_);
-    fileIntake_ = std::make_unique<ChatFileIntake>(
-        *surface_, [this] { return focused_; },
-        [this](std::vector<std::string> uris) { return dropFiles(std::move(uris)); });
-    // Under the field: "+" with its chooser, the web-search chip, the model menu and the send
-    // button.
-    addFiles_.set_child(*Gtk::make_managed<TarnveldIcon>(MirlIcon::plus, 17, 220));
-    addFiles_.set_has_frame(false);
-    addFiles_.set_always_show_arrow(false);
-    addFiles_.set_size_request(32, 32);
-    addFiles_.set_valign(Gtk::Align::CENTER);
-    addFiles_.add_css_class("mirl-side-chat-control");
-    addFiles_.set_tooltip_text(chatFilesHelp);
-    setAccessibleLabel(addFiles_, "add files");
-    auto actions = Gio::SimpleActionGroup::create();
-    actions->add_action("attach-files", [this] { chooseFiles(); });
-    insert_action_group("ask", actions);
-    auto menu = Gio::Menu::create();
-    menu->append("attach files\u2026", "ask.attach-files");
-    addFiles_.set_menu_model(menu);
-    controls_.append(addFiles_);
+    // Under the field: the web-search chip, the model menu and the send button.
     webChip_.add_css_class("mirl-chat-web-chip");
     webChip_.add_css_class("dim-label");
     webChip_.set_valign(Gtk::Align::CENTER);
@@ -341,12 +307,6 @@ ChatGPTSearchView::ChatGPTSearchView(BrowserWindowState& window, ChatSession& se
     controls_.append(*send_);
     surface_->append(controls_);
     composer_.append(*surface_);
-    filesStatus_.add_css_class("mirl-side-chat-status");
-    filesStatus_.set_xalign(0);
-    filesStatus_.set_wrap(true);
-    filesStatus_.set_margin_start(6);
-    filesStatus_.set_visible(false);
-    composer_.append(filesStatus_);
     footerRow_.set_margin_start(6);
     footerRow_.set_margin_end(6);
     footer_.add_css_class("mirl-chat-footer");
@@ -482,59 +442,8 @@ bool ChatGPTSearchView::providerReady() const {
 }
 
 bool ChatGPTSearchView::canSend() const {
-    if (files_.importing.get() || (!files_.images->empty() && !acceptsImages())) return false;
     return canSendDraft(session_.draft.get(), providerReady(), session_.searching.get(),
                         editingTurnID_.has_value());
-}
-
-bool ChatGPTSearchView::acceptsImages() const { return session_.settings().currentModelAcceptsImages(); }
-
-void ChatGPTSearchView::chooseFiles() {
-    if (files_.importing.get() || session_.searching.get()) return;
-    fileIntake_->choose(*this, [this](std::vector<std::string> uris) { attachFiles(std::move(uris)); });
-}
-
-void ChatGPTSearchView::attachChosenFiles(const Glib::RefPtr<Gio::ListModel>& files) {
-    attachFiles(chosenFileURIs(files));
-}
-
-ChatComposerFiles::Load ChatGPTSearchView::fileLoad() {
-    auto& environment = window_.application.environment();
-    return backgroundFileLoad(environment.background, environment.mainQueue);
-}
-
-void ChatGPTSearchView::attachFiles(std::vector<std::string> uris) {
-    if (session_.searching.get()) return;
-    files_.import(std::move(uris), fileLoad(), acceptsImages());
-}
-
-bool ChatGPTSearchView::dropFiles(std::vector<std::string> uris) {
-    if (files_.importing.get() || session_.searching.get()) return false;
-    files_.drop(uris, fileLoad(), acceptsImages());
-    return true;
-}
-
-void ChatGPTSearchView::syncFiles() {
-    SideChatAttachmentFacts facts;
-    facts.documents = files_.documents.get();
-    facts.images = files_.images.get();
-    const bool editable = !files_.importing.get() && !session_.searching.get();
-    auto items = sideChatAttachmentItems(facts);
-    std::string shown = editable ? "e" : "-";
-    for (const auto& item : items) shown += item.id.toString() + "|";
-    if (shown != attachmentsShown_) {
-        attachmentsShown_ = shown;
-        std::vector<ChatAttachmentRow*> rows;
-        for (const auto& item : items) rows.push_back(chatFileRow(item, files_, editable));
-        attachmentRows_ = rows;
-        attachmentList_.setRows(std::move(rows));
-        attachmentList_.set_visible(!attachmentRows_.empty());
-    }
-    addFiles_.set_sensitive(editable);
-    const std::string status =
-        files_.importing.get() ? std::string("reading files\u2026") : files_.error.get().value_or("");
-    filesStatus_.set_text(status);
-    filesStatus_.set_visible(!status.empty());
 }
 
 ChatAnswerRow* ChatGPTSearchView::row(const Uuid& turnID) const {
@@ -545,11 +454,7 @@ ChatAnswerRow* ChatGPTSearchView::row(const Uuid& turnID) const {
 void ChatGPTSearchView::submitDraft() {
     if (!canSend()) return;
     followsAnswer_ = true;
-    ChatSendOptions options;
-    options.images = files_.images.get();
-    options.documents = files_.documents.get();
-    // The files went with the question; a question the chat refused keeps them.
-    if (session_.send(options)) files_.clear();
+    session_.send();
 }
 
 void ChatGPTSearchView::sendOrStop() {
@@ -853,7 +758,6 @@ void ChatGPTSearchView::refresh() {
     content_.set_margin_bottom(hasTurns ? 52 : 12);
     syncRows();
     syncDraft();
-    syncFiles();
 
     const bool searching = session_.searching.get();
     send_->update(searching, canSend());

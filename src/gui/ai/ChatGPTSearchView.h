@@ -1,11 +1,9 @@
 #pragma once
 
-#include <giomm/listmodel.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/flowbox.h>
 #include <gtkmm/label.h>
-#include <gtkmm/menubutton.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/textview.h>
@@ -16,14 +14,12 @@
 #include <set>
 #include <vector>
 
-#include "core/ai/ChatComposerFiles.h"
 #include "core/ai/ChatModelChoice.h"
 #include "core/ai/ChatTurn.h"
 #include "core/base/AnimatedValue.h"
 #include "core/base/Lifetime.h"
 #include "core/base/MainQueue.h"
 #include "core/base/Uuid.h"
-#include "gui/ai/ChatAttachmentRow.h"
 #include "gui/ai/ChatGPTAnswerBody.h"
 #include "gui/ai/ChatGPTConnectionView.h"
 #include "gui/ai/ChatRowAnchor.h"
@@ -35,7 +31,6 @@ class BrowserWindowState;
 class ChatApprovalStack;
 class ChatArchiveControls;
 class ChatComposerSurface;
-class ChatFileIntake;
 class ChatDraftEditor;
 class ChatSendButton;
 class ChatSession;
@@ -54,8 +49,7 @@ class PageReadApprovalView;
 // visible part of the transcript, so a long chat shows at once.
 class ChatGPTSearchView : public Gtk::Box {
 public:
-    // The composer's files are `files` (the tab keeps them with its chat), or the view's own.
-    ChatGPTSearchView(BrowserWindowState& window, ChatSession& session, ChatComposerFiles* files = nullptr);
+    ChatGPTSearchView(BrowserWindowState& window, ChatSession& session);
     ~ChatGPTSearchView() override;
 
     ChatSession& session() { return session_; }
@@ -73,18 +67,6 @@ public:
     Gtk::Label& usageLink() { return usage_; }
     ChatModelMenu& modelMenu() { return *modelMenu_; }
     ChatComposerSurface& composerSurface() { return *surface_; }
-    // The files for the next question: the "+" menu's chooser, a paste or a drop on the composer.
-    ChatComposerFiles& files() { return files_; }
-    Gtk::MenuButton& addFilesButton() { return addFiles_; }
-    ChatAttachmentList& attachmentList() { return attachmentList_; }
-    const std::vector<ChatAttachmentRow*>& attachmentRows() const { return attachmentRows_; }
-    // "reading files…" while they are read, then what refused them.
-    const Gtk::Label& filesStatus() const { return filesStatus_; }
-    void chooseFiles();
-    // What the chooser's answer does.
-    void attachChosenFiles(const Glib::RefPtr<Gio::ListModel>& files);
-    void attachFiles(std::vector<std::string> uris);
-    bool dropFiles(std::vector<std::string> uris);
     Gtk::ScrolledWindow& transcript() { return scroller_; }
     // "saved chats" and "save to chats"; none without an archive.
     ChatArchiveControls* archiveControls() const { return archiveControls_.get(); }
@@ -136,9 +118,6 @@ private:
     void keepAnchor();
     std::optional<double> rowTop(Gtk::Widget& row) const;
     void syncDraft();
-    void syncFiles();
-    ChatComposerFiles::Load fileLoad();
-    bool acceptsImages() const;
     void focusComposer();
     bool providerReady() const;
     ChatChoiceStore choiceStore();
@@ -149,8 +128,6 @@ private:
 
     BrowserWindowState& window_;
     ChatSession& session_;
-    std::unique_ptr<ChatComposerFiles> ownFiles_;
-    ChatComposerFiles& files_;
     Gtk::Box header_{Gtk::Orientation::HORIZONTAL, 10};
     Gtk::Label title_;
     Gtk::Button accountButton_;
@@ -182,13 +159,7 @@ private:
     std::unique_ptr<ChatConnectionRecovery> recovery_;
     std::unique_ptr<ChatComposerSurface> surface_;
     std::unique_ptr<ChatApprovalStack> approvals_;
-    ChatAttachmentList attachmentList_;
-    std::vector<ChatAttachmentRow*> attachmentRows_;
-    std::string attachmentsShown_;
     std::unique_ptr<ChatDraftEditor> draft_;
-    std::unique_ptr<ChatFileIntake> fileIntake_;
-    Gtk::MenuButton addFiles_;
-    Gtk::Label filesStatus_;
     Gtk::Box controls_{Gtk::Orientation::HORIZONTAL, 6};
     Gtk::Box webChip_{Gtk::Orientation::HORIZONTAL, 5};
     std::unique_ptr<ChatModelMenu> modelMenu_;

@@ -162,8 +162,7 @@ void PageArea::showLibraryPage(BrowserTab* tab) {
     }
     if (identity.empty()) return;
     if (ask)
-        libraryPage_ =
-            std::make_unique<ChatGPTSearchView>(state_, tab->chatGPTSearch(), &tab->chatGPTSearchFiles());
+        libraryPage_ = std::make_unique<ChatGPTSearchView>(state_, tab->chatGPTSearch());
     else
         libraryPage_ = makeLibraryPageView(tab->page.get(), state_, defaults_);
     if (!libraryPage_) return;

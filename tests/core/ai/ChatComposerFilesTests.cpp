@@ -15,7 +15,7 @@ namespace {
 
 std::string fileURI(const std::filesystem::path& path) { return "file://" + path.string(); }
 
-// A composer's files on their own (the ask page's): read on the worker, refusals in `error`, a
+// A composer's files on their own, outside any chat: read on the worker, refusals in `error`, a
 // stop or a clear drops what is still being read.
 TEST(ChatComposerFiles, FilesAreReadOnTheWorkerAndTheirRefusalsAndStopsLeaveWhatWasAttached) {
     test::TempDir folder;

@@ -15,6 +15,7 @@
 #include "gui/ai/ChatComposerSurface.h"
 #include "gui/ai/ChatDraftEditor.h"
 #include "gui/ai/ChatSendButton.h"
+#include "support/FileDrops.h"
 #include "support/KeyPress.h"
 #include "support/MainLoop.h"
 #include "support/ScreenCapture.h"
@@ -229,18 +230,11 @@ TEST_F(ChatComposerTest, DroppedFilesGoToTheHostOnlyWhileTheFieldTakesThem) {
     EXPECT_TRUE(gdk_content_formats_contain_gtype(gtk_drop_target_get_formats(target), GDK_TYPE_FILE_LIST));
     std::vector<std::vector<std::string>> received;
     auto drop = [&] {
-        GFile* files[] = {g_file_new_for_path("/tmp/report.pdf"),
-                          g_file_new_for_uri("sftp://host/notes.txt")};
-        GSList* list = g_slist_append(g_slist_append(nullptr, files[0]), files[1]);
-        GValue value = G_VALUE_INIT;
-        g_value_init(&value, GDK_TYPE_FILE_LIST);
-        g_value_set_boxed(&value, list);
-        gboolean taken = FALSE;
-        g_signal_emit_by_name(target, "drop", &value, 10.0, 10.0, &taken);
-        g_value_unset(&value);
-        g_slist_free(list);
+        std::vector<GFile*> files{g_file_new_for_path("/tmp/report.pdf"),
+                                  g_file_new_for_uri("sftp://host/notes.txt")};
+        const bool taken = test::dropFileList(target, files);
         for (auto* file : files) g_object_unref(file);
-        return taken == TRUE;
+        return taken;
     };
     // Without a taker the drop isn't taken.
     EXPECT_FALSE(drop());

@@ -7,9 +7,7 @@
 #include "AskPageFixture.h"
 #include "core/ai/AIAccounts.h"
 #include "core/ai/ChatAnswerTask.h"
-#include "core/ai/ChatComposerFiles.h"
 #include "core/ai/ChatGPTAnswerLoop.h"
-#include "core/ai/ChatGPTEndpoints.h"
 #include "core/ai/ChatSession.h"
 #include "core/app/Appearance.h"
 #include "core/base/AtomicFile.h"
@@ -26,9 +24,9 @@
 #include "gui/page/ShellPageFixture.h"
 #include "gui/windows/WindowRootView.h"
 #include "support/EncodedPictures.h"
-#include "support/FakeChatGPTAuth.h"
 #include "support/FakeChatProviders.h"
 #include "support/FakeResponsesService.h"
+#include "support/FileDrops.h"
 #include "support/ManualClock.h"
 #include "support/WindowPicture.h"
 
@@ -1551,159 +1549,104 @@ TEST_F(ChatGPTSearchViewTest, TheConnectionPanelsCardHoldsItsPrivacyNoteAtEveryW
     }
 }
 
-// The ask page's composer takes files as the side chat's does, and the real ChatGPT client sends
-// them to a fake of the Responses API on 127.0.0.1.
-class AskPageFilesTest : public AskPageTest {
-protected:
-    void TearDown() override {
-        if (view_) view_->session().stop(ChatSession::stoppedMessage);
-        api.release();
-        AskPageTest::TearDown();
+// Every drop target in `root` that would take a file list, the field's own among them.
+void fileDropTargets(Gtk::Widget& root, std::vector<GtkDropTarget*>& found) {
+    GListModel* controllers = gtk_widget_observe_controllers(root.gobj());
+    for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
+        auto controller = GObjectRef<GObject>::adopt(G_OBJECT(g_list_model_get_item(controllers, i)));
+        if (GTK_IS_DROP_TARGET(controller.get()) &&
+            gdk_content_formats_contain_gtype(gtk_drop_target_get_formats(GTK_DROP_TARGET(controller.get())),
+                                              GDK_TYPE_FILE_LIST))
+            found.push_back(GTK_DROP_TARGET(controller.get()));
     }
-    // Signs ChatGPT in through its authorization server with one model, listed with `inputs`.
-    void connectChatGPT(const char* inputs) {
-        api.setModels(
-            std::string(R"({"data":[{"slug":"gpt-files","display_name":"GPT Files","visibility":"list",)") +
-            R"("input_modalities":)" + inputs + "}]}");
-        defaults.setString(ChatGPTEndpoints::authOriginKey, auth.origin());
-        defaults.setString(ChatGPTEndpoints::apiOriginKey, api.origin());
-        app.openChatGPTSignInPage = [&](const std::string& url) { return auth.browse(url); };
-        ChatGPTAccount& account = app.chatGPTAccount();
-        account.connect();
-        ASSERT_TRUE(runMainLoopUntil(
-            [&] {
-                background.runAll();
-                return account.connected.get() && !account.models->empty() && !account.checkingModels.get();
-            },
-            60));
-        ASSERT_EQ(account.selectedModelID.get(), std::string("gpt-files"));
-    }
-    void type(ChatGPTSearchView& view, const std::string& text) {
-        view.draftEditor().textView().get_buffer()->set_text(text);
-    }
-    ChatGPTSearchView* open() {
-        view_ = openAsk();
-        return view_;
-    }
-    // Waits for the files being read.
-    bool read(ChatGPTSearchView& view) {
-        return runMainLoopUntil([&] {
-            background.runAll();
-            return !view.files().importing.get();
-        });
-    }
-    std::filesystem::path write(const char* name, const std::string& bytes) {
-        const std::filesystem::path path = folder / name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
-    static std::string uri(const std::filesystem::path& path) {
-        GCharHandle text(g_filename_to_uri(path.c_str(), nullptr, nullptr));
-        return text.get();
-    }
-
-    FakeChatGPTAuth auth;
-    FakeResponsesService api;
-    ChatGPTSearchView* view_ = nullptr;
-};
-
-TEST_F(AskPageFilesTest, ChosenFilesAndAPictureReachAnImageCapableChatGPTModelAndLeaveTheComposer) {
-    connectChatGPT(R"(["text","image"])");
-    ChatGPTSearchView* view = open();
-    ASSERT_TRUE(view);
-    EXPECT_TRUE(view->addFilesButton().get_visible());
-    EXPECT_FALSE(view->attachmentList().get_visible());
-    const auto picture = write("otter.png", encodedPicture(40, 30));
-    const auto notes = write("notes.txt", "otters keep a favourite stone in a pouch under their arm");
-    // The chooser answers with the toolkit's own file objects.
-    auto chosen = GObjectRef<GListStore>::adopt(g_list_store_new(G_TYPE_FILE));
-    for (const auto& path : {picture, notes}) {
-        auto file = GObjectRef<GFile>::adopt(g_file_new_for_path(path.c_str()));
-        g_list_store_append(chosen.get(), file.get());
-    }
-    view->attachChosenFiles(Glib::wrap(G_LIST_MODEL(g_object_ref(chosen.get()))));
-    EXPECT_TRUE(view->files().importing.get());
-    EXPECT_EQ(view->filesStatus().get_text(), "reading files\u2026");
-    EXPECT_FALSE(view->sendButton().get_sensitive());
-    ASSERT_TRUE(read(*view));
-    EXPECT_FALSE(view->files().error.get()) << view->files().error.get().value_or("");
-    ASSERT_EQ(view->files().images->size(), 1u);
-    ASSERT_EQ(view->files().documents->size(), 1u);
-    // The composer lists both, the picture with its thumbnail.
-    ASSERT_TRUE(runMainLoopUntil([&] { return view->attachmentRows().size() == 2; }));
-    EXPECT_TRUE(view->attachmentList().get_visible());
-    EXPECT_FALSE(view->filesStatus().get_visible());
-    screenshotIfAsked("ask-page-files");
-
-    api.script({200,
-                "text/event-stream",
-                {},
-                FakeResponsesService::textDelta("A stone.") + FakeResponsesService::completed("A stone.")});
-    type(*view, "what does the otter keep?");
-    view->submitDraft();
-    ChatSession& session = view->session();
-    ASSERT_FALSE(session.turns->empty());
-    EXPECT_EQ(session.turns.get().back().images.size(), 1u);
-    // The files went with the question: the composer is empty for the next one.
-    EXPECT_TRUE(view->files().empty());
-    ASSERT_TRUE(runMainLoopUntil([&] { return view->attachmentRows().empty(); }));
-    ASSERT_TRUE(runMainLoopUntil(
-        [&] { return !session.searching.get() && session.turns.get().back().complete; }, 60));
-    auto received = api.received();
-    ASSERT_EQ(received.size(), 1u);
-    EXPECT_EQ(received[0].body["model"], JsonValue("gpt-files"));
-    const std::string sent = writeJson(received[0].body);
-    EXPECT_NE(sent.find("\"input_image\""), std::string::npos);
-    // The picture goes re-encoded as a JPEG data address (the writer escapes its slashes).
-    EXPECT_NE(sent.find(R"("image_url":"data:image\/jpeg;base64,)"), std::string::npos);
-    EXPECT_NE(sent.find("a favourite stone in a pouch"), std::string::npos);
+    g_object_unref(controllers);
+    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling())
+        fileDropTargets(*child, found);
 }
 
-TEST_F(AskPageFilesTest, FilesAreCheckedAsInTheSideChatAndARefusalLeavesTheComposerAsItWas) {
-    connectChatGPT(R"(["text"])");
-    ChatGPTSearchView* view = open();
+// The ask page's questions are text: a file list or a picture, pasted into the field or dropped on
+// the composer, attaches nothing, leaves the question as it was and sends no attachment.
+TEST_F(ChatGPTSearchViewTest, FilesAndPicturesPastedOrDroppedOnTheComposerAreNotTaken) {
+    auto* view = openAsk();
     ASSERT_TRUE(view);
-    const auto picture = write("otter.png", encodedPicture(40, 30));
-    const auto notes = write("notes.txt", "otters hold hands");
-    const auto binary = write("tool.docx", "PK\x03\x04");
-    std::filesystem::create_directory(folder / "a folder");
+    connectFake(view->session());
+    const std::filesystem::path notes = folder / "notes.txt";
+    std::ofstream(notes) << "otters keep a favourite stone in a pouch under their arm";
+    const std::filesystem::path picture = folder / "otter.png";
+    std::ofstream(picture, std::ios::binary) << encodedPicture(40, 30);
+    GdkClipboard* clipboard = gtk_widget_get_clipboard(GTK_WIDGET(view->draftEditor().textView().gobj()));
+    auto paste = [&](GdkContentProvider* provider) {
+        gdk_clipboard_set_content(clipboard, provider);
+        g_object_unref(provider);
+        g_signal_emit_by_name(view->draftEditor().textView().gobj(), "paste-clipboard");
+    };
+    auto drop = [&](const std::vector<std::filesystem::path>& paths) {
+        std::vector<GtkDropTarget*> targets;
+        fileDropTargets(*view, targets);
+        EXPECT_FALSE(targets.empty());
+        std::vector<GFile*> files;
+        for (const auto& path : paths) files.push_back(g_file_new_for_path(path.c_str()));
+        for (auto* target : targets) EXPECT_FALSE(dropFileList(target, files));
+        for (auto* file : files) g_object_unref(file);
+    };
     struct Case {
-        std::vector<std::string> uris;
-        const char* error;
+        const char* name;
+        std::function<void()> offer;
     };
     const Case cases[] = {
-        {{uri(picture)}, "choose an image-capable ChatGPT model before attaching images."},
-        {{uri(notes), uri(picture)}, "choose an image-capable ChatGPT model before attaching images."},
-        {{uri(notes), uri(notes), uri(notes), uri(notes), uri(notes)}, "attach up to 4 files."},
-        {{uri(binary)}, "unsupported file. attach an image, PDF, plain text or code file."},
-        {{uri(folder / "a folder")}, "each attachment must be a regular file no larger than 10 MB."},
-        {{"https://example.com/notes.txt"}, "attach a local file."},
+        {"pasted file list",
+         [&] {
+             GSList* list = nullptr;
+             for (const auto& path : {notes, picture})
+                 list = g_slist_append(list, g_file_new_for_path(path.c_str()));
+             paste(gdk_content_provider_new_typed(GDK_TYPE_FILE_LIST, list));
+             g_slist_free_full(list, g_object_unref);
+         }},
+        {"pasted picture",
+         [&] {
+             std::string pixels(20 * 20 * 4, '\x80');
+             GLibHandle<GBytes, g_bytes_unref> bytes(g_bytes_new(pixels.data(), pixels.size()));
+             auto texture = GObjectRef<GdkTexture>::adopt(
+                 gdk_memory_texture_new(20, 20, GDK_MEMORY_R8G8B8A8, bytes.get(), 20 * 4));
+             paste(gdk_content_provider_new_typed(GDK_TYPE_TEXTURE, texture.get()));
+         }},
+        {"dropped file list",
+         [&] {
+             drop({notes, picture});
+         }},
+        {"dropped picture", [&] { drop({picture}); }},
     };
+    const std::string question = "what does the otter keep?";
     for (const auto& c : cases) {
-        // A drop on the composer and a paste into its field are taken alike.
-        for (bool paste : {false, true}) {
-            if (paste)
-                view->draftEditor().takeFiles(c.uris);
-            else
-                EXPECT_TRUE(view->dropFiles(c.uris));
-            ASSERT_TRUE(read(*view));
-            EXPECT_EQ(view->files().error.get().value_or(""), c.error) << c.uris.front();
-            ASSERT_TRUE(runMainLoopUntil([&] { return view->filesStatus().get_text() == c.error; }));
-            EXPECT_TRUE(view->filesStatus().get_visible());
-            EXPECT_TRUE(view->files().empty()) << c.uris.front();
-            EXPECT_TRUE(view->attachmentRows().empty());
+        type(*view, question);
+        c.offer();
+        // Let a clipboard read or a picture's write finish, had the field started one.
+        for (int i = 0; i < 20; ++i) {
+            background.runAll();
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
         }
+        EXPECT_EQ(view->draftEditor().text(), question) << c.name;
+        EXPECT_EQ(view->session().draft.get(), question) << c.name;
+        EXPECT_TRUE(view->sendButton().get_sensitive()) << c.name;
     }
-    // A readable file is taken and the error goes; its cross takes it away again.
-    view->attachFiles({uri(notes)});
-    ASSERT_TRUE(read(*view));
-    EXPECT_FALSE(view->files().error.get());
-    ASSERT_TRUE(runMainLoopUntil([&] { return view->attachmentRows().size() == 1; }));
-    EXPECT_FALSE(view->filesStatus().get_visible());
-    press(view->attachmentRows()[0]->removeButton());
-    EXPECT_TRUE(view->files().empty());
-    ASSERT_TRUE(runMainLoopUntil([&] { return view->attachmentRows().empty(); }));
-    EXPECT_FALSE(view->attachmentList().get_visible());
+    press(view->sendButton());
+    ASSERT_EQ(chatGPT.requests.size(), 1u);
+    const ChatGPTAnswerRequest& sent = chatGPT.last().request;
+    EXPECT_TRUE(sent.images.empty());
+    ASSERT_FALSE(sent.input.empty());
+    for (const auto& message : sent.input) {
+        const std::string text = writeJson(message.content);
+        EXPECT_EQ(text.find("favourite stone"), std::string::npos) << text;
+        EXPECT_EQ(text.find("notes.txt"), std::string::npos) << text;
+        EXPECT_EQ(text.find("otter.png"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Untrusted attached files"), std::string::npos) << text;
+    }
+    const ChatTurn& turn = view->session().turns.get().back();
+    EXPECT_EQ(turn.query, question);
+    EXPECT_TRUE(turn.images.empty());
+    EXPECT_FALSE(turn.documents.has_value());
+    chatGPT.finish("A stone.");
 }
 
 }  // namespace
