@@ -1,0 +1,147 @@
+// A 100 MB download from a loopback server in a real web view, timed from the moment the server
+// handed its last byte to the socket: until the engine reports the transfer finished (the
+// engine's own floor: it writes out and renames its file first), and until the file is in its
+// place in the downloads folder. Goal for the program's own part, from the engine's report to the
+// file in place (a rename on the background queue): under 50 ms.
+#include <benchmark/benchmark.h>
+#include <gtk/gtk.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+
+#include "core/downloads/DownloadManager.h"
+#include "core/tabs/BrowserTab.h"
+#include "platform/GLibMainQueue.h"
+#include "platform/SystemClock.h"
+#include "platform/ThreadBackgroundQueue.h"
+#include "support/FakeDownloads.h"
+#include "support/FakeTabHost.h"
+#include "support/LoopbackServer.h"
+#include "support/MainLoop.h"
+#include "support/TempDir.h"
+#include "web/WebKitDataStore.h"
+#include "web/WebKitPage.h"
+
+namespace {
+
+using namespace mirl;
+using Instant = std::chrono::steady_clock::time_point;
+
+constexpr std::size_t fileSize = 100'000'000;
+constexpr std::size_t chunkSize = 256 * 1024;
+
+double millisecondsBetween(Instant from, Instant to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// One profile's tab in a shown window, its downloads kept by a manager of their own.
+struct DownloadPlace {
+    test::TempDir folder;
+    std::filesystem::path saved = folder / "Downloads";
+    SystemClock clock;
+    GLibMainQueue queue;
+    ThreadBackgroundQueue background;
+    WebKitPageFactory factory{background, queue};
+    WebKitDataStores stores{folder / "data", folder / "caches"};
+    test::FakeTabHost host{factory, stores, clock};
+    test::FakeDownloadHost downloadHost;
+    std::shared_ptr<test::FakeDownloadWindow> downloadWindow;
+    DownloadManager manager{queue, clock, background};
+    std::shared_ptr<BrowserTab> tab;
+    GtkWidget* window = nullptr;
+    test::LoopbackServer server;
+    std::string body = std::string(fileSize, 'm');
+    std::atomic<std::int64_t> lastByte{0};
+
+    DownloadPlace() {
+        std::filesystem::create_directories(saved);
+        Profile profile;
+        host.profiles[profile.id] = profile;
+        host.selectedProfile = profile.id;
+        server.server.Get("/page", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<html><head><title>page</title></head><body>page</body></html>", "text/html");
+        });
+        server.server.Get("/file", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Content-Disposition", "attachment; filename=\"big.bin\"");
+            res.set_content_provider(fileSize, "application/octet-stream",
+                                     [this](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                         auto count = std::min({length, chunkSize, fileSize - offset});
+                                         if (!sink.write(body.data() + offset, count)) return false;
+                                         if (offset + count == fileSize)
+                                             lastByte =
+                                                 std::chrono::steady_clock::now().time_since_epoch().count();
+                                         return true;
+                                     });
+        });
+        server.start();
+        window = gtk_window_new();
+        gtk_window_present(GTK_WINDOW(window));
+        tab = BrowserTab::make(SavedTab{}, profile.id, host, clock, queue);
+        host.members.insert(tab.get());
+        downloadHost.profiles[profile.id] = false;
+        downloadHost.asks = false;
+        downloadWindow = std::make_shared<test::FakeDownloadWindow>(queue, profile.id);
+        downloadWindow->id = host.windowID();
+        downloadHost.windows.push_back(downloadWindow);
+        manager.host = &downloadHost;
+        manager.setup(folder / "mirl");
+        manager.destinationChooser = [this](DownloadItem& item, auto answer) { answer(saved / item.name); };
+        host.downloads = &manager;
+        tab->load(*Url::parse(server.url("/page")));
+        gtk_window_set_child(GTK_WINDOW(window), static_cast<WebKitPage*>(tab->webView())->widget());
+        test::runMainLoopUntil([&] { return tab->title.get() == "page" && !tab->loading; });
+        downloadWindow->page = tab->existingWebView();
+    }
+
+    ~DownloadPlace() {
+        host.downloads = nullptr;
+        host.members.clear();
+        tab.reset();
+        gtk_window_destroy(GTK_WINDOW(window));
+    }
+
+    Instant lastByteSent() const { return Instant(Instant::duration(lastByte.load())); }
+};
+
+void BM_DownloadLastByteToFileInPlace(benchmark::State& state) {
+    DownloadPlace place;
+    std::vector<double> toEngine, toPlace, afterEngine;
+    for (auto _ : state) {
+        std::filesystem::remove(place.saved / "big.bin");
+        place.lastByte = 0;
+        const auto before = place.manager.items().size();
+        place.tab->load(*Url::parse(place.server.url("/file")));
+        if (!test::runMainLoopUntil([&] { return place.manager.items().size() > before; })) {
+            state.SkipWithError("the download didn’t start");
+            return;
+        }
+        auto item = place.manager.items().front();
+        std::optional<Instant> engineDone;
+        bool settled = test::runMainLoopUntil([&] {
+            if (!engineDone && item->transferComplete) engineDone = std::chrono::steady_clock::now();
+            return item->finished || (item->error && !item->isActive());
+        });
+        const auto inPlace = std::chrono::steady_clock::now();
+        if (!settled || !item->finished || std::filesystem::file_size(place.saved / "big.bin") != fileSize) {
+            state.SkipWithError("the download failed");
+            return;
+        }
+        const auto last = place.lastByteSent();
+        toEngine.push_back(millisecondsBetween(last, engineDone.value_or(inPlace)));
+        toPlace.push_back(millisecondsBetween(last, inPlace));
+        afterEngine.push_back(millisecondsBetween(engineDone.value_or(inPlace), inPlace));
+        state.SetIterationTime(toPlace.back() / 1000.0);
+        place.manager.remove(*item);
+    }
+    auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values.empty() ? 0.0 : values[values.size() / 2];
+    };
+    state.counters["engine_finished_ms"] = median(toEngine);
+    state.counters["in_place_ms"] = median(toPlace);
+    state.counters["after_engine_ms"] = median(afterEngine);
+}
+BENCHMARK(BM_DownloadLastByteToFileInPlace)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
