@@ -1059,8 +1059,25 @@ TEST_F(TabGroupViewsTest, AClickOnTheListsEmptyBackgroundEndsTheMultiSelection) 
     // Below the last row the list is empty.
     const double below = list().layout().layout.totalHeight() + 12 - list().get_vadjustment()->get_value();
     ASSERT_LT(below + 20, list().get_height());
-    Pointer::move(Pointer::at(list(), list().get_width() / 2.0, below));
-    Pointer::settle();
+    // The press goes only once the list itself saw the pointer there: on a busy machine the
+    // window manager may still be framing or moving the window when its place on the screen is
+    // read, and a press aimed by that lands on the last row instead.
+    std::optional<std::pair<double, double>> seen;
+    auto motion = Gtk::EventControllerMotion::create();
+    motion->signal_motion().connect([&](double x, double y) { seen = {x, y}; });
+    list().add_controller(motion);
+    auto there = [&] {
+        return seen && std::abs(seen->first - list().get_width() / 2.0) < 2 &&
+               std::abs(seen->second - below) < 2;
+    };
+    for (int step = 0; step < 20 && !there(); ++step) {
+        seen.reset();
+        Pointer::move(Pointer::at(list(), list().get_width() / 2.0, below + (step % 2)));
+        Pointer::settle();
+        test::runMainLoopUntil([&] { return seen.has_value(); }, 2);
+    }
+    list().remove_controller(motion);
+    ASSERT_TRUE(there()) << "the list saw the pointer at " << (seen ? seen->second : -1) << ", not " << below;
     Pointer::click();
     EXPECT_TRUE(test::runMainLoopUntil([&] { return state->tabList.selectedTabIDs.get().empty(); }, 10));
 }
