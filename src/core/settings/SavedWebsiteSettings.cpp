@@ -5,11 +5,11 @@
 #include "core/base/SiteOriginKey.h"
 #include "core/base/UrlValue.h"
 #include "core/model/Profile.h"
+#include "core/privacy/window/DataClearing.h"
 #include "core/profiles/ProfileRuntime.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
-#include "core/windows/DataClearing.h"
 
 namespace mirl {
 

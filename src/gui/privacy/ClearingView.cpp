@@ -6,8 +6,8 @@
 
 #include "core/base/Clock.h"
 #include "core/privacy/BrowsingDataClearing.h"
+#include "core/privacy/window/DataClearing.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/DataClearing.h"
 #include "core/windows/WindowContext.h"
 #include "gui/app/DestructiveAlert.h"
 #include "gui/sites/TarnveldIcon.h"

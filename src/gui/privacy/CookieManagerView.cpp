@@ -11,7 +11,7 @@
 #include <ctime>
 
 #include "core/model/BrowserPage.h"
-#include "core/windows/CookieManagerModel.h"
+#include "core/privacy/window/CookieManagerModel.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 #include "core/windows/WindowCoordinator.h"

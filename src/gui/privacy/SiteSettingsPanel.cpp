@@ -3,9 +3,9 @@
 #include <gdkmm/rectangle.h>
 #include <gtk/gtk.h>
 
+#include "core/privacy/window/SiteSettingsSession.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
-#include "core/windows/SiteSettingsSession.h"
 #include "gui/privacy/SiteSettingsView.h"
 #include "gui/sites/TarnveldIcon.h"
 

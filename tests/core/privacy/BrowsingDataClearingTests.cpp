@@ -8,7 +8,7 @@
 #include "core/model/Visit.h"
 #include "core/omnibar/WonderbarChoices.h"
 #include "core/privacy/BrowsingDataClearing.h"
-#include "core/windows/DataClearing.h"
+#include "core/privacy/window/DataClearing.h"
 #include "core/profiles/ProfileRuntime.h"
 #include "core/sites/FaviconService.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/privacy/CookieList.h"
-#include "core/windows/CookieManagerModel.h"
+#include "core/privacy/window/CookieManagerModel.h"
 #include "support/WindowFixture.h"
 
 namespace mirl::test {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/windows/CookieManagerModel.h"
+#include "core/privacy/window/CookieManagerModel.h"
 #include "core/profiles/ProfileRuntime.h"
 #include "gui/app/DestructiveAlert.h"
 #include "gui/library/AboutPage.h"

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "core/app/Appearance.h"
+#include "core/privacy/window/SiteSettingsSession.h"
 #include "core/tabs/WebNotifications.h"
-#include "core/windows/SiteSettingsSession.h"
 #include "gui/page/PageArea.h"
 #include "gui/page/ShellPageFixture.h"
 #include "gui/privacy/SiteControls.h"

@@ -3,7 +3,7 @@
 #include <set>
 
 #include "core/privacy/BrowsingDataClearing.h"
-#include "core/windows/DataClearing.h"
+#include "core/privacy/window/DataClearing.h"
 #include "core/profiles/ProfileRuntime.h"
 #include "support/LoopbackServer.h"
 #include "support/WebApplication.h"

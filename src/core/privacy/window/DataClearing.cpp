@@ -1,4 +1,4 @@
-#include "core/windows/DataClearing.h"
+#include "core/privacy/window/DataClearing.h"
 
 #include <memory>
 #include <utility>

@@ -1,13 +1,13 @@
-#include "core/windows/SiteSettingsSession.h"
+#include "core/privacy/window/SiteSettingsSession.h"
 
 #include "core/base/SiteOriginKey.h"
 #include "core/privacy/SiteSettingsRules.h"
+#include "core/privacy/window/DataClearing.h"
 #include "core/profiles/ProfileRuntime.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/web/WebsiteDataStore.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
-#include "core/windows/DataClearing.h"
 
 namespace mirl {
 

@@ -1,13 +1,13 @@
-#include "core/windows/CookieManagerModel.h"
+#include "core/privacy/window/CookieManagerModel.h"
 
 #include "core/base/BackgroundQueue.h"
 #include "core/base/MainQueue.h"
 #include "core/base/Text.h"
+#include "core/privacy/window/DataClearing.h"
 #include "core/profiles/ProfileRuntime.h"
 #include "core/web/WebsiteDataStore.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
-#include "core/windows/DataClearing.h"
 
 namespace mirl {
 

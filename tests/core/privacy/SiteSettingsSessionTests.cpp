@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/windows/SiteSettingsSession.h"
+#include "core/privacy/window/SiteSettingsSession.h"
 #include "support/WindowFixture.h"
 
 using namespace mirl;
