@@ -14,12 +14,12 @@ cmake_minimum_required(VERSION 3.25)
 # core/windows: the feature's controllers that work on a window, kept beside the feature's
 # rules, which stay below the window.
 set(core_folders
-    base network passwords start model sync media ai search sites weather web downloads updates
+    base network model passwords start sync media ai search sites weather web downloads updates
     privacy session ui extensions profiles omnibar library import tabs sidebar windows
     omnibar/window library/window privacy/window monitor settings onboarding app)
 set(uses_base "")
 set(uses_network "")
-set(uses_passwords "")
+set(uses_passwords model)
 set(uses_start model profiles ui windows)
 set(uses_sync model network)
 set(uses_media network sites tabs)

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "core/windows/PasswordSavePrompt.h"
+#include "core/passwords/PasswordSavePrompt.h"
 
 namespace mirl {
 

@@ -3,6 +3,7 @@
 #include <glibmm/main.h>
 
 #include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowPasswordSaving.h"
 #include "gui/ui/ViewUpdate.h"
 #include "gui/windows/PasswordPromptCard.h"
 
@@ -34,7 +35,7 @@ void PasswordPromptLayer::update() {
         card_.reset();
     }
     if (offer) {
-        card_ = std::make_unique<PasswordPromptCard>(std::make_unique<PasswordSavePrompt>(state_, *offer, vault_, owner_));
+        card_ = std::make_unique<PasswordPromptCard>(makePasswordSavePrompt(state_, *offer, vault_, owner_));
         card_->set_parent(*this);
     }
     queue_resize();

@@ -2,7 +2,7 @@
 #include <gtkmm.h>
 #include <gtkmm/init.h>
 
-
+#include "core/windows/WindowPasswordSaving.h"
 #include "gui/windows/PasswordPromptCard.h"
 #include "support/FakePasswordSaving.h"
 #include "support/MainLoop.h"
@@ -31,7 +31,7 @@ protected:
     ~PasswordPromptCardTest() override { gtkWindow.set_visible(false); }
 
     PasswordPromptCard& show() {
-        card = Gtk::make_managed<PasswordPromptCard>(std::make_unique<PasswordSavePrompt>(*window, offer, vault, owner));
+        card = Gtk::make_managed<PasswordPromptCard>(makePasswordSavePrompt(*window, offer, vault, owner));
         overlay.add_overlay(*card);
         gtkWindow.present();
         runMainLoopUntil([this] { return card->get_mapped() && card->get_width() > 0; }, 30);

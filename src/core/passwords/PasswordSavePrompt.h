@@ -1,25 +1,42 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "core/base/Lifetime.h"
 #include "core/base/Published.h"
+#include "core/base/Uuid.h"
+#include "core/passwords/PasswordFillState.h"
 #include "core/passwords/PasswordOffer.h"
 #include "core/passwords/PasswordSaving.h"
 
 namespace mirl {
 
 class AuthenticationContext;
-class BrowserWindowState;
+struct Profile;
 
 // The prompt of one pending password offer of a window: save the login (or update the one the
 // profile holds for the same site and user name) after the owner's check, not now, or never for
 // the site. A new offer gets a new prompt. Leaving calls a running check off.
 class PasswordSavePrompt {
 public:
-    PasswordSavePrompt(BrowserWindowState& window, PasswordOffer offer, PasswordSaving& vault,
-                       OwnerAuthentication& owner);
+    // What the prompt uses of its window (makePasswordSavePrompt, core/windows, wires a window's).
+    struct Hooks {
+        // The window's offers; the prompt ends the pending save offer when it is done with it.
+        PasswordFillState& offers;
+        // The application's profile of an id; none once it has gone.
+        std::function<const Profile*(const Uuid&)> profile;
+        std::function<Uuid()> selectedProfileID;
+        // The setting that lets the browser save passwords at all.
+        std::function<bool()> savePasswords;
+        // Never offers again for the offer's site.
+        std::function<void(const PasswordOffer&)> neverForSite;
+        // Shows an error in the window.
+        std::function<void(const std::string&)> showError;
+    };
+
+    PasswordSavePrompt(Hooks hooks, PasswordOffer offer, PasswordSaving& vault, OwnerAuthentication& owner);
     ~PasswordSavePrompt();
     PasswordSavePrompt(const PasswordSavePrompt&) = delete;
     PasswordSavePrompt& operator=(const PasswordSavePrompt&) = delete;
@@ -54,7 +71,7 @@ private:
     void fail();
     void finish();
 
-    BrowserWindowState& window_;
+    Hooks hooks_;
     PasswordOffer offer_;
     PasswordSaving& vault_;
     OwnerAuthentication& owner_;

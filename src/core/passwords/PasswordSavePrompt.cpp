@@ -1,14 +1,13 @@
-#include "core/windows/PasswordSavePrompt.h"
+#include "core/passwords/PasswordSavePrompt.h"
 
+#include "core/model/Profile.h"
 #include "core/passwords/AuthenticationContext.h"
-#include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
 
 namespace mirl {
 
-PasswordSavePrompt::PasswordSavePrompt(BrowserWindowState& window, PasswordOffer offer, PasswordSaving& vault,
+PasswordSavePrompt::PasswordSavePrompt(Hooks hooks, PasswordOffer offer, PasswordSaving& vault,
                                        OwnerAuthentication& owner)
-    : window_(window), offer_(std::move(offer)), vault_(vault), owner_(owner) {}
+    : hooks_(std::move(hooks)), offer_(std::move(offer)), vault_(vault), owner_(owner) {}
 
 PasswordSavePrompt::~PasswordSavePrompt() {
     lifetime_.end();
@@ -26,7 +25,7 @@ std::string PasswordSavePrompt::primaryTitle() const {
 }
 
 std::string PasswordSavePrompt::storageSentence() const {
-    const Profile* profile = window_.application.profile(offer_.profileID);
+    const Profile* profile = hooks_.profile(offer_.profileID);
     return "save after signing in successfully. stored in the local login keyring for " +
            (profile ? profile->name : std::string()) + ".";
 }
@@ -39,22 +38,22 @@ void PasswordSavePrompt::appear() {
 }
 
 void PasswordSavePrompt::dismiss() {
-    window_.passwords.passwordOffer = std::nullopt;
+    hooks_.offers.passwordOffer = std::nullopt;
 }
 
 void PasswordSavePrompt::neverForThisWebsite() {
     if (saving.get()) return;
-    window_.neverSavePasswords(offer_);
+    hooks_.neverForSite(offer_);
 }
 
 bool PasswordSavePrompt::stillWanted(bool afterCheck) const {
-    if (window_.selectedProfileID.get() != offer_.profileID) return false;
-    const Profile* profile = window_.application.profile(offer_.profileID);
+    if (hooks_.selectedProfileID() != offer_.profileID) return false;
+    const Profile* profile = hooks_.profile(offer_.profileID);
     if (!profile || profile->privateMode) return false;
-    const auto& pending = window_.passwords.passwordOffer.get();
+    const auto& pending = hooks_.offers.passwordOffer.get();
     if (!pending || pending->id != offer_.id) return false;
     if (!afterCheck) return true;
-    if (!window_.application.preferences().savePasswords) return false;
+    if (!hooks_.savePasswords()) return false;
     if (profile->siteSettings) {
         auto site = profile->siteSettings->find(offer_.origin);
         if (site != profile->siteSettings->end() && site->second.savePasswords == false) return false;
@@ -119,15 +118,15 @@ void PasswordSavePrompt::store(PasswordOffer record) {
             fail();
             return finish();
         }
-        const auto& pending = window_.passwords.passwordOffer.get();
+        const auto& pending = hooks_.offers.passwordOffer.get();
         finish();
-        if (pending && pending->id == offer_.id) window_.passwords.passwordOffer = std::nullopt;
+        if (pending && pending->id == offer_.id) hooks_.offers.passwordOffer = std::nullopt;
     });
 }
 
 void PasswordSavePrompt::fail() {
     appear();
-    window_.error = std::string(failureText);
+    hooks_.showError(failureText);
 }
 
 void PasswordSavePrompt::finish() {

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <memory>
+
+#include "core/passwords/PasswordSavePrompt.h"
+
+namespace mirl {
+
+class BrowserWindowState;
+
+// The save prompt of a window's pending password offer, wired to the window's offers, its
+// selected profile and error, and the application's profiles and settings.
+std::unique_ptr<PasswordSavePrompt> makePasswordSavePrompt(BrowserWindowState& window, PasswordOffer offer,
+                                                           PasswordSaving& vault, OwnerAuthentication& owner);
+
+}  // namespace mirl
