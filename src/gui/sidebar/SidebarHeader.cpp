@@ -13,19 +13,19 @@
 #include "core/app/BrowserApplication.h"
 #include "core/sidebar/SidebarHeaderLayout.h"
 #include "core/tabs/BrowserTab.h"
+#include "core/tabs/window/BackForwardMenu.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
-#include "core/windows/HistoryMenu.h"
 #include "core/windows/ToolbarRules.h"
 #include "gui/page/SearchableMenu.h"
 #include "gui/sites/IconButton.h"
 #include "gui/sites/TarnveldIcon.h"
-#include "gui/tabs/HistoryMenu.h"
+#include "gui/tabs/BackForwardMenu.h"
+#include "gui/ui/SingleChildWidget.h"
+#include "gui/ui/TrailingFade.h"
 #include "gui/windows/AddressFeedback.h"
 #include "gui/windows/PerformanceIndicator.h"
 #include "gui/windows/WindowChrome.h"
-#include "gui/ui/SingleChildWidget.h"
-#include "gui/ui/TrailingFade.h"
 
 namespace mirl {
 
@@ -129,8 +129,8 @@ SidebarHeader::SidebarHeader(BrowserWindowState& window, UserDefaults* defaults)
         if (!tab) return;
         if (auto page = tab->existingWebView()) page->stop();
     }, defaults);
-    attachHistoryMenu(*back_, window_, true);
-    attachHistoryMenu(*forward_, window_, false);
+    attachBackForwardMenu(*back_, window_, true);
+    attachBackForwardMenu(*forward_, window_, false);
     for (auto* button : {back_.get(), forward_.get(), reload_.get(), stop_.get()}) {
         button->set_valign(Gtk::Align::CENTER);
         navigation_.append(*button);

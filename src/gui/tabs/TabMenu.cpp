@@ -9,9 +9,9 @@
 #include <string>
 
 #include "core/tabs/BrowserTab.h"
+#include "core/tabs/window/TabMenuModel.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
-#include "core/windows/TabMenuModel.h"
 #include "gui/page/SearchableMenu.h"
 #include "gui/tabs/TabTextEditor.h"
 #include "gui/ui/WidgetLifetime.h"

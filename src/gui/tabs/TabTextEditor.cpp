@@ -6,8 +6,8 @@
 #include <memory>
 #include <utility>
 
+#include "core/tabs/window/TabTextPrompt.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/TabTextPrompt.h"
 #include "core/windows/WindowContext.h"
 #include "core/windows/WindowCoordinator.h"
 #include "gui/sites/TarnveldIcon.h"

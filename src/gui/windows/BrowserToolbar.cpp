@@ -6,12 +6,12 @@
 #include "core/app/BrowserApplication.h"
 #include "core/model/BrowserPage.h"
 #include "core/tabs/BrowserTab.h"
+#include "core/tabs/window/BackForwardMenu.h"
 #include "core/ui/WindowSurface.h"
 #include "core/windows/BrowserWindowState.h"
-#include "core/windows/HistoryMenu.h"
 #include "gui/sites/IconButton.h"
 #include "gui/sites/TarnveldIcon.h"
-#include "gui/tabs/HistoryMenu.h"
+#include "gui/tabs/BackForwardMenu.h"
 #include "gui/windows/AddressFeedback.h"
 #include "gui/windows/ContentStyles.h"
 #include "gui/windows/PerformanceIndicator.h"
@@ -58,8 +58,8 @@ BrowserToolbar::BrowserToolbar(BrowserWindowState& state, UserDefaults* defaults
                                              if (auto* page = tab->webView()) page->stop();
                                          },
                                          defaults);
-    attachHistoryMenu(*back_, state_, true);
-    attachHistoryMenu(*forward_, state_, false);
+    attachBackForwardMenu(*back_, state_, true);
+    attachBackForwardMenu(*forward_, state_, false);
     auto* navigation = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
     navigation->append(*back_);
     navigation->append(*forward_);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/privacy/ContentBlocker.h"
-#include "core/windows/TabTextPrompt.h"
+#include "core/tabs/window/TabTextPrompt.h"
 #include "support/WindowFixture.h"
 
 namespace mirl::test {

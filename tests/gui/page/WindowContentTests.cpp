@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/monitor/ResourceMonitor.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/web/SplitLayout.h"
 #include "core/windows/BrowserWindowState.h"
@@ -20,22 +21,21 @@
 #include "gui/page/SearchableMenu.h"
 #include "gui/page/SplitDivider.h"
 #include "gui/page/WebViewHost.h"
-#include "gui/tabs/HistoryMenu.h"
+#include "gui/tabs/BackForwardMenu.h"
 #include "gui/windows/AddressFeedback.h"
 #include "gui/windows/BrowserNotificationToast.h"
 #include "gui/windows/BrowserToolbar.h"
-#include "core/monitor/ResourceMonitor.h"
 #include "gui/windows/PerformanceIndicator.h"
 #include "gui/windows/WindowChrome.h"
 #include "gui/windows/WindowRootView.h"
-#include "support/LoopbackServer.h"
 #include "support/GlyphInk.h"
+#include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
-#include "support/MenuModelItems.h"
-#include "support/WebApplication.h"
 #include "support/ManualClock.h"
 #include "support/ManualMainQueue.h"
+#include "support/MenuModelItems.h"
 #include "support/ScreenCapture.h"
+#include "support/WebApplication.h"
 #include "support/xinput/XPointer.h"
 #include "web/WebKitPage.h"
 
@@ -271,7 +271,7 @@ TEST_F(WindowContentTest, TheBackButtonIsLitUnderThePointerButNotWhileItsHistory
     EXPECT_FALSE(forward.has_css_class("hovered"));
 
     // Its history menu up, the button under the pointer is not lit; it is again once it went.
-    auto* menu = showHistoryMenu(back, *state, true);
+    auto* menu = showBackForwardMenu(back, *state, true);
     ASSERT_TRUE(menu);
     ASSERT_TRUE(test::runMainLoopUntil([&] { return menu->get_mapped(); }));
     EXPECT_TRUE(lit(back, false));

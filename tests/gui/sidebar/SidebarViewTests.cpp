@@ -33,7 +33,7 @@
 #include "gui/sidebar/TrayView.h"
 #include "gui/sites/ChromeSettings.h"
 #include "gui/sites/IconButton.h"
-#include "gui/tabs/HistoryMenu.h"
+#include "gui/tabs/BackForwardMenu.h"
 #include "gui/ui/MotionClock.h"
 #include "gui/updates/SoftwareUpdateCard.h"
 #include "gui/windows/MirlBrowserWindow.h"
@@ -1979,12 +1979,12 @@ TEST_F(SidebarViewTest, TheHeadersHistoryMenusListTheTabsPagesAndGoThere) {
         return test::runMainLoopUntil([&] { return button.get_width() > 0 && button.is_sensitive(); }, 30);
     };
     ASSERT_TRUE(ready(back));
-    auto menuOf = [](Gtk::Widget& button) -> HistoryMenuPopover* {
+    auto menuOf = [](Gtk::Widget& button) -> BackForwardMenuPopover* {
         for (auto* child = button.get_first_child(); child; child = child->get_next_sibling())
-            if (auto* menu = dynamic_cast<HistoryMenuPopover*>(child); menu && menu->get_mapped()) return menu;
+            if (auto* menu = dynamic_cast<BackForwardMenuPopover*>(child); menu && menu->get_mapped()) return menu;
         return nullptr;
     };
-    auto titles = [](const HistoryMenuPopover& menu) {
+    auto titles = [](const BackForwardMenuPopover& menu) {
         std::vector<std::string> out;
         for (const auto& destination : menu.destinations()) out.push_back(destination.title);
         return out;
@@ -1992,7 +1992,7 @@ TEST_F(SidebarViewTest, TheHeadersHistoryMenusListTheTabsPagesAndGoThere) {
     auto closed = [&](Gtk::Widget& button) {
         return test::runMainLoopUntil([&] { return menuOf(button) == nullptr; }, 30);
     };
-    HistoryMenuPopover* menu = nullptr;
+    BackForwardMenuPopover* menu = nullptr;
 
     // A right-click on back lists the pages behind, nearest first; Escape closes it unmoved.
     pointer.move(pointer.centreOf(back));

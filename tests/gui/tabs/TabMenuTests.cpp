@@ -6,14 +6,14 @@
 #include <cstdlib>
 #include <functional>
 
-#include "core/windows/HistoryMenu.h"
-#include "gui/tabs/HistoryMenu.h"
+#include "core/tabs/window/BackForwardMenu.h"
+#include "gui/tabs/BackForwardMenu.h"
 #include "gui/tabs/TabMenu.h"
 #include "support/MainLoop.h"
 #include "support/MenuModelItems.h"
 #include "support/ScreenCapture.h"
-#include "support/WindowPicture.h"
 #include "support/WindowFixture.h"
+#include "support/WindowPicture.h"
 
 namespace mirl::test {
 namespace {
@@ -130,7 +130,7 @@ TEST_F(TabMenuView, RenamingOpensTheEditorAndSavesTheName) {
 
 TEST_F(TabMenuView, TheHistoryButtonsExplainTheirMenu) {
     Gtk::Button back("back");
-    attachHistoryMenu(back, *window, true);
+    attachBackForwardMenu(back, *window, true);
     EXPECT_EQ(back.get_tooltip_text().raw(), historyButtonTexts(true).tooltip);
     EXPECT_EQ(historyButtonTexts(false).menuTitle, "forward history");
 }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/windows/HistoryMenu.h"
-#include "core/windows/TabTextPrompt.h"
+#include "core/tabs/window/BackForwardMenu.h"
+#include "core/tabs/window/TabTextPrompt.h"
 #include "support/FakeWindowCoordinator.h"
 #include "support/WebWindowFixture.h"
 

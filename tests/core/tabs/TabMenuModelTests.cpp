@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/windows/TabMenuModel.h"
+#include "core/tabs/window/TabMenuModel.h"
 #include "support/WindowFixture.h"
 
 namespace mirl::test {

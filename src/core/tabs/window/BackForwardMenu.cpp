@@ -1,4 +1,4 @@
-#include "core/windows/HistoryMenu.h"
+#include "core/tabs/window/BackForwardMenu.h"
 
 #include "core/base/Text.h"
 #include "core/omnibar/AddressRules.h"

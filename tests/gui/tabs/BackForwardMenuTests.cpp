@@ -1,5 +1,5 @@
-#include <gdk/gdkkeysyms.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <gtkmm.h>
@@ -12,7 +12,7 @@
 #include <string>
 
 #include "core/sites/FaviconService.h"
-#include "gui/tabs/HistoryMenu.h"
+#include "gui/tabs/BackForwardMenu.h"
 #include "support/KeyPress.h"
 #include "support/MainLoop.h"
 #include "support/WebWindowFixture.h"
@@ -50,7 +50,7 @@ Gtk::Widget* findSiteIcon(Gtk::Widget& root) {
 
 // A tab that visited three sites, each with its own icon, and the window's back and forward
 // buttons over it.
-class HistoryMenuView : public WebWindowTest {
+class BackForwardMenuView : public WebWindowTest {
 protected:
     static void SetUpTestSuite() {
         WebWindowTest::SetUpTestSuite();
@@ -107,20 +107,20 @@ protected:
         WebWindowTest::TearDown();
     }
 
-    HistoryMenuPopover* open(Gtk::Button& button, bool backward) {
-        auto* menu = showHistoryMenu(button, *window, backward);
+    BackForwardMenuPopover* open(Gtk::Button& button, bool backward) {
+        auto* menu = showBackForwardMenu(button, *window, backward);
         if (menu) {
             EXPECT_TRUE(runMainLoopUntil([menu] { return menu->get_mapped() && menu->get_width() > 0; }, 30));
         }
         return menu;
     }
-    std::vector<std::string> titles(const HistoryMenuPopover& menu) {
+    std::vector<std::string> titles(const BackForwardMenuPopover& menu) {
         std::vector<std::string> out;
         for (const auto& destination : menu.destinations()) out.push_back(destination.title);
         return out;
     }
     // Each row shows its own site's icon: the middle of the row's picture has the site's colour.
-    void expectSiteIcons(HistoryMenuPopover& menu, const std::vector<const ColouredSite*>& expected) {
+    void expectSiteIcons(BackForwardMenuPopover& menu, const std::vector<const ColouredSite*>& expected) {
         ASSERT_TRUE(waitForFrames(GTK_WIDGET(menu.gobj())));
         const auto pixels = widgetPixels(GTK_WIDGET(menu.gobj()));
         ASSERT_GT(pixels.width, 0);
@@ -147,7 +147,7 @@ protected:
     Gtk::Button forward{"forward"};
 };
 
-TEST_F(HistoryMenuView, EveryPageOfTheMenuShowsItsSitesIcon) {
+TEST_F(BackForwardMenuView, EveryPageOfTheMenuShowsItsSitesIcon) {
     auto* menu = open(back, true);
     ASSERT_TRUE(menu);
     EXPECT_EQ(titles(*menu), (std::vector<std::string>{"green", "red"}));
@@ -156,7 +156,7 @@ TEST_F(HistoryMenuView, EveryPageOfTheMenuShowsItsSitesIcon) {
     saveWidgetPicture(GTK_WIDGET(menu->gobj()), "history-menu-back");
 }
 
-TEST_F(HistoryMenuView, TheKeysMoveThroughTheMenuAndReturnGoesThere) {
+TEST_F(BackForwardMenuView, TheKeysMoveThroughTheMenuAndReturnGoesThere) {
     auto* menu = open(back, true);
     ASSERT_TRUE(menu);
     auto* widget = GTK_WIDGET(menu->gobj());
@@ -184,10 +184,10 @@ TEST_F(HistoryMenuView, TheKeysMoveThroughTheMenuAndReturnGoesThere) {
     EXPECT_TRUE(pressCaptureKey(GTK_WIDGET(menu->gobj()), GDK_KEY_Escape));
     EXPECT_FALSE(menu->get_visible());
     EXPECT_EQ(tab->title.get(), "red");
-    EXPECT_EQ(showHistoryMenu(back, *window, true), nullptr);
+    EXPECT_EQ(showBackForwardMenu(back, *window, true), nullptr);
 }
 
-TEST_F(HistoryMenuView, AClickOnARowGoesToItsPage) {
+TEST_F(BackForwardMenuView, AClickOnARowGoesToItsPage) {
     auto* menu = open(back, true);
     ASSERT_TRUE(menu);
     menu->rows()[1]->activate();

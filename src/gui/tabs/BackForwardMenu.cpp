@@ -1,4 +1,4 @@
-#include "gui/tabs/HistoryMenu.h"
+#include "gui/tabs/BackForwardMenu.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <glibmm/main.h>
@@ -38,7 +38,7 @@ Gtk::Widget* rowIcon(const HistoryDestination& destination) {
 
 }  // namespace
 
-HistoryMenuPopover::HistoryMenuPopover(BrowserWindowState& window, std::vector<HistoryDestination> destinations,
+BackForwardMenuPopover::BackForwardMenuPopover(BrowserWindowState& window, std::vector<HistoryDestination> destinations,
                                        const std::string& title)
     : window_(window.weakHandle()), destinations_(std::move(destinations)) {
     installStyleSheet("css/history-menu.css");
@@ -93,14 +93,14 @@ HistoryMenuPopover::HistoryMenuPopover(BrowserWindowState& window, std::vector<H
     signal_show().connect([this] { list_.grab_focus(); });
 }
 
-void HistoryMenuPopover::highlight(std::optional<std::size_t> index) {
+void BackForwardMenuPopover::highlight(std::optional<std::size_t> index) {
     if (highlighted_ == index) return;
     if (highlighted_ && *highlighted_ < rows_.size()) rows_[*highlighted_]->remove_css_class("highlighted");
     highlighted_ = index;
     if (highlighted_) rows_[*highlighted_]->add_css_class("highlighted");
 }
 
-bool HistoryMenuPopover::handleKey(unsigned keyval) {
+bool BackForwardMenuPopover::handleKey(unsigned keyval) {
     if (rows_.empty()) return false;
     const std::size_t last = rows_.size() - 1;
     switch (keyval) {
@@ -131,17 +131,17 @@ bool HistoryMenuPopover::handleKey(unsigned keyval) {
     }
 }
 
-void HistoryMenuPopover::choose(std::size_t index) {
+void BackForwardMenuPopover::choose(std::size_t index) {
     if (index >= destinations_.size()) return;
     const HistoryDestination destination = destinations_[index];
     popdown();
     if (auto state = window_.lock(); state && *state) goToDestination(**state, destination);
 }
 
-HistoryMenuPopover* showHistoryMenu(Gtk::Widget& button, BrowserWindowState& window, bool backward) {
+BackForwardMenuPopover* showBackForwardMenu(Gtk::Widget& button, BrowserWindowState& window, bool backward) {
     auto destinations = historyDestinations(window, backward);
     if (destinations.empty()) return nullptr;
-    auto* popover = Gtk::make_managed<HistoryMenuPopover>(window, std::move(destinations),
+    auto* popover = Gtk::make_managed<BackForwardMenuPopover>(window, std::move(destinations),
                                                           historyButtonTexts(backward).menuTitle);
     popover->set_parent(button);
     popover->signal_closed().connect([popover] {
@@ -155,7 +155,7 @@ HistoryMenuPopover* showHistoryMenu(Gtk::Widget& button, BrowserWindowState& win
     return popover;
 }
 
-void attachHistoryMenu(Gtk::Widget& button, BrowserWindowState& window, bool backward) {
+void attachBackForwardMenu(Gtk::Widget& button, BrowserWindowState& window, bool backward) {
     const auto texts = historyButtonTexts(backward);
     button.set_tooltip_text(texts.tooltip);
     gtk_accessible_update_property(GTK_ACCESSIBLE(button.gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
@@ -163,7 +163,7 @@ void attachHistoryMenu(Gtk::Widget& button, BrowserWindowState& window, bool bac
     auto* widget = &button;
     auto alive = window.weakHandle();
     auto open = [widget, alive, backward] {
-        if (auto state = alive.lock(); state && *state) showHistoryMenu(*widget, **state, backward);
+        if (auto state = alive.lock(); state && *state) showBackForwardMenu(*widget, **state, backward);
     };
 
     auto hold = Gtk::GestureLongPress::create();

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/windows/HistoryMenu.h"
+#include "core/tabs/window/BackForwardMenu.h"
 
 namespace mirl {
 
@@ -18,15 +18,15 @@ class BrowserWindowState;
 // Gives a back (or forward) button its history menu: holding the button, a Ctrl-click or a
 // right-click lists the selected tab's pages in that direction, and choosing one goes there.
 // A press that opened the menu never also steps. The button keeps its own click for one step.
-void attachHistoryMenu(Gtk::Widget& button, BrowserWindowState& window, bool backward);
+void attachBackForwardMenu(Gtk::Widget& button, BrowserWindowState& window, bool backward);
 
 // The history menu of one direction: its title, then one row per page, nearest first, each
 // with the site's icon (a blank square when the favicon service holds none), the title, and
 // the address as its tooltip. Up and Down move a highlight, as the pointer does; Return or a
 // click goes to the page while its tab is still the selected one; Escape closes the menu.
-class HistoryMenuPopover : public Gtk::Popover {
+class BackForwardMenuPopover : public Gtk::Popover {
 public:
-    HistoryMenuPopover(BrowserWindowState& window, std::vector<HistoryDestination> destinations,
+    BackForwardMenuPopover(BrowserWindowState& window, std::vector<HistoryDestination> destinations,
                        const std::string& title);
 
     const std::vector<HistoryDestination>& destinations() const { return destinations_; }
@@ -51,6 +51,6 @@ private:
 };
 
 // Opens the history menu of a button's direction; none when it has no page.
-HistoryMenuPopover* showHistoryMenu(Gtk::Widget& button, BrowserWindowState& window, bool backward);
+BackForwardMenuPopover* showBackForwardMenu(Gtk::Widget& button, BrowserWindowState& window, bool backward);
 
 }  // namespace mirl

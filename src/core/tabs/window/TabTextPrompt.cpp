@@ -1,4 +1,4 @@
-#include "core/windows/TabTextPrompt.h"
+#include "core/tabs/window/TabTextPrompt.h"
 
 #include "core/base/Text.h"
 #include "core/omnibar/AddressRules.h"

@@ -1,4 +1,4 @@
-#include "core/windows/TabMenuModel.h"
+#include "core/tabs/window/TabMenuModel.h"
 
 #include <algorithm>
 
