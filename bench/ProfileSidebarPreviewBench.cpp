@@ -6,7 +6,7 @@
 #include "core/app/BrowserApplication.h"
 #include "core/model/WindowWorkspace.h"
 #include "core/sidebar/ProfileSidebarPreview.h"
-#include "core/windows/SidebarPreviewTabs.h"
+#include "core/sidebar/window/SidebarPreviewTabs.h"
 #include "core/windows/BrowserWindowState.h"
 #include "support/TestEnvironment.h"
 

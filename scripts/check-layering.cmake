@@ -16,7 +16,8 @@ cmake_minimum_required(VERSION 3.25)
 set(core_folders
     base network model passwords start sync media ai search sites weather web downloads updates
     privacy session ui extensions profiles omnibar library import tabs sidebar windows
-    omnibar/window library/window privacy/window tabs/window monitor settings onboarding app)
+    omnibar/window library/window privacy/window tabs/window sidebar/window monitor settings
+    onboarding app)
 set(uses_base "")
 set(uses_network "")
 set(uses_passwords model)
@@ -49,6 +50,7 @@ set(uses_omnibar/window model network omnibar profiles search tabs web windows)
 set(uses_library/window import library model sites windows)
 set(uses_privacy/window downloads model omnibar privacy profiles sites tabs web windows)
 set(uses_tabs/window library omnibar sites tabs web windows)
+set(uses_sidebar/window model profiles sidebar tabs windows)
 set(uses_monitor model sites tabs web windows)
 set(uses_settings model monitor privacy privacy/window profiles search sites tabs windows)
 set(uses_app

@@ -5,15 +5,15 @@
 
 #include <algorithm>
 
-#include "core/windows/TabListDrops.h"
 #include "core/sidebar/TabRowLook.h"
+#include "core/sidebar/window/TabListDrops.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/sidebar/HoverCard.h"
-#include "gui/sidebar/TabRowInput.h"
 #include "gui/sidebar/SidebarStyles.h"
 #include "gui/sidebar/TabDragSupport.h"
 #include "gui/sidebar/TabRow.h"
+#include "gui/sidebar/TabRowInput.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/ui/HoverTracking.h"
 #include "gui/ui/ViewUpdate.h"

@@ -10,8 +10,8 @@
 
 #include "core/base/GLibHandle.h"
 #include "core/sidebar/PinnedTabLayout.h"
-#include "core/windows/TabListDrops.h"
 #include "core/sidebar/TabRowLook.h"
+#include "core/sidebar/window/TabListDrops.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/sidebar/SidebarStyles.h"

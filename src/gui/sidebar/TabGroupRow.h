@@ -15,7 +15,7 @@
 
 #include "core/base/GLibHandle.h"
 #include "core/model/TabGroup.h"
-#include "core/windows/GroupNameEdit.h"
+#include "core/sidebar/window/GroupNameEdit.h"
 #include "gui/sidebar/HoverCard.h"
 
 namespace mirl {

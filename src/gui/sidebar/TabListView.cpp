@@ -10,28 +10,28 @@
 #include <set>
 
 #include "core/base/GLibHandle.h"
+#include "core/base/MainQueue.h"
 #include "core/profiles/ProfileTint.h"
 #include "core/sidebar/FolderDrag.h"
 #include "core/sidebar/PinnedTabLayout.h"
-#include "core/windows/TabListDrops.h"
+#include "core/sidebar/window/TabListDrops.h"
 #include "core/sites/MirlIcon.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/ui/WindowSurface.h"
-#include "core/base/MainQueue.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
-#include "gui/sidebar/TabGroupRow.h"
 #include "gui/sidebar/SidebarStyles.h"
 #include "gui/sidebar/SplitTabRow.h"
 #include "gui/sidebar/TabDragSupport.h"
+#include "gui/sidebar/TabGroupRow.h"
 #include "gui/sidebar/TabRow.h"
 #include "gui/sites/ChromeSettings.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/ui/ChromeScrollbarsHidden.h"
 #include "gui/ui/MotionClock.h"
+#include "gui/ui/TextureDrawing.h"
 #include "gui/ui/ViewUpdate.h"
 #include "gui/windows/ContentStyles.h"
-#include "gui/ui/TextureDrawing.h"
 
 namespace mirl {
 

@@ -3,7 +3,7 @@
 #include "core/model/Profile.h"
 #include "core/model/WindowWorkspace.h"
 #include "core/sidebar/ProfileSidebarPreview.h"
-#include "core/windows/SidebarPreviewTabs.h"
+#include "core/sidebar/window/SidebarPreviewTabs.h"
 #include "core/sites/FaviconProvider.h"
 #include "support/WindowFixture.h"
 

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "core/windows/ProfileSwitchMotion.h"
+#include "core/sidebar/window/ProfileSwitchMotion.h"
 #include "support/WindowFixture.h"
 
 namespace mirl::test {

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <limits>
 
-#include "core/windows/SidebarGestures.h"
 #include "core/sidebar/TraySettle.h"
+#include "core/sidebar/window/SidebarGestures.h"
 #include "support/WindowFixture.h"
 
 namespace mirl::test {

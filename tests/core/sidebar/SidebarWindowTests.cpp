@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/windows/TabListDrops.h"
+#include "core/sidebar/window/TabListDrops.h"
 #include "support/WindowFixture.h"
 
 namespace mirl::test {

@@ -4,7 +4,7 @@
 
 #include "core/sidebar/FolderDrag.h"
 #include "core/sidebar/TabDrag.h"
-#include "core/windows/GroupNameEdit.h"
+#include "core/sidebar/window/GroupNameEdit.h"
 #include "support/WindowFixture.h"
 
 namespace mirl::test {

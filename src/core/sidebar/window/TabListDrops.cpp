@@ -1,4 +1,4 @@
-#include "core/windows/TabListDrops.h"
+#include "core/sidebar/window/TabListDrops.h"
 
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"

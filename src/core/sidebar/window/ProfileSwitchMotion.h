@@ -6,11 +6,11 @@
 #include <optional>
 #include <vector>
 
+#include "core/base/AnimatedValue.h"
 #include "core/base/Clock.h"
 #include "core/base/Lifetime.h"
 #include "core/base/MainQueue.h"
 #include "core/base/Uuid.h"
-#include "core/base/AnimatedValue.h"
 
 namespace mirl {
 

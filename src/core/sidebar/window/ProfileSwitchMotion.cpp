@@ -1,4 +1,4 @@
-#include "core/windows/ProfileSwitchMotion.h"
+#include "core/sidebar/window/ProfileSwitchMotion.h"
 
 #include "core/profiles/ProfileTint.h"
 #include "core/windows/ApplicationState.h"

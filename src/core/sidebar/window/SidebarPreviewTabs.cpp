@@ -1,4 +1,4 @@
-#include "core/windows/SidebarPreviewTabs.h"
+#include "core/sidebar/window/SidebarPreviewTabs.h"
 
 #include <memory>
 

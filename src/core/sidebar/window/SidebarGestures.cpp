@@ -1,11 +1,10 @@
-#include "core/windows/SidebarGestures.h"
+#include "core/sidebar/window/SidebarGestures.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <iterator>
 
-#include "core/windows/ApplicationState.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 

@@ -1,4 +1,4 @@
-#include "core/windows/GroupNameEdit.h"
+#include "core/sidebar/window/GroupNameEdit.h"
 
 #include <algorithm>
 
