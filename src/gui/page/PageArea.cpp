@@ -11,7 +11,7 @@
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/ai/ChatGPTSearchView.h"
-#include "gui/library/DownloadsView.h"
+#include "gui/downloads/DownloadsView.h"
 #include "gui/library/LibraryPageViews.h"
 #include "gui/page/BrowserWebSurface.h"
 #include "gui/page/PageFindBar.h"

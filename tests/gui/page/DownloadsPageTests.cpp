@@ -4,15 +4,15 @@
 #include "gui/app/DestructiveAlert.h"
 #include "gui/downloads/DownloadControls.h"
 #include "gui/downloads/DownloadFlightOverlay.h"
+#include "gui/downloads/DownloadRow.h"
+#include "gui/downloads/DownloadsView.h"
 #include "gui/downloads/GtkDownloadDialogs.h"
-#include "gui/library/DownloadRow.h"
-#include "gui/library/DownloadsView.h"
 #include "gui/page/PageArea.h"
+#include "gui/page/ShellPageFixture.h"
 #include "gui/sidebar/DownloadTrayButton.h"
 #include "gui/sites/IconButton.h"
 #include "gui/windows/WindowRootView.h"
 #include "support/FakeDownloads.h"
-#include "gui/page/ShellPageFixture.h"
 
 using namespace mirl;
 using namespace mirl::test;

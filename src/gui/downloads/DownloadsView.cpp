@@ -1,4 +1,4 @@
-#include "gui/library/DownloadsView.h"
+#include "gui/downloads/DownloadsView.h"
 
 #include <giomm/appinfo.h>
 #include <giomm/file.h>
@@ -6,9 +6,9 @@
 #include "core/downloads/DownloadItem.h"
 #include "core/downloads/DownloadManager.h"
 #include "core/windows/WindowContext.h"
+#include "gui/downloads/DownloadRow.h"
 #include "gui/downloads/DownloadStyles.h"
 #include "gui/downloads/GtkDownloadDialogs.h"
-#include "gui/library/DownloadRow.h"
 #include "gui/library/LibraryLayout.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/ui/WidthClamp.h"

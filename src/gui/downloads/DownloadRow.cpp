@@ -1,4 +1,4 @@
-#include "gui/library/DownloadRow.h"
+#include "gui/downloads/DownloadRow.h"
 
 #include <gtkmm/gestureclick.h>
 
