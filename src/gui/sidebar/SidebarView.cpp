@@ -17,7 +17,7 @@
 #include "core/base/GLibHandle.h"
 #include "core/base/UserDefaults.h"
 #include "core/profiles/ProfileTint.h"
-#include "core/sidebar/window/ProfileSwitchMotion.h"
+#include "core/sidebar/ProfileSwitchMotion.h"
 #include "core/sidebar/window/SidebarGestures.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/ui/WindowSurface.h"
@@ -252,7 +252,9 @@ SidebarView::SidebarView(BrowserWindowState& window, UserDefaults* defaults)
     lists->append(*list_);
     auto& environment = window_.application.environment();
     clock_ = &environment.clock;
-    motion_ = std::make_unique<ProfileSwitchMotion>(window_, environment.mainQueue, environment.clock);
+    motion_ = std::make_unique<ProfileSwitchMotion>(
+        ProfileSwitchMotion::Window{window_.profileSwitch, window_.selectedProfileID, window_.application.profiles},
+        environment.mainQueue, environment.clock);
     motion_->reduceMotion = environment.desktop.reduceMotion;
     listArea_ = std::make_unique<ShiftedArea>(*lists, [this] { return listOffset(); },
                                               [this] { return motion_->moving(now()); });

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "core/sidebar/window/ProfileSwitchMotion.h"
+#include "core/sidebar/ProfileSwitchMotion.h"
 #include "support/WindowFixture.h"
 
 namespace mirl::test {
@@ -12,7 +12,9 @@ using namespace std::chrono_literals;
 
 class ProfileSwitchMotionTest : public WindowTest {
 protected:
-    ProfileSwitchMotionTest() : motion(*window, env.mainQueue, env.clock) {
+    ProfileSwitchMotionTest()
+        : motion({window->profileSwitch, window->selectedProfileID, window->application.profiles},
+                 env.mainQueue, env.clock) {
         connections.push_back(
             window->profileSwitch.transitionID.changed().connect([this] { motion.restart(); }));
     }

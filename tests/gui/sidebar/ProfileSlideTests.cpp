@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "core/app/Appearance.h"
-#include "core/sidebar/window/ProfileSwitchMotion.h"
+#include "core/sidebar/ProfileSwitchMotion.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/app/DesktopAppearance.h"
 #include "gui/sidebar/ProfileSidebarPreviewView.h"

@@ -1,8 +1,6 @@
-#include "core/sidebar/window/ProfileSwitchMotion.h"
+#include "core/sidebar/ProfileSwitchMotion.h"
 
 #include "core/profiles/ProfileTint.h"
-#include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
 
 namespace mirl {
 
@@ -12,7 +10,7 @@ double seconds(const Clock& clock) { return std::chrono::duration<double>(clock.
 
 }  // namespace
 
-ProfileSwitchMotion::ProfileSwitchMotion(BrowserWindowState& window, MainQueue& queue, const Clock& clock)
+ProfileSwitchMotion::ProfileSwitchMotion(Window window, MainQueue& queue, const Clock& clock)
     : window_(window), queue_(queue), clock_(clock) {}
 
 ProfileSwitchMotion::~ProfileSwitchMotion() { cancelTasks(); }
@@ -66,7 +64,7 @@ std::vector<ProfileSwitchMotion::PreviewPlacement> ProfileSwitchMotion::previews
         origin && *origin != selected && start != 0)
         placed.push_back({*origin, list + (start > 0 ? -width : width)});
     const double swipe = window_.profileSwitch.swipeDistance.get();
-    if (const Profile* target = profileSwipeTarget(window_.application.profiles.get(), selected, swipe);
+    if (const Profile* target = profileSwipeTarget(window_.profiles.get(), selected, swipe);
         target && swipe != 0 && target->id != origin)
         placed.push_back({target->id, list + (swipe > 0 ? width : -width)});
     return placed;

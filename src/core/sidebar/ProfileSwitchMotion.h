@@ -10,11 +10,12 @@
 #include "core/base/Clock.h"
 #include "core/base/Lifetime.h"
 #include "core/base/MainQueue.h"
+#include "core/base/Published.h"
 #include "core/base/Uuid.h"
+#include "core/model/Profile.h"
+#include "core/sidebar/ProfileSwitchState.h"
 
 namespace mirl {
-
-class BrowserWindowState;
 
 // The slide of a sidebar's list area when its window moves to another profile: the new list
 // starts a sidebar's width to the side (less what a swipe already covered), springs to its
@@ -26,7 +27,15 @@ public:
     // How long the outgoing profile stays after the slide starts.
     static constexpr std::chrono::milliseconds originHold{280};
 
-    ProfileSwitchMotion(BrowserWindowState& window, MainQueue& queue, const Clock& clock);
+    // What the slide reads of its window: the switch it follows (the slide ends the outgoing
+    // profile's hold), the profile the window shows and the application's profiles.
+    struct Window {
+        ProfileSwitchState& profileSwitch;
+        const Published<Uuid>& selectedProfileID;
+        const Published<std::vector<Profile>>& profiles;
+    };
+
+    ProfileSwitchMotion(Window window, MainQueue& queue, const Clock& clock);
     ~ProfileSwitchMotion();
     ProfileSwitchMotion(const ProfileSwitchMotion&) = delete;
     ProfileSwitchMotion& operator=(const ProfileSwitchMotion&) = delete;
@@ -61,7 +70,7 @@ public:
 private:
     void cancelTasks();
 
-    BrowserWindowState& window_;
+    Window window_;
     MainQueue& queue_;
     const Clock& clock_;
     std::optional<Uuid> motionID_;
