@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <libsecret/secret.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 
@@ -355,7 +356,14 @@ protected:
             [&] { return (row = findHelp(settings, "import browsing data…")) && row->get_mapped(); }));
         click(*row);
         ProfileImportView* sheet = nullptr;
-        EXPECT_TRUE(waitFor([&] { return (sheet = openSheet()) && sheet->sheet().browsers.size() == 2; }));
+        // Both fixture browsers are listed; the machine may have installed browsers of its own.
+        auto lists = [&](std::string_view id) {
+            const auto& browsers = sheet->sheet().browsers;
+            return std::any_of(browsers.begin(), browsers.end(),
+                               [&](const ImportBrowser& browser) { return browser.id == id; });
+        };
+        EXPECT_TRUE(waitFor(
+            [&] { return (sheet = openSheet()) && lists("chromium") && lists("firefox-esr"); }));
         return *sheet;
     }
     static constexpr const char* longDestination = "the profile of the long evenings of reading";
