@@ -1,7 +1,7 @@
-// A 100 MB download from a loopback server in a real web view, timed from the moment the server
-// handed its last byte to the socket: until the engine reports the transfer finished (the
-// engine's own floor: it writes out and renames its file first), and until the file is in its
-// place in the downloads folder. Goal for the program's own part, from the engine's report to the
+// A 100 MB and a 1 GB download from a loopback server in a real web view, timed from the moment the server
+// handed its last byte to the socket: until the engine reports every byte written, until it
+// reports the transfer finished (the engine's own floor: it closes and renames its file first),
+// and until the file is in its place in the downloads folder. Goal for the program's own part, from the engine's report to the
 // file in place (a rename on the background queue): under 50 ms.
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
@@ -28,7 +28,6 @@ namespace {
 using namespace mirl;
 using Instant = std::chrono::steady_clock::time_point;
 
-constexpr std::size_t fileSize = 100'000'000;
 constexpr std::size_t chunkSize = 256 * 1024;
 
 double millisecondsBetween(Instant from, Instant to) {
@@ -51,10 +50,11 @@ struct DownloadPlace {
     std::shared_ptr<BrowserTab> tab;
     GtkWidget* window = nullptr;
     test::LoopbackServer server;
-    std::string body = std::string(fileSize, 'm');
+    const std::size_t fileSize;
+    const std::string body = std::string(chunkSize, 'm');
     std::atomic<std::int64_t> lastByte{0};
 
-    DownloadPlace() {
+    explicit DownloadPlace(std::size_t size) : fileSize(size) {
         std::filesystem::create_directories(saved);
         Profile profile;
         host.profiles[profile.id] = profile;
@@ -67,7 +67,7 @@ struct DownloadPlace {
             res.set_content_provider(fileSize, "application/octet-stream",
                                      [this](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                                          auto count = std::min({length, chunkSize, fileSize - offset});
-                                         if (!sink.write(body.data() + offset, count)) return false;
+                                         if (!sink.write(body.data(), count)) return false;
                                          if (offset + count == fileSize)
                                              lastByte =
                                                  std::chrono::steady_clock::now().time_since_epoch().count();
@@ -105,8 +105,9 @@ struct DownloadPlace {
 };
 
 void BM_DownloadLastByteToFileInPlace(benchmark::State& state) {
-    DownloadPlace place;
-    std::vector<double> toEngine, toPlace, afterEngine;
+    DownloadPlace place(static_cast<std::size_t>(state.range(0)) * 1'000'000);
+    const std::size_t fileSize = place.fileSize;
+    std::vector<double> toWritten, toEngine, toPlace, afterEngine;
     for (auto _ : state) {
         std::filesystem::remove(place.saved / "big.bin");
         place.lastByte = 0;
@@ -117,9 +118,12 @@ void BM_DownloadLastByteToFileInPlace(benchmark::State& state) {
             return;
         }
         auto item = place.manager.items().front();
-        std::optional<Instant> engineDone;
+        std::optional<Instant> written, engineDone;
         bool settled = test::runMainLoopUntil([&] {
-            if (!engineDone && item->transferComplete) engineDone = std::chrono::steady_clock::now();
+            const auto now = std::chrono::steady_clock::now();
+            if (!written && item->download && item->download->receivedBytes() >= std::int64_t(fileSize))
+                written = now;
+            if (!engineDone && item->transferComplete) engineDone = now;
             return item->finished || (item->error && !item->isActive());
         });
         const auto inPlace = std::chrono::steady_clock::now();
@@ -128,6 +132,7 @@ void BM_DownloadLastByteToFileInPlace(benchmark::State& state) {
             return;
         }
         const auto last = place.lastByteSent();
+        toWritten.push_back(millisecondsBetween(last, written.value_or(engineDone.value_or(inPlace))));
         toEngine.push_back(millisecondsBetween(last, engineDone.value_or(inPlace)));
         toPlace.push_back(millisecondsBetween(last, inPlace));
         afterEngine.push_back(millisecondsBetween(engineDone.value_or(inPlace), inPlace));
@@ -138,10 +143,15 @@ void BM_DownloadLastByteToFileInPlace(benchmark::State& state) {
         std::sort(values.begin(), values.end());
         return values.empty() ? 0.0 : values[values.size() / 2];
     };
+    state.counters["engine_written_ms"] = median(toWritten);
     state.counters["engine_finished_ms"] = median(toEngine);
     state.counters["in_place_ms"] = median(toPlace);
     state.counters["after_engine_ms"] = median(afterEngine);
 }
-BENCHMARK(BM_DownloadLastByteToFileInPlace)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DownloadLastByteToFileInPlace)
+    ->ArgName("megabytes")
+    ->Arg(100)
+    ->Arg(1000)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
