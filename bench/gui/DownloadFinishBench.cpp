@@ -1,8 +1,12 @@
-// A 100 MB and a 1 GB download from a loopback server in a real web view, timed from the moment the server
-// handed its last byte to the socket: until the engine reports every byte written, until it
-// reports the transfer finished (the engine's own floor: it closes and renames its file first),
-// and until the file is in its place in the downloads folder. Goal for the program's own part, from the engine's report to the
-// file in place (a rename on the background queue): under 50 ms.
+// A 100 MB and a 1 GB download from a loopback server in a real web view, timed from the
+// moment the server handed its last byte to the socket: until the engine reports every byte
+// written, until it reports the transfer finished (it closes its file and renames it onto the
+// transfer's name first), and until the file is in its place in the downloads folder. A rename
+// over a file makes ext4 write the whole file out before it returns (1.4 s for 1 GB here), so
+// neither rename may land on a file: the engine's empty reservation goes while it writes, and
+// the move onto the reserved name in the downloads folder is an exchange. Goal: the file in
+// place under 50 ms after the last byte, the program's own part (the engine's report to the
+// file in place, on the background queue) under 5 ms.
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
 

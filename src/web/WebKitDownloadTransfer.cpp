@@ -1,5 +1,8 @@
 #include "web/WebKitDownloadTransfer.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <system_error>
@@ -42,7 +45,9 @@ WebKitDownloadTransfer::WebKitDownloadTransfer(WebKitDownload* download)
     // WebKit creates and replaces the file it is given; the path is always the program's own.
     webkit_download_set_allow_overwrite(download, TRUE);
     g_signal_connect(download, "decide-destination", G_CALLBACK(&WebKitDownloadTransfer::onDecideDestination), this);
-    g_signal_connect(download, "received-data", G_CALLBACK(&WebKitDownloadTransfer::onReceivedData), this);
+    // Progress is followed through the engine's progress notices alone: its report of every
+    // chunk ("received-data") cost the main thread a signal and a call per chunk, more often
+    // than anything here shows it.
     g_signal_connect(download, "notify::estimated-progress", G_CALLBACK(&WebKitDownloadTransfer::onProgress), this);
     g_signal_connect(download, "failed", G_CALLBACK(&WebKitDownloadTransfer::onFailed), this);
     g_signal_connect(download, "finished", G_CALLBACK(&WebKitDownloadTransfer::onFinished), this);
@@ -104,6 +109,31 @@ void WebKitDownloadTransfer::linkPartial() {
     linked_ = ::link(writing.c_str(), partial.c_str()) == 0;
 }
 
+void WebKitDownloadTransfer::releaseReservation() {
+    if (released_ || !destination_) return;
+    auto writing = *destination_;
+    writing += ".wkdownload";
+    if (::access(writing.c_str(), F_OK) != 0) return;
+    released_ = true;
+    // Moved aside first, so that what goes is known to be the reservation: the engine may rename
+    // its finished file onto the name at any moment.
+    auto aside = *destination_;
+    aside += ".reserved";
+    if (::renameat2(AT_FDCWD, destination_->c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) != 0) return;
+    struct stat info {};
+    const bool empty = ::lstat(aside.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0;
+    // While the engine's file is still being written, what went aside was its empty reservation.
+    if (empty && ::access(writing.c_str(), F_OK) == 0) {
+        ::unlink(aside.c_str());
+        return;
+    }
+    // The engine finished meanwhile: its file goes back, unless its rename came after ours and
+    // took the name, when what went aside was the reservation after all.
+    if (::renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, destination_->c_str(), RENAME_NOREPLACE) != 0 &&
+        errno == EEXIST && empty)
+        ::unlink(aside.c_str());
+}
+
 std::optional<Bytes> WebKitDownloadTransfer::keepPartial() {
     linkPartial();
     // Another engine version may write elsewhere: then nothing is kept, and only a restart
@@ -156,15 +186,12 @@ gboolean WebKitDownloadTransfer::onDecideDestination(WebKitDownload* download, g
     return TRUE;
 }
 
-void WebKitDownloadTransfer::onReceivedData(WebKitDownload*, guint64, gpointer data) {
+void WebKitDownloadTransfer::onProgress(WebKitDownload*, GParamSpec*, gpointer data) {
     auto* self = static_cast<WebKitDownloadTransfer*>(data);
     // WebKit deletes what it wrote before it reports a failure: the link keeps the bytes.
     self->linkPartial();
+    self->releaseReservation();
     report(self->events_.progressed);
-}
-
-void WebKitDownloadTransfer::onProgress(WebKitDownload*, GParamSpec*, gpointer data) {
-    report(static_cast<WebKitDownloadTransfer*>(data)->events_.progressed);
 }
 
 void WebKitDownloadTransfer::onFailed(WebKitDownload* download, GError* error, gpointer data) {

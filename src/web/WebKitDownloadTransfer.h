@@ -16,7 +16,8 @@ namespace mirl {
 // destination at the end; a cancel or a failure deletes both and keeps nothing. So the file
 // being written is linked to "<destination>.partial" as soon as it exists, which survives
 // both, and a pause or a dropped connection hands back resume data for a ranged request of our
-// own.
+// own. The empty destination goes once the engine writes: its last rename then replaces
+// nothing, which on ext4 would write the whole file out before the rename returned.
 class WebKitDownloadTransfer final : public DownloadTransfer {
 public:
     explicit WebKitDownloadTransfer(WebKitDownload* download);
@@ -41,11 +42,13 @@ private:
     void disconnect();
     // Links the file WebKit writes beside the destination, once, when it exists.
     void linkPartial();
+    // Deletes the empty file WebKit reserved the destination with, once, while it still writes
+    // beside it; never the finished file.
+    void releaseReservation();
     // Keeps what WebKit wrote so far beside the destination; resume data when that worked.
     std::optional<Bytes> keepPartial();
 
     static gboolean onDecideDestination(WebKitDownload*, gchar* suggestedName, gpointer self);
-    static void onReceivedData(WebKitDownload*, guint64 length, gpointer self);
     static void onProgress(WebKitDownload*, GParamSpec*, gpointer self);
     static void onFailed(WebKitDownload*, GError* error, gpointer self);
     static void onFinished(WebKitDownload*, gpointer self);
@@ -55,6 +58,7 @@ private:
     std::optional<std::filesystem::path> destination_;
     std::optional<std::string> userAgent_;
     bool linked_ = false;
+    bool released_ = false;
     bool failed_ = false;
     bool ended_ = false;
     Lifetime<WebKitDownloadTransfer> lifetime_{this};

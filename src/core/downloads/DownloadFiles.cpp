@@ -1,6 +1,7 @@
 #include "core/downloads/DownloadFiles.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,6 +100,17 @@ void moveTransfer(const std::filesystem::path& transfer, const std::filesystem::
     struct stat info {};
     if (::lstat(transfer.c_str(), &info) != 0) failWith("The transfer couldn’t be read", errno);
     if (!S_ISREG(info.st_mode)) failWith("The transfer couldn’t be read", EINVAL);
+    // A rename over a file makes ext4 write the whole renamed file out before it returns (its
+    // guard for programs replacing a file by a rename), seconds for a large download. Over a
+    // file, the reserved name most often, the two trade places instead, which writes nothing,
+    // and what held the name goes after.
+    struct stat held {};
+    if (::lstat(target.c_str(), &held) == 0 && S_ISREG(held.st_mode) &&
+        ::renameat2(AT_FDCWD, transfer.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+        if (::unlink(transfer.c_str()) != 0 && leftover)
+            *leftover = "the file replaced by " + target.string() + " couldn’t be deleted: " + std::strerror(errno);
+        return;
+    }
     if (::rename(transfer.c_str(), target.c_str()) == 0) return;
     if (errno != EXDEV) failWith("The file couldn’t be saved", errno);
     copyOver(transfer, target);

@@ -18,8 +18,10 @@ void reservePlaceholder(const std::filesystem::path& path);
 // data); true when it went.
 bool releasePlaceholder(const std::filesystem::path& path);
 
-// Moves a finished transfer over `target`, replacing what is there: a rename, or across file
-// systems a copy written beside the target and renamed over it. Throws FileError; the target
+// Moves a finished transfer over `target`, replacing what is there: a rename (over a regular
+// file, an exchange of the two names and the replaced file deleted, so the file system writes
+// nothing out first), or across file systems a copy written beside the target and renamed over
+// it. Throws FileError; the target
 // is then untouched. The transfer left behind after a copy is only reported through
 // `leftover` (the target is complete all the same).
 void moveTransfer(const std::filesystem::path& transfer, const std::filesystem::path& target,

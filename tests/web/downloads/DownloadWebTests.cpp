@@ -228,7 +228,7 @@ protected:
                                      if (holds && offset >= third) {
                                          std::unique_lock lock(mutex);
                                          released.wait_for(lock, std::chrono::seconds(20), [&] { return !holds; });
-                                         return false;
+                                         if (!goesOnAfterHold) return false;
                                      }
                                      std::size_t stop = std::min({offset + length, bigSize, dropAt.value_or(bigSize),
                                                                   holds ? third : bigSize});
@@ -267,6 +267,8 @@ protected:
     std::mutex mutex;
     std::condition_variable released;
     bool holds = true;
+    // Released, a held transfer sends the rest instead of dropping its connection.
+    bool goesOnAfterHold = false;
     bool ignoreRange = false;
     bool needsCookie = false;
     std::optional<std::size_t> dropAt;
@@ -293,6 +295,28 @@ TEST_F(DownloadWebTest, AnAttachmentIsSavedByteForByteAndTheTransfersFolderEmpti
     auto stored = storedRecords();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_TRUE(stored[0].finished);
+}
+
+// The engine reserves its destination with an empty file and renames its own over it at the
+// end; once it writes, the reservation is gone, so that the last rename replaces nothing.
+TEST_F(DownloadWebTest, WhileTheEngineWritesNothingHoldsTheTransfersNameAndTheFileStillArrivesWhole) {
+    goesOnAfterHold = true;
+    open("/one", "one");
+    auto item = download("/big");
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        return item->download && item->transfer &&
+               std::filesystem::exists(std::filesystem::path(item->transfer->string() + ".wkdownload")) &&
+               item->download->receivedBytes() >= static_cast<std::int64_t>(bigSize / 3) && item->fraction > 0.3;
+    }));
+    const auto transfer = *item->transfer;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(transfer)));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(transfer.string() + ".reserved")));
+
+    release();
+    ASSERT_TRUE(settled(item));
+    ASSERT_TRUE(item->finished) << item->error.value_or("");
+    EXPECT_EQ(sha256(fileText(saved / "big.bin")), sha256(big));
+    EXPECT_TRUE(std::filesystem::is_empty(transfers()));
 }
 
 TEST_F(DownloadWebTest, APausedDownloadResumesWithARangeOfTheSameFile) {
