@@ -2,6 +2,9 @@
 
 #include <gtkmm/snapshot.h>
 
+#include <cmath>
+#include <utility>
+
 #include "core/base/Clock.h"
 #include "core/base/Desktop.h"
 #include "core/downloads/DownloadFeedback.h"
@@ -53,6 +56,11 @@ public:
     }
 
     void show(const DownloadProgressSummary& summary, const RgbaColor& tint) {
+        // A download's progress comes every frame, while the bar grows by a pixel only every
+        // few hundredths: the window is drawn again only for what the bar shows differently.
+        const bool moved = tint != tint_ || summary.count != summary_.count ||
+                           summary.indeterminate != summary_.indeterminate ||
+                           shownPixels(summary) != shownPixels(summary_);
         summary_ = summary;
         tint_ = tint;
         set_visible(summary.count > 0);
@@ -69,7 +77,7 @@ public:
         } else {
             stopSweep();
         }
-        queue_draw();
+        if (moved) queue_draw();
     }
     TrayProgressIndicator indicator() const {
         return trayProgressIndicator(summary_, reduceMotion_, clock_.now().secondsSinceReferenceDate);
@@ -88,6 +96,13 @@ protected:
     }
 
 private:
+    // Where a still bar's fill starts and ends, in device pixels.
+    std::pair<long, long> shownPixels(const DownloadProgressSummary& summary) const {
+        const auto shown = trayProgressIndicator(summary, reduceMotion_, 0);
+        const double pixels = get_width() * get_scale_factor();
+        return {std::lround(pixels * shown.offset), std::lround(pixels * (shown.offset + shown.width))};
+    }
+
     void stopSweep() {
         if (tick_) remove_tick_callback(tick_);
         tick_ = 0;
@@ -160,8 +175,12 @@ void DownloadTrayButton::update() {
     bar_->show(flying ? DownloadProgressSummary{} : summary, tint);
     if (summary == summary_) return;
     summary_ = summary;
-    const auto spoken = summary_.accessibilityText();
-    gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_VALUE_TEXT, spoken.c_str(), -1);
+    // Told to assistive technologies only when the words change (a whole percent), not at
+    // every frame of a download.
+    auto spoken = summary_.accessibilityText();
+    if (spoken == spoken_) return;
+    spoken_ = std::move(spoken);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_VALUE_TEXT, spoken_.c_str(), -1);
 }
 
 void DownloadTrayButton::feedbackChanged() {

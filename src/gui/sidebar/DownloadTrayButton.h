@@ -4,6 +4,7 @@
 #include <gtkmm/overlay.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "core/sidebar/DownloadTrayProgress.h"
@@ -58,6 +59,8 @@ private:
     Bar* bar_ = nullptr;
     double expansion_ = -1;
     DownloadProgressSummary summary_;
+    // What the button last told assistive technologies of the progress.
+    std::string spoken_;
     int arrivals_ = 0;
     int flashes_ = 0;
     // Monotonic seconds of the last bounce and flash start; none while still.
