@@ -332,7 +332,7 @@ WebKitPage::~WebKitPage() {
     g_signal_handlers_disconnect_by_data(view(), this);
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(view()), this);
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_settings(view()), this);
-    if (session_) g_signal_handlers_disconnect_by_data(session_.get(), this);
+    sessionDownloads_.reset();
     webkit_web_view_stop_loading(view());
 }
 
@@ -356,7 +356,8 @@ void WebKitPage::connect() {
     for (const char* property : {"notify::camera-capture-state", "notify::microphone-capture-state"})
         g_signal_connect(view(), property, G_CALLBACK(&WebKitPage::onCaptureStateChanged), this);
     if (session_)
-        g_signal_connect(session_.get(), "download-started", G_CALLBACK(&WebKitPage::onDownloadStarted), this);
+        sessionDownloads_ = SessionDownloads::listen(session_.get(), view(),
+                                                     [this](WebKitDownload* download) { downloadStarted(download); });
     g_signal_connect(webkit_web_view_get_back_forward_list(view()), "changed",
                      G_CALLBACK(&WebKitPage::onBackForwardChanged), this);
 }
@@ -1251,13 +1252,12 @@ void WebKitPage::onBackForwardChanged(WebKitBackForwardList*, WebKitBackForwardL
     static_cast<WebKitPage*>(data)->backForwardChanged_.emit();
 }
 
-void WebKitPage::onDownloadStarted(WebKitNetworkSession*, WebKitDownload* download, gpointer data) {
-    auto* self = static_cast<WebKitPage*>(data);
-    // The session reports the downloads of all its pages, those this page was asked to start
-    // included: their owner has them already.
-    if (self->startingOwnDownload_ || self->ownDownloads_.erase(download) > 0) return;
-    if (webkit_download_get_web_view(download) != self->view() || !self->delegate_) return;
-    self->delegate_->pageStartedDownload(self, std::make_shared<WebKitDownloadTransfer>(download));
+void WebKitPage::downloadStarted(WebKitDownload* download) {
+    // The session reports the downloads this page was asked to start too: their owner has them
+    // already.
+    if (startingOwnDownload_ || ownDownloads_.erase(download) > 0) return;
+    if (!delegate_) return;
+    delegate_->pageStartedDownload(this, std::make_shared<WebKitDownloadTransfer>(download));
 }
 
 void WebKitPage::startDownload(const std::string& address,

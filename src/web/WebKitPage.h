@@ -14,6 +14,7 @@
 #include "platform/GLibHandle.h"
 #include "web/MirlWebView.h"
 #include "web/PageCloseAttempt.h"
+#include "web/SessionDownloads.h"
 #include "web/WebKitDataStore.h"
 #include "web/WebKitFind.h"
 #include "web/WebKitPageRequests.h"
@@ -212,11 +213,14 @@ private:
     void settleClose();
     void closeSettled(std::uint64_t ticket);
     static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
-    static void onDownloadStarted(WebKitNetworkSession*, WebKitDownload* download, gpointer self);
+    // A download the session reports for this page's view.
+    void downloadStarted(WebKitDownload* download);
 
     GObjectRef<MirlWebView> view_;
     // Where the view's downloads are reported, with those of every other page of the session.
     GObjectRef<WebKitNetworkSession> session_;
+    // This view's place among the session's listeners for downloads; goes before the session.
+    std::shared_ptr<void> sessionDownloads_;
     std::unique_ptr<WebKitPageRequests> requests_;
     std::unique_ptr<WebKitFind> find_;
     WebPageDelegate* delegate_ = nullptr;
