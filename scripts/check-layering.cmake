@@ -12,10 +12,11 @@ cmake_minimum_required(VERSION 3.25)
 # use of one folder by another, is declared here; the check refuses a table with a cycle.
 # A feature's "window" sub-folder (core/omnibar/window) is a layer of its own above
 # core/windows: the feature's controllers that work on a window, kept beside the feature's
-# rules, which stay below the window.
+# rules, which stay below the window. A feature's "tab" sub-folder (core/downloads/tab) holds its
+# tab helpers: the feature's part of one tab, above core/tabs, which knows only their interface.
 set(core_folders
     base network model passwords start sync media ai search sites weather web downloads updates
-    privacy session ui extensions profiles omnibar library import tabs sidebar windows
+    privacy session ui extensions profiles omnibar library import tabs downloads/tab sidebar windows
     omnibar/window library/window privacy/window tabs/window sidebar/window monitor settings
     onboarding app)
 set(uses_base "")
@@ -41,10 +42,11 @@ set(uses_profiles extensions model session sites ui web)
 set(uses_omnibar model network profiles search sites ui web)
 set(uses_library model omnibar search sites)
 set(uses_import library model profiles web)
-set(uses_tabs ai downloads extensions model omnibar passwords privacy sites web)
+set(uses_tabs ai extensions model omnibar passwords privacy sites web)
+set(uses_downloads/tab downloads tabs)
 set(uses_sidebar downloads media model omnibar profiles sites tabs ui web)
 set(uses_windows
-    ai downloads extensions import library model network omnibar passwords privacy profiles search sidebar sites tabs ui
+    ai downloads downloads/tab extensions import library model network omnibar passwords privacy profiles search sidebar sites tabs ui
     web)
 set(uses_omnibar/window model network omnibar profiles search tabs web windows)
 set(uses_library/window import library model sites windows)
@@ -86,13 +88,13 @@ while(left)
     endif()
 endwhile()
 
-# The table's folder that holds PATH (relative to src): core/X/window/... is X/window, the rest of
-# core/X/... is X.
+# The table's folder that holds PATH (relative to src): core/X/window/... is X/window,
+# core/X/tab/... is X/tab, the rest of core/X/... is X.
 function(core_folder_of path result)
     string(REGEX MATCH "^core/([^/]+)/" ignored ${path})
     set(folder ${CMAKE_MATCH_1})
-    if(path MATCHES "^core/[^/]+/window/")
-        set(folder ${folder}/window)
+    if(path MATCHES "^core/[^/]+/(window|tab)/")
+        set(folder ${folder}/${CMAKE_MATCH_1})
     endif()
     set(${result} ${folder} PARENT_SCOPE)
 endfunction()

@@ -9,6 +9,7 @@
 #include "core/tabs/BrowserTab.h"
 #include "core/tabs/TabHost.h"
 #include "core/downloads/DownloadRequests.h"
+#include "core/downloads/tab/TabDownloads.h"
 #include "core/tabs/VisitRecording.h"
 #include "core/web/WebsiteDataStore.h"
 
@@ -100,6 +101,7 @@ public:
     bool isKeyWindow() const override { return keyWindow; }
     WebNotifications* notifications() override { return notificationService; }
     DownloadRequests* downloadRequests() override { return downloads; }
+    void attachHelpers(BrowserTab& tab) override { TabDownloads::attach(tab, clock_); }
     std::shared_ptr<BrowserTab> openWindowForPage(BrowserTab& opener,
                                                   std::shared_ptr<const WebPageConfiguration> configuration) override {
         return windowForPage ? windowForPage(opener, std::move(configuration)) : nullptr;

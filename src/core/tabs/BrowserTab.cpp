@@ -53,6 +53,7 @@ std::chrono::seconds tabSleepInterval(const std::optional<std::int64_t>& tabSlee
 std::shared_ptr<BrowserTab> BrowserTab::make(const SavedTab& saved, const Uuid& profileID, TabHost& store,
                                              Clock& clock, MainQueue& queue) {
     auto tab = std::make_shared<BrowserTab>(MadeShared(), saved, profileID, store, clock, queue);
+    store.attachHelpers(*tab);
     // A restored tab shows the icons it has, and looks nothing up until it navigates; a pinned
     // one's tile shows its site's icon from the start, so it asks for it when none is stored.
     // Its answers come back through the handle, which exists once the tab is shared.
@@ -98,6 +99,7 @@ BrowserTab::~BrowserTab() {
     faviconTask_.cancel();
     for (auto& connection : observations_) connection.disconnect();
     if (existingWebView_) existingWebView_->setDelegate(nullptr);
+    while (!helpers_.empty()) helpers_.pop_back();
 }
 
 // ---- the page ----

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeindex>
 #include <utility>
 #include <vector>
 
@@ -18,7 +19,6 @@
 #include "core/base/Published.h"
 #include "core/base/UrlValue.h"
 #include "core/base/Uuid.h"
-#include "core/downloads/DownloadClickOrigin.h"
 #include "core/model/BrowserPage.h"
 #include "core/model/SavedTab.h"
 #include "core/passwords/PasswordSuggestionState.h"
@@ -35,6 +35,7 @@
 #include "core/tabs/PageSheetPresenter.h"
 #include "core/tabs/PermissionDecisions.h"
 #include "core/tabs/ResponsePolicy.h"
+#include "core/tabs/TabHelper.h"
 #include "core/tabs/TabHost.h"
 #include "core/web/FindController.h"
 #include "core/web/PointerLockPolicy.h"
@@ -176,14 +177,31 @@ public:
     SideChatState& sideChat();
     SideChatState* existingSideChat() const { return sideChat_.get(); }
 
+    // ---- helpers ----
+    // The features' parts of the tab, one of each kind, in the order attached; they go, last
+    // attached first, with the tab.
+    template <class Helper>
+    Helper* helper() const {
+        for (const auto& [kind, made] : helpers_)
+            if (kind == std::type_index(typeid(Helper))) return static_cast<Helper*>(made.get());
+        return nullptr;
+    }
+    // Attaches `made` unless a helper of its kind is there already; answers the tab's one.
+    template <class Helper>
+    Helper& attachHelper(std::unique_ptr<Helper> made) {
+        if (Helper* existing = helper<Helper>()) return *existing;
+        Helper& attached = *made;
+        helpers_.emplace_back(std::type_index(typeid(Helper)), std::move(made));
+        return attached;
+    }
+
     // ---- responses and downloads (BrowserTabDownloads.cpp) ----
     // The lower-cased type of the main frame's last response; none when it had none.
     std::optional<std::string> documentMIMEType;
-    // The last press in the tab's page; a key pressed in the page clears it.
-    std::optional<DownloadClickOrigin> downloadClickOrigin;
     // Cancels a response of a page that is not the tab's current one or of a browser page.
     NavigationPolicy decideResponsePolicy(const WebPage* source, const NavigationResponse& response) override;
-    // Hands the download to the window's download list, with the click it most likely came from.
+    // A download of the tab's current page goes to the first helper that takes it; one of a
+    // page the tab no longer shows, or of a tab without its window, stays the engine's.
     void pageStartedDownload(const WebPage* source, std::shared_ptr<DownloadTransfer> download) override;
     void pagePressed(double x, double y) override;
 
@@ -509,6 +527,8 @@ private:
     std::uint64_t faviconGeneration_ = 0;
     // The user asked for a blocked pop-up: the page's repeated call is the user's.
     bool reopeningBlockedPopup_ = false;
+    // Last: they go first, while the rest of the tab is still there.
+    std::vector<std::pair<std::type_index, std::unique_ptr<TabHelper>>> helpers_;
 };
 
 // One declared icon link as the tab may use it for `page`: at most 4096 characters (65536 for an

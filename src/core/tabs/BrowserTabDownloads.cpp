@@ -1,5 +1,4 @@
 #include "core/base/Text.h"
-#include "core/downloads/DownloadRequests.h"
 #include "core/web/DownloadTransfer.h"
 #include "core/tabs/BrowserTab.h"
 
@@ -15,18 +14,14 @@ NavigationPolicy BrowserTab::decideResponsePolicy(const WebPage* source, const N
 }
 
 void BrowserTab::pageStartedDownload(const WebPage* source, std::shared_ptr<DownloadTransfer> download) {
-    // A page the tab no longer shows, or a tab without its window, hands nothing on: the
-    // download stays the engine's.
     if (isDisposed || !existingWebView_ || existingWebView_.get() != source || !store_ || !store_->contains(*this))
         return;
-    DownloadRequests* downloads = store_->downloadRequests();
-    if (!downloads) return;
-    DownloadRequest request{std::move(download), store_->windowID(), profileID, existingWebView_, std::nullopt};
-    if (downloadClickOrigin && isRecentClickOrigin(*downloadClickOrigin, clock_.monotonic()))
-        request.clickOrigin = downloadClickOrigin;
-    downloads->registerDownload(std::move(request));
+    for (std::size_t i = 0; i < helpers_.size(); ++i)
+        if (helpers_[i].second->pageStartedDownload(source, download)) return;
 }
 
-void BrowserTab::pagePressed(double x, double y) { downloadClickOrigin = DownloadClickOrigin{x, y, clock_.monotonic()}; }
+void BrowserTab::pagePressed(double x, double y) {
+    for (std::size_t i = 0; i < helpers_.size(); ++i) helpers_[i].second->pagePressed(x, y);
+}
 
 }  // namespace mirl

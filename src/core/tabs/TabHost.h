@@ -84,6 +84,8 @@ public:
     virtual void pagesOnScreenChanged() {}
     virtual void webViewMade() { pagesOnScreenChanged(); }
 
+    // Gives a tab just made the helpers of the window's features.
+    virtual void attachHelpers(BrowserTab&) {}
     // The tab is listed among this window's live tabs and not disposed.
     virtual bool contains(const BrowserTab& tab) const = 0;
     virtual bool isSelectedTab(const BrowserTab& tab) const = 0;

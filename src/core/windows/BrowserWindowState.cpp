@@ -6,6 +6,7 @@
 
 #include "core/base/Clock.h"
 #include "core/ai/SideChatState.h"
+#include "core/downloads/tab/TabDownloads.h"
 #include "core/base/Desktop.h"
 #include "core/extensions/ExtensionManager.h"
 #include "core/omnibar/AddressRules.h"
@@ -187,6 +188,7 @@ public:
     }
     bool isKeyWindow() const override { return window.nativeWindow() && window.nativeWindow()->isKeyWindow(); }
     DownloadRequests* downloadRequests() override { return window.application.downloadRequests(); }
+    void attachHelpers(BrowserTab& tab) override { TabDownloads::attach(tab, window.application.environment().clock); }
     WebNotifications* notifications() override { return window.application.webNotifications(); }
     void storeSiteNotificationPermission(const Uuid& profileID, const std::string& origin, bool allow) override {
         window.updateProfile(profileID, [&](Profile& profile) {

@@ -2,6 +2,7 @@
 
 #include <webkit/webkit.h>
 
+#include "core/downloads/tab/TabDownloads.h"
 #include "core/base/GLibHandle.h"
 #include "core/base/Resources.h"
 #include "core/tabs/BrowserTab.h"
@@ -75,7 +76,8 @@ bool WindowPageKeys::route(GtkEventControllerKey* controller, bool down, guint k
     const void* page = focusedPage();
     // A key pressed in the page is not the click that a download may come from.
     if (down && page)
-        if (auto tab = selectedTab()) tab->downloadClickOrigin.reset();
+        if (auto tab = selectedTab())
+            if (auto* downloads = TabDownloads::of(*tab)) downloads->clickOrigin.reset();
     PageKeyEvent held;
     held.type = down ? PageKeyEvent::Type::down : PageKeyEvent::Type::up;
     GdkEvent* current = gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(controller));

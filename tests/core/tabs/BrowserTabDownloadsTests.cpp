@@ -72,10 +72,10 @@ TEST_F(BrowserTabDownloadsTest, ADownloadGoesToTheWindowsListWithAPressOfAtMostE
         EXPECT_EQ(request.ownerWindowID, host.windowID());
         EXPECT_EQ(request.sourceWebView.lock(), tab->existingWebView());
         // The tab keeps its press.
-        EXPECT_TRUE(tab->downloadClickOrigin);
+        EXPECT_TRUE(TabDownloads::of(*tab)->clickOrigin);
     }
     // A press in the future (the clock went back) is no origin.
-    tab->downloadClickOrigin = DownloadClickOrigin{1, 2, clock.monotonic() + 1s};
+    TabDownloads::of(*tab)->clickOrigin = DownloadClickOrigin{1, 2, clock.monotonic() + 1s};
     tab->pageStartedDownload(current, std::make_shared<FakeDownload>());
     EXPECT_FALSE(requests.requests.back().clickOrigin);
 
@@ -89,4 +89,26 @@ TEST_F(BrowserTabDownloadsTest, ADownloadGoesToTheWindowsListWithAPressOfAtMostE
     tab->dispose();
     tab->pageStartedDownload(current, std::make_shared<FakeDownload>());
     EXPECT_EQ(requests.requests.size(), count);
+}
+
+TEST_F(BrowserTabDownloadsTest, APageTheTabOpensCarriesItsPressOnAndAnotherKindOfHelperIsKeptBeside) {
+    auto opener = openTab("https://example.com/");
+    auto opened = openTab("https://example.org/");
+    opener->pagePressed(7, 8);
+    ASSERT_TRUE(TabDownloads::of(*opener));
+    TabDownloads::of(*opener)->openedTab(*opened);
+    EXPECT_EQ(TabDownloads::of(*opened)->clickOrigin, TabDownloads::of(*opener)->clickOrigin);
+
+    // One helper of a kind: attaching another answers the tab's one.
+    auto& again = TabDownloads::attach(*opener, clock);
+    EXPECT_EQ(&again, TabDownloads::of(*opener));
+    EXPECT_EQ(again.clickOrigin, (DownloadClickOrigin{7, 8, clock.monotonic()}));
+}
+
+TEST_F(BrowserTabDownloadsTest, WithoutADownloadListTheDownloadStaysTheEngines) {
+    auto tab = openTab("https://example.com/");
+    auto download = std::make_shared<FakeDownload>();
+    std::shared_ptr<DownloadTransfer> handed = download;
+    EXPECT_FALSE(TabDownloads::of(*tab)->pageStartedDownload(tab->existingWebView().get(), handed));
+    EXPECT_EQ(handed, download);
 }

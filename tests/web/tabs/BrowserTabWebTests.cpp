@@ -556,7 +556,7 @@ TEST_F(BrowserTabWebTest, AttachmentsAndTypesNobodyShowsBecomeDownloadsWithTheir
         std::size_t before = downloads.requests.size();
         auto downloaded = [&] { return downloads.requests.size() > before; };
         for (int attempt = 0; attempt < 3 && !downloaded(); ++attempt) {
-            tab->downloadClickOrigin = DownloadClickOrigin{12, 34, clock.monotonic() - c.pressAge};
+            TabDownloads::of(*tab)->clickOrigin = DownloadClickOrigin{12, 34, clock.monotonic() - c.pressAge};
             tab->load(*Url::parse(files.url(c.path)));
             ASSERT_TRUE(test::runMainLoopUntil(
                 [&] { return downloaded() || (tab->navigationError.get() && !tab->loading); }));
@@ -579,7 +579,7 @@ TEST_F(BrowserTabWebTest, AttachmentsAndTypesNobodyShowsBecomeDownloadsWithTheir
         ASSERT_TRUE(test::runMainLoopUntil([&] { return !tab->loading; }));
         EXPECT_EQ(page->title(), "one");
         EXPECT_EQ(page->address(), server.url("/one"));
-        EXPECT_TRUE(tab->downloadClickOrigin);
+        EXPECT_TRUE(TabDownloads::of(*tab)->clickOrigin);
     }
 
     // A redirect that says attachment is followed, and a frame's unshowable response is dropped.
@@ -623,14 +623,14 @@ TEST_F(BrowserTabWebTest, TheDownloadListFollowsAPagesDownloadUntilItsFileIsSave
     host.downloads = &manager;
     auto tab = makeTab();
     loadAndWait(*tab, "/one");
-    tab->downloadClickOrigin = DownloadClickOrigin{5, 6, clock.monotonic()};
+    TabDownloads::of(*tab)->clickOrigin = DownloadClickOrigin{5, 6, clock.monotonic()};
     tab->load(*Url::parse(server.url("/file")));
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !manager.items().empty(); }));
     auto item = manager.items().front();
     EXPECT_EQ(item->sourceURL, std::optional<std::string>(server.url("/file")));
     EXPECT_EQ(item->windowID, host.windowID());
     ASSERT_TRUE(test::runMainLoopUntil([&] { return askedWith.has_value() || item->error.has_value(); }));
-    EXPECT_EQ(askedWith, tab->downloadClickOrigin);
+    EXPECT_EQ(askedWith, TabDownloads::of(*tab)->clickOrigin);
 
     // The transfer is written in the program's folder and moved where the user chose.
     ASSERT_TRUE(test::runMainLoopUntil([&] { return item->finished || item->error.has_value(); }));

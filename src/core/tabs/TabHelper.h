@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+
+namespace mirl {
+
+class BrowserTab;
+class DownloadTransfer;
+class WebPage;
+
+// A feature's part of one tab, kept by the tab for its life: it hears the page events the
+// feature needs, so that the tab knows no feature beyond this interface. The window attaches a
+// tab's helpers as it makes the tab (TabHost::attachHelpers).
+class TabHelper {
+public:
+    virtual ~TabHelper() = default;
+
+    // The tab's page was pressed, at a point in the page.
+    virtual void pagePressed(double /*x*/, double /*y*/) {}
+    // The tab's current page `source` started a download; true when the helper took it.
+    virtual bool pageStartedDownload(const WebPage* /*source*/, std::shared_ptr<DownloadTransfer>& /*download*/) {
+        return false;
+    }
+    // The tab's page opened `opened` for a new window it asked for.
+    virtual void openedTab(BrowserTab& /*opened*/) {}
+};
+
+}  // namespace mirl
