@@ -10,7 +10,7 @@
 #include "core/base/HexDigest.h"
 #include "core/base/Json.h"
 #include "core/base/UnicodeText.h"
-#include "core/tabs/TabChatContextReading.h"
+#include "core/ai/tab/TabChatContextReading.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);

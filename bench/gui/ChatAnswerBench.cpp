@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../SampleAnswer.h"
+#include "core/ai/tab/TabChat.h"
 #include "core/ai/ChatAnswerTask.h"
 #include "core/ai/ChatGPTAnswerLoop.h"
 #include "core/ai/ChatSession.h"
@@ -409,7 +410,7 @@ void BM_SideChatWith100Turns(benchmark::State& state) {
     test::WebApplication<> web;
     auto window = web.app.openWindow(web.profileID, std::nullopt, false);
     auto tab = window->openTab(Url::parse("about:blank"));
-    SideChatState& chat = tab->sideChat();
+    SideChatState& chat = TabChat::sideChatOf(*tab);
     std::vector<ChatTurn> turns;
     const std::string answer = answerText(2000);
     for (int i = 0; i < 100; ++i) {

@@ -5,6 +5,7 @@
 #include <set>
 #include <utility>
 
+#include "core/ai/tab/TabChatHost.h"
 #include "core/base/Clock.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/tabs/TabHost.h"
@@ -21,7 +22,7 @@ namespace mirl::test {
 
 // A window for tabs under test: profiles, preferences and a page factory it is given, and a
 // record of what the tabs asked of it. Visits follow the window's real rule.
-class FakeTabHost final : public TabHost {
+class FakeTabHost final : public TabHost, public TabChatHost {
 public:
     FakeTabHost(WebPageFactory& factory, WebsiteDataStores& stores, Clock& clock)
         : factory_(factory), dataStores_(stores), clock_(clock) {}

@@ -1,4 +1,5 @@
 #include "core/app/BrowserApplication.h"
+#include "core/ai/tab/TabChat.h"
 
 #include <algorithm>
 
@@ -920,8 +921,8 @@ void BrowserApplication::setAIFeaturesEnabled(bool on) {
         for (const auto& [profileID, runtime] : runtimes_->all())
             for (const auto& [tabID, tab] : runtime->tabs()) {
                 tab->sideChatVisible = false;
-                if (auto* search = tab->existingChatGPTSearch()) search->startNewChat();
-                if (auto* chat = tab->existingSideChat()) chat->retire();
+                if (auto* search = TabChat::existingChatGPTSearchOf(*tab)) search->startNewChat();
+                if (auto* chat = TabChat::existingSideChatOf(*tab)) chat->retire();
             }
     }
     scheduleSave();
@@ -939,7 +940,7 @@ void BrowserApplication::sideChatDidLock() {
     if (!preferences().effectiveRequireSideChatPassword()) return;
     for (const auto& [profileID, runtime] : runtimes_->all())
         for (const auto& [tabID, tab] : runtime->tabs())
-            if (auto* chat = tab->existingSideChat()) chat->stop();
+            if (auto* chat = TabChat::existingSideChatOf(*tab)) chat->stop();
 }
 
 DownloadRequests* BrowserApplication::downloadRequests() { return downloads_.get(); }

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/ai/ChatAnswerTask.h"
-#include "core/ai/ChatOwnerSettings.h"
 #include "core/base/Resources.h"
 #include "core/base/SiteOriginKey.h"
 #include "core/base/Text.h"
@@ -14,7 +12,6 @@
 #include "core/tabs/NavigationFailure.h"
 #include "core/tabs/NavigationPolicy.h"
 #include "core/tabs/PageUserScripts.h"
-#include "core/tabs/TabSideChat.h"
 #include "core/web/UserAgents.h"
 
 namespace mirl {
@@ -267,8 +264,7 @@ void BrowserTab::load(const Url& target, bool reload) {
     fresh.authenticationURL = target;
     fresh.reloadRequested = reload;
     currentNavigation = std::move(fresh);
-    if (auto search = std::move(chatGPTSearch_)) search->startNewChat();
-    leavePageInSideChat();
+    tellHelpers([](TabHelper& helper) { helper.loadStarted(); });
     clearHoveredLink();
     mediaSources.reset();
     prepareFavicon(target, true);
@@ -403,15 +399,7 @@ void BrowserTab::dispose() {
     if (isDisposed) return;
     // The conversation is kept while the tab can still reach its window; a failed save says so
     // in the window.
-    if (sideChat_ && store_) {
-        auto show = store_->laterError();
-        sideChat_->saveChat([chat = sideChat_.get(), show, weak = weakHandle()](bool kept) {
-            if (kept || !show) return;
-            // The chat's reason while the tab is still there, else the general one.
-            auto tab = weak.lock();
-            show(tab && chat->error.get() ? *chat->error.get() : std::string(SideChatState::saveFailedPrefix));
-        });
-    }
+    tellHelpers([](TabHelper& helper) { helper.tabDisposing(); });
     isDisposed = true;
     if (store_) store_->tabDisposed(id);
     pendingOpenerReturn.reset();
@@ -422,9 +410,7 @@ void BrowserTab::dispose() {
     openerReturnItem.reset();
     openerBoundaryItem.reset();
     sideChatVisible = false;
-    sideChatWiring_.reset();
-    if (auto chat = std::move(sideChat_)) chat->stop();
-    if (auto search = std::move(chatGPTSearch_)) search->startNewChat();
+    tellHelpers([](TabHelper& helper) { helper.tabDisposed(); });
     if (store_) store_->cancelPasswordFill(*this);
     if (auto picker = std::move(systemPasswordPicker)) picker->finish();
     clearBlockedPopup();
@@ -531,44 +517,6 @@ void BrowserTab::unloadIfEligible(std::chrono::seconds idleInterval, bool sleepE
             tab->sleeping = true;
             answer(true);
         });
-}
-
-// ---- AI ----
-
-ChatSession& BrowserTab::chatGPTSearch() {
-    if (!chatGPTSearch_) {
-        // The choices are read fresh through the tab, none once it has gone.
-        // The providers too, so a chat answers with what the program has when it asks.
-        auto providers = [weak = weakHandle()]() -> ChatProviders {
-            auto tab = weak.lock();
-            return tab && tab->store_ && !tab->isDisposed ? tab->store_->chatProviders() : ChatProviders{};
-        };
-        chatGPTSearch_ = std::make_unique<ChatSession>(
-            withProviderStates(pageChatSettings([weak = weakHandle()]() -> const BrowserPreferences* {
-                                   auto tab = weak.lock();
-                                   return tab && tab->store_ && !tab->isDisposed ? &tab->store_->preferences()
-                                                                                 : nullptr;
-                               }),
-                               providers),
-            [providers](ChatSession& session, const ChatAnswerStart& start) {
-                return chatAnswerRunner(providers())(session, start);
-            });
-        // The ChatGPT connections' own choices for this chat, kept as long as it.
-        if (store_) chatGPTSearchWiring_ = store_->prepareChat(*chatGPTSearch_);
-    }
-    return *chatGPTSearch_;
-}
-
-SideChatState& BrowserTab::sideChat() {
-    if (!sideChat_) {
-        sideChat_ = makeTabSideChat(*this, queue_, clock_);
-        if (store_) sideChatWiring_ = store_->prepareSideChat(*sideChat_);
-    }
-    return *sideChat_;
-}
-
-void BrowserTab::leavePageInSideChat() {
-    if (sideChat_) sideChat_->pageChanged();
 }
 
 // ---- split view ----
@@ -707,7 +655,7 @@ void BrowserTab::navigationStarted(NavigationHandle navigation) {
     finder.setWebView(existingWebView_.get());
     currentNavigation.id = Uuid::make();
     currentNavigation.untitledVisit.reset();
-    leavePageInSideChat();
+    tellHelpers([](TabHelper& helper) { helper.pageChanged(); });
     navigationError = std::nullopt;
     closeReader();
     faviconLinks.clear();

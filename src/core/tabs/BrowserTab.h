@@ -11,8 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/ai/ChatSession.h"
-#include "core/ai/SideChatState.h"
 #include "core/base/Clock.h"
 #include "core/base/Date.h"
 #include "core/base/MainQueue.h"
@@ -82,6 +80,9 @@ public:
     const Uuid id;
     const Uuid profileID;
     const Uuid windowID;
+    // What the tab runs its delayed work on, for its helpers too.
+    Clock& clock() const { return clock_; }
+    MainQueue& mainQueue() const { return queue_; }
     // The owning window; none once it has detached the tab.
     TabHost* store() const { return store_; }
     void detachStore() { store_ = nullptr; }
@@ -168,14 +169,6 @@ public:
     // A report of the page's icon links ("mirlFavicon": its `url` and `links`), applied when it
     // comes from the main frame of the page the tab shows; anything malformed is dropped.
     void handleFaviconReport(const JsonValue& body, bool mainFrame);
-
-    // ---- AI ----
-    // The tab's AI search chat, made on first use; `existingChatGPTSearch` never makes one.
-    ChatSession& chatGPTSearch();
-    ChatSession* existingChatGPTSearch() const { return chatGPTSearch_.get(); }
-    // The tab's side chat, made on first use; `existingSideChat` never makes one.
-    SideChatState& sideChat();
-    SideChatState* existingSideChat() const { return sideChat_.get(); }
 
     // ---- helpers ----
     // The features' parts of the tab, one of each kind, in the order attached; they go, last
@@ -466,8 +459,6 @@ public:
 private:
     void urlDidChange(const std::optional<Url>& previous);
     void observeWebView();
-    // The side chat forgets the page the tab leaves: its preview and the selection from it.
-    void leavePageInSideChat();
     void updateSavedTab();
     std::optional<NavigationHandle> restoreHistory(const SessionState& state, WebPage& view,
                                                    std::size_t index, int boundaryOffset);
@@ -515,12 +506,6 @@ private:
     // Fires as the tab goes, so that its sheets on screen end rather than wait for an answer
     // nobody can take any more.
     sigc::signal<void()> going_;
-    std::unique_ptr<ChatSession> chatGPTSearch_;
-    // Goes before the chat it serves.
-    std::shared_ptr<void> chatGPTSearchWiring_;
-    std::unique_ptr<SideChatState> sideChat_;
-    // Ends before the side chat it wires.
-    std::shared_ptr<void> sideChatWiring_;
     // The running icon request; a new preparation, new links or disposal cancel it, and the
     // generation tells its later steps apart from a newer task's.
     IconRequest faviconTask_;
@@ -529,6 +514,11 @@ private:
     bool reopeningBlockedPopup_ = false;
     // Last: they go first, while the rest of the tab is still there.
     std::vector<std::pair<std::type_index, std::unique_ptr<TabHelper>>> helpers_;
+    // Tells each helper, one attached meanwhile included.
+    template <class Event>
+    void tellHelpers(Event event) {
+        for (std::size_t i = 0; i < helpers_.size(); ++i) event(*helpers_[i].second);
+    }
 };
 
 // One declared icon link as the tab may use it for `page`: at most 4096 characters (65536 for an

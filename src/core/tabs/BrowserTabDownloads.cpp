@@ -21,7 +21,7 @@ void BrowserTab::pageStartedDownload(const WebPage* source, std::shared_ptr<Down
 }
 
 void BrowserTab::pagePressed(double x, double y) {
-    for (std::size_t i = 0; i < helpers_.size(); ++i) helpers_[i].second->pagePressed(x, y);
+    tellHelpers([x, y](TabHelper& helper) { helper.pagePressed(x, y); });
 }
 
 }  // namespace mirl

@@ -68,7 +68,7 @@ WebPage* BrowserTab::createPage(const NavigationAction& action) {
             break;
     }
     if (!opened) return nullptr;
-    for (std::size_t i = 0; i < helpers_.size(); ++i) helpers_[i].second->openedTab(*opened);
+    tellHelpers([&opened](TabHelper& helper) { helper.openedTab(*opened); });
     // The engine loads the request into the returned page: the tab must not load it again.
     opened->loaded = true;
     bool hasAddress = action.address && !action.address->empty();

@@ -23,6 +23,13 @@ public:
     }
     // The tab's page opened `opened` for a new window it asked for.
     virtual void openedTab(BrowserTab& /*opened*/) {}
+    // The tab starts a load of its own, away from what it showed.
+    virtual void loadStarted() {}
+    // The tab shows another page, one the engine committed.
+    virtual void pageChanged() {}
+    // The tab is about to go, while it still reaches its window; then it is gone from it.
+    virtual void tabDisposing() {}
+    virtual void tabDisposed() {}
 };
 
 }  // namespace mirl

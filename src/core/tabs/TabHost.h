@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "core/ai/ChatProviders.h"
 #include "core/model/BrowserPreferences.h"
 #include "core/model/Profile.h"
 #include "core/base/Uuid.h"
@@ -26,13 +25,9 @@ namespace mirl {
 
 class BackgroundQueue;
 class BrowserTab;
-class ChatArchive;
-class ChatSession;
 class DownloadRequests;
 class FaviconProvider;
 class PageSheetPresenter;
-class SideChatAccess;
-class SideChatState;
 class WebNotifications;
 
 // What a tab asks of the window that owns it (the window state) and, through it, of the
@@ -57,11 +52,6 @@ public:
 
     // Site icons; none where the window has no icon service.
     virtual FaviconProvider* favicons() { return nullptr; }
-    // The AI providers and web tools the tab's chats answer with; none can answer by default.
-    virtual ChatProviders chatProviders() { return {}; }
-    // Gives the tab's chat the ChatGPT connections' choices; what it returns lives as long as the chat.
-    virtual std::shared_ptr<void> prepareChat(ChatSession&) { return nullptr; }
-    virtual std::shared_ptr<void> prepareSideChat(SideChatState&) { return nullptr; }
     // The content blocker's rule lists for pages whose profile blocks content.
     virtual std::vector<ContentRuleListRef> contentRuleLists() const { return {}; }
     // The blocker has no lists yet; a filtered page's load waits until `next` runs.
@@ -181,9 +171,6 @@ public:
     // ---- the side chat ----
     // Writes the application's preferences (their change handling runs).
     virtual void setPreferences(BrowserPreferences) {}
-    // The application's side chat lock and saved chats; none in a model without them.
-    virtual SideChatAccess* sideChatAccess() { return nullptr; }
-    virtual ChatArchive* savedChats() { return nullptr; }
     virtual void scheduleSave() {}
     // The live tabs of every window, window after window, each in workspace order.
     virtual std::vector<std::shared_ptr<BrowserTab>> everyWindowTab() const { return {}; }

@@ -1,4 +1,5 @@
 #include "core/windows/ApplicationState.h"
+#include "core/ai/tab/TabChat.h"
 
 #include "core/ai/ChatArchive.h"
 #include "core/ai/SideChatState.h"
@@ -28,7 +29,7 @@ void ApplicationState::deleteSavedChat(const Uuid& id, std::function<void(std::e
         }
         for (const auto& [profileID, runtime] : runtimes())
             for (const auto& [tabID, tab] : runtime->tabs())
-                if (SideChatState* chat = tab->existingSideChat(); chat && chat->savedChatID.get() == id)
+                if (SideChatState* chat = TabChat::existingSideChatOf(*tab); chat && chat->savedChatID.get() == id)
                     chat->startNewChat();
         scheduleSave();
         if (done) done(nullptr);

@@ -6,6 +6,7 @@
 
 #include "core/base/Clock.h"
 #include "core/ai/SideChatState.h"
+#include "core/ai/tab/TabChatHost.h"
 #include "core/downloads/tab/TabDownloads.h"
 #include "core/base/Desktop.h"
 #include "core/extensions/ExtensionManager.h"
@@ -32,7 +33,7 @@ namespace mirl {
 
 // What the window's tabs ask of it. A separate object, so that the tab port's names do not
 // clash with the window's own fields.
-class BrowserWindowState::Host final : public TabHost {
+class BrowserWindowState::Host final : public TabHost, public TabChatHost {
 public:
     explicit Host(BrowserWindowState& window) : window(window) {}
 

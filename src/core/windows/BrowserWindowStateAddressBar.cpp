@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/ai/tab/TabChat.h"
 #include "core/ai/ChatSession.h"
 #include "core/base/Text.h"
 #include "core/model/SearchRedirect.h"
@@ -98,7 +99,7 @@ void BrowserWindowState::replaceWithPage(BrowserPage page, bool newTab) {
         split && (split->left == tab->id || split->right == tab->id))
         this->split.end();
     if (page != BrowserPage::ask && tab->page.get() == BrowserPage::ask)
-        if (auto* chat = tab->existingChatGPTSearch()) chat->startNewChat();
+        if (auto* chat = TabChat::existingChatGPTSearchOf(*tab)) chat->startNewChat();
     tab->showBuiltInPage(page);
     updateSavedTab(*tab);
 }
@@ -139,7 +140,7 @@ void BrowserWindowState::openAlternateSearch(const std::string& query) {
         if (provider == Provider::appleIntelligence)
             override = preferences.aiProvider == AIProvider::privateCloud ? AIProvider::privateCloud
                                                                           : AIProvider::onDevice;
-        if (auto tab = selectedTab()) tab->chatGPTSearch().startQuestion(question, override);
+        if (auto tab = selectedTab()) TabChat::chatGPTSearchOf(*tab).startQuestion(question, override);
         return;
     }
     if (auto address = redirect.searchURL(query)) {

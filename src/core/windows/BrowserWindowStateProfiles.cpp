@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/ai/tab/TabChat.h"
 #include "core/base/Clock.h"
 #include "core/base/Desktop.h"
 #include "core/extensions/ExtensionManager.h"
@@ -78,7 +79,7 @@ void BrowserWindowState::switchProfile(const Uuid& target, bool animated) {
     // The conversations beside the tabs the window leaves are kept and end; one that can't be
     // kept stays with its tab.
     for (const auto& tab : tabs())
-        if (auto* chat = tab->existingSideChat()) chat->retire();
+        if (auto* chat = TabChat::existingSideChatOf(*tab)) chat->retire();
     selectedProfileID = target;
     omnibar.visible = false;
     passwords.passwordOffer = std::nullopt;

@@ -1,4 +1,5 @@
 #include "core/windows/WindowSideChat.h"
+#include "core/ai/tab/TabChat.h"
 
 #include "core/ai/SideChatAccess.h"
 #include "core/ai/SideChatState.h"
@@ -27,7 +28,7 @@ bool WindowSideChat::canSummarizePage() const {
     if (!available()) return false;
     auto tab = window_.selectedTab();
     if (tab->page.get() != BrowserPage::web || !tab->url.get()) return false;
-    const SideChatState* chat = tab->existingSideChat();
+    const SideChatState* chat = TabChat::existingSideChatOf(*tab);
     return !chat || !chat->busy();
 }
 
@@ -68,7 +69,7 @@ void WindowSideChat::toggle() {
                 return;
             }
             if (!stillWanted(*window, tab)) return;
-            tab->sideChat().captureSelection([weak, weakTab, stillWanted] {
+            TabChat::sideChatOf(*tab).captureSelection([weak, weakTab, stillWanted] {
                 auto* window = Lifetime<BrowserWindowState>::get(weak);
                 if (!window) return;
                 auto tab = weakTab.lock();
@@ -99,7 +100,7 @@ void WindowSideChat::summarizePage() {
                 return;
             window->sideChat.setVisible(true);
             window->sideChat.focusID = Uuid::make();
-            tab->sideChat().requestSummary();
+            TabChat::sideChatOf(*tab).requestSummary();
         });
 }
 
@@ -117,7 +118,7 @@ void WindowSideChat::close(BrowserTab* given) {
     if (!given || given == selected.get()) cancelOpening();
     window_.objectWillChange.emit();
     if (target) {
-        if (auto* chat = target->existingSideChat()) chat->saveChat();
+        if (auto* chat = TabChat::existingSideChatOf(*target)) chat->saveChat();
         target->sideChatVisible = false;
     }
     if (target == selected.get()) window_.focusPage();

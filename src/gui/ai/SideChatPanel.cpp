@@ -15,6 +15,7 @@
 
 #include <algorithm>
 
+#include "core/ai/tab/TabChat.h"
 #include "core/ai/AIAvailability.h"
 #include "core/ai/ChatArchive.h"
 #include "core/ai/ChatGPTAnswerContent.h"
@@ -349,7 +350,7 @@ SideChatPanel::SideChatPanel(BrowserWindowState& window, BrowserTab& tab)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0),
       window_(window),
       tab_(tab),
-      state_(tab.sideChat()),
+      state_(TabChat::sideChatOf(tab)),
       send_([this] { sendOrStop(); }) {
     installStyleSheet("css/chat.css");
     installStyleSheet("css/side-chat.css");

@@ -2,6 +2,7 @@
 
 #include <gtkmm/window.h>
 
+#include "core/ai/tab/TabChat.h"
 #include "core/downloads/DownloadManager.h"
 #include "core/library/LibraryPages.h"
 #include "core/profiles/ProfileTint.h"
@@ -162,7 +163,7 @@ void PageArea::showLibraryPage(BrowserTab* tab) {
     }
     if (identity.empty()) return;
     if (ask)
-        libraryPage_ = std::make_unique<ChatGPTSearchView>(state_, tab->chatGPTSearch());
+        libraryPage_ = std::make_unique<ChatGPTSearchView>(state_, TabChat::chatGPTSearchOf(*tab));
     else
         libraryPage_ = makeLibraryPageView(tab->page.get(), state_, defaults_);
     if (!libraryPage_) return;

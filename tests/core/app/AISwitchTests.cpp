@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SessionFixtures.h"
+#include "core/ai/tab/TabChat.h"
 #include "core/ai/AIAccounts.h"
 #include "core/ai/ChatArchive.h"
 #include "core/ai/ChatModelChoice.h"
@@ -38,10 +39,10 @@ struct AISwitches : ::testing::Test {
         for (int n : {11, 12}) {
             BrowserTab& tab = live(n);
             tab.sideChatVisible = true;
-            SideChatState& chat = tab.sideChat();
+            SideChatState& chat = TabChat::sideChatOf(tab);
             chat.session.draft = "side question";
             chat.capturing = true;
-            tab.chatGPTSearch().draft = "search question";
+            TabChat::chatGPTSearchOf(tab).draft = "search question";
             std::string name = std::to_string(n);
             ChatTurn turn(Uuid::make(), "earlier question");
             turn.text = "earlier answer";
@@ -57,7 +58,7 @@ struct AISwitches : ::testing::Test {
             }));
             connections.push_back(chat.session.draft.changed().connect(
                 [this, name] { events.push_back(name + " side chat new"); }));
-            connections.push_back(tab.chatGPTSearch().draft.changed().connect(
+            connections.push_back(TabChat::chatGPTSearchOf(tab).draft.changed().connect(
                 [this, name] { events.push_back(name + " search new"); }));
         }
     }
@@ -78,11 +79,11 @@ TEST_F(AISwitches, SwitchingAIOffHidesSavesAndEmptiesEveryChat) {
     launch.env.settle();
     for (int n : {11, 12}) {
         EXPECT_FALSE(live(n).sideChatVisible.get()) << n;
-        ASSERT_TRUE(live(n).existingSideChat()) << n;
-        EXPECT_TRUE(live(n).existingSideChat()->session.draft.get().empty()) << n;
-        EXPECT_FALSE(live(n).existingSideChat()->capturing.get()) << n;
-        ASSERT_TRUE(live(n).existingChatGPTSearch()) << n;
-        EXPECT_TRUE(live(n).existingChatGPTSearch()->draft.get().empty()) << n;
+        ASSERT_TRUE(TabChat::existingSideChatOf(live(n))) << n;
+        EXPECT_TRUE(TabChat::existingSideChatOf(live(n))->session.draft.get().empty()) << n;
+        EXPECT_FALSE(TabChat::existingSideChatOf(live(n))->capturing.get()) << n;
+        ASSERT_TRUE(TabChat::existingChatGPTSearchOf(live(n))) << n;
+        EXPECT_TRUE(TabChat::existingChatGPTSearchOf(live(n))->draft.get().empty()) << n;
     }
     // Every tab saved its chat before starting it over: the archive, which writes on its worker
     // and answers later, holds each chat with the turn it had.
@@ -110,23 +111,23 @@ TEST_F(AISwitches, SwitchingAIOffHidesSavesAndEmptiesEveryChat) {
 
 TEST_F(AISwitches, TheSideChatLockStopsRunningChatsOnlyWhenThePasswordIsRequired) {
     app->setRequireSideChatPassword(false);
-    EXPECT_TRUE(live(12).existingSideChat()->capturing.get());
-    Uuid generation = live(12).existingSideChat()->generation;
+    EXPECT_TRUE(TabChat::existingSideChatOf(live(12))->capturing.get());
+    Uuid generation = TabChat::existingSideChatOf(live(12))->generation;
     app->setRequireSideChatPassword(true);
     for (int n : {11, 12}) {
-        const SideChatState& chat = *live(n).existingSideChat();
+        const SideChatState& chat = *TabChat::existingSideChatOf(live(n));
         EXPECT_FALSE(chat.capturing.get()) << n;
         EXPECT_EQ(chat.session.draft.get(), "side question") << n;  // the conversation stays
         EXPECT_TRUE(live(n).sideChatVisible.get()) << n;
     }
-    EXPECT_NE(live(12).existingSideChat()->generation, generation);
+    EXPECT_NE(TabChat::existingSideChatOf(live(12))->generation, generation);
 }
 
 TEST_F(AISwitches, ASideChatSaysWhenItsProviderDisconnectsAndClearsItOnReconnect) {
     auto changed = app->preferences();
     changed.aiProvider = AIProvider::claude;
     app->setPreferences(changed);
-    SideChatState& chat = *live(12).existingSideChat();
+    SideChatState& chat = *TabChat::existingSideChatOf(live(12));
     app->claudeAccount().connected = true;
     EXPECT_FALSE(chat.error.get());
     app->claudeAccount().connected = false;
@@ -165,7 +166,7 @@ TEST_F(AISwitches, BothChatsKnowFromTheChosenChatGPTModelWhetherItTakesImages) {
         changed.sideChatModelID = c.preferred;
         changed.quickSearchModelID = c.preferred;
         app->setPreferences(changed);
-        for (ChatSession* session : {&live(11).sideChat().session, &live(11).chatGPTSearch()}) {
+        for (ChatSession* session : {&TabChat::sideChatOf(live(11)).session, &TabChat::chatGPTSearchOf(live(11))}) {
             session->modelOverride = c.chosen;
             session->providerOverride = c.provider;
             EXPECT_EQ(session->settings().currentModelAcceptsImages(), c.accepts) << c.name;
@@ -174,7 +175,7 @@ TEST_F(AISwitches, BothChatsKnowFromTheChosenChatGPTModelWhetherItTakesImages) {
 }
 
 TEST_F(AISwitches, ADisconnectNoticeGoesWhenTheChatSwitchesToAnotherProvider) {
-    SideChatState& chat = *live(12).existingSideChat();
+    SideChatState& chat = *TabChat::existingSideChatOf(live(12));
     chat.capturing = false;
     app->claudeAccount().connected = true;
     app->chatGPTAccount().disconnecting = true;
@@ -196,7 +197,7 @@ TEST_F(AISwitches, TheModelMenuNamesTheAccountsDefaultModelInPlaceOfItsPlacehold
     account.models = {ChatModel{"gpt-words", "Words", false, {}},
                       ChatModel{"gpt-6-zadu", "GPT Six", true, {}}};
     account.selectedModelID = std::string("gpt-words");
-    for (ChatSession* session : {&live(11).sideChat().session, &live(11).chatGPTSearch()}) {
+    for (ChatSession* session : {&TabChat::sideChatOf(live(11)).session, &TabChat::chatGPTSearchOf(live(11))}) {
         // A summary asks the account's default model by its placeholder.
         session->providerOverride = AIProvider::chatgpt;
         session->modelOverride = chatGPTDefaultModelPlaceholder;
@@ -248,9 +249,9 @@ TEST(AIModelNamesAfterRelaunch, TheMenusNameTheSavedModelBeforeAnyListArrives) {
         auto windows = app->makeInitialWindows();
         launch.env.mainQueue.runUntilIdle();
         BrowserTab& tab = *app->runtime(uuid(1))->tab(uuid(11));
-        EXPECT_TRUE(tab.chatGPTSearch().settings().models(AIProvider::chatgpt).empty()) << c.modelID;
-        EXPECT_EQ(chatModelMenu(chatModelMenuInput(tab.chatGPTSearch())).title, c.title) << c.modelID;
-        EXPECT_EQ(chatModelMenu(chatModelMenuInput(tab.sideChat().session)).title, c.title) << c.modelID;
+        EXPECT_TRUE(TabChat::chatGPTSearchOf(tab).settings().models(AIProvider::chatgpt).empty()) << c.modelID;
+        EXPECT_EQ(chatModelMenu(chatModelMenuInput(TabChat::chatGPTSearchOf(tab))).title, c.title) << c.modelID;
+        EXPECT_EQ(chatModelMenu(chatModelMenuInput(TabChat::sideChatOf(tab).session)).title, c.title) << c.modelID;
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SessionFixtures.h"
+#include "core/ai/tab/TabChat.h"
 #include "core/ai/ChatArchive.h"
 #include "core/ai/SideChatState.h"
 #include "core/profiles/ProfileRuntime.h"
@@ -32,7 +33,7 @@ struct SavedChatDeletion : ::testing::Test {
         app->makeInitialWindows();
         settle();
         for (int n : {11, 12, 13}) {
-            SideChatState& chat = live(n).sideChat();
+            SideChatState& chat = TabChat::sideChatOf(live(n));
             chat.savedChatID = n == 13 ? other : shared;
             ChatTurn turn(Uuid::make(), "earlier question");
             turn.text = "earlier answer";
@@ -65,11 +66,11 @@ TEST_F(SavedChatDeletion, EveryTabShowingTheDeletedChatStartsANewOne) {
     ASSERT_EQ(app->chatArchive().chats.get().size(), 1u);
     EXPECT_EQ(app->chatArchive().chats.get()[0].id, other);
     for (int n : {11, 12}) {
-        EXPECT_NE(live(n).sideChat().savedChatID.get(), shared) << n;
-        EXPECT_TRUE(live(n).sideChat().session.turns.get().empty()) << n;
+        EXPECT_NE(TabChat::sideChatOf(live(n)).savedChatID.get(), shared) << n;
+        EXPECT_TRUE(TabChat::sideChatOf(live(n)).session.turns.get().empty()) << n;
     }
-    EXPECT_EQ(live(13).sideChat().savedChatID.get(), other);
-    EXPECT_EQ(live(13).sideChat().session.turns.get().size(), 1u);
+    EXPECT_EQ(TabChat::sideChatOf(live(13)).savedChatID.get(), other);
+    EXPECT_EQ(TabChat::sideChatOf(live(13)).session.turns.get().size(), 1u);
 }
 
 TEST_F(SavedChatDeletion, DeletingAChatNoTabShowsLeavesTheSideChatsAlone) {
@@ -82,7 +83,7 @@ TEST_F(SavedChatDeletion, DeletingAChatNoTabShowsLeavesTheSideChatsAlone) {
     settle();
     EXPECT_TRUE(answered);
     EXPECT_EQ(app->chatArchive().chats.get().size(), 2u);
-    for (int n : {11, 12, 13}) EXPECT_EQ(live(n).sideChat().session.turns.get().size(), 1u) << n;
+    for (int n : {11, 12, 13}) EXPECT_EQ(TabChat::sideChatOf(live(n)).session.turns.get().size(), 1u) << n;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/ai/tab/TabChat.h"
 #include "core/ai/ChatArchive.h"
 #include "core/base/Resources.h"
 #include "core/tabs/BrowserTab.h"
@@ -583,7 +584,7 @@ struct ChatWatch {
     void watch(BrowserTab& tab, test::FakeTabHost& tabHost) {
         host = &tabHost;
         host->archive = &archive;
-        SideChatState& chat = tab.sideChat();
+        SideChatState& chat = TabChat::sideChatOf(tab);
         ChatTurn turn(Uuid::make(), "what is it?");
         turn.text = "a page";
         turn.complete = true;
@@ -592,12 +593,12 @@ struct ChatWatch {
         chat.selection = "a sentence";
         chat.capturing = true;
         chat.session.draft = "side question";
-        tab.chatGPTSearch().draft = "search question";
+        TabChat::chatGPTSearchOf(tab).draft = "search question";
         connections.push_back(archive.chats.changed().connect([this] { events.push_back("saved"); }));
         connections.push_back(
             chat.session.draft.changed().connect([this] { events.push_back("side chat new"); }));
         connections.push_back(
-            tab.chatGPTSearch().draft.changed().connect([this] { events.push_back("search new"); }));
+            TabChat::chatGPTSearchOf(tab).draft.changed().connect([this] { events.push_back("search new"); }));
     }
     ~ChatWatch() {
         for (auto& connection : connections) connection.disconnect();
@@ -614,7 +615,7 @@ TEST_F(BrowserTabTest, DisposalEndsTheChatsTheOffersAndThePopUpConfiguration) {
     tab->pendingConfiguration = std::make_shared<WebPageConfiguration>();
     ChatWatch chats;
     chats.watch(*tab, host);
-    Uuid saved = tab->sideChat().savedChatID.get();
+    Uuid saved = TabChat::sideChatOf(*tab).savedChatID.get();
     host.passwordFillCancels.clear();
     host.pointerLockEnds.clear();
     tab->finder.query = "word";
@@ -627,8 +628,8 @@ TEST_F(BrowserTabTest, DisposalEndsTheChatsTheOffersAndThePopUpConfiguration) {
     EXPECT_EQ(chats.events, (std::vector<std::string>{"saved", "search new"}));
     ASSERT_EQ(chats.archive.chats->size(), 1u);
     EXPECT_EQ(chats.archive.chats.get()[0].id, saved);
-    EXPECT_FALSE(tab->existingSideChat());
-    EXPECT_FALSE(tab->existingChatGPTSearch());
+    EXPECT_FALSE(TabChat::existingSideChatOf(*tab));
+    EXPECT_FALSE(TabChat::existingChatGPTSearchOf(*tab));
     EXPECT_EQ(host.passwordFillCancels, (std::vector<const BrowserTab*>{tab.get()}));
     EXPECT_EQ(host.pointerLockEnds, (std::vector<const BrowserTab*>{tab.get()}));
     EXPECT_FALSE(tab->pendingConfiguration);
@@ -648,11 +649,11 @@ TEST_F(BrowserTabTest, ALoadStartsTheSearchOverAndKeepsTheSideChatWithoutThePage
 
     tab->load(*Url::parse("https://b.test/"));
     EXPECT_EQ(chats.events, (std::vector<std::string>{"search new"}));
-    EXPECT_FALSE(tab->existingChatGPTSearch());
-    ASSERT_TRUE(tab->existingSideChat());
-    EXPECT_FALSE(tab->existingSideChat()->preview.get());
-    EXPECT_FALSE(tab->existingSideChat()->selection.get());
-    EXPECT_EQ(tab->existingSideChat()->session.draft.get(), "side question");
+    EXPECT_FALSE(TabChat::existingChatGPTSearchOf(*tab));
+    ASSERT_TRUE(TabChat::existingSideChatOf(*tab));
+    EXPECT_FALSE(TabChat::existingSideChatOf(*tab)->preview.get());
+    EXPECT_FALSE(TabChat::existingSideChatOf(*tab)->selection.get());
+    EXPECT_EQ(TabChat::existingSideChatOf(*tab)->session.draft.get(), "side question");
     EXPECT_EQ(host.passwordFillCancels, (std::vector<const BrowserTab*>{tab.get()}));
 
     // An address the tab doesn't load ends nothing.
@@ -676,9 +677,9 @@ TEST_F(BrowserTabTest, OffersEndWhenThePageIsLeftInsideTheTab) {
     EXPECT_EQ(tab->finder.webView(), &page);
     EXPECT_EQ(host.pointerLockEnds, (std::vector<const BrowserTab*>{tab.get()}));
     EXPECT_EQ(host.passwordFillCancels, (std::vector<const BrowserTab*>{tab.get()}));
-    EXPECT_FALSE(tab->existingSideChat()->preview.get());
-    EXPECT_FALSE(tab->existingSideChat()->selection.get());
-    EXPECT_TRUE(tab->existingChatGPTSearch());  // the search answer belongs to the tab's loads
+    EXPECT_FALSE(TabChat::existingSideChatOf(*tab)->preview.get());
+    EXPECT_FALSE(TabChat::existingSideChatOf(*tab)->selection.get());
+    EXPECT_TRUE(TabChat::existingChatGPTSearchOf(*tab));  // the search answer belongs to the tab's loads
 
     // A stale start while a requested load is pending ends nothing.
     tab->load(*Url::parse("https://b.test/"));

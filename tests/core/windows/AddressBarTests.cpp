@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/ai/tab/TabChat.h"
 #include "core/ai/ChatSession.h"
 #include "support/WindowFixture.h"
 
@@ -115,13 +116,13 @@ TEST_F(AddressBar, AnAISearchFromABlankTabAsksThereWithTheChosenModel) {
         auto blank = window->selectedTab();
         auto count = window->tabs().size();
         std::string asked;
-        auto connection = blank->chatGPTSearch().questionStarted.connect(
+        auto connection = TabChat::chatGPTSearchOf(*blank).questionStarted.connect(
             [&](const std::string& question) { asked = question; });
         window->openAlternateSearch("  why is the sky blue \n");
         EXPECT_EQ(window->tabs().size(), count);  // the blank tab was reused
         EXPECT_EQ(blank->page.get(), BrowserPage::ask);
         EXPECT_EQ(asked, "why is the sky blue");
-        EXPECT_EQ(blank->chatGPTSearch().providerOverride.get(), c.expected);
+        EXPECT_EQ(TabChat::chatGPTSearchOf(*blank).providerOverride.get(), c.expected);
         connection.disconnect();
     }
 }

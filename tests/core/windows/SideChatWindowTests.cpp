@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/ai/tab/TabChat.h"
 #include "core/ai/ChatArchive.h"
 #include "core/ai/SideChatAccess.h"
 #include "core/ai/SideChatState.h"
@@ -83,7 +84,7 @@ TEST_F(SideChatWindow, TogglingOpensTheChatBesideThePageWithItsSelectionAndClose
     EXPECT_TRUE(tabs[0]->sideChatVisible.get());
     EXPECT_NE(window->sideChat.focusID.get(), focus);
     EXPECT_FALSE(window->sideChat.openingTask);
-    EXPECT_EQ(tabs[0]->sideChat().selection.get(), std::string("picked words"));
+    EXPECT_EQ(TabChat::sideChatOf(*tabs[0]).selection.get(), std::string("picked words"));
     EXPECT_GT(window->sideChat.reservedWidth(1200), 0);
 
     window->sideChat.toggle();
@@ -190,24 +191,24 @@ TEST_F(SideChatWindow, ClosingAnotherWindowsTabChangesNothingAndAnUnselectedTabO
 TEST_F(SideChatWindow, ASummaryNeedsAWebPageWithAnAddressAndAnIdleChat) {
     auto tabs = showPages(1);
     EXPECT_TRUE(window->sideChat.canSummarizePage());
-    EXPECT_FALSE(tabs[0]->existingSideChat());
-    tabs[0]->sideChat().capturing = true;
+    EXPECT_FALSE(TabChat::existingSideChatOf(*tabs[0]));
+    TabChat::sideChatOf(*tabs[0]).capturing = true;
     EXPECT_FALSE(window->sideChat.canSummarizePage());
-    tabs[0]->sideChat().capturing = false;
+    TabChat::sideChatOf(*tabs[0]).capturing = false;
     tabs[0]->page = BrowserPage::history;
     EXPECT_FALSE(window->sideChat.canSummarizePage());
     tabs[0]->page = BrowserPage::web;
 
     window->sideChat.summarizePage();
     EXPECT_TRUE(tabs[0]->sideChatVisible.get());
-    EXPECT_TRUE(tabs[0]->sideChat().summaryPending.get());
-    EXPECT_TRUE(tabs[0]->sideChat().needsCloudConsent());
+    EXPECT_TRUE(TabChat::sideChatOf(*tabs[0]).summaryPending.get());
+    EXPECT_TRUE(TabChat::sideChatOf(*tabs[0]).needsCloudConsent());
     EXPECT_FALSE(window->sideChat.openingTask);
 }
 
 TEST_F(SideChatWindow, AClosedTabKeepsItsConversationInTheSavedChats) {
     auto tabs = showPages(2);
-    SideChatState& chat = tabs[1]->sideChat();
+    SideChatState& chat = TabChat::sideChatOf(*tabs[1]);
     giveTurn(chat);
     Uuid saved = chat.savedChatID.get();
     window->closeTab(*tabs[1]);
@@ -220,7 +221,7 @@ TEST_F(SideChatWindow, AClosedTabKeepsItsConversationInTheSavedChats) {
 
 TEST_F(SideChatWindow, AChatThatCannotBeSavedIsKeptWhenAIGoesOffAndSavedAtTheNextProfileSwitch) {
     auto tabs = showPages(1);
-    SideChatState& chat = tabs[0]->sideChat();
+    SideChatState& chat = TabChat::sideChatOf(*tabs[0]);
     app.chatArchive();
     settleArchive();
     giveTurn(chat);

@@ -1,5 +1,5 @@
 #include "core/ai/ChatProviders.h"
-#include "core/tabs/TabChatContextReading.h"
+#include "core/ai/tab/TabChatContextReading.h"
 #include "gui/page/ShellPageFixture.h"
 #include "support/PdfDocuments.h"
 

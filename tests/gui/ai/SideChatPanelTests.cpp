@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "RealKeyringArchive.h"
+#include "core/ai/tab/TabChat.h"
 #include "core/ai/AIAccounts.h"
 #include "core/ai/ChatArchive.h"
 #include "core/ai/ChatGPTEndpoints.h"
@@ -324,7 +325,7 @@ TEST_F(SideChatPanelTest, TheTranscriptFollowsTheNewQuestionWhenAToolCardTakesRo
     earlier.text = longAnswer;
     earlier.complete = true;
     earlier.phase = AnswerPhase::complete;
-    tab->sideChat().session.restore({earlier});
+    TabChat::sideChatOf(*tab).session.restore({earlier});
     SideChatPanel* panel = openSideChat();
     ASSERT_TRUE(panel);
     chat->includePage = false;
@@ -375,7 +376,7 @@ TEST_F(SideChatPanelTest,
     earlier.text = "In rafts on the water, wrapped in kelp.";
     earlier.complete = true;
     earlier.phase = AnswerPhase::complete;
-    tab->sideChat().session.restore({earlier});
+    TabChat::sideChatOf(*tab).session.restore({earlier});
     SideChatPanel* panel = openSideChat();
     ASSERT_TRUE(panel);
     // A screenshot of 800 × 500 as the capture service keeps it.
@@ -519,7 +520,7 @@ TEST_F(SideChatPanelTest, ALongChatBuildsOnlyTheTurnsNearTheVisiblePart) {
         turn.phase = AnswerPhase::complete;
         turns.push_back(std::move(turn));
     }
-    tab->sideChat().session.restore(turns);
+    TabChat::sideChatOf(*tab).session.restore(turns);
     SideChatPanel* panel = openSideChat();
     ASSERT_TRUE(panel);
     auto adjustment = panel->transcript().get_vadjustment();

@@ -1,8 +1,8 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include "core/base/GLibHandle.h"
-#include "core/tabs/TabChatCaptureService.h"
-#include "core/tabs/TabChatTargets.h"
+#include "core/ai/tab/TabChatCaptureService.h"
+#include "core/ai/tab/TabChatTargets.h"
 #include "gui/page/ShellPageFixture.h"
 #include "web/WebKitPage.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/tabs/TabChatCaptureService.h"
-#include "core/tabs/TabChatTargets.h"
+#include "core/ai/tab/TabChatCaptureService.h"
+#include "core/ai/tab/TabChatTargets.h"
 #include "core/web/WebPage.h"
 #include "support/TabFixture.h"
 

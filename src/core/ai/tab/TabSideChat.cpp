@@ -1,4 +1,4 @@
-#include "core/tabs/TabSideChat.h"
+#include "core/ai/tab/TabSideChat.h"
 
 #include <algorithm>
 #include <utility>
@@ -9,9 +9,10 @@
 #include "core/ai/SideChatAccess.h"
 #include "core/base/Clock.h"
 #include "core/tabs/BrowserTab.h"
-#include "core/tabs/TabChatCaptureService.h"
-#include "core/tabs/TabChatContextReading.h"
-#include "core/tabs/TabChatTargets.h"
+#include "core/ai/tab/TabChatCaptureService.h"
+#include "core/ai/tab/TabChatContextReading.h"
+#include "core/ai/tab/TabChatHost.h"
+#include "core/ai/tab/TabChatTargets.h"
 #include "core/tabs/TabHost.h"
 
 namespace mirl {
@@ -62,13 +63,13 @@ public:
         if (TabHost* store = host()) store->setPreferences(std::move(preferences));
     }
     SideChatAccess* access() override {
-        TabHost* store = host();
-        return store ? store->sideChatAccess() : nullptr;
+        TabChatHost* chats = chatHost();
+        return chats ? chats->sideChatAccess() : nullptr;
     }
     bool archive(const Uuid& id, const Uuid& profileID, const std::vector<ChatTurn>& turns,
                  std::function<void(std::exception_ptr)> done) override {
-        TabHost* store = host();
-        ChatArchive* archive = store ? store->savedChats() : nullptr;
+        TabChatHost* chats = chatHost();
+        ChatArchive* archive = chats ? chats->savedChats() : nullptr;
         if (!archive) return false;
         archive->save(id, profileID, turns, std::move(done));
         return true;
@@ -120,6 +121,10 @@ private:
         auto tab = tab_.lock();
         return tab && !tab->isDisposed.get() ? tab->store() : nullptr;
     }
+    TabChatHost* chatHost() const {
+        auto tab = tab_.lock();
+        return tab && !tab->isDisposed.get() ? TabChatHost::of(*tab) : nullptr;
+    }
     std::shared_ptr<BrowserTab> findTab(const Uuid& id) const {
         if (TabHost* store = host())
             for (auto& other : store->everyWindowTab())
@@ -145,13 +150,14 @@ std::unique_ptr<SideChatState> makeTabSideChat(BrowserTab& tab, MainQueue& queue
         auto tab = weak.lock();
         if (!tab || !tab->store() || tab->isDisposed.get()) return false;
         if (!tab->store()->preferences().effectiveRequireSideChatPassword()) return true;
-        SideChatAccess* access = tab->store()->sideChatAccess();
+        TabChatHost* chats = TabChatHost::of(*tab);
+        SideChatAccess* access = chats ? chats->sideChatAccess() : nullptr;
         return access && access->unlocked.get();
     };
     auto providers = [weak]() -> ChatProviders {
         auto tab = weak.lock();
-        return tab && tab->store() && !tab->isDisposed.get() ? tab->store()->chatProviders()
-                                                             : ChatProviders{};
+        TabChatHost* chats = tab && !tab->isDisposed.get() ? TabChatHost::of(*tab) : nullptr;
+        return chats ? chats->chatProviders() : ChatProviders{};
     };
     ChatSessionSettings settings = withProviderStates(sideChatSettings(preferences, usable), providers);
     settings.capturePage = [weak, &queue, &clock](const TabChatTarget& target,

@@ -4,7 +4,7 @@
 #include "core/base/HexDigest.h"
 #include "core/base/Json.h"
 #include "core/base/UnicodeText.h"
-#include "core/tabs/TabChatContextReading.h"
+#include "core/ai/tab/TabChatContextReading.h"
 #include "support/PdfDocuments.h"
 
 using namespace mirl;

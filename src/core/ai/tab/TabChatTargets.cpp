@@ -1,4 +1,4 @@
-#include "core/tabs/TabChatTargets.h"
+#include "core/ai/tab/TabChatTargets.h"
 
 #include "core/tabs/BrowserTab.h"
 

@@ -1,4 +1,4 @@
-#include "core/tabs/TabChatCaptureService.h"
+#include "core/ai/tab/TabChatCaptureService.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
@@ -11,7 +11,7 @@
 #include "core/base/MainQueue.h"
 #include "core/base/UnicodeText.h"
 #include "core/tabs/BrowserTab.h"
-#include "core/tabs/TabChatTargets.h"
+#include "core/ai/tab/TabChatTargets.h"
 #include "core/tabs/TabHost.h"
 
 namespace mirl {

@@ -1,4 +1,4 @@
-#include "core/tabs/TabChatContextReading.h"
+#include "core/ai/tab/TabChatContextReading.h"
 
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-page.h>
