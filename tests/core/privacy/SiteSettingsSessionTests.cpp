@@ -32,7 +32,7 @@ protected:
     }
 };
 
-WebsiteCookie cookie(const std::string& domain, const std::string& name) {
+WebsiteCookie sessionCookie(const std::string& domain, const std::string& name) {
     WebsiteCookie c;
     c.domain = domain;
     c.name = name;
@@ -154,8 +154,8 @@ TEST_F(SiteSession, TheBlockerExceptionGoesToTheProfilesAllowedSites) {
 
 TEST_F(SiteSession, CountsTheSitesCookiesOnlyWhileCurrent) {
     auto tabs = loaded({"https://shop.example.com/", "https://b.test/"});
-    store().cookies = {cookie(".example.com", "parent"), cookie("shop.example.com", "host"),
-                       cookie("other.example.com", "sibling"), cookie("deep.shop.example.com", "child")};
+    store().cookies = {sessionCookie(".example.com", "parent"), sessionCookie("shop.example.com", "host"),
+                       sessionCookie("other.example.com", "sibling"), sessionCookie("deep.shop.example.com", "child")};
     auto session = std::make_shared<SiteSettingsSession>(*window);
     std::optional<std::size_t> count;
     session->loadCookieCount([&](std::size_t n) { count = n; });
@@ -177,7 +177,7 @@ TEST_F(SiteSession, CountsTheSitesCookiesOnlyWhileCurrent) {
 
 TEST_F(SiteSession, ClearingEndsWhetherTheProfileWasFreeOrBusy) {
     loaded({"https://shop.example.com/"});
-    store().cookies = {cookie(".example.com", "parent"), cookie("other.example.com", "sibling")};
+    store().cookies = {sessionCookie(".example.com", "parent"), sessionCookie("other.example.com", "sibling")};
     auto session = std::make_shared<SiteSettingsSession>(*window);
     bool done = false;
     session->clearWebsiteData([&] { done = true; });
@@ -188,7 +188,7 @@ TEST_F(SiteSession, ClearingEndsWhetherTheProfileWasFreeOrBusy) {
 
     // Busy with another run: nothing is cleared, yet the clearing ends.
     app.busyProfileIDs.modify([&](auto& busy) { busy.insert(first); });
-    store().cookies.push_back(cookie("shop.example.com", "host"));
+    store().cookies.push_back(sessionCookie("shop.example.com", "host"));
     done = false;
     session->clearWebsiteData([&] { done = true; });
     EXPECT_TRUE(done);
