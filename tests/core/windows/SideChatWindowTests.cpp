@@ -219,6 +219,24 @@ TEST_F(SideChatWindow, AClosedTabKeepsItsConversationInTheSavedChats) {
     EXPECT_EQ(chats[0].turns.size(), 1u);
 }
 
+// The tab outlives its chat here (something still holds it): the failure said later may not read
+// the chat that went with the tab.
+TEST_F(SideChatWindow, AClosedTabWhoseChatCannotBeSavedSaysSoThoughTheTabIsStillHeld) {
+    auto tabs = showPages(2);
+    SideChatState& chat = TabChat::sideChatOf(*tabs[1]);
+    app.chatArchive();
+    settleArchive();
+    giveTurn(chat);
+    env.keychain.failing = true;
+    window->error = std::nullopt;
+    window->closeTab(*tabs[1]);
+    env.settle();
+    EXPECT_EQ(TabChat::existingSideChatOf(*tabs[1]), nullptr);
+    ASSERT_TRUE(window->error.get());
+    EXPECT_TRUE(window->error.get()->starts_with(SideChatState::saveFailedPrefix)) << *window->error.get();
+    env.keychain.failing = false;
+}
+
 TEST_F(SideChatWindow, AChatThatCannotBeSavedIsKeptWhenAIGoesOffAndSavedAtTheNextProfileSwitch) {
     auto tabs = showPages(1);
     SideChatState& chat = TabChat::sideChatOf(*tabs[0]);

@@ -71,9 +71,11 @@ void TabChat::tabDisposing() {
     auto show = tab_.store()->laterError();
     sideChat_->saveChat([chat = sideChat_.get(), show, weak = tab_.weakHandle()](bool kept) {
         if (kept || !show) return;
-        // The chat's reason while the tab is still there, else the general one.
+        // The chat's reason while the tab still has that chat, else the general one: the chat goes
+        // with the tab's disposal, and the tab may outlive it.
         auto tab = weak.lock();
-        show(tab && chat->error.get() ? *chat->error.get() : std::string(SideChatState::saveFailedPrefix));
+        bool live = tab && TabChat::existingSideChatOf(*tab) == chat;
+        show(live && chat->error.get() ? *chat->error.get() : std::string(SideChatState::saveFailedPrefix));
     });
 }
 
