@@ -7,6 +7,7 @@
 #include "core/extensions/ExtensionManager.h"
 #include "core/extensions/ExtensionRuntime.h"
 #include "core/extensions/ExtensionStorage.h"
+#include "core/monitor/ResourceMonitor.h"
 #include "core/profiles/ProfileRuntime.h"
 #include "core/profiles/ProfileTint.h"
 #include "core/settings/SettingsRoot.h"
@@ -211,22 +212,44 @@ TEST_F(SettingsWindowTest, AResultFarDownItsPaneIsScrolledToTheMiddle) {
     EXPECT_GT(view().scroller().get_vadjustment()->get_value(), 0);
 }
 
-// Every result, chosen from its search, opens its section with its row in the middle, and the
-// pane goes on scrolling under the wheel.
+// Every entry of the index, and every saved website, is found by its own title and, clicked in
+// the results, opens its section chosen in the list with its row in the middle; the pane goes on
+// scrolling under the wheel. Nothing is left out: the power saver shows on a computer with a
+// battery, and the sync, intelligence and passwords panes are the real ones.
 TEST_F(SettingsWindowTest, EveryResultOpensAtItsRowAndThePaneStillScrolls) {
+    const std::vector<std::string> websites{"https://alpha.example", "http://local.example:8080",
+                                            "HTTPS://Upper.example", "file-host"};
+    app.updateProfile(first, [&](Profile& profile) {
+        profile.siteSettings.emplace();
+        for (const auto& key : websites) (*profile.siteSettings)[key] = {};
+    });
+    app.makeResourceMonitor().hasInternalBattery = true;
+    auto entries = settingsSearchIndex();
+    for (const auto& key : websites) entries.push_back(savedWebsiteResult(key));
     open("general");
-    for (const auto& entry : settingsSearchIndex()) {
-        // As in the sections' own test: panes that wait for a subsystem the test has not.
-        if (entry.section == "sync" || entry.id == "chatgpt-account-rules" || entry.id == "power-saver")
-            continue;
+    for (const auto& entry : entries) {
+        SCOPED_TRACE(entry.id);
         view().root().setQuery(entry.title);
-        ASSERT_FALSE(resultTitles().empty()) << entry.id;
-        view().root().openResult(entry);
-        ASSERT_TRUE(shows(entry.section)) << entry.id;
-        if (entry.section == "passwords" && !settings.passwords()) continue;
-        ASSERT_TRUE(view().findAnchor(entry.id)) << entry.id;
-        EXPECT_TRUE(runMainLoopUntil([&] { return centred(entry.id); }, 10)) << entry.id;
+        Gtk::Widget* result = nullptr;
+        for (auto* row = view().results().get_first_child(); row; row = row->get_next_sibling())
+            if (row->get_name().raw() == "result-" + entry.id) result = row;
+        ASSERT_TRUE(result) << "not among the results of its title";
+        // The row in the visible part of the results, then a click on it.
+        ASSERT_TRUE(runMainLoopUntil([&] { return result->get_height() > 0; }, 10));
+        graphene_rect_t place;
+        ASSERT_TRUE(gtk_widget_compute_bounds(result->gobj(), view().scroller().get_child()->gobj(), &place));
         auto adjustment = view().scroller().get_vadjustment();
+        adjustment->set_value(adjustment->get_value() + place.origin.y);
+        waitForFrames(GTK_WIDGET(settings.gobj()), 2);
+        Keys::move(Keys::centreOf(*result));
+        Keys::settle();
+        Keys::click();
+        ASSERT_TRUE(shows(entry.section));
+        EXPECT_EQ(state().selectedSetting, std::optional<std::string>(entry.id));
+        EXPECT_TRUE(rowFor(entry.section)->has_css_class("selected"));
+        ASSERT_TRUE(view().findAnchor(entry.id)) << "its pane has no row for it";
+        EXPECT_TRUE(runMainLoopUntil([&] { return centred(entry.id); }, 10));
+        adjustment = view().scroller().get_vadjustment();
         if (adjustment->get_upper() <= adjustment->get_page_size() + 1) continue;
         // The wheel over the pane's margin, where no control takes it.
         Keys::move(Keys::at(view().scroller(), 3, view().scroller().get_height() / 2.0));
@@ -234,7 +257,7 @@ TEST_F(SettingsWindowTest, EveryResultOpensAtItsRowAndThePaneStillScrolls) {
         const bool down = before < adjustment->get_upper() - adjustment->get_page_size() - 1;
         Keys::wheel(down);
         EXPECT_TRUE(runMainLoopUntil([&] { return adjustment->get_value() != before; }, 10))
-            << entry.id << ": the wheel left the pane at " << before;
+            << "the wheel left the pane at " << before;
     }
 }
 
@@ -663,17 +686,17 @@ TEST_F(SettingsWindowTest, TheStrokeAndTheTitlebarHeadingJumpWithoutAnimations) 
 }
 
 TEST_F(SettingsWindowTest, EverySectionShowsAPaneWithItsSearchAnchors) {
+    app.makeResourceMonitor().hasInternalBattery = true;
     open("general");
     for (const auto& entry : settingsSearchIndex()) {
         view().root().openResult(entry);
         ASSERT_TRUE(shows(entry.section)) << entry.id;
-        // The passwords pane needs the keyring's vault; the sync pane and the ChatGPT account
-        // rules wait for their subsystems.
-        if (entry.section == "passwords" && !settings.passwords()) continue;
-        if (entry.section == "sync" || entry.id == "chatgpt-account-rules") continue;
-        if (entry.id == "power-saver") continue;
         EXPECT_TRUE(view().findAnchor(entry.id)) << entry.id << " in " << entry.section;
     }
+    // The passwords pane is the vault's own, not the stand-in of a version without it.
+    view().root().selectSection("passwords");
+    ASSERT_TRUE(shows("passwords"));
+    EXPECT_TRUE(settings.passwords());
 }
 
 // No pane's rows push the fixed window wider, in either scheme (pictures of each for looking).
