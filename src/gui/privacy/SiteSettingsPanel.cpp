@@ -1,5 +1,6 @@
 #include "gui/privacy/SiteSettingsPanel.h"
 
+#include <gdkmm/display.h>
 #include <gdkmm/rectangle.h>
 #include <gtk/gtk.h>
 
@@ -21,6 +22,17 @@ SiteSettingsPanel::SiteSettingsPanel(BrowserWindowState& window, Gtk::Widget& ho
     popover_.set_autohide(true);
     popover_.add_css_class("mirl-site-panel");
     setAccessibleLabel(popover_, "website settings");
+    // Without a compositor the see-through rim around the rounded card shows black: the card
+    // is square and casts no shadow there, and follows the desktop when a compositor comes or goes.
+    auto display = popover_.get_display();
+    auto solid = [this, display] {
+        if (display->is_composited())
+            popover_.remove_css_class("mirl-solid");
+        else
+            popover_.add_css_class("mirl-solid");
+    };
+    solid();
+    connections_.push_back(display->property_composited().signal_changed().connect(solid));
     // Escape and a click outside end the panel as its close button does.
     popover_.signal_closed().connect([this] {
         if (!closing_) window_.sitePanelController.close();

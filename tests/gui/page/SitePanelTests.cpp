@@ -1,4 +1,6 @@
 #include <gdk/gdkkeysyms.h>
+#include <gdkmm/display.h>
+#include <gdkmm/surface.h>
 #include <gtest/gtest.h>
 
 #include "core/app/Appearance.h"
@@ -123,6 +125,22 @@ TEST_F(SitePanelTest, TheSiteButtonOpensThePanelUnderItAndEscapeClosesIt) {
     EXPECT_TRUE(
         runMainLoopUntil([&] { return !state().sitePanelController.visible.get() && !panel().shown(); }));
     EXPECT_FALSE(state().sitePanelController.trigger);
+}
+
+// The session's window manager composites nothing, as on many desktops: the panel's window
+// ends at its card's one-point edge, so no see-through rim shows black around it.
+TEST_F(SitePanelTest, WithoutACompositorTheCardFillsThePanelsWindow) {
+    openPage("/plain", "plain");
+    auto& view = openPanel();
+    ASSERT_FALSE(view.get_display()->is_composited());
+    EXPECT_TRUE(panel().popover().has_css_class("mirl-solid"));
+    auto surface = panel().popover().get_surface();
+    ASSERT_TRUE(surface);
+    EXPECT_TRUE(runMainLoopUntil([&] {
+        return surface->get_width() <= view.get_width() + 2 && surface->get_height() <= view.get_height() + 2;
+    })) << surface->get_width() << "×" << surface->get_height() << " around " << view.get_width() << "×"
+        << view.get_height();
+    picture("site-panel-without-compositor");
 }
 
 TEST_F(SitePanelTest, APageWithoutASiteGetsTheShortPanel) {
