@@ -77,9 +77,9 @@ PageFindBar::PageFindBar(WindowContext& state, FindBarState& find, const std::sh
     });
     row_.append(caseToggle_);
 
-    previous_ = std::make_unique<IconButton>(MirlIcon::disclosureUp, "previous match (Shift+Return)", 16,
+    previous_ = std::make_unique<IconButton>(MirlIcon::disclosureUp, "previous match (Shift+↵)", 16,
                                              [this] { search(true); });
-    next_ = std::make_unique<IconButton>(MirlIcon::disclosureDown, "next match (Return)", 16,
+    next_ = std::make_unique<IconButton>(MirlIcon::disclosureDown, "next match (↵)", 16,
                                          [this] { search(false); });
     // The trimmed chevrons at the buttons' light weight read as disabled: a regular weight
     // draws them in solid strokes, like the bar's other controls.

@@ -36,7 +36,7 @@ BrowserNotificationToast::BrowserNotificationToast(BrowserFeedback& feedback)
     action_.add_css_class("mirl-plain-button");
     action_.add_css_class("mirl-notice-action");
     action_.set_halign(Gtk::Align::START);
-    action_.set_tooltip_text("Ctrl-Shift-K");
+    action_.set_tooltip_text("Ctrl+Shift+K");
     action_.signal_clicked().connect([this] { feedback_.performAction(); });
     // Its 18-point frame takes the 16-point box's place and leaves the text its width.
     dismiss_.set_child(*makeSmallCross());
