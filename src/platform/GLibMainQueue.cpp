@@ -27,11 +27,16 @@ MainQueue::TaskID GLibMainQueue::postAfter(std::chrono::nanoseconds delay, std::
     return attach(g_timeout_source_new(static_cast<guint>(ms)), std::move(task));
 }
 
-MainQueue::TaskID GLibMainQueue::attach(GSource* source, std::function<void()> run) {
+MainQueue::TaskID GLibMainQueue::postAfterDrawing(std::function<void()> task) {
+    // Below the toolkit's layout and painting (GDK_PRIORITY_REDRAW, G_PRIORITY_HIGH_IDLE + 20).
+    return attach(g_idle_source_new(), std::move(task), G_PRIORITY_DEFAULT_IDLE);
+}
+
+MainQueue::TaskID GLibMainQueue::attach(GSource* source, std::function<void()> run, int priority) {
     std::lock_guard guard(mutex_);
     TaskID id = nextID_++;
     auto* task = new Task{this, id, std::move(run)};
-    g_source_set_priority(source, G_PRIORITY_DEFAULT);
+    g_source_set_priority(source, priority);
     g_source_set_callback(source, &GLibMainQueue::dispatch, task, &GLibMainQueue::destroy);
     // Registered before attaching: a task posted from another thread may run at once.
     sources_.emplace(id, source);  // the queue keeps the new source's reference

@@ -18,11 +18,12 @@ public:
 
     TaskID post(std::function<void()> task) override;
     TaskID postAfter(std::chrono::nanoseconds delay, std::function<void()> task) override;
+    TaskID postAfterDrawing(std::function<void()> task) override;
     void cancel(TaskID task) override;
 
 private:
     struct Task;
-    TaskID attach(GSource* source, std::function<void()> task);
+    TaskID attach(GSource* source, std::function<void()> task, int priority = G_PRIORITY_DEFAULT);
     static gboolean dispatch(gpointer data);
     static void destroy(gpointer data);
 

@@ -20,6 +20,10 @@ public:
     // Runs `task` on the main thread once `delay` has passed on the monotonic clock. Safe to
     // call from any thread.
     virtual TaskID postAfter(std::chrono::nanoseconds delay, std::function<void()> task) = 0;
+    // Runs `task` on the main thread once the input and the drawing that wait have had their
+    // turn: for the next slice of long work, which would otherwise hold every frame back until
+    // its last slice. Safe to call from any thread.
+    virtual TaskID postAfterDrawing(std::function<void()> task) { return post(std::move(task)); }
     // Drops a task that has not run yet; ids of finished or unknown tasks are ignored.
     virtual void cancel(TaskID task) = 0;
 };

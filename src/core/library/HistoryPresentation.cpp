@@ -264,9 +264,9 @@ void HistoryPresentation::continueBuild(std::uint64_t sourceRevision, std::uint6
     if (build.showsAsItGoes) publishMadeSections(build);
     bool rowsDone = build.forSearch || build.nextRow == rowCount;
     if (!rowsDone || build.nextSection < plans.size()) {
-        // Other main-thread work runs before the next slice.
+        // Input and the frames that show what is published meanwhile come before the next slice.
         std::weak_ptr<HistoryPresentation*> alive = lifetime_.weak();
-        buildTask_ = services_.mainQueue.post([alive, sourceRevision, searchRevision] {
+        buildTask_ = services_.mainQueue.postAfterDrawing([alive, sourceRevision, searchRevision] {
             if (auto self = alive.lock()) (*self)->continueBuild(sourceRevision, searchRevision);
         });
         return;
@@ -299,6 +299,9 @@ void HistoryPresentation::continueBuild(std::uint64_t sourceRevision, std::uint6
                  std::move(finished));
     isPreparing.setIfChanged(false);
     applyQuery();
+    // Nothing searched yet: the worker makes the texts while the user looks at the page.
+    if (query_.empty() && preparationCancel_)
+        searchWorker_.prepare(searchSource_, sourceRevision_, preparationCancel_);
 }
 
 // ---- the model ----
@@ -409,7 +412,7 @@ void HistoryPresentation::continueSnapshot() {
     }
     if (snapshot.next < history.size()) {
         std::weak_ptr<HistoryPresentation*> alive = lifetime_.weak();
-        snapshotTask_ = services_.mainQueue.post([alive] {
+        snapshotTask_ = services_.mainQueue.postAfterDrawing([alive] {
             if (auto self = alive.lock()) (*self)->continueSnapshot();
         });
         return;

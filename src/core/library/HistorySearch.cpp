@@ -155,11 +155,24 @@ std::optional<std::vector<std::size_t>> HistorySearchCache::search(const std::ve
     return matches;
 }
 
+bool HistorySearchCache::prepare(const std::vector<Visit>& visits, std::uint64_t revision,
+                                 const CancellationToken& cancelled) {
+    if (cancelled.isCancelled() || revision < minimumRevision_) return false;
+    return revision_ == revision || rebuild(visits, revision, cancelled);
+}
+
 HistorySearchWorker::HistorySearchWorker(BackgroundQueue& background, std::shared_ptr<WordEmbeddingSource> embedding)
     : queue_(background), cache_(std::make_shared<HistorySearchCache>(std::move(embedding))) {}
 
 void HistorySearchWorker::invalidate(std::uint64_t revision, bool reset) {
     queue_.run([cache = cache_, revision, reset] { cache->invalidate(revision, reset); });
+}
+
+void HistorySearchWorker::prepare(std::shared_ptr<const HistorySearchSource> source, std::uint64_t revision,
+                                  std::shared_ptr<const CancellationToken> cancelled) {
+    queue_.run([cache = cache_, source = std::move(source), revision, cancelled = std::move(cancelled)] {
+        cache->prepare(source->visits, revision, *cancelled);
+    });
 }
 
 void HistorySearchWorker::search(std::shared_ptr<const HistorySearchSource> source, std::uint64_t revision,

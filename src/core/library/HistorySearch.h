@@ -72,6 +72,9 @@ public:
     std::optional<std::vector<std::size_t>> search(const std::vector<Visit>& visits, std::uint64_t revision,
                                                    std::string_view query, const CancellationToken& cancelled);
 
+    // Makes the texts of `revision` ahead of its first search; false when refused or cancelled.
+    bool prepare(const std::vector<Visit>& visits, std::uint64_t revision, const CancellationToken& cancelled);
+
     std::optional<std::uint64_t> revision() const { return revision_; }
     std::uint64_t minimumRevision() const { return minimumRevision_; }
     std::size_t textCount() const { return texts_.size(); }
@@ -121,6 +124,10 @@ public:
     HistorySearchWorker(BackgroundQueue& background, std::shared_ptr<WordEmbeddingSource> embedding);
 
     void invalidate(std::uint64_t revision, bool reset);
+    // Makes the search texts of a history just shown on the worker's queue, so the first
+    // keystroke after the page opened finds them made.
+    void prepare(std::shared_ptr<const HistorySearchSource> source, std::uint64_t revision,
+                 std::shared_ptr<const CancellationToken> cancelled);
     // Runs the search on the worker's queue and gives the result to `done` there.
     void search(std::shared_ptr<const HistorySearchSource> source, std::uint64_t revision, std::string query,
                 HistoryCalendar calendar, std::shared_ptr<const CancellationToken> cancelled, Done done);

@@ -186,8 +186,9 @@ public:
             visit_.remove_css_class("selected");
         gtk_accessible_update_state(GTK_ACCESSIBLE(content_.gobj()), GTK_ACCESSIBLE_STATE_SELECTED, selected,
                                     -1);
-        const bool busy = view_.controller_->isBusy();
-        visit_.set_sensitive(!busy);
+        // A search ignores the rows' input (the controller refuses it while busy) but keeps their
+        // look: greying the whole list at every keystroke until its answer came made typing flicker.
+        visit_.set_sensitive(!view_.presentation_->isPreparing.get());
     }
 
     // A primary click: one selects (Ctrl toggles, Shift extends), two open the visit.

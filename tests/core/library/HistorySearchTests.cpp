@@ -114,6 +114,29 @@ TEST(HistorySearch, RefusesOlderRevisionsAndKeepsTextsOfUnchangedVisits) {
     EXPECT_EQ(cache.revision(), 4u);
 }
 
+TEST(HistorySearch, TextsMadeAheadServeTheFirstSearch) {
+    std::vector<Visit> visits = {visitAt(utc(2024, 5, 1), "https://a.test/", "alpha"),
+                                 visitAt(utc(2024, 5, 1), "https://b.test/", "beta")};
+    HistorySearchCache cache;
+    CancellationToken running;
+    ASSERT_TRUE(cache.prepare(visits, 1, running));
+    EXPECT_EQ(cache.revision(), 1u);
+    EXPECT_EQ(cache.madeTexts(), 2u);
+    // Made again for nothing: the first search finds them.
+    EXPECT_TRUE(cache.prepare(visits, 1, running));
+    EXPECT_EQ(searched(cache, visits, 1, "beta"), (std::vector<std::size_t>{1}));
+    EXPECT_EQ(cache.madeTexts(), 2u);
+    EXPECT_EQ(cache.revision(), 1u);
+
+    // An older revision than the newest announced, or a cancelled one, makes nothing.
+    cache.invalidate(3, false);
+    EXPECT_FALSE(cache.prepare(visits, 2, running));
+    CancellationToken cancelled;
+    cancelled.cancel();
+    EXPECT_FALSE(cache.prepare(visits, 3, cancelled));
+    EXPECT_FALSE(cache.revision());
+}
+
 TEST(HistorySearch, ACancelledRebuildKeepsTheOldCache) {
     std::vector<Visit> visits = {visitAt(utc(2024, 5, 1), "https://a.test/", "alpha")};
     HistorySearchCache cache;
