@@ -1,5 +1,7 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
+#include <gtkmm/eventcontrollerlegacy.h>
+#include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/settings.h>
 
 #include <filesystem>
@@ -79,15 +81,54 @@ protected:
             if (auto* found = dynamic_cast<Window*>(window); found && found->get_visible()) return found;
         return nullptr;
     }
+    // Moves the pointer over the widget's centre until the widget itself saw it there: a window
+    // the window manager is still framing or placing, or a list still moving its rows, is not
+    // where its place read a moment before says, and a press aimed by that lands elsewhere.
+    void aimAt(Gtk::Widget& widget) {
+        std::optional<std::pair<double, double>> seen;
+        auto motion = Gtk::EventControllerMotion::create();
+        motion->signal_enter().connect([&](double x, double y) { seen = {x, y}; });
+        motion->signal_motion().connect([&](double x, double y) { seen = {x, y}; });
+        widget.add_controller(motion);
+        auto there = [&] {
+            return seen && std::abs(seen->first - widget.get_width() / 2.0) < 3 &&
+                   std::abs(seen->second - widget.get_height() / 2.0) < 3;
+        };
+        for (int step = 0; step < 20 && !there(); ++step) {
+            seen.reset();
+            auto centre = XPointer::centreOf(widget);
+            XPointer::move({centre.first, centre.second + step % 2});
+            XPointer::settle();
+            runMainLoopUntil([&] { return seen.has_value(); }, 2);
+        }
+        widget.remove_controller(motion);
+        EXPECT_TRUE(there()) << "the pointer is not over " << widget.get_name();
+    }
+    // Clicks the widget's centre and waits until the widget took the release.
     void clickWidget(Gtk::Widget& widget, bool control = false, bool shift = false) {
-        XPointer::move(XPointer::centreOf(widget));
-        XPointer::settle();
+        aimAt(widget);
+        int released = 0;
+        auto events = Gtk::EventControllerLegacy::create();
+        events->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+        events->signal_event().connect(
+            [&](const Glib::RefPtr<const Gdk::Event>& event) {
+                if (event->get_event_type() == Gdk::Event::Type::BUTTON_RELEASE) ++released;
+                return false;
+            },
+            false);
+        // The click may take the widget away (a button that opens a new tab closes the page).
+        GtkWidget* target = GTK_WIDGET(g_object_ref(widget.gobj()));
+        gtk_widget_add_controller(target, GTK_EVENT_CONTROLLER(g_object_ref(events->gobj())));
         if (control) XPointer::control(true);
         if (shift) XPointer::shift(true);
         XPointer::click();
+        EXPECT_TRUE(runMainLoopUntil([&] { return released > 0; }));
         if (control) XPointer::control(false);
         if (shift) XPointer::shift(false);
         XPointer::settle();
+        if (gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(events->gobj())) == target)
+            gtk_widget_remove_controller(target, GTK_EVENT_CONTROLLER(events->gobj()));
+        g_object_unref(target);
     }
 };
 
@@ -351,7 +392,7 @@ TEST_F(LibraryPagesTest, TheHistoryPageSelectsAndDeletesVisits) {
     // A double click opens the visit in a new tab; the page goes while its list has the keyboard.
     settings->property_gtk_double_click_time() = doubleClickTime;
     auto before = state().tabs().size();
-    XPointer::move(XPointer::centreOf(*page->visitRow(visits[2].id)));
+    aimAt(*page->visitRow(visits[2].id));
     XPointer::click();
     XPointer::click();
     ASSERT_TRUE(runMainLoopUntil([&] { return state().tabs().size() == before + 1; }));
