@@ -199,7 +199,12 @@ Entry::Entry(std::string_view glyphText, std::string_view iconName)
       glyph(withoutVariationSelectors(glyphText)),
       name(joined(tokens(iconName))),
       vocabulary(tokens(searchTerms)),
-      exactTokens(vocabulary.begin(), vocabulary.end()) {}
+      exactTokens(vocabulary.begin(), vocabulary.end()) {
+    auto keywords = glyphKeywords().find(glyph);
+    const std::string own = name + " " + (keywords == glyphKeywords().end() ? std::string() : keywords->second);
+    for (auto& word : IconVocabulary::tokens(own))
+        if (std::find(ownWords.begin(), ownWords.end(), word) == ownWords.end()) ownWords.push_back(std::move(word));
+}
 
 std::optional<int> Entry::score(std::string_view query) const {
     std::string_view trimmed = trimmedWhitespaceAndNewlines(query);
@@ -228,7 +233,7 @@ std::optional<int> Entry::score(std::string_view query) const {
         }
         // Counted in characters, as the query is typed.
         if (icu::UnicodeString::fromUTF8(token).countChar32() < 3) return std::nullopt;
-        if (std::any_of(vocabulary.begin(), vocabulary.end(),
+        if (std::any_of(ownWords.begin(), ownWords.end(),
                         [&](const auto& w) { return w.find(token) != std::string::npos; })) {
             total += 20;
             continue;

@@ -25,7 +25,7 @@ struct Entry {
 
     // The score of a query, or none when it doesn't match: 0 for an empty query, 1000 for the
     // glyph itself, else per word 100 (exact), 90 (a singular form), 60 (a prefix) or 20 (inside
-    // a word, for words of three characters or more), plus 300, 150 or 80 when the name is,
+    // one of the icon's own words, for words of three characters or more), plus 300, 150 or 80 when the name is,
     // begins with or holds the query. Every word must match; stop words are ignored.
     std::optional<int> score(std::string_view query) const;
 
@@ -34,6 +34,10 @@ struct Entry {
     std::string name;
     std::vector<std::string> vocabulary;
     std::set<std::string> exactTokens;
+    // The words of the icon's own name and glyph keywords, without the themes' related words: a
+    // query found only inside a word is looked for among these, or "cat" would find every lock
+    // and key through "authentication".
+    std::vector<std::string> ownWords;
 };
 
 }  // namespace IconVocabulary

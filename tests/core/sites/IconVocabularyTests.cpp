@@ -39,6 +39,28 @@ TEST(IconVocabulary, ScoresQueriesAsGiven) {
     for (const auto& c : cases) EXPECT_EQ(c.entry->score(c.query), c.score) << c.query;
 }
 
+// Found inside a word only among the icon's own words: the related words a theme adds are found
+// whole or by their beginning.
+TEST(IconVocabulary, AWordInsideAnotherIsLookedForAmongTheIconsOwnWords) {
+    Entry key("\U0001F511", "key");
+    Entry book("\U0001F4D6", "open book");
+    Entry scattered("x", "scattered stars");
+    struct Case {
+        const Entry* entry;
+        const char* query;
+        std::optional<int> score;
+    };
+    const Case cases[] = {
+        {&key, "cat", std::nullopt},   // only inside the theme's "authentication"
+        {&book, "cat", std::nullopt},  // only inside the theme's "education"
+        {&key, "authentication", 100},
+        {&key, "authen", 60},
+        {&key, "securit", 60},
+        {&scattered, "cat", 20 + 80},  // inside the name's own "scattered"
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.entry->score(c.query), c.score) << c.query;
+}
+
 TEST(IconVocabulary, GathersWordsFromRulesAndTheKeywordTable) {
     auto has = [](const Entry& entry, const char* word) { return entry.exactTokens.count(word) > 0; };
     Entry grinning("x", "grinning face");
