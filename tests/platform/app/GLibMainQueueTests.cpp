@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/GLibMainQueue.h"
 #include "support/MainLoop.h"
@@ -60,4 +62,24 @@ TEST(GLibMainQueue, DelayedTasksWaitTheirDelayAndCancelledOnesNeverRun) {
     std::sort(ran.begin(), ran.end());
     EXPECT_EQ(ran, (std::vector<std::string>{"later", "now"}));
     EXPECT_GE(laterAfter, 5ms);
+}
+
+// Long work's next slice waits behind posted tasks and the toolkit's layout and painting, which
+// run at the redraw priority (G_PRIORITY_HIGH_IDLE + 20), so a frame shows between two slices.
+TEST(GLibMainQueue, ASliceAfterDrawingWaitsForTasksAndTheFrame) {
+    GLibMainQueue queue;
+    std::vector<std::string> ran;
+    queue.postAfterDrawing([&] { ran.push_back("slice"); });
+    g_idle_add_full(
+        G_PRIORITY_HIGH_IDLE + 20,
+        [](gpointer data) -> gboolean {
+            static_cast<std::vector<std::string>*>(data)->push_back("frame");
+            return G_SOURCE_REMOVE;
+        },
+        &ran, nullptr);
+    queue.post([&] { ran.push_back("task"); });
+    auto cancelled = queue.postAfterDrawing([&] { ran.push_back("cancelled"); });
+    queue.cancel(cancelled);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return ran.size() == 3; }));
+    EXPECT_EQ(ran, (std::vector<std::string>{"task", "frame", "slice"}));
 }
