@@ -156,6 +156,8 @@ bool isRegionalIndicator(char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; }
 }  // namespace
 
 std::string prefixCharacters(std::string_view text, std::size_t count) {
+    // Every character takes at least a byte: a text no longer than `count` bytes fits whole.
+    if (text.size() <= count) return std::string(text);
     std::size_t taken = 0;
     std::size_t i = 0;
     char32_t previous = 0;

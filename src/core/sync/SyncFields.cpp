@@ -343,7 +343,8 @@ SyncedMac makeSyncedMac(const BrowserSnapshot& snapshot, const std::string& devi
 
     SyncedMac mac{deviceID, prefixCharacters(name, 128), updatedAt, {}};
     std::set<Uuid> seen;
-    for (const auto& window : snapshot.windows.value_or(std::vector<SavedWindow>{})) {
+    if (!snapshot.windows) return mac;
+    for (const auto& window : *snapshot.windows) {
         // The map's byte order of ids is the order of their upper-case texts.
         for (const auto& [profileID, workspace] : window.workspaces) {
             if (!allowed.contains(profileID)) continue;
