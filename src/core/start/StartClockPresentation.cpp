@@ -1,8 +1,6 @@
 #include "core/start/StartClockPresentation.h"
 
 #include <unicode/dtfmtsym.h>
-#include <unicode/dtptngen.h>
-#include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
@@ -13,6 +11,7 @@
 #include <utility>
 
 #include "core/base/Text.h"
+#include "core/start/StartDateFormats.h"
 
 namespace mirl {
 
@@ -28,35 +27,6 @@ std::string lower(const std::string& text, const icu::Locale& locale) {
     auto unicode = icu::UnicodeString::fromUTF8(text);
     unicode.toLower(locale);
     return utf8(unicode);
-}
-
-// The locale's best pattern for `skeleton` in the zone, made once per thread: the clock draws
-// every second, and making a pattern generator costs far more than formatting with it.
-icu::SimpleDateFormat* dateFormat(const char* skeleton, const icu::Locale& locale,
-                                  const std::string& zoneID) {
-    thread_local std::map<std::string, std::unique_ptr<icu::SimpleDateFormat>> formats;
-    const std::string key = std::string(skeleton) + '|' + locale.getName() + '|' + zoneID;
-    if (auto found = formats.find(key); found != formats.end()) return found->second.get();
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(locale, status));
-    if (U_FAILURE(status)) return nullptr;
-    auto pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
-    auto format = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
-    if (U_FAILURE(status)) return nullptr;
-    format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zoneID)));
-    // A handful of skeletons, locales and zones in practice; a program that saw many starts over.
-    if (formats.size() >= 64) formats.clear();
-    return formats.emplace(key, std::move(format)).first->second.get();
-}
-
-// The instant formatted with the locale's best pattern for `skeleton` in the zone.
-std::string formatted(Date date, const char* skeleton, const icu::Locale& locale, const std::string& zoneID) {
-    auto* format = dateFormat(skeleton, locale, zoneID);
-    if (!format) return "";
-    icu::UnicodeString text;
-    format->format(date.unixSeconds() * 1000.0, text);
-    return utf8(text);
 }
 
 // The locale's am and pm symbols, read once per thread.
@@ -110,12 +80,12 @@ StartClockTime startClockTime(Date date, bool clock24Hour, bool seconds, const s
                               const std::string& zoneID) {
     if (clock24Hour) {
         StartClockTime time;
-        time.full = formatted(date, seconds ? "HHmmss" : "HHmm", icu::Locale("en_GB"), zoneID);
+        time.full = startFormattedDate(date, seconds ? "HHmmss" : "HHmm", icu::Locale("en_GB"), zoneID);
         time.time = time.full;
         return time;
     }
     icu::Locale locale(localeName.c_str());
-    auto full = formatted(date, seconds ? "jmmss" : "jmm", locale, zoneID);
+    auto full = startFormattedDate(date, seconds ? "jmmss" : "jmm", locale, zoneID);
     const auto& [am, pm] = dayPeriodSymbols(locale);
     return splitStartClockTime(full, am, pm);
 }
@@ -123,7 +93,7 @@ StartClockTime startClockTime(Date date, bool clock24Hour, bool seconds, const s
 std::string startClockDateLine(Date date, bool abbreviated, const std::string& localeName,
                                const std::string& zoneID) {
     icu::Locale locale(localeName.c_str());
-    return lower(formatted(date, abbreviated ? "EEEMMMd" : "EEEEMMMMd", locale, zoneID), locale);
+    return lower(startFormattedDate(date, abbreviated ? "EEEMMMd" : "EEEEMMMMd", locale, zoneID), locale);
 }
 
 StartClockLayout startClockLayout(double width, double height) {

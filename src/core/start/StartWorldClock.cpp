@@ -1,8 +1,6 @@
 #include "core/start/StartWorldClock.h"
 
-#include <unicode/dtptngen.h>
 #include <unicode/locid.h>
-#include <unicode/smpdtfmt.h>
 #include <unicode/strenum.h>
 #include <unicode/timezone.h>
 
@@ -13,6 +11,7 @@
 #include <set>
 
 #include "core/base/UnicodeText.h"
+#include "core/start/StartDateFormats.h"
 
 namespace mirl {
 
@@ -31,25 +30,6 @@ std::string utf8(const icu::UnicodeString& text) {
     std::string out;
     text.toUTF8String(out);
     return out;
-}
-
-std::string formatted(Date date, const std::string& identifier, const icu::Locale& locale,
-                      const char* skeleton, bool pattern = false) {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::UnicodeString format = icu::UnicodeString::fromUTF8(skeleton);
-    if (!pattern) {
-        std::unique_ptr<icu::DateTimePatternGenerator> generator(
-            icu::DateTimePatternGenerator::createInstance(locale, status));
-        if (U_FAILURE(status)) return {};
-        format = generator->getBestPattern(format, status);
-        if (U_FAILURE(status)) return {};
-    }
-    icu::SimpleDateFormat formatter(format, locale, status);
-    if (U_FAILURE(status)) return {};
-    formatter.adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(identifier)));
-    icu::UnicodeString out;
-    formatter.format(date.unixSeconds() * 1000.0, out);
-    return utf8(out);
 }
 
 }  // namespace
@@ -101,14 +81,14 @@ std::string worldClockShortName(const std::string& identifier) {
 }
 
 std::string worldClockTimeText(Date date, const std::string& identifier, bool use24Hour) {
-    if (use24Hour) return formatted(date, identifier, icu::Locale("en_GB"), "HH:mm", true);
-    return formatted(date, identifier, timeLocale(), "jmm");
+    if (use24Hour) return startFormattedDate(date, "HH:mm", icu::Locale("en_GB"), identifier, true);
+    return startFormattedDate(date, "jmm", timeLocale(), identifier);
 }
 
 std::string worldClockWeekdayLine(Date date, const std::string& identifier, bool withZone) {
-    auto weekday = formatted(date, identifier, timeLocale(), "EEE", true);
+    auto weekday = startFormattedDate(date, "EEE", timeLocale(), identifier, true);
     if (!withZone) return weekday;
-    return weekday + " · " + formatted(date, identifier, timeLocale(), "z", true);
+    return weekday + " · " + startFormattedDate(date, "z", timeLocale(), identifier, true);
 }
 
 const std::vector<std::string>& knownWorldClockZones() {
@@ -214,7 +194,7 @@ std::string startWeekTitle(Date date) {
     icu::UnicodeString zoneID;
     zone->getID(zoneID);
     zoneID.toUTF8String(id);
-    return formatted(date, id, timeLocale(), "MMMMd");
+    return startFormattedDate(date, "MMMMd", timeLocale(), id);
 }
 
 std::string startWeekdayName(Date date) {
@@ -223,7 +203,7 @@ std::string startWeekdayName(Date date) {
     icu::UnicodeString zoneID;
     zone->getID(zoneID);
     zoneID.toUTF8String(id);
-    return formatted(date, id, timeLocale(), "EEEE", true);
+    return startFormattedDate(date, "EEEE", timeLocale(), id, true);
 }
 
 }  // namespace mirl
