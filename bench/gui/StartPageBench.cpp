@@ -19,9 +19,9 @@ using namespace mirl;
 
 // Goal: all fourteen widgets built and laid out at 1000 × 800 under 40 ms, once the process has
 // shown a start page. The first page of a process also loads the fonts, the theme's style sheets
-// and icons and the clocks' locale data, a quarter to a third of a second paid once: timed with
-// the builds it added 10 to 17 ms to the average of twenty and hid what a build costs. It is
-// built untimed first and reported apart (cold_first_ms).
+// and icons and the clocks' locale data, 150 to 350 ms paid once: timed with the builds it added
+// 8 to 17 ms to the average of twenty and hid what a build costs. It is built untimed first and
+// reported apart (cold_first_ms).
 void BM_StartPageWithEveryWidget(benchmark::State& state) {
     static bool ready = gtk_init_check();
     if (!ready) {
