@@ -1,8 +1,10 @@
 // An extension's API call from a page's world: read or refused with an ExtensionCallError, and a
 // read call names an API the browser knows with an argument list, whose arguments its storage
-// areas, tab queries, injections and permission sets take or refuse with their own errors; the
+// areas, tab queries, injections, content-script registrations and permission sets take or
+// refuse with their own errors; the
 // resource paths a page asks for never leave the extension's folder.
 #include "FuzzSupport.h"
+#include "core/extensions/ContentScriptRegistrations.h"
 #include "core/extensions/ExtensionCalls.h"
 #include "core/extensions/ExtensionPermissions.h"
 #include "core/extensions/ExtensionResources.h"
@@ -41,7 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     bool known = false;
     for (const char* area :
-         {"runtime.", "action.", "storage.", "tabs.", "windows.", "scripting.", "permissions."})
+         {"runtime.", "action.", "storage.", "tabs.", "windows.", "scripting.", "permissions.", "commands.",
+          "declarativeNetRequest.", "cookies.", "webNavigation.", "webRequest.", "alarms.", "contextMenus.",
+          "notifications.", "userScripts."})
         known = known || call.api.starts_with(area);
     fuzz::require(known);
     fuzz::require(call.args.isArray());
@@ -56,6 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else if (call.api == "tabs.query") {
             for (const auto& tab : queryExtensionTabs(someWindows(), call.args[0], 1, record))
                 fuzz::require(tab.id == 1);
+        } else if (isContentScriptRegistrationCall(call.api)) {
+            ContentScriptRegistrations registrations(std::nullopt, [](const std::string&) { return true; });
+            registrations.perform(call.api, call.args);
+            for (const auto& script : registrations.scripts()) {
+                fuzz::require(!script["id"].asString().empty() && script["id"].asString()[0] != '_');
+                fuzz::require(script["matches"].size() > 0);
+                fuzz::require(script["js"].size() + script["css"].size() > 0);
+            }
         } else if (call.api.starts_with("scripting.")) {
             auto injection = extensionInjection(
                 call.api, call.args[0], [](const std::string&) { return std::optional<std::string>("1"); });

@@ -544,17 +544,23 @@
       const portID = newPortID();
       return connecting('tabs.connect', [given(tabId, null), portID, name, options], portID, name);
     };
-    // Version 2's script injection: (tabId, details) or (details) for the current tab.
+    // Version 2's script injection: (tabId, details) or (details) for the current tab, the
+    // selected tab of the current window.
+    const currentTab = () => request('tabs.query', [{active: true, currentWindow: true}])
+      .then((found) => (Array.isArray(found) && found[0] ? found[0].id : -1), () => -1);
     const tabInjection = (api, code) => (...args) => {
       const {list, callback} = split(args);
       const [tabId, details] = list.length >= 2 ? list : [null, list[0]];
       const given = details && typeof details === 'object' ? details : {};
-      const target = {tabId: tabId === null || tabId === undefined ? -1 : tabId, allFrames: !!given.allFrames};
-      if (given.frameId !== undefined) target.frameIds = [given.frameId];
-      const injected = {target};
-      if (given.file !== undefined) injected.files = [String(given.file)];
-      if (given.code !== undefined) injected[code] = String(given.code);
-      const done = request(api, [injected]);
+      const named = tabId === null || tabId === undefined ? currentTab() : Promise.resolve(tabId);
+      const done = named.then((id) => {
+        const target = {tabId: id, allFrames: !!given.allFrames};
+        if (given.frameId !== undefined) target.frameIds = [given.frameId];
+        const injected = {target};
+        if (given.file !== undefined) injected.files = [String(given.file)];
+        if (given.code !== undefined) injected[code] = String(given.code);
+        return request(api, [injected]);
+      });
       return finishing(api === 'scripting.executeScript'
         ? done.then((results) => (Array.isArray(results) ? results.map((result) => result.result) : []))
         : nothing(done), callback);
@@ -569,6 +575,18 @@
     tabs.onZoomChange = event();
     scripting.removeCSS = (details, callback) =>
       finishing(nothing(request('scripting.removeCSS', [injection(details)])), callback);
+    // Content scripts registered while the extension runs; the browser keeps those that persist.
+    const registration = (name, answers) => (...args) => {
+      const {list, callback} = split(args);
+      const done = request('scripting.' + name, [given(list[0], null)]);
+      return finishing(answers ? done : nothing(done), callback);
+    };
+    scripting.registerContentScripts = registration('registerContentScripts', false);
+    scripting.updateContentScripts = registration('updateContentScripts', false);
+    scripting.getRegisteredContentScripts = registration('getRegisteredContentScripts', true);
+    scripting.unregisterContentScripts = registration('unregisterContentScripts', false);
+    scripting.ExecutionWorld = {ISOLATED: 'ISOLATED', MAIN: 'MAIN'};
+    scripting.StyleOrigin = {AUTHOR: 'AUTHOR', USER: 'USER'};
     api.pageAction = action;
 
     const permissionCall = (name) => (...args) => {
@@ -1086,12 +1104,13 @@
       };
     }
 
-    // The manifest's keyboard commands; none is bound to a key here yet.
+    // The manifest's keyboard commands: the browser binds each suggested key that is free and
+    // tells which key each got; a press reaches onCommand with the tab.
+    const onCommand = event();
+    events['commands.onCommand'] = onCommand;
     api.commands = {
-      onCommand: event(),
-      getAll: answering(() => Object.entries(manifest.commands && typeof manifest.commands === 'object'
-        ? manifest.commands : {}).map(([name, command]) =>
-        ({name, description: (command && command.description) || '', shortcut: ''}))),
+      onCommand,
+      getAll: (...args) => finishing(request('commands.getAll', []), split(args).callback),
     };
 
     // mirl decides these settings itself: each reads as its default, which no extension controls.

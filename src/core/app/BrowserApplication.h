@@ -300,6 +300,12 @@ public:
     BrowserWindowState* extensionWindow(const Uuid& profileID) const;
     // The engine's extension runtime of a profile; none before its extensions were attached.
     ExtensionRuntime* extensionRuntime(const Uuid& profileID) const;
+    // The keys the loaded extensions' commands hold in every profile, as accelerators; they
+    // change when an extension loads or goes, and the signal tells.
+    std::set<std::string> extensionCommandKeys() const;
+    sigc::signal<void()> extensionCommandsChanged;
+    // Runs the command that holds the key in the focused window's profile; false when none does.
+    bool runExtensionCommandKey(const std::string& accelerator);
 
     // ---- AI switches ----
 

@@ -1,6 +1,9 @@
 #include "core/app/BrowserApplication.h"
+#include "core/app/DynamicMenus.h"
 #include "core/app/ExtensionDesktopNotifications.h"
 #include "core/app/ExtensionTabCalls.h"
+#include "core/app/MenuLayout.h"
+#include "core/extensions/ExtensionCommands.h"
 #include "core/extensions/ExtensionManager.h"
 #include "core/extensions/ExtensionRuntime.h"
 #include "core/extensions/ExtensionStatus.h"
@@ -14,6 +17,24 @@
 #include "core/windows/WindowCoordinator.h"
 
 namespace mirl {
+
+namespace {
+
+// The menus' keys and the profiles' own, which no extension's command takes.
+std::set<std::string> applicationAccelerators() {
+    std::set<std::string> keys;
+    auto layout = menuBarLayout();
+    layout.push_back(developMenuLayout());
+    for (const auto& menu : layout)
+        for (const auto& section : menu.sections)
+            for (const auto& item : section)
+                for (const auto& accel : item.accels)
+                    if (auto canonical = canonicalAccelerator(accel)) keys.insert(*canonical);
+    for (std::size_t n = 1; n <= profileKeyLimit; ++n) keys.insert("<Control><Alt>" + std::to_string(n));
+    return keys;
+}
+
+}  // namespace
 
 BrowserWindowState* BrowserApplication::extensionWindow(const Uuid& profileID) const {
     const auto& open = windows.get();
@@ -134,6 +155,11 @@ void BrowserApplication::attachExtensions(
             auto* engine = extensionRuntime(profileID);
             if (engine && extensionTabCalls_) extensionTabCalls_->relay(profileID, event, *engine);
         };
+        services.keyTaken = [](const std::string& accelerator) {
+            static const std::set<std::string> own = applicationAccelerators();
+            return own.count(accelerator) > 0;
+        };
+        services.commandsChanged = [this] { extensionCommandsChanged.emit(); };
         services.showError = [this, profileID](const std::optional<std::string>& text,
                                                const std::string& clearingPrefix) {
             auto* window = extensionWindow(profileID);
@@ -211,6 +237,40 @@ void ExtensionManager::performAction(const Uuid& extensionID, BrowserWindowState
     }
     if (!services_.runtime) return;
     services_.runtime->performAction(extensionID, describedTab(profileID, extensionID, window, *tab));
+}
+
+bool ExtensionManager::runCommandKey(const std::string& accelerator, BrowserWindowState& window) {
+    if (disposed_) return false;
+    for (const auto& [recordID, context] : contexts.get())
+        for (const auto& command : context.commands) {
+            if (command.shortcut.empty() || command.accelerator != accelerator) continue;
+            auto tab = window.selectedTab();
+            if (!tab || tab->profileID != profileID) return false;
+            if (isActionCommand(command.name)) {
+                performAction(recordID, window);
+            } else if (services_.runtime) {
+                services_.runtime->runCommand(recordID, command.name,
+                                              describedTab(profileID, recordID, window, *tab));
+            }
+            return true;
+        }
+    return false;
+}
+
+std::set<std::string> BrowserApplication::extensionCommandKeys() const {
+    std::set<std::string> keys;
+    for (const auto& [id, runtime] : runtimes_->all())
+        for (const auto& [recordID, context] : runtime->extensions().contexts.get())
+            for (const auto& command : context.commands)
+                if (!command.shortcut.empty()) keys.insert(command.accelerator);
+    return keys;
+}
+
+bool BrowserApplication::runExtensionCommandKey(const std::string& accelerator) {
+    auto* window = coordinator ? coordinator->focused() : nullptr;
+    if (!window && !windows.get().empty()) window = windows.get().front().get();
+    auto* live = window ? runtime(window->selectedProfileID.get()) : nullptr;
+    return live && live->extensions().runCommandKey(accelerator, *window);
 }
 
 }  // namespace mirl

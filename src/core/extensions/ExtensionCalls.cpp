@@ -59,6 +59,12 @@ constexpr Shape shapes[] = {
     {"windows.remove", 1, 0},
     {"scripting.executeScript", 1, 0},
     {"scripting.insertCSS", 1, 0},
+    {"scripting.removeCSS", 1, 0},
+    // Each registration call takes one argument, null for none.
+    {"scripting.registerContentScripts", 1, 0},
+    {"scripting.updateContentScripts", 1, 0},
+    {"scripting.getRegisteredContentScripts", 1, 0},
+    {"scripting.unregisterContentScripts", 1, 0},
     // Each request-rule call takes one argument, null for none.
     {"declarativeNetRequest.updateDynamicRules", 1, 0},
     {"declarativeNetRequest.getDynamicRules", 1, 0},
@@ -95,6 +101,7 @@ constexpr Shape shapes[] = {
     {"notifications.clear", 1, 0},
     {"notifications.getAll", 0, 0},
     {"notifications.getPermissionLevel", 0, 0},
+    {"commands.getAll", 0, 0},
     {"permissions.getAll", 0, 0},
     {"permissions.contains", 1, 0},
     {"permissions.request", 1, 0},

@@ -58,6 +58,10 @@ ExtensionManager::~ExtensionManager() { lifetime_.end(); }
 
 void ExtensionManager::attach(ExtensionManagerServices services) {
     services_ = std::move(services);
+    // The contexts go with the manager, and the connection with them.
+    contexts.changed().connect([this] {
+        if (services_.commandsChanged) services_.commandsChanged();
+    });
     if (services_.relayEvent)
         // The controller goes with the manager, and the connection with it.
         controller_.events.connect([this](const WebExtensionController::Event& event) {
@@ -77,11 +81,31 @@ JsonValue ExtensionManager::answerActionCall(const Uuid& recordID, const std::st
                                              const JsonValue& details) {
     auto found = contexts->find(recordID);
     if (disposed_ || found == contexts->end()) throw ExtensionCallError("The extension is not loaded.");
+    if (api == "commands.getAll") return describeExtensionCommands(found->second.commands);
     auto action = found->second.action;
     JsonValue result = applyActionCall(action, api, details, found->second.baseURL);
     if (action != found->second.action)
         contexts.modify([&](auto& all) { all[recordID].action = std::move(action); });
     return result;
+}
+
+std::vector<ExtensionCommand> ExtensionManager::commandsOf(const fs::path& folder) const {
+    std::vector<ExtensionCommand> commands;
+    try {
+        commands =
+            extensionCommands(readExtensionManifest(folder, preferredExtensionLocales()).localizedManifest);
+    } catch (const std::exception&) {
+        // No readable manifest: no commands.
+    }
+    // A key is free when neither the application nor an extension loaded before holds it.
+    assignCommandKeys(commands, [&](const std::string& accelerator) {
+        if (services_.keyTaken && services_.keyTaken(accelerator)) return true;
+        for (const auto& [id, context] : contexts.get())
+            for (const auto& other : context.commands)
+                if (!other.shortcut.empty() && other.accelerator == accelerator) return true;
+        return false;
+    });
+    return commands;
 }
 
 void ExtensionManager::closePopup(const Uuid& recordID) {
@@ -240,8 +264,11 @@ void ExtensionManager::load(const InstalledExtension& record, std::function<void
                 if (failure) return done(failure);
                 if (!self->contexts->count(record.id)) {
                     auto contexts = self->contexts.get();
-                    WebExtensionContext context{"webkit-extension://" + asciiLowercased(key) + "/", {}, base,
-                                                extensionActionFromManifest(manifestOf(base), record.name)};
+                    WebExtensionContext context{"webkit-extension://" + asciiLowercased(key) + "/",
+                                                {},
+                                                base,
+                                                extensionActionFromManifest(manifestOf(base), record.name),
+                                                self->commandsOf(base)};
                     contexts[record.id] = std::move(context);
                     self->contexts.set(std::move(contexts));
                 }

@@ -16,6 +16,7 @@
 #include "core/base/Uuid.h"
 #include "core/extensions/CRXVerifier.h"
 #include "core/extensions/ExtensionAction.h"
+#include "core/extensions/ExtensionCommands.h"
 #include "core/extensions/ExtensionMenus.h"
 #include "core/extensions/ExtensionStorage.h"
 #include "core/network/AssetTransfer.h"
@@ -56,6 +57,8 @@ struct WebExtensionContext {
     // The folder the extension runs from, and its action as it stands.
     std::filesystem::path folder;
     ExtensionActionState action;
+    // Its keyboard commands, each with the key it got.
+    std::vector<ExtensionCommand> commands;
 };
 
 // A loaded extension's items in a page's context menu, with the extension's name.
@@ -165,6 +168,12 @@ struct ExtensionManagerServices {
     std::function<void(const std::optional<std::string>& error, const std::string& clearingPrefix)> showError;
     // Tells the profile's loaded extensions what happened to its tabs and windows; may be empty.
     std::function<void(const WebExtensionController::Event&)> relayEvent;
+    // Whether the application holds an accelerator (in canonicalAccelerator's form) itself, so no
+    // extension's command gets it; may be empty.
+    std::function<bool(const std::string& accelerator)> keyTaken;
+    // Tells that the loaded extensions changed, and with them the keys their commands hold; may
+    // be empty.
+    std::function<void()> commandsChanged;
 };
 
 // The web extensions of one profile: it installs them, loads the enabled ones through the
@@ -199,6 +208,10 @@ public:
     // the tab.
     void clickMenuItem(const Uuid& recordID, const JsonValue& itemID, const MenuContext& context,
                        BrowserWindowState& window, const BrowserTab& tab);
+    // The user pressed a key one of the loaded extensions' commands holds, in the window whose
+    // selected tab is of this profile: an action command runs the action as performAction does,
+    // another one is told to the extension with the tab. False when no command holds the key.
+    bool runCommandKey(const std::string& accelerator, BrowserWindowState& window);
     // Closes the pop-up when it is the record's.
     void closePopup(const Uuid& recordID);
 
@@ -270,6 +283,9 @@ private:
     void markLoadFailed(const Uuid& recordID, const std::string& text);
     void restoreNext(std::vector<InstalledExtension> records, std::size_t next, std::function<void()> done);
     JsonValue answerActionCall(const Uuid& recordID, const std::string& api, const JsonValue& details);
+    // The commands of the extension in `folder`, each with the key it gets beside the application's
+    // and the loaded extensions' keys.
+    std::vector<ExtensionCommand> commandsOf(const std::filesystem::path& folder) const;
 
     std::shared_ptr<WebsiteDataStore> dataStore_;
     WebExtensionController controller_;

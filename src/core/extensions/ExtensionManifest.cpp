@@ -85,6 +85,19 @@ void appendStrings(const JsonValue& list, std::vector<std::string>& out) {
 
 }  // namespace
 
+std::string localizedStyleSheet(std::string_view css, const JsonValue& messages, const std::string& key,
+                                const std::string& locale) {
+    if (css.find("__MSG_") == std::string_view::npos) return std::string(css);
+    JsonValue all = messages.isObject() ? messages : JsonValue::object();
+    const std::pair<const char*, std::string> predefined[] = {
+        {"@@extension_id", key},       {"@@ui_locale", locale.empty() ? std::string("en") : locale},
+        {"@@bidi_dir", "ltr"},         {"@@bidi_reversed_dir", "rtl"},
+        {"@@bidi_start_edge", "left"}, {"@@bidi_end_edge", "right"},
+    };
+    for (const auto& [name, text] : predefined) all[name] = JsonValue::object({{"message", text}});
+    return localized(css, all);
+}
+
 bool isHostPermission(std::string_view permission) {
     return permission.find("://") != std::string_view::npos || permission == "<all_urls>";
 }

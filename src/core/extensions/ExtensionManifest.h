@@ -49,6 +49,12 @@ ExtensionManifest parseExtensionManifest(std::string_view manifestText,
                                          const std::vector<std::pair<std::string, std::string>>& messageFiles,
                                          const std::vector<std::string>& locales = {});
 
+// An extension's style sheet with its "__MSG_…__" names put in: from `messages` (as
+// ExtensionManifest keeps them) and the predefined ones of the extension `key` ("@@extension_id",
+// "@@ui_locale", "@@bidi_dir", ...).
+std::string localizedStyleSheet(std::string_view css, const JsonValue& messages, const std::string& key,
+                                const std::string& locale);
+
 // Whether a permission entry names websites rather than an API.
 bool isHostPermission(std::string_view permission);
 

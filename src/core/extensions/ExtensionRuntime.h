@@ -76,8 +76,15 @@ public:
         (void)context;
         (void)tab;
     }
-    // Who answers the extensions' action calls: the result, or ExtensionCallError. The manager
-    // keeps the state they change; empty to stop.
+    // The user pressed the key of one of a loaded extension's commands: its pages hear the
+    // command's name with the tab (as the extension sees it).
+    virtual void runCommand(const Uuid& recordID, const std::string& name, const JsonValue& tab) {
+        (void)recordID;
+        (void)name;
+        (void)tab;
+    }
+    // Who answers the extensions' action calls and "commands.getAll": the result, or
+    // ExtensionCallError. The manager keeps the state they change; empty to stop.
     using ActionCalls =
         std::function<JsonValue(const Uuid& recordID, const std::string& api, const JsonValue& details)>;
     virtual void setActionCalls(ActionCalls calls) { (void)calls; }

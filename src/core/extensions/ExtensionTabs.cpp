@@ -102,10 +102,14 @@ ExtensionInjection extensionInjection(
         if (*world != "MAIN" && *world != "ISOLATED") throw wrong();
         made.mainWorld = *world == "MAIN";
     }
-    const std::string* code = stringMember(details, api == "scripting.insertCSS" ? "css" : "func");
+    bool styles = api == "scripting.insertCSS" || api == "scripting.removeCSS";
+    const std::string* code = stringMember(details, styles ? "css" : "func");
+    // Version 2's code string: a whole script, as a file's text is.
+    const std::string* script = styles ? nullptr : stringMember(details, "code");
     const JsonValue* files = details.find("files");
-    if ((code != nullptr) == (files != nullptr && !files->isNull()))
-        throw ExtensionCallError("Exactly one of 'func' and 'files' must be specified.");
+    if ((code != nullptr) + (script != nullptr) + (files != nullptr && !files->isNull()) != 1)
+        throw ExtensionCallError(styles ? "Exactly one of 'css' and 'files' must be specified."
+                                        : "Exactly one of 'func' and 'files' must be specified.");
     std::vector<std::string> texts;
     if (files) {
         if (!files->isArray() || files->size() == 0) throw wrong();
@@ -116,16 +120,27 @@ ExtensionInjection extensionInjection(
             texts.push_back(*text);
         }
     }
-    if (api == "scripting.insertCSS") {
-        // The page's document takes the style; no script of the page sees where it came from.
+    if (styles) {
+        // The page's document takes the style; no script of the page sees where it came from. The
+        // extension's world keeps each inserted style by its text, so that removing the same text
+        // takes the one it inserted.
         std::string css = code ? *code : "";
         for (const auto& text : texts) css += text + "\n";
-        made.functionBody = "const style = document.createElement('style'); style.textContent = " +
-                            writeJson(JsonValue(css)) +
-                            "; (document.head || document.documentElement).appendChild(style); return null;";
+        std::string kept =
+            "const kept = globalThis[Symbol.for('mirl inserted styles')] ||= new Map(); const css = " +
+            writeJson(JsonValue(css)) + "; const list = kept.get(css) || []; kept.set(css, list); ";
+        if (api == "scripting.insertCSS")
+            made.functionBody = kept +
+                                "const style = document.createElement('style'); style.textContent = css; "
+                                "(document.head || document.documentElement).appendChild(style); "
+                                "list.push(style); return null;";
+        else
+            made.functionBody = kept + "const style = list.pop(); if (style) style.remove(); return null;";
         return made;
     }
-    if (code) {
+    if (script) {
+        made.scripts = {*script};
+    } else if (code) {
         const JsonValue* args = details.find("args");
         if (args && !args->isNull() && !args->isArray()) throw wrong();
         std::string list = args && args->isArray() ? writeJson(*args) : "[]";

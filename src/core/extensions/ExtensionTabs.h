@@ -60,9 +60,10 @@ bool revealsTabAddress(const InstalledExtension& record, const std::optional<std
 // must cover it; the "tabs" permission alone doesn't.
 bool mayScriptInPage(const InstalledExtension& record, const std::optional<std::string>& url);
 
-// The script of a `scripting.executeScript` or `insertCSS` call as the page runs it, from its
-// details object: the function's source and arguments, a file list (whose texts `read` gives)
-// or style text. Throws ExtensionCallError.
+// The script of a `scripting.executeScript`, `insertCSS` or `removeCSS` call as the page runs
+// it, from its details object: the function's source and arguments, a code string (version 2's
+// `tabs.executeScript`), a file list (whose texts `read` gives) or style text. Throws
+// ExtensionCallError.
 struct ExtensionInjection {
     std::int64_t tab = 0;
     // Runs in the page's own world instead of the extension's.

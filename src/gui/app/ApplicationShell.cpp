@@ -18,6 +18,7 @@
 #include "gui/app/ApplicationKeyMonitor.h"
 #include "gui/app/DesktopAppearance.h"
 #include "gui/app/DestructiveAlert.h"
+#include "gui/app/ExtensionCommandKeys.h"
 #include "gui/page/DesktopNotifications.h"
 #include "gui/windows/GtkWindowCoordinator.h"
 #include "gui/windows/MirlBrowserWindow.h"
@@ -86,6 +87,7 @@ ApplicationShell::ApplicationShell(Glib::RefPtr<Gtk::Application> gtkApplication
     MirlMainMenus::Actions actions;
     actions.quit = [this] { requestQuit(); };
     menus_ = std::make_unique<MirlMainMenus>(gtkApplication_, application_, model_, options_.measure, actions);
+    commandKeys_ = std::make_unique<ExtensionCommandKeys>(gtkApplication_, application_);
     desktopAppearance_ =
         std::make_unique<DesktopAppearance>(appearance(), application_.environment().defaults);
     notifications_ = std::make_unique<DesktopNotifications>(gtkApplication_, application_);

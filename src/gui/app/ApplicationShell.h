@@ -23,6 +23,7 @@ class DesktopSessionWatch;
 class ApplicationActivityFeed;
 
 class DesktopNotifications;
+class ExtensionCommandKeys;
 class BrowserApplication;
 class DesktopAppearance;
 class DestructiveAlert;
@@ -94,6 +95,7 @@ private:
     Options options_;
     ApplicationMenuModel model_;
     std::unique_ptr<MirlMainMenus> menus_;
+    std::unique_ptr<ExtensionCommandKeys> commandKeys_;
     std::unique_ptr<DesktopAppearance> desktopAppearance_;
     std::unique_ptr<DesktopNotifications> notifications_;
     // A new system time zone cuts the history pages' days again.

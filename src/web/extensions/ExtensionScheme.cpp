@@ -13,6 +13,7 @@
 
 #include "core/base/GLibHandle.h"
 #include "core/base/Text.h"
+#include "core/extensions/ExtensionManifest.h"
 #include "core/extensions/ExtensionResources.h"
 #include "platform/GLibHandle.h"
 #include "web/extensions/ExtensionTransport.h"
@@ -86,6 +87,22 @@ void finish(WebKitURISchemeRequest* request, GInputStream* stream, gint64 length
     webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
+// A style sheet that names the extension's messages ("__MSG_name__"), with them put in; none
+// for every other file, which is served as it is.
+std::optional<std::string> localizedCSS(const std::filesystem::path& folder, const std::string& key,
+                                        const std::string& path) {
+    if (!asciiLowercased(path).ends_with(".css")) return std::nullopt;
+    auto text = readFile(folder, path);
+    if (!text || text->find("__MSG_") == std::string::npos) return std::nullopt;
+    JsonValue data;
+    try {
+        data = parseJson(ExtensionTransport::dataOf(key));
+    } catch (const std::exception&) {
+        // No messages known: only the predefined ones are put in.
+    }
+    return localizedStyleSheet(*text, data["messages"], key, data["locale"].asString());
+}
+
 void handle(WebKitURISchemeRequest* request, gpointer) {
     std::string uri = webkit_uri_scheme_request_get_uri(request);
     if (!uri.starts_with(extensionSchemePrefix))
@@ -120,6 +137,12 @@ void handle(WebKitURISchemeRequest* request, gpointer) {
         auto stream = GObjectRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
         return finish(request, stream.get(), static_cast<gint64>(generated->size()), path,
                       found->second.manifest, !ownView);
+    }
+    if (auto css = localizedCSS(found->second.folder, key, path)) {
+        GLibHandle<GBytes, g_bytes_unref> bytes(g_bytes_new(css->data(), css->size()));
+        auto stream = GObjectRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
+        return finish(request, stream.get(), static_cast<gint64>(css->size()), path, found->second.manifest,
+                      !ownView);
     }
     int descriptor = openBeneath(found->second.folder, *components);
     if (descriptor < 0) return fail(request, G_IO_ERROR_NOT_FOUND, "no such file in the extension");

@@ -12,6 +12,7 @@
 #include "core/extensions/ContentScripts.h"
 #include "core/extensions/DeclarativeNetRequest.h"
 #include "core/extensions/ExtensionAction.h"
+#include "core/extensions/ExtensionCommands.h"
 #include "core/extensions/ExtensionCookies.h"
 #include "core/extensions/ExtensionManifest.h"
 #include "core/extensions/ExtensionPermissions.h"
@@ -54,10 +55,24 @@ std::vector<const char*> nullTerminated(const std::vector<std::string>& texts) {
     return out;
 }
 
-// The engine's scripts for what the grants let the extension's content scripts reach.
+// What the web processes were told of the extension (see extensionRuntimeData); null before.
+JsonValue announcedData(const std::string& key) {
+    try {
+        return parseJson(ExtensionTransport::dataOf(key));
+    } catch (const std::exception&) {
+        return JsonValue();
+    }
+}
+
+// What the extension registers at run time, kept apart from its manifest's content scripts.
+std::string registeredScriptsOwner(const std::string& key) { return key + " registered"; }
+
+// The engine's scripts for what the grants let the extension's content scripts reach; style
+// sheets get the extension's messages (`runtimeData`, see extensionRuntimeData) put in.
 ExtensionContentScripts::Scripts contentScripts(const JsonValue& manifest,
                                                 const std::filesystem::path& folder, const std::string& key,
-                                                const std::vector<std::string>& granted) {
+                                                const std::vector<std::string>& granted,
+                                                const JsonValue& runtimeData) {
     ExtensionContentScripts::Scripts made;
     std::string world = contentScriptWorld(key);
     for (const auto& plan : contentScriptPlans(manifest, granted, {})) {
@@ -79,8 +94,10 @@ ExtensionContentScripts::Scripts contentScripts(const JsonValue& manifest,
             made.scripts.emplace_back(script, webkit_user_script_unref);
         }
         for (const auto& file : plan.styleSheets) {
-            auto source = ExtensionScheme::readFile(folder, file);
-            if (!source) throw std::runtime_error("The style sheet “" + file + "” couldn’t be read.");
+            auto read = ExtensionScheme::readFile(folder, file);
+            if (!read) throw std::runtime_error("The style sheet “" + file + "” couldn’t be read.");
+            auto source = std::optional(localizedStyleSheet(
+                *read, runtimeData["messages"], asciiLowercased(key), runtimeData["locale"].asString()));
             made.styleSheets.emplace_back(
                 webkit_user_style_sheet_new_for_world(source->c_str(), frames, WEBKIT_USER_STYLE_LEVEL_USER,
                                                       world.c_str(), allow.data(), block.data()),
@@ -398,6 +415,19 @@ void WebKitExtensionRuntime::handleCall(WebKitWebView* view, const ExtensionCall
             return reply(false, error.what());
         }
     }
+    if (call.api == "commands.getAll") {
+        if (source.contentScript) return reply(false, "unsupported extension API: " + call.api);
+        try {
+            // The manager knows which keys the commands got; without it they have none.
+            if (actionCalls_)
+                return reply(true, writeJson(actionCalls_(found->first, call.api, JsonValue::object())));
+            auto manifest = readExtensionManifest(loaded.folder, preferredExtensionLocales());
+            return reply(true,
+                         writeJson(describeExtensionCommands(extensionCommands(manifest.localizedManifest))));
+        } catch (const std::exception& error) {
+            return reply(false, error.what());
+        }
+    }
     if (isStorageCall(call.api)) {
         if (!holdsPermission(loaded.record, "storage") || !loaded.storage)
             return reply(false, "The extension has no “storage” permission.");
@@ -492,6 +522,11 @@ void WebKitExtensionRuntime::handleCall(WebKitWebView* view, const ExtensionCall
             bool tabsInjection = version && version->isInteger() && version->asInteger() == 2;
             if (!tabsInjection && !holdsPermission(loaded.record, "scripting"))
                 return reply(false, "The extension has no “scripting” permission.");
+            if (isContentScriptRegistrationCall(call.api))
+                return answerRegistrations(found->first, call, std::move(reply));
+            // Code strings are version 2's; version 3 names a function or files.
+            if (!tabsInjection && call.args[0].isObject() && call.args[0].contains("code"))
+                return reply(false, "Unexpected property: 'code'.");
             return inject(loaded, call, std::move(reply));
         }
         try {
@@ -1528,12 +1563,14 @@ void WebKitExtensionRuntime::regrant(const Uuid& recordID, const InstalledExtens
     loaded.record = record;
     // The content scripts follow the websites granted now.
     try {
-        ExtensionContentScripts::set(
-            session(), loaded.key, contentScripts(loaded.manifest, loaded.folder, loaded.key, record.hosts));
+        ExtensionContentScripts::set(session(), loaded.key,
+                                     contentScripts(loaded.manifest, loaded.folder, loaded.key, record.hosts,
+                                                    announcedData(loaded.key)));
     } catch (const std::exception& error) {
         g_warning("The content scripts of %s couldn’t follow its grants: %s", loaded.key.c_str(),
                   error.what());
     }
+    if (loaded.registrations) installRegisteredScripts(loaded);
     installUserScripts(recordID);
     if (browserCalls_.keep) browserCalls_.keep(record);
 }
@@ -1685,6 +1722,34 @@ void WebKitExtensionRuntime::inject(const Loaded& loaded, const ExtensionCall& c
                                         nullptr, finishInjection, running);
 }
 
+void WebKitExtensionRuntime::answerRegistrations(const Uuid& recordID, const ExtensionCall& call,
+                                                 std::function<void(bool, const std::string&)> reply) {
+    Loaded& loaded = loaded_.at(recordID);
+    if (!loaded.registrations) return reply(false, "unsupported extension API: " + call.api);
+    JsonValue result;
+    try {
+        auto before = loaded.registrations->scripts();
+        result = loaded.registrations->perform(call.api, call.args);
+        if (loaded.registrations->scripts() != before) installRegisteredScripts(loaded);
+    } catch (const std::exception& error) {
+        return reply(false, error.what());
+    }
+    reply(true, writeJson(result));
+}
+
+bool WebKitExtensionRuntime::installRegisteredScripts(const Loaded& loaded) {
+    auto manifest = JsonValue::object({{"content_scripts", loaded.registrations->manifestEntries()}});
+    try {
+        ExtensionContentScripts::set(session(), registeredScriptsOwner(loaded.key),
+                                     contentScripts(manifest, loaded.folder, loaded.key, loaded.record.hosts,
+                                                    announcedData(loaded.key)));
+        return true;
+    } catch (const std::exception&) {
+        // A file that went since it was registered: the scripts stay as they were.
+        return false;
+    }
+}
+
 void WebKitExtensionRuntime::injectInDocuments(WebKitWebView* view, const ExtensionInjection& injection,
                                                const std::string& world,
                                                std::function<void(bool, const std::string&)> reply) {
@@ -1833,6 +1898,20 @@ void WebKitExtensionRuntime::dispatchEvent(const std::string& name, const EventA
         if (auto given = arguments(loaded.record)) dispatchToPages(loaded.key, name, *given);
 }
 
+void WebKitExtensionRuntime::runCommand(const Uuid& recordID, const std::string& name, const JsonValue& tab) {
+    auto found = loaded_.find(recordID);
+    if (found == loaded_.end()) return;
+    auto arguments = JsonValue::array({JsonValue(name), tab});
+    WebKitWebView* background = found->second.background.get();
+    // A background that is still starting hears it once its page has loaded.
+    for (WebKitWebView* view : ExtensionScheme::ownViewsOf(session(), found->second.key))
+        if (view != background) dispatchToView(view, "commands.onCommand", writeJson(arguments));
+    if (background)
+        afterBackgroundLoads(background, [text = writeJson(arguments)](WebKitWebView* view) {
+            dispatchToView(view, "commands.onCommand", text);
+        });
+}
+
 void WebKitExtensionRuntime::performAction(const Uuid& recordID, const JsonValue& tab) {
     WebKitWebView* background = backgroundView(recordID);
     if (!background) return;
@@ -1890,10 +1969,10 @@ void WebKitExtensionRuntime::load(const InstalledExtension& record, const std::f
             stop(record.id, previous->second);
             loaded_.erase(previous);
         }
-        auto scripts = contentScripts(manifest.manifest, folder, key, record.hosts);
         // The web processes learn the extension's data and world before any of its views or
         // scripts arrive.
         auto runtimeData = extensionRuntimeData(manifest, preferredExtensionLocales());
+        auto scripts = contentScripts(manifest.manifest, folder, key, record.hosts, runtimeData);
         if (auto path = backgroundDocumentPath(extensionBackground(manifest.manifest)))
             runtimeData["background"] = *path;
         ExtensionTransport::announceData(key, writeJson(runtimeData));
@@ -1909,6 +1988,12 @@ void WebKitExtensionRuntime::load(const InstalledExtension& record, const std::f
                                                   : std::nullopt);
         ExtensionScheme::serve(session(), key, folder, manifest.manifest);
         ExtensionContentScripts::set(session(), key, std::move(scripts));
+        // The registrations live beside the extension's copies, so they go to the Trash with it.
+        loaded.registrations = std::make_unique<ContentScriptRegistrations>(
+            folder.parent_path() / "registered-scripts.json", [folder](const std::string& path) {
+                return ExtensionScheme::readFile(folder, path).has_value();
+            });
+        installRegisteredScripts(loaded);
         if (holdsPermission(record, "userScripts")) {
             // The registrations live beside the extension's copies, in its record's folder.
             loaded.userScripts = std::make_unique<UserScriptHost>(
@@ -2042,6 +2127,7 @@ void WebKitExtensionRuntime::stop(const Uuid& recordID, Loaded& loaded) {
     if (!shared) {
         ExtensionScheme::stopServing(session(), loaded.key);
         ExtensionContentScripts::remove(session(), loaded.key);
+        ExtensionContentScripts::remove(session(), registeredScriptsOwner(loaded.key));
         ExtensionContentScripts::setFilter(session(), loaded.key, nullptr);
     }
     if (loaded.userScripts) {

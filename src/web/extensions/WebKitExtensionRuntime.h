@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/base/Lifetime.h"
+#include "core/extensions/ContentScriptRegistrations.h"
 #include "core/extensions/DeclarativeNetRequestRules.h"
 #include "core/extensions/ExtensionAlarms.h"
 #include "core/extensions/ExtensionCalls.h"
@@ -44,6 +45,7 @@ public:
               std::function<void(std::exception_ptr)> done) override;
     std::exception_ptr unload(const Uuid& recordID) override;
     void performAction(const Uuid& recordID, const JsonValue& tab) override;
+    void runCommand(const Uuid& recordID, const std::string& name, const JsonValue& tab) override;
     void setActionCalls(ActionCalls calls) override { actionCalls_ = std::move(calls); }
     void setBrowserCalls(BrowserCalls calls) override { browserCalls_ = std::move(calls); }
     void dispatchEvent(const std::string& name, const EventArguments& arguments) override;
@@ -111,10 +113,18 @@ private:
         // extensions page was told of a listener that didn't decide in time.
         std::vector<std::pair<std::shared_ptr<GWeakRef>, RequestListener>> requestListeners;
         bool reportedLateListener = false;
+        // The content scripts it registered while running, kept beside its copies.
+        std::unique_ptr<ContentScriptRegistrations> registrations;
     };
 
     WebKitNetworkSession* session() const;
     void stop(const Uuid& recordID, Loaded& loaded);
+    // Answers a content-script registration call and gives the engine the scripts registered now.
+    void answerRegistrations(const Uuid& recordID, const ExtensionCall& call,
+                             std::function<void(bool, const std::string&)> reply);
+    // Puts the registered content scripts into the session's views; false when a file can't be
+    // read.
+    bool installRegisteredScripts(const Loaded& loaded);
     void closeHiddenDocument(const Uuid& recordID);
     // Makes the extension's hidden document; `reply` answers once it loaded or failed.
     void createHiddenDocument(const Uuid& recordID, const std::string& url,

@@ -187,6 +187,22 @@ TEST(ExtensionTabs, InjectionsTakeAFunctionOrFilesForOneTab) {
         parseJson(R"({"target": {"tabId": 4, "documentIds": ["A", "B"], "allFrames": false}, "func": "f"})"),
         read);
     EXPECT_EQ(documents.documentIDs, (std::vector<std::string>{"A", "B"}));
+    // Version 2's code string runs as a whole script, in the extension's world.
+    auto code = extensionInjection("scripting.executeScript",
+                                   parseJson(R"({"target": {"tabId": 4}, "code": "document.title"})"), read);
+    EXPECT_EQ(code.scripts, std::vector<std::string>{"document.title"});
+    EXPECT_FALSE(code.functionBody);
+    EXPECT_FALSE(code.mainWorld);
+    // Removing a style takes the one inserted with the same text.
+    auto removed = extensionInjection(
+        "scripting.removeCSS", parseJson(R"({"target": {"tabId": 4}, "css": "p { color: red }"})"), read);
+    ASSERT_TRUE(removed.functionBody);
+    EXPECT_NE(removed.functionBody->find(R"("p { color: red }")"), std::string::npos);
+    EXPECT_NE(removed.functionBody->find("remove()"), std::string::npos);
+    EXPECT_EQ(failureText([&] {
+                  extensionInjection("scripting.removeCSS", parseJson(R"({"target": {"tabId": 4}})"), read);
+              }),
+              "Exactly one of 'css' and 'files' must be specified.");
 
     struct Case {
         const char* details;
@@ -197,6 +213,10 @@ TEST(ExtensionTabs, InjectionsTakeAFunctionOrFilesForOneTab) {
         {R"({"target": {"tabId": "4"}, "func": "() => 1"})", "Wrong arguments for scripting.executeScript."},
         {R"({"target": {"tabId": 4}})", "Exactly one of 'func' and 'files' must be specified."},
         {R"({"target": {"tabId": 4}, "func": "() => 1", "files": ["a.js"]})",
+         "Exactly one of 'func' and 'files' must be specified."},
+        {R"({"target": {"tabId": 4}, "func": "() => 1", "code": "1"})",
+         "Exactly one of 'func' and 'files' must be specified."},
+        {R"({"target": {"tabId": 4}, "code": "1", "files": ["a.js"]})",
          "Exactly one of 'func' and 'files' must be specified."},
         {R"({"target": {"tabId": 4}, "files": ["../outside.js"]})", "Could not load file: '../outside.js'."},
         {R"({"target": {"tabId": 4}, "func": "() => 1", "world": "OTHER"})",

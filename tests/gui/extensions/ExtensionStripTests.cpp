@@ -12,6 +12,7 @@
 #include "core/profiles/ProfileRuntime.h"
 #include "core/sidebar/ExtensionStrip.h"
 #include "core/windows/BrowserWindowState.h"
+#include "gui/app/ExtensionCommandKeys.h"
 #include "gui/extensions/ExtensionPopupPanel.h"
 #include "gui/sidebar/ExtensionStripView.h"
 #include "gui/sidebar/SidebarView.h"
@@ -323,6 +324,58 @@ TEST_F(ExtensionStripTest, TheOverflowGridAndReordering) {
     state->sidebar.extensionsVisible = true;
     EXPECT_TRUE(
         test::runMainLoopUntil([&] { return strip().extensionProgress() == 1 && strip().get_can_target(); }));
+}
+
+// The extensions' command keys become the application's keys where no other action holds them:
+// pressing one tells the extension's background the command with the window's tab, and an
+// action command opens the action's pop-up.
+TEST_F(ExtensionStripTest, CommandKeysReachTheirExtensions) {
+    static int made = 0;
+    auto gtkApp = Gtk::Application::create("app.quorvel.mirl.commandkeystest.t" + std::to_string(++made),
+                                           Gio::Application::Flags::NON_UNIQUE);
+    gtkApp->register_application();
+    // Another action holds Alt+Shift+X already.
+    auto other = Gio::SimpleAction::create("other");
+    gtkApp->add_action(other);
+    gtkApp->set_accels_for_action("app.other", {"<Alt><Shift>x"});
+    ExtensionCommandKeys keys(gtkApp, web.app);
+
+    auto folder = temp / "commanded";
+    write(folder / "manifest.json", R"({"manifest_version": 3, "name": "Commanded", "version": "1",
+        "action": {"default_popup": "popup.html"}, "background": {"service_worker": "bg.js"},
+        "commands": {"mark": {"suggested_key": {"default": "Alt+Shift+U"}, "description": "Mark"},
+                     "held": {"suggested_key": {"default": "Alt+Shift+X"}, "description": "Held"},
+                     "_execute_action": {"suggested_key": {"default": "Alt+Shift+P"}}}})");
+    write(folder / "popup.html", "<!DOCTYPE html><title>popup</title>");
+    write(folder / "bg.js", R"(
+chrome.commands.onCommand.addListener((command, tab) => {
+  chrome.action.setTitle({title: command + ' ' + new URL(tab.url).pathname});
+});
+chrome.action.setTitle({title: 'listening'});
+)");
+    Uuid id = install(folder);
+    auto title = [&] {
+        return manager().contexts->count(id) ? manager().contexts->at(id).action.title() : "";
+    };
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return title() == "listening"; }));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return keys.bound().count("<Alt><Shift>u") > 0; }));
+    EXPECT_EQ(keys.bound(), (std::set<std::string>{"<Alt><Shift>p", "<Alt><Shift>u"}));
+    EXPECT_EQ(gtkApp->get_actions_for_accel("<Alt><Shift>u"),
+              std::vector<Glib::ustring>{"app.extensionKey('<Alt><Shift>u')"});
+    // The key another action holds stays that action's.
+    EXPECT_EQ(gtkApp->get_actions_for_accel("<Alt><Shift>x"), std::vector<Glib::ustring>{"app.other"});
+
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return state->selectedTab()->title.get() == "website"; }));
+    gtkApp->activate_action("extensionKey", Glib::Variant<Glib::ustring>::create("<Alt><Shift>u"));
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return title() == "mark /page"; })) << title();
+    gtkApp->activate_action("extensionKey", Glib::Variant<Glib::ustring>::create("<Alt><Shift>p"));
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return strip().popupPanel() != nullptr; }));
+    EXPECT_EQ(title(), "mark /page");
+
+    // Once the extension is turned off, so are its keys.
+    manager().setEnabled(web.app.profile(web.profileID)->extensions.front(), false);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return keys.bound().empty(); }));
+    EXPECT_TRUE(gtkApp->get_actions_for_accel("<Alt><Shift>u").empty());
 }
 
 // An extension sees its profile's tabs in the real window and runs a script in the page its

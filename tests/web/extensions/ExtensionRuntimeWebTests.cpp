@@ -1908,3 +1908,204 @@ TEST_F(ExtensionRuntimeWebTest, APortEndsWhenTheDocumentAtEitherEndGoes) {
         return call(background, "return gone.join()") == "second,third";
     })) << call(background, "return gone.join()");
 }
+
+// The manifest's commands: each background kind hears a command's key with the tab, and
+// `getAll` tells which key each command got, beside the application's keys and the keys of the
+// extensions that loaded before.
+TEST_F(ExtensionRuntimeWebTest, CommandsTellTheirKeysAndReachTheBackground) {
+    for (const auto& c : backgroundKinds) {
+        auto folder = temp / c.name;
+        write(folder / "manifest.json", std::string(R"({"manifest_version": 3, "name": "t", "version": "1",
+            "commands": {"toggle": {"suggested_key": "Alt+Shift+U", "description": "Toggle"}},
+            "background": )") + c.background +
+                                            "}");
+        write(folder / "bg.html", "<!DOCTYPE html><script src=\"bg.js\"></script>");
+        std::string name = c.name;
+        write(folder / "bg.js", "chrome.commands.onCommand.addListener((command, tab) => fetch('" +
+                                    server.url("/report") + "?command-" + name +
+                                    "=' + command + ' ' + tab.url, {mode: 'no-cors'}));\n"
+                                    "fetch('" +
+                                    server.url("/report") + "?ready-" + name + "=1', {mode: 'no-cors'});");
+        InstalledExtension commanded;
+        loadedBackground(runtime, commanded, folder);
+        ASSERT_TRUE(reported("ready-" + name)) << name;
+        runtime.runCommand(commanded.id, "toggle", JsonValue::object({{"url", "https://example.com/"}}));
+        ASSERT_TRUE(reported("command-" + name)) << name;
+        EXPECT_EQ(report("command-" + name), "toggle https://example.com/");
+        runtime.unload(commanded.id);
+    }
+
+    // Through the manager: the application holds Ctrl+Shift+T, the first extension Alt+Shift+K.
+    Profile profile;
+    ExtensionStorage storage{temp / "data"};
+    const char* const manifests[] = {
+        R"({"manifest_version": 3, "name": "first", "version": "1", "background": {"page": "bg.html"},
+            "commands": {"mark": {"suggested_key": {"default": "Alt+Shift+K"}, "description": "Mark"}}})",
+        R"({"manifest_version": 2, "name": "second", "version": "1", "background": {"page": "bg.html"},
+            "browser_action": {},
+            "commands": {"mark": {"suggested_key": "Alt+Shift+K", "description": "Mark too"},
+                         "tab": {"suggested_key": {"default": "Ctrl+Shift+T"}, "description": "Tab"},
+                         "free": {"suggested_key": {"default": "Alt+Shift+F", "linux": "Alt+Shift+L"},
+                                  "description": "Free"},
+                         "_execute_browser_action": {"suggested_key": {"default": "Alt+Shift+B"}}}})",
+    };
+    for (const char* manifest : manifests) {
+        InstalledExtension installed;
+        installed.name = "commands";
+        auto folder = storage.recordFolder(profile.id, installed.id) / "original";
+        write(folder / "manifest.json", manifest);
+        write(folder / "bg.html", "<!DOCTYPE html><title>ready</title>");
+        profile.extensions.push_back(installed);
+    }
+    auto manager = std::make_unique<ExtensionManager>(profile.id, nullptr);
+    ExtensionManagerServices services;
+    services.storage = storage;
+    services.runtime = &runtime;
+    services.profile = [&]() -> std::optional<Profile> { return profile; };
+    services.updateProfile = [&](const std::function<void(Profile&)>& change) { change(profile); };
+    services.keyTaken = [](const std::string& accelerator) { return accelerator == "<Control><Shift>t"; };
+    int changes = 0;
+    services.commandsChanged = [&] { ++changes; };
+    manager->attach(std::move(services));
+    bool done = false;
+    manager->restoreExtensions([&] { done = true; });
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return done; }));
+    ASSERT_EQ(manager->contexts->size(), 2u);
+    EXPECT_GE(changes, 2);
+    const std::pair<std::size_t, const char*> expected[] = {
+        {0, R"([{"name":"mark","description":"Mark","shortcut":"Alt+Shift+K"}])"},
+        {1, R"([{"name":"_execute_browser_action","description":"","shortcut":"Alt+Shift+B"},)"
+            R"({"name":"free","description":"Free","shortcut":"Alt+Shift+L"},)"
+            R"({"name":"mark","description":"Mark too","shortcut":""},)"
+            R"({"name":"tab","description":"Tab","shortcut":""}])"},
+    };
+    for (const auto& [index, commands] : expected) {
+        WebKitWebView* background = runtime.backgroundView(profile.extensions[index].id);
+        ASSERT_TRUE(background);
+        ASSERT_TRUE(titled(background, "ready"));
+        EXPECT_EQ(call(background, "return JSON.stringify(await chrome.commands.getAll())"), commands);
+    }
+    const auto& second = manager->contexts->at(profile.extensions[1].id).commands;
+    ASSERT_EQ(second.size(), 4u);
+    EXPECT_EQ(second[1].accelerator, "<Alt><Shift>l");
+    manager->dispose();
+}
+
+// Scripts and styles go into the tab they name: version 2's code strings run in the extension's
+// world, styles come and go, version 3 registers content scripts that later loads run, and the
+// extension's style sheets read its messages.
+TEST_F(ExtensionRuntimeWebTest, ScriptsAndStylesGoIntoTheTabsTheyName) {
+    auto page = std::make_shared<WebKitPage>();
+    test::RecordingPageDelegate delegate;
+    test::ShownWebPage shown(*page, delegate);
+    ExtensionRuntime::BrowserCalls calls;
+    calls.answer = [](const Uuid&, const std::string&, const JsonValue&) { return JsonValue(); };
+    calls.page = [held = std::weak_ptr<WebKitPage>(page)](
+                     std::int64_t tab, std::optional<std::string>& url) -> std::shared_ptr<WebPage> {
+        auto page = held.lock();
+        // Tab 1 is the current tab (-1 where none is named).
+        if (!page || (tab != 1 && tab != -1)) return nullptr;
+        url = page->address();
+        return page;
+    };
+    runtime.setBrowserCalls(calls);
+    page->load(server.url("/page"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return page->title() == "website"; }));
+    auto inPage = [&](const std::string& body) { return call(page->view(), body); };
+    const std::string bodyColor = "return getComputedStyle(document.body).color";
+
+    auto older = temp / "older";
+    write(older / "manifest.json", R"({"manifest_version": 2, "name": "t", "version": "1",
+        "background": {"page": "bg.html"}, "permissions": ["<all_urls>"]})");
+    write(older / "bg.html", "<!DOCTYPE html><title>ready</title>");
+    InstalledExtension olderRecord;
+    olderRecord.hosts = {"http://127.0.0.1/*"};
+    WebKitWebView* background = loadedBackground(runtime, olderRecord, older);
+    ASSERT_TRUE(titled(background, "ready"));
+    struct Case {
+        const char* body;
+        const char* expected;
+    };
+    const std::string green = "body { color: rgb(0, 128, 0) }";
+    const Case olderCases[] = {
+        {"return JSON.stringify(await chrome.tabs.executeScript(1, {code: 'var fromCode = 5; "
+         "document.title + \" \" + typeof chrome.runtime.id'}))",
+         R"(["website string"])"},
+        {"return JSON.stringify(await chrome.tabs.executeScript(1, {code: 'typeof fromCode'}))",
+         R"(["number"])"},
+        {"return JSON.stringify(await chrome.tabs.executeScript({code: 'location.pathname'}))",
+         "[\"/page\"]"},
+        {"try { await chrome.tabs.executeScript(1, {}); } catch (e) { return e.message; }",
+         "Exactly one of 'func' and 'files' must be specified."},
+        {"try { await chrome.tabs.executeScript(1, {code: 'throw new Error(\"broken\")'}); } "
+         "catch (e) { return e.message; }",
+         "broken"},
+    };
+    for (const auto& c : olderCases) EXPECT_EQ(call(background, c.body), c.expected) << c.body;
+    // The page's own world sees nothing of the code's.
+    EXPECT_EQ(inPage("return typeof fromCode"), "undefined");
+    EXPECT_EQ(inPage(bodyColor), "rgb(0, 0, 0)");
+    EXPECT_EQ(call(background, "await chrome.tabs.insertCSS(1, {code: '" + green + "'}); return 'in';"),
+              "in");
+    EXPECT_EQ(inPage(bodyColor), "rgb(0, 128, 0)");
+    EXPECT_EQ(call(background, "await chrome.tabs.removeCSS(1, {code: '" + green + "'}); return 'out';"),
+              "out");
+    EXPECT_EQ(inPage(bodyColor), "rgb(0, 0, 0)");
+    runtime.unload(olderRecord.id);
+
+    auto newer = temp / "record" / "newer";
+    write(newer / "manifest.json", R"({"manifest_version": 3, "name": "t", "version": "1",
+        "default_locale": "en", "background": {"page": "bg.html"}, "permissions": ["scripting"],
+        "host_permissions": ["<all_urls>"]})");
+    write(newer / "bg.html", "<!DOCTYPE html><title>ready</title>");
+    write(newer / "_locales/en/messages.json", R"json({"color": {"message": "rgb(0, 0, 255)"}})json");
+    write(newer / "reg.js", "document.title = 'registered';");
+    write(newer / "reg.css", "body { color: __MSG_color__; } /* __MSG_@@extension_id__ */");
+    InstalledExtension newerRecord;
+    newerRecord.hosts = {"http://127.0.0.1/*"};
+    newerRecord.permissions = {"scripting"};
+    background = loadedBackground(runtime, newerRecord, newer);
+    ASSERT_TRUE(titled(background, "ready"));
+    const Case newerCases[] = {
+        {"try { await chrome.scripting.executeScript({target: {tabId: 1}, code: '1'}); } "
+         "catch (e) { return e.message; }",
+         "Unexpected property: 'code'."},
+        {"await chrome.scripting.insertCSS({target: {tabId: 1}, css: 'body { color: rgb(0, 128, 0) }'}); "
+         "await chrome.scripting.insertCSS({target: {tabId: 1}, css: 'body { color: rgb(0, 128, 0) }'}); "
+         "await chrome.scripting.removeCSS({target: {tabId: 1}, css: 'body { color: rgb(0, 128, 0) }'}); "
+         "return 'twice in, once out'",
+         "twice in, once out"},
+        {"try { await chrome.scripting.removeCSS({target: {tabId: 1}}); } catch (e) { return e.message; }",
+         "Exactly one of 'css' and 'files' must be specified."},
+        {"return await (await fetch(chrome.runtime.getURL('reg.css'))).text()",
+         "body { color: rgb(0, 0, 255); } /* abcdefghijklmnopabcdefghijklmnop */"},
+        {"await chrome.scripting.registerContentScripts([{id: 'reg', matches: ['http://127.0.0.1/*'], "
+         "js: ['reg.js'], css: ['reg.css']}]); "
+         "return (await chrome.scripting.getRegisteredContentScripts()).map((s) => s.id + ' ' + "
+         "s.runAt).join()",
+         "reg document_idle"},
+        {"try { await chrome.scripting.registerContentScripts([{id: 'reg', matches: ['<all_urls>'], "
+         "js: ['reg.js']}]); } catch (e) { return e.message; }",
+         "Duplicate script ID 'reg'"},
+    };
+    for (const auto& c : newerCases) EXPECT_EQ(call(background, c.body), c.expected) << c.body;
+    // One of the two styles stays.
+    EXPECT_EQ(inPage(bodyColor), "rgb(0, 128, 0)");
+    // The registered script and style reach the next load.
+    page->load(server.url("/page?again"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return page->title() == "registered"; })) << page->title();
+    EXPECT_EQ(inPage(bodyColor), "rgb(0, 0, 255)");
+    // Loaded again, the extension still has it.
+    runtime.unload(newerRecord.id);
+    background = loadedBackground(runtime, newerRecord, newer);
+    ASSERT_TRUE(titled(background, "ready"));
+    EXPECT_EQ(call(background, "return (await chrome.scripting.getRegisteredContentScripts()).length"), "1");
+    EXPECT_EQ(call(background,
+                   "await chrome.scripting.unregisterContentScripts({ids: ['reg']}); "
+                   "return (await chrome.scripting.getRegisteredContentScripts()).length"),
+              "0");
+    page->load(server.url("/page?last"));
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] { return page->address().ends_with("?last") && page->title() == "website"; }));
+    EXPECT_EQ(inPage(bodyColor), "rgb(0, 0, 0)");
+}
