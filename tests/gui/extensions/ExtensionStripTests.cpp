@@ -767,6 +767,9 @@ TEST_F(ExtensionStripTest, PackagedExtensionsShowTheirPopUpsAndOptionsPages) {
     struct Case {
         const char* folder;
         const char* name;
+        // The background's condition for having started: its pop-up asks about the tabs it
+        // learned of while starting, and answers an empty panel for a tab it didn't yet.
+        const char* backgroundReady;
         // Page scripts' conditions for the pop-up and the options page having filled themselves in.
         const char* popupReady;
         const char* optionsReady;
@@ -775,6 +778,7 @@ TEST_F(ExtensionStripTest, PackagedExtensionsShowTheirPopUpsAndOptionsPages) {
         // The pop-up is see-through until its background answered its port and it drew a few
         // frames; the dashboard shows its settings once the background loaded its lists.
         {"/usr/share/chromium/extensions/ublock-origin", "ublock-origin",
+         "return typeof self.µBlock === 'object' && typeof µBlock.supportStats.allReadyAfter === 'string'",
          "return !document.body.classList.contains('loading') && "
          "document.getElementById('switch').getBoundingClientRect().width > 20 && "
          "document.body.innerText.includes('Blocked on this page')",
@@ -783,6 +787,8 @@ TEST_F(ExtensionStripTest, PackagedExtensionsShowTheirPopUpsAndOptionsPages) {
          "pane.body.innerText.includes('Appearance')"},
         // No KeePassXC runs here: the pop-up tells it can't reach it.
         {"/usr/share/chromium/extensions/keepassxc-browser", "keepassxc-browser",
+         "return typeof page === 'object' && typeof page.settings === 'object' && "
+         "Object.keys(page.tabs).length > 0",
          "return getComputedStyle(document.getElementById('initial-state')).display === 'none' && "
          "document.body.innerText.includes('Cannot connect to KeePassXC.')",
          "return document.body.innerText.includes('General Settings')"},
@@ -797,6 +803,11 @@ TEST_F(ExtensionStripTest, PackagedExtensionsShowTheirPopUpsAndOptionsPages) {
         fs::copy(fs::canonical(c.folder), copy, fs::copy_options::recursive);
         Uuid id = install(copy);
         ASSERT_TRUE(test::runMainLoopUntil([&] { return strip().buttonOf(id) != nullptr; })) << c.name;
+        auto* engine = static_cast<WebKitExtensionRuntime*>(web.app.extensionRuntime(web.profileID));
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return engine->backgroundView(id) != nullptr; })) << c.name;
+        EXPECT_TRUE(test::runMainLoopUntil(
+            [&] { return test::runInView(engine->backgroundView(id), c.backgroundReady) == "true"; }))
+            << c.name;
 
         click(*strip().buttonOf(id));
         ASSERT_TRUE(test::runMainLoopUntil([&] { return strip().popupPanel() != nullptr; })) << c.name;
