@@ -1,11 +1,12 @@
 #include "platform/GeoClueLocationSource.h"
 
-#include <geoclue.h>
+#include <iostream>
 
 #include "core/base/MainQueue.h"
 #include "core/base/UserDefaults.h"
 #include "platform/AsyncCall.h"
 #include "platform/GLibHandle.h"
+#include "platform/LocationLibrary.h"
 
 namespace mirl {
 
@@ -86,19 +87,32 @@ void GeoClueLocationSource::stopMonitoringSignificantChanges() {
 
 void GeoClueLocationSource::start(Purpose purpose) {
     if (starting_) return;
+    if (!library_) {
+        try {
+            library_ = &featureModule<LocationLibrary>("location", "the location service");
+        } catch (const FeatureUnavailable& missing) {
+            // As without a GeoClue service: there is no location to ask for.
+            std::cerr << "mirl: " << missing.what() << "\n";
+            store("restricted");
+            queue_.post(
+                lifetime_.guard([](GeoClueLocationSource& self) { self.authorizationChanged.emit(); }));
+            return;
+        }
+    }
     starting_ = true;
     cancellable_ = GObjectRef<GCancellable>::adopt(g_cancellable_new());
     // The call is always finished, even once nobody waits for it: the library lets go of what
     // it holds for the start only when its result is read.
     startAsyncCall(
         [this](GAsyncReadyCallback ready, gpointer data) {
-            gclue_simple_new_with_thresholds(desktopID, GCLUE_ACCURACY_LEVEL_CITY, 0, distanceThreshold,
-                                             cancellable_.get(), ready, data);
+            library_->gclue_simple_new_with_thresholds(desktopID, GCLUE_ACCURACY_LEVEL_CITY, 0,
+                                                       distanceThreshold, cancellable_.get(), ready, data);
         },
-        [purpose, attempt = attempt_, weak = lifetime_.weak()](GObject*, GAsyncResult* result) {
+        [purpose, attempt = attempt_, library = library_, weak = lifetime_.weak()](GObject*,
+                                                                                   GAsyncResult* result) {
             GError* error = nullptr;
-            GObjectRef<GClueSimple> simple =
-                GObjectRef<GClueSimple>::adopt(gclue_simple_new_with_thresholds_finish(result, &error));
+            GObjectRef<GClueSimple> simple = GObjectRef<GClueSimple>::adopt(
+                library->gclue_simple_new_with_thresholds_finish(result, &error));
             GErrorHandle failure(error);
             auto* self = Lifetime<GeoClueLocationSource>::get(weak);
             if (!self || attempt != self->attempt_) return;
@@ -136,12 +150,12 @@ void GeoClueLocationSource::started(Purpose purpose, GClueSimple* simple, GError
 
 void GeoClueLocationSource::report() {
     if (!simple_) return;
-    GClueLocation* location = gclue_simple_get_location(simple_.get());
+    GClueLocation* location = library_->gclue_simple_get_location(simple_.get());
     if (!location) return;
     wantsLocation_ = false;
-    locationsUpdated.emit(std::vector<LocationFix>{{gclue_location_get_latitude(location),
-                                                    gclue_location_get_longitude(location),
-                                                    gclue_location_get_accuracy(location)}});
+    locationsUpdated.emit(std::vector<LocationFix>{{library_->gclue_location_get_latitude(location),
+                                                    library_->gclue_location_get_longitude(location),
+                                                    library_->gclue_location_get_accuracy(location)}});
 }
 
 void GeoClueLocationSource::locationChanged(GObject*, GParamSpec*, gpointer data) {

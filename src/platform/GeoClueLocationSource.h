@@ -12,6 +12,7 @@ namespace mirl {
 
 class MainQueue;
 class UserDefaults;
+struct LocationLibrary;
 
 // The computer's location from GeoClue, at city accuracy, moves of 1000 m or more. GeoClue
 // has no question to ask about access: the desktop's agent asks when a client starts. So the
@@ -43,6 +44,8 @@ private:
 
     UserDefaults& defaults_;
     MainQueue& queue_;
+    // Loaded at the first start: most users never ask for a location.
+    const LocationLibrary* library_ = nullptr;
     GObjectRef<GClueSimple> simple_;
     GObjectRef<GCancellable> cancellable_;
     bool starting_ = false;

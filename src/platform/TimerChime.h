@@ -8,9 +8,11 @@ typedef struct _GSoundContext GSoundContext;
 
 namespace mirl {
 
+struct SoundLibrary;
+
 // What a start-page countdown does when it runs out: the sound theme's "complete" sound, and,
 // when none of the program's windows is active, a notification in place of asking for attention.
-// Without a sound server or theme the sound is left out.
+// Without a sound server, theme or the sound module the sound is left out.
 class TimerChime {
 public:
     static constexpr const char* soundName = "complete";
@@ -24,6 +26,8 @@ public:
 
 private:
     GApplication* application_;
+    bool soundsTried_ = false;
+    const SoundLibrary* library_ = nullptr;
     GObjectRef<GSoundContext> sounds_;
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/FeatureModule.h"
 #include "core/base/GLibHandle.h"
 #include "core/base/Resources.h"
 #include "core/extensions/ExtensionResources.h"
@@ -18,16 +19,6 @@
 namespace mirl {
 
 namespace {
-
-bool runsFromBuildTree() {
-    std::error_code error;
-    auto program = std::filesystem::canonical("/proc/self/exe", error);
-    if (error) return false;
-    auto tree = std::filesystem::canonical(MIRL_BUILD_TREE, error);
-    if (error) return false;
-    auto mismatch = std::mismatch(tree.begin(), tree.end(), program.begin(), program.end());
-    return mismatch.first == tree.end();
-}
 
 std::function<std::map<std::string, bool>()>& notificationPermissionSource() {
     static std::function<std::map<std::string, bool>()> source;

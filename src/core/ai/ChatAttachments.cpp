@@ -3,9 +3,6 @@
 #include <fcntl.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gio/gio.h>
-#include <poppler/cpp/poppler-document.h>
-#include <poppler/cpp/poppler-global.h>
-#include <poppler/cpp/poppler-page.h>
 #include <sys/stat.h>
 #include <unicode/ucnv.h>
 #include <unistd.h>
@@ -18,6 +15,7 @@
 #include "core/ai/ChatProviders.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/CancellationToken.h"
+#include "core/base/FeatureModule.h"
 #include "core/base/GLibHandle.h"
 #include "core/base/Text.h"
 #include "core/base/UnicodeText.h"
@@ -375,28 +373,22 @@ std::string rtfPlainText(std::string_view rtf) {
 }
 
 std::string pdfDocumentText(std::string_view bytes, const CancellationToken* cancel) {
-    // The library reports damaged files on standard error; a damaged file is said plainly here.
-    static const bool quiet = [] {
-        poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr);
-        return true;
-    }();
-    (void)quiet;
-    std::vector<char> data(bytes.begin(), bytes.end());
-    std::unique_ptr<poppler::document> document(
-        poppler::document::load_from_raw_data(data.data(), static_cast<int>(data.size())));
-    if (!document || document->is_locked()) fail(unreadablePdfText);
+    auto document = openPdfText(bytes);
+    if (!document) fail(unreadablePdfText);
     const int pages = document->pages();
     if (pages < 0) fail(unreadablePdfText);
     if (static_cast<std::size_t>(pages) > chatPdfPageLimit) fail("attach a PDF with no more than 200 pages.");
     return joinedPdfPageText(
         static_cast<std::size_t>(pages),
-        [&](std::size_t index) {
-            std::unique_ptr<poppler::page> page(document->create_page(static_cast<int>(index)));
-            if (!page) return std::string();
-            auto utf8 = page->text().to_utf8();
-            return std::string(utf8.begin(), utf8.end());
-        },
-        cancel);
+        [&](std::size_t index) { return document->pageText(static_cast<int>(index)); }, cancel);
+}
+
+std::optional<PdfText> openPdfText(std::string_view bytes) {
+    try {
+        return PdfText::open(bytes);
+    } catch (const FeatureUnavailable& missing) {
+        throw ChatGPTFailure::message(missing.what());
+    }
 }
 
 std::string joinedPdfPageText(std::size_t pages, const std::function<std::string(std::size_t)>& pageText,

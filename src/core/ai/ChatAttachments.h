@@ -3,12 +3,14 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/ai/ChatRecords.h"
+#include "core/base/PdfText.h"
 
 namespace mirl {
 
@@ -49,6 +51,9 @@ std::string rtfPlainText(std::string_view rtf);
 // The page texts of a PDF joined by two line feeds, checked against the page and character
 // limits as they are read.
 std::string pdfDocumentText(std::string_view bytes, const CancellationToken* cancel = nullptr);
+// The PDF opened for its text, none when unreadable or locked; throws ChatGPTFailure saying so
+// when the PDF reader isn't installed.
+std::optional<PdfText> openPdfText(std::string_view bytes);
 // The texts of `pages` pages joined by two line feeds; the running character count is checked
 // as each page comes, and `cancel` before each.
 std::string joinedPdfPageText(std::size_t pages, const std::function<std::string(std::size_t)>& pageText,

@@ -1,16 +1,16 @@
 #include "core/ai/ChatGPTAnswerContent.h"
 
-#include <cmark-gfm-core-extensions.h>
-#include <cmark-gfm.h>
 #include <unicode/brkiter.h>
 #include <unicode/uchar.h>
 #include <unicode/utext.h>
 
 #include <algorithm>
+#include <iostream>
 #include <memory>
 #include <mutex>
 
 #include "core/ai/ChatLinks.h"
+#include "core/ai/MarkdownLibrary.h"
 #include "core/base/Text.h"
 #include "core/base/UnicodeText.h"
 #include "core/sites/PublicSuffix.h"
@@ -207,26 +207,39 @@ void appendRun(std::vector<InlineRun>& out, std::string text, const Marked& mark
     out.push_back(std::move(run));
 }
 
-cmark_syntax_extension* strikethroughExtension() {
-    static cmark_syntax_extension* extension = [] {
-        cmark_gfm_core_extensions_ensure_registered();
-        return cmark_find_syntax_extension("strikethrough");
+// The parser, or none (said once) when its module is missing: answers then show as plain text.
+const MarkdownLibrary* markdownLibrary() {
+    static const MarkdownLibrary* library = []() -> const MarkdownLibrary* {
+        try {
+            return &featureModule<MarkdownLibrary>("markdown", "the rich text of answers");
+        } catch (const FeatureUnavailable& missing) {
+            std::cerr << "mirl: " << missing.what() << "\n";
+            return nullptr;
+        }
+    }();
+    return library;
+}
+
+cmark_syntax_extension* strikethroughExtension(const MarkdownLibrary& md) {
+    static cmark_syntax_extension* extension = [&] {
+        md.cmark_gfm_core_extensions_ensure_registered();
+        return md.cmark_find_syntax_extension("strikethrough");
     }();
     return extension;
 }
 
-void renderNode(cmark_node* node, Marked marks, std::vector<InlineRun>& out) {
-    const char* type = cmark_node_get_type_string(node);
+void renderNode(const MarkdownLibrary& md, cmark_node* node, Marked marks, std::vector<InlineRun>& out) {
+    const char* type = md.cmark_node_get_type_string(node);
     const std::string_view kind = type ? type : "";
-    switch (cmark_node_get_type(node)) {
+    switch (md.cmark_node_get_type(node)) {
         case CMARK_NODE_TEXT:
         case CMARK_NODE_HTML_INLINE:
-            appendRun(out, cmark_node_get_literal(node) ? cmark_node_get_literal(node) : "", marks);
+            appendRun(out, md.cmark_node_get_literal(node) ? md.cmark_node_get_literal(node) : "", marks);
             return;
         case CMARK_NODE_CODE: {
             Marked code = marks;
             code.code = true;
-            appendRun(out, cmark_node_get_literal(node) ? cmark_node_get_literal(node) : "", code);
+            appendRun(out, md.cmark_node_get_literal(node) ? md.cmark_node_get_literal(node) : "", code);
             return;
         }
         case CMARK_NODE_SOFTBREAK:
@@ -240,14 +253,14 @@ void renderNode(cmark_node* node, Marked marks, std::vector<InlineRun>& out) {
             marks.emphasis = true;
             break;
         case CMARK_NODE_LINK:
-            marks.link = cmark_node_get_url(node) ? cmark_node_get_url(node) : "";
+            marks.link = md.cmark_node_get_url(node) ? md.cmark_node_get_url(node) : "";
             break;
         default:
             if (kind == "strikethrough") marks.strikethrough = true;
             break;
     }
-    for (cmark_node* child = cmark_node_first_child(node); child; child = cmark_node_next(child))
-        renderNode(child, marks, out);
+    for (cmark_node* child = md.cmark_node_first_child(node); child; child = md.cmark_node_next(child))
+        renderNode(md, child, marks, out);
 }
 
 // Stand-ins that the parser takes as white space, chosen among those the piece doesn't hold, so
@@ -268,7 +281,8 @@ void renderMarkdown(std::string_view piece, std::vector<InlineRun>& out) {
     if (piece.empty()) return;
     const std::u32string scalars = scalarsOf(piece);
     auto standIns = breakStandIns(scalars);
-    if (!standIns) {
+    const MarkdownLibrary* library = markdownLibrary();
+    if (!standIns || !library) {
         appendRun(out, std::string(piece), {});
         return;
     }
@@ -282,18 +296,20 @@ void renderMarkdown(std::string_view piece, std::vector<InlineRun>& out) {
     std::vector<InlineRun> runs;
     {
         std::lock_guard guard(parserMutex);
-        cmark_parser* parser = cmark_parser_new(CMARK_OPT_DEFAULT);
-        if (auto* strike = strikethroughExtension()) cmark_parser_attach_syntax_extension(parser, strike);
-        cmark_parser_feed(parser, utf8.data(), utf8.size());
-        cmark_node* document = cmark_parser_finish(parser);
-        cmark_node* paragraph = document ? cmark_node_first_child(document) : nullptr;
-        if (paragraph && cmark_node_get_type(paragraph) == CMARK_NODE_PARAGRAPH &&
-            !cmark_node_next(paragraph))
-            renderNode(paragraph, {}, runs);
+        const MarkdownLibrary& md = *library;
+        cmark_parser* parser = md.cmark_parser_new(CMARK_OPT_DEFAULT);
+        if (auto* strike = strikethroughExtension(md))
+            md.cmark_parser_attach_syntax_extension(parser, strike);
+        md.cmark_parser_feed(parser, utf8.data(), utf8.size());
+        cmark_node* document = md.cmark_parser_finish(parser);
+        cmark_node* paragraph = document ? md.cmark_node_first_child(document) : nullptr;
+        if (paragraph && md.cmark_node_get_type(paragraph) == CMARK_NODE_PARAGRAPH &&
+            !md.cmark_node_next(paragraph))
+            renderNode(md, paragraph, {}, runs);
         else
             runs.push_back({std::string(piece)});
-        if (document) cmark_node_free(document);
-        cmark_parser_free(parser);
+        if (document) md.cmark_node_free(document);
+        md.cmark_parser_free(parser);
     }
     // Back to the piece's own characters: the stand-ins become line breaks, the two no-break
     // spaces at the ends go.

@@ -1,7 +1,5 @@
 #include "core/updates/UpdateArchive.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -9,17 +7,26 @@
 #include <vector>
 
 #include "core/base/Text.h"
+#include "core/updates/ArchiveLibrary.h"
 #include "core/updates/UpdateInstallFolder.h"
 
 namespace mirl {
 
 namespace {
 
+const ArchiveLibrary& library() {
+    try {
+        return featureModule<ArchiveLibrary>("archive", "the update installer");
+    } catch (const FeatureUnavailable& missing) {
+        throw UpdateInstallError(std::string("the update couldn’t be unpacked: ") + missing.what());
+    }
+}
+
 struct ReadFree {
-    void operator()(archive* handle) const { archive_read_free(handle); }
+    void operator()(archive* handle) const { library().archive_read_free(handle); }
 };
 struct WriteFree {
-    void operator()(archive* handle) const { archive_write_free(handle); }
+    void operator()(archive* handle) const { library().archive_write_free(handle); }
 };
 
 // The parts of a relative name, without "." and empty ones; none when a part is "..".
@@ -53,8 +60,8 @@ bool staysInside(std::string_view target, std::size_t depth) {
 }
 
 ArchiveEntryKind entryKind(archive_entry* entry) {
-    if (archive_entry_hardlink(entry)) return ArchiveEntryKind::hardLink;
-    switch (archive_entry_filetype(entry)) {
+    if (library().archive_entry_hardlink(entry)) return ArchiveEntryKind::hardLink;
+    switch (library().archive_entry_filetype(entry)) {
         case AE_IFREG:
             return ArchiveEntryKind::file;
         case AE_IFDIR:
@@ -102,62 +109,65 @@ std::optional<std::string> refusedArchiveEntry(const ArchiveEntry& entry) {
 
 void unpackUpdateArchive(const std::filesystem::path& archivePath, const std::filesystem::path& destination,
                          std::string_view offeredVersion) {
-    std::unique_ptr<archive, ReadFree> reader(archive_read_new());
-    std::unique_ptr<archive, WriteFree> writer(archive_write_disk_new());
+    const ArchiveLibrary& lib = library();
+    std::unique_ptr<archive, ReadFree> reader(lib.archive_read_new());
+    std::unique_ptr<archive, WriteFree> writer(lib.archive_write_disk_new());
     if (!reader || !writer) throw UpdateInstallError("the update couldn’t be unpacked");
-    archive_read_support_filter_all(reader.get());
-    archive_read_support_format_tar(reader.get());
+    lib.archive_read_support_filter_all(reader.get());
+    lib.archive_read_support_format_tar(reader.get());
     // Permissions as the user's umask allows, never set-id bits; no owners; never through a link.
     // Names are made absolute below the destination here, after the checks of each entry.
-    archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
-                                                     ARCHIVE_EXTRACT_SECURE_NODOTDOT |
-                                                     ARCHIVE_EXTRACT_NO_OVERWRITE);
-    if (archive_read_open_filename(reader.get(), archivePath.c_str(), 64 * 1024) != ARCHIVE_OK)
+    lib.archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
+                                                         ARCHIVE_EXTRACT_SECURE_NODOTDOT |
+                                                         ARCHIVE_EXTRACT_NO_OVERWRITE);
+    if (lib.archive_read_open_filename(reader.get(), archivePath.c_str(), 64 * 1024) != ARCHIVE_OK)
         throw UpdateInstallError("the update couldn’t be unpacked: " +
-                                 std::string(archive_error_string(reader.get()) ?: "unreadable archive"));
+                                 std::string(lib.archive_error_string(reader.get()) ?: "unreadable archive"));
     for (;;) {
         archive_entry* entry = nullptr;
-        int status = archive_read_next_header(reader.get(), &entry);
+        int status = lib.archive_read_next_header(reader.get(), &entry);
         if (status == ARCHIVE_EOF) break;
         if (status != ARCHIVE_OK && status != ARCHIVE_WARN)
-            throw UpdateInstallError("the update couldn’t be unpacked: " +
-                                     std::string(archive_error_string(reader.get()) ?: "damaged archive"));
+            throw UpdateInstallError(
+                "the update couldn’t be unpacked: " +
+                std::string(lib.archive_error_string(reader.get()) ?: "damaged archive"));
         ArchiveEntry facts;
-        const char* name = archive_entry_pathname(entry);
+        const char* name = lib.archive_entry_pathname(entry);
         facts.name = name ? name : "";
         facts.kind = entryKind(entry);
         if (facts.kind == ArchiveEntryKind::hardLink)
-            facts.linkTarget = archive_entry_hardlink(entry);
-        else if (const char* target = archive_entry_symlink(entry))
+            facts.linkTarget = lib.archive_entry_hardlink(entry);
+        else if (const char* target = lib.archive_entry_symlink(entry))
             facts.linkTarget = target;
         if (auto refused = refusedArchiveEntry(facts))
             throw UpdateInstallError("the update was refused: it holds " + *refused + " (" + facts.name +
                                      ")");
-        archive_entry_set_pathname(entry, (destination / facts.name).c_str());
+        lib.archive_entry_set_pathname(entry, (destination / facts.name).c_str());
         if (facts.kind == ArchiveEntryKind::hardLink)
-            archive_entry_set_hardlink(entry, (destination / facts.linkTarget).c_str());
-        archive_entry_set_perm(entry, archive_entry_perm(entry) & 0777);
-        if (archive_write_header(writer.get(), entry) != ARCHIVE_OK)
+            lib.archive_entry_set_hardlink(entry, (destination / facts.linkTarget).c_str());
+        lib.archive_entry_set_perm(entry, lib.archive_entry_perm(entry) & 0777);
+        if (lib.archive_write_header(writer.get(), entry) != ARCHIVE_OK)
             throw UpdateInstallError("the update couldn’t be unpacked: " +
-                                     std::string(archive_error_string(writer.get()) ?: facts.name));
-        if (facts.kind == ArchiveEntryKind::file && archive_entry_size(entry) > 0) {
+                                     std::string(lib.archive_error_string(writer.get()) ?: facts.name));
+        if (facts.kind == ArchiveEntryKind::file && lib.archive_entry_size(entry) > 0) {
             const void* block = nullptr;
             size_t size = 0;
             la_int64_t offset = 0;
             for (;;) {
-                int read = archive_read_data_block(reader.get(), &block, &size, &offset);
+                int read = lib.archive_read_data_block(reader.get(), &block, &size, &offset);
                 if (read == ARCHIVE_EOF) break;
                 if (read != ARCHIVE_OK ||
-                    archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK)
-                    throw UpdateInstallError("the update couldn’t be unpacked: " +
-                                             std::string(archive_error_string(reader.get()) ?: facts.name));
+                    lib.archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK)
+                    throw UpdateInstallError(
+                        "the update couldn’t be unpacked: " +
+                        std::string(lib.archive_error_string(reader.get()) ?: facts.name));
             }
         }
-        if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK)
+        if (lib.archive_write_finish_entry(writer.get()) != ARCHIVE_OK)
             throw UpdateInstallError("the update couldn’t be unpacked: " +
-                                     std::string(archive_error_string(writer.get()) ?: facts.name));
+                                     std::string(lib.archive_error_string(writer.get()) ?: facts.name));
     }
-    if (archive_write_close(writer.get()) != ARCHIVE_OK)
+    if (lib.archive_write_close(writer.get()) != ARCHIVE_OK)
         throw UpdateInstallError("the update couldn’t be unpacked");
 
     struct stat program {};

@@ -1,8 +1,5 @@
 #include "core/ai/tab/TabChatContextReading.h"
 
-#include <poppler/cpp/poppler-document.h>
-#include <poppler/cpp/poppler-page.h>
-
 #include <algorithm>
 #include <memory>
 #include <regex>
@@ -113,11 +110,8 @@ PageContextSource withMediaCaptions(const std::optional<PageContextSource>& page
 PageContextSource pdfContextSections(std::string_view bytes, const CancellationToken* cancel) {
     constexpr const char* unreadable = "this PDF can’t be read or is password protected.";
     if (bytes.size() > chatAttachmentFileLimit) fail(unreadable);
-    // The attachment reader has silenced the library's error output; it is the same library.
-    std::vector<char> data(bytes.begin(), bytes.end());
-    std::unique_ptr<poppler::document> document(
-        poppler::document::load_from_raw_data(data.data(), static_cast<int>(data.size())));
-    if (!document || document->is_locked()) fail(unreadable);
+    auto document = openPdfText(bytes);
+    if (!document) fail(unreadable);
     const int pages = std::max(0, document->pages());
     const int read = std::min<int>(pages, static_cast<int>(chatPdfPageLimit));
     std::string text;
@@ -125,12 +119,7 @@ PageContextSource pdfContextSections(std::string_view bytes, const CancellationT
     bool capped = false, anyContent = false;
     for (int index = 0; index < read; ++index) {
         if (cancel && cancel->isCancelled()) throw ChatCancelled();
-        std::unique_ptr<poppler::page> page(document->create_page(index));
-        std::string pageText;
-        if (page) {
-            auto utf8 = page->text().to_utf8();
-            pageText.assign(utf8.begin(), utf8.end());
-        }
+        std::string pageText = document->pageText(index);
         const std::size_t room = used >= pdfContextCharacterLimit ? 0 : pdfContextCharacterLimit - used;
         std::string kept = characterPrefix(pageText, room);
         if (!trimmedWhitespaceAndNewlines(kept).empty()) anyContent = true;
