@@ -292,6 +292,11 @@ void JsonWriter::string(std::string_view text) {
 
 void JsonWriter::beginArray() { open('['); }
 
+void JsonWriter::encoded(std::string_view json) {
+    separate();
+    put(json);
+}
+
 void JsonWriter::endArray() {
     put(']');
     --depth_;

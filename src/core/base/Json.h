@@ -44,6 +44,8 @@ public:
     void beginObject();
     void key(std::string_view name);
     void endObject();
+    // A value another writer made: `json` is one complete JSON value.
+    void encoded(std::string_view json);
 
     std::string_view text() const { return std::string_view(out_.data(), used_); }
     std::string take();
@@ -115,8 +117,7 @@ void toJson(JsonWriter& out, const std::vector<T>& values) {
 // An array member of the values `keep` accepts, the others left out; an error counts the
 // index among the written ones.
 template <class T, class Keep>
-void putMemberWhere(JsonWriter& out, std::string_view key, const std::vector<T>& values, Keep keep) {
-    out.key(key);
+void putArrayWhere(JsonWriter& out, const std::vector<T>& values, Keep keep) {
     out.beginArray();
     std::size_t written = 0;
     for (const auto& value : values) {
@@ -124,11 +125,21 @@ void putMemberWhere(JsonWriter& out, std::string_view key, const std::vector<T>&
         try {
             toJson(out, value);
         } catch (const JsonWriteError& e) {
-            throw e.prefixed(jsonIndexComponent(written)).prefixed(key);
+            throw e.prefixed(jsonIndexComponent(written));
         }
         ++written;
     }
     out.endArray();
+}
+
+template <class T, class Keep>
+void putMemberWhere(JsonWriter& out, std::string_view key, const std::vector<T>& values, Keep keep) {
+    out.key(key);
+    try {
+        putArrayWhere(out, values, keep);
+    } catch (const JsonWriteError& e) {
+        throw e.prefixed(key);
+    }
 }
 
 template <class T>

@@ -219,11 +219,12 @@ Profile mergeImportPreview(const ProfileImportPreview& preview, Profile profile,
             throw ProfileImport::Failure("There isn’t room for this history in " + profile.name +
                                          ". Create a new profile or leave history unchecked. Your existing "
                                          "history has been kept.");
+        auto& visits = profile.history.edit();
         for (auto& visit : taken) {
             visit.id = Uuid::make();
-            profile.history.push_back(std::move(visit));
+            visits.push_back(std::move(visit));
         }
-        std::stable_sort(profile.history.begin(), profile.history.end(), [](const Visit& a, const Visit& b) {
+        std::stable_sort(visits.begin(), visits.end(), [](const Visit& a, const Visit& b) {
             return a.date.unixSeconds() > b.date.unixSeconds();
         });
     }

@@ -23,9 +23,10 @@ constexpr auto profileFields = [](auto& field, auto& profile) {
     field("pinShortcuts", profile.pinShortcuts);
     field("pinnedGroups", profile.pinnedGroups);
     field("selectedTab", profile.selectedTab);
-    // A history longer than the history keeps (an older program's, or one edited by hand) is
-    // cut at load instead of costing its whole size until the next visit trims it.
-    field("history", profile.history, onlyWhere(isStorableVisit).readingAtMost(historyLimit));
+    // Written without the visits whose address names a user or a password; a history longer
+    // than the history keeps (an older program's, or one edited by hand) is cut at load
+    // instead of costing its whole size until the next visit trims it.
+    field("history", profile.history);
     field("favorites", profile.favorites, onlyWhere(isStorableFavorite));
     field("bookmarkFolders", profile.bookmarkFolders);
     field("extensions", profile.extensions);

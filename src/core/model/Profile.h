@@ -16,7 +16,7 @@
 #include "core/model/SiteSettings.h"
 #include "core/model/TabGroup.h"
 #include "core/base/Uuid.h"
-#include "core/model/Visit.h"
+#include "core/model/VisitHistory.h"
 #include "core/model/ExternalAppLinkPreference.h"
 
 namespace mirl {
@@ -37,7 +37,7 @@ struct Profile {
     // Groups pinned to the profile, shown in every window before the window's own groups.
     std::optional<std::vector<TabGroup>> pinnedGroups;
     std::optional<Uuid> selectedTab;
-    std::vector<Visit> history;
+    VisitHistory history;
     std::vector<Favorite> favorites;
     std::optional<std::vector<BookmarkFolder>> bookmarkFolders;
     std::vector<InstalledExtension> extensions;

@@ -548,7 +548,7 @@ void SuggestionEngine::prepareHistory(SuggestionStore& store) {
     const Uuid p = store.selectedProfileID();
     const Profile* profile = store.profile(p);
     static const std::vector<Visit> none;
-    const std::vector<Visit>& visits = profile && !profile->privateMode ? profile->history : none;
+    const std::vector<Visit>& visits = profile && !profile->privateMode ? profile->history.visits() : none;
     HistorySignature signature{p, static_cast<std::int64_t>(visits.size()), std::nullopt, std::nullopt,
                                std::nullopt};
     if (!visits.empty()) {

@@ -383,7 +383,8 @@ void BrowserWindowState::retitleVisit(BrowserTab& tab, const Uuid& visitID) {
     if (found == history.end() || found->title == tab.title.get()) return;
     auto index = static_cast<std::size_t>(found - history.begin());
     updateProfile(tab.profileID, [&](Profile& p) {
-        if (index < p.history.size() && p.history[index].id == visitID) p.history[index].title = tab.title.get();
+        if (index < p.history.size() && p.history[index].id == visitID)
+            p.history.edit()[index].title = tab.title.get();
     });
     scheduleSave();
 }

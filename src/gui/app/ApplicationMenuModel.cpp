@@ -118,7 +118,7 @@ DynamicMenuData ApplicationMenuModel::dynamicMenuData() const {
 
 const std::vector<Visit>* ApplicationMenuModel::history(const Uuid& profileID) const {
     const auto* profile = application_.profile(profileID);
-    return profile ? &profile->history : nullptr;
+    return profile ? &profile->history.visits() : nullptr;
 }
 
 // ---- application ----

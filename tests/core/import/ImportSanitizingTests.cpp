@@ -258,7 +258,7 @@ TEST(ImportMerging, AddsOnlyWhatTheProfileLacks) {
     Profile profile;
     profile.name = "Home";
     profile.history = {visitAt("https://a.test/", now - 100)};
-    profile.history[0].title = "mine";
+    profile.history.edit()[0].title = "mine";
     profile.bookmarkFolders = std::vector<BookmarkFolder>{BookmarkFolder{Uuid::make(), "News"}};
     ProfileImportPreview preview;
     auto sameVisit = visitAt("https://a.test/", now - 100);

@@ -407,7 +407,7 @@ TEST(SessionDocument, AVersionOneDocumentBecomesOneWindowWithAWorkspacePerProfil
 
 TEST(SessionDocument, DatesCountFrom2001AndIconsAreOneBase64Line) {
     auto snapshot = fullSnapshot();
-    snapshot.profiles[0].history[0].date = Date{0};
+    snapshot.profiles[0].history.edit()[0].date = Date{0};
     snapshot.profiles[0].customIconPNG = Bytes{std::string(200, '\x7F')};
     auto decoded = decodeSnapshot(encodeSnapshot(snapshot));
     EXPECT_EQ(decoded.profiles[0].history[0].date.unixSeconds(), 978307200.0);
