@@ -148,7 +148,14 @@ void BM_EncodeSession(benchmark::State& state) {
     const auto& snapshot = session();
     std::size_t bytes = sessionFile().size();
     double yardstick = nlohmannParseRate();
-    for (auto _ : state) benchmark::DoNotOptimize(encodeSnapshot(snapshot));
+    for (auto _ : state) {
+        // A history keeps its JSON while unchanged: each round encodes histories of its own.
+        state.PauseTiming();
+        BrowserSnapshot fresh = snapshot;
+        for (auto& profile : fresh.profiles) profile.history = std::vector<Visit>(profile.history.visits());
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(encodeSnapshot(fresh));
+    }
     reportRates(state, bytes, yardstick);
 }
 BENCHMARK(BM_EncodeSession)->Unit(benchmark::kMillisecond)->MinTime(2);

@@ -62,7 +62,7 @@ public:
         return visitID;
     }
     void retitleVisit(BrowserTab& tab, const Uuid& visitID) override {
-        for (auto& visit : profiles[tab.profileID].history)
+        for (auto& visit : profiles[tab.profileID].history.edit())
             if (visit.id == visitID) visit.title = tab.title;
     }
     void cancelPasswordFill(const BrowserTab& tab) override { passwordFillCancels.push_back(&tab); }
