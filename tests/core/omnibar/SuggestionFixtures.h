@@ -61,7 +61,7 @@ public:
         visit.address = address;
         visit.date = date;
         current().history.push_back(visit);
-        return current().history.back();
+        return current().history.edit().back();
     }
 
     Uuid window = Uuid::make();
