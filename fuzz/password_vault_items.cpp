@@ -26,13 +26,20 @@ public:
         for (const auto& s : stored) all.push_back(s.item);
         return all;
     }
-    std::optional<Secret> find(const std::string&, const std::string& account) override {
+    std::optional<Secret> find(const std::string&, const std::string& account, const std::string& marker) override {
+        const Secret* first = nullptr;
         for (const auto& s : stored)
-            if (s.item.account == account) return s.secret;
+            if (s.item.account == account) {
+                if (s.item.marker == marker) return s.secret;
+                if (!first) first = &s.secret;
+            }
+        if (first) return *first;
         return std::nullopt;
     }
-    bool contains(const std::string& service, const std::string& account) override {
-        return find(service, account).has_value();
+    bool contains(const std::string&, const std::string& account) override {
+        for (const auto& s : stored)
+            if (s.item.account == account) return true;
+        return false;
     }
     void add(const std::string&, const std::string&, const std::string&, const std::string&,
              const std::string&) override {}
@@ -40,6 +47,7 @@ public:
                  const std::string&) override {
         return false;
     }
+    void removeOthers(const std::string&, const std::string&, const std::string&) override {}
     void remove(const std::string&, const std::string&) override {}
     void removeAll(const std::string&) override {}
 };

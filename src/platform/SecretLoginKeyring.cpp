@@ -50,8 +50,8 @@ GObjectRef<SecretService> connect(const char* what) {
 
 // The items of the service (and account), unlocked; with `secrets`, their secrets loaded.
 ItemList search(SecretService* secrets, const std::string& service, const std::string* account, bool all,
-                bool loadSecrets, const char* what) {
-    auto attrs = attributes(service, account);
+                bool loadSecrets, const char* what, const std::string* marker = nullptr) {
+    auto attrs = attributes(service, account, marker);
     int flags = SECRET_SEARCH_UNLOCK;
     if (all) flags |= SECRET_SEARCH_ALL;
     if (loadSecrets) flags |= SECRET_SEARCH_LOAD_SECRETS;
@@ -96,11 +96,17 @@ std::vector<LoginKeyring::Item> SecretLoginKeyring::items(const std::string& ser
     return out;
 }
 
-std::optional<LoginKeyring::Secret> SecretLoginKeyring::find(const std::string& service, const std::string& account) {
+std::optional<LoginKeyring::Secret> SecretLoginKeyring::find(const std::string& service, const std::string& account,
+                                                             const std::string& marker) {
     auto secrets = connect("read a saved password");
-    auto found = search(secrets.get(), service, &account, false, true, "read a saved password");
+    auto found = search(secrets.get(), service, &account, true, true, "read a saved password");
     if (!found) return std::nullopt;
     auto* item = SECRET_ITEM(found->data);
+    for (GList* l = found.get(); l; l = l->next)
+        if (attribute(SECRET_ITEM(l->data), "marker") == marker) {
+            item = SECRET_ITEM(l->data);
+            break;
+        }
     Value value(secret_item_get_secret(item));
     if (!value) {
         // A locked item the search couldn't unlock, or a secret that didn't load.
@@ -130,16 +136,28 @@ void SecretLoginKeyring::add(const std::string& service, const std::string& acco
 bool SecretLoginKeyring::replace(const std::string& service, const std::string& account, const std::string& marker,
                                  const std::string& label, const std::string& data) {
     auto secrets = connect("save a password");
-    auto found = search(secrets.get(), service, &account, false, false, "save a password");
+    auto found = search(secrets.get(), service, &account, false, false, "save a password", &marker);
     if (!found) return false;
     auto* item = SECRET_ITEM(found->data);
     auto value = textValue(data);
     GError* error = nullptr;
+    // Two calls: a kill between them leaves the new secret under the old label, a login that
+    // still reads whole.
     if (!secret_item_set_secret_sync(item, value.get(), nullptr, &error)) fail("save a password", error);
     if (!secret_item_set_label_sync(item, label.c_str(), nullptr, &error)) fail("save a password", error);
-    auto attrs = attributes(service, &account, &marker);
-    if (!secret_item_set_attributes_sync(item, schema(), attrs.get(), nullptr, &error)) fail("save a password", error);
     return true;
+}
+
+void SecretLoginKeyring::removeOthers(const std::string& service, const std::string& account,
+                                      const std::string& marker) {
+    auto secrets = connect("save a password");
+    auto found = search(secrets.get(), service, &account, true, false, "save a password");
+    for (GList* l = found.get(); l; l = l->next) {
+        auto* item = SECRET_ITEM(l->data);
+        if (attribute(item, "marker") == marker) continue;
+        GError* error = nullptr;
+        if (!secret_item_delete_sync(item, nullptr, &error)) fail("save a password", error);
+    }
 }
 
 void SecretLoginKeyring::remove(const std::string& service, const std::string& account) {

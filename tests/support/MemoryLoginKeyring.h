@@ -29,9 +29,16 @@ public:
             if (item.service == service) out.push_back({item.account, item.marker, item.label});
         return out;
     }
-    std::optional<Secret> find(const std::string& service, const std::string& account) override {
+    std::optional<Secret> find(const std::string& service, const std::string& account,
+                               const std::string& marker) override {
         fail();
-        if (auto* item = lookup(service, account)) return Secret{item->data, item->marker};
+        Stored* chosen = nullptr;
+        for (auto& item : stored)
+            if (item.service == service && item.account == account && (!chosen || item.marker == marker)) {
+                chosen = &item;
+                if (item.marker == marker) break;
+            }
+        if (chosen) return Secret{chosen->data, chosen->marker};
         return std::nullopt;
     }
     bool contains(const std::string& service, const std::string& account) override {
@@ -46,12 +53,19 @@ public:
     bool replace(const std::string& service, const std::string& account, const std::string& marker,
                  const std::string& label, const std::string& data) override {
         failWrite();
-        auto* item = lookup(service, account);
-        if (!item) return false;
-        item->marker = marker;
-        item->label = label;
-        item->data = data;
-        return true;
+        for (auto& item : stored)
+            if (item.service == service && item.account == account && item.marker == marker) {
+                item.label = label;
+                item.data = data;
+                return true;
+            }
+        return false;
+    }
+    void removeOthers(const std::string& service, const std::string& account, const std::string& marker) override {
+        fail();
+        std::erase_if(stored, [&](const Stored& item) {
+            return item.service == service && item.account == account && item.marker != marker;
+        });
     }
     void remove(const std::string& service, const std::string& account) override {
         fail();

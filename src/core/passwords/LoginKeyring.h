@@ -35,17 +35,21 @@ public:
 
     // Every item of the service, in the keyring's order.
     virtual std::vector<Item> items(const std::string& service) = 0;
-    // The secret of the first item of the service and account; none when there is none.
-    virtual std::optional<Secret> find(const std::string& service, const std::string& account) = 0;
+    // The secret of the service and account's item that carries `marker`, else of its first item;
+    // none when there is none.
+    virtual std::optional<Secret> find(const std::string& service, const std::string& account,
+                                       const std::string& marker) = 0;
     // Whether an item of the service and account exists.
     virtual bool contains(const std::string& service, const std::string& account) = 0;
     // Adds a new item; the caller has made sure none exists.
     virtual void add(const std::string& service, const std::string& account, const std::string& marker,
                      const std::string& label, const std::string& data) = 0;
-    // Rewrites marker, label and secret of the item of the service and account, whatever its
-    // marker; false when there is none.
+    // Rewrites label and secret of the item of the service, account and marker; false when
+    // there is none.
     virtual bool replace(const std::string& service, const std::string& account, const std::string& marker,
                          const std::string& label, const std::string& data) = 0;
+    // Removes the items of the service and account that don't carry `marker`; none is not an error.
+    virtual void removeOthers(const std::string& service, const std::string& account, const std::string& marker) = 0;
     // Removes the items of the service and account; none is not an error.
     virtual void remove(const std::string& service, const std::string& account) = 0;
     // Removes every item of the service; none is not an error.

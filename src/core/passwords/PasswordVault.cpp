@@ -1,7 +1,7 @@
 #include "core/passwords/PasswordVault.h"
 
 #include <algorithm>
-#include <set>
+#include <map>
 
 #include "core/base/Json.h"
 #include "core/base/MainQueue.h"
@@ -122,11 +122,20 @@ std::string PasswordVault::service(const Uuid& profileID) {
 
 std::vector<PasswordEntry> PasswordVault::readEntries(LoginKeyring& keyring, const Uuid& profileID) {
     std::vector<PasswordEntry> entries;
-    std::set<std::string> seen;
+    // The keyring may hold two items of one account (one of the older form is replaced by a new
+    // item before it is removed): the login is listed once, with the current item's title.
+    std::map<std::string, std::pair<std::size_t, bool>> seen;
     for (const auto& item : keyring.items(service(profileID))) {
         auto entry = entryFromItem(item);
-        // The keyring may hold two items of one account: the login is listed once.
-        if (entry && seen.insert(entry->account).second) entries.push_back(std::move(*entry));
+        if (!entry) continue;
+        bool current = item.marker == itemMarker;
+        auto [found, added] = seen.try_emplace(entry->account, entries.size(), current);
+        if (added) {
+            entries.push_back(std::move(*entry));
+        } else if (current && !found->second.second) {
+            entries[found->second.first] = std::move(*entry);
+            found->second.second = true;
+        }
     }
     std::stable_sort(entries.begin(), entries.end(),
                      [](const PasswordEntry& a, const PasswordEntry& b) { return a.origin < b.origin; });
@@ -135,7 +144,7 @@ std::vector<PasswordEntry> PasswordVault::readEntries(LoginKeyring& keyring, con
 
 PasswordSecret PasswordVault::readSecret(LoginKeyring& keyring, const Uuid& profileID, const std::string& origin,
                                          const std::string& username) {
-    auto secret = keyring.find(service(profileID), loginAccount(origin, username));
+    auto secret = keyring.find(service(profileID), loginAccount(origin, username), std::string(itemMarker));
     if (!secret) throw PasswordVaultError(VaultErrorKind::notFound, "the saved password wasn’t found");
     return decodeSecret(*secret);
 }
@@ -148,12 +157,17 @@ void PasswordVault::write(LoginKeyring& keyring, const PasswordOffer& login, boo
     const std::string label = std::string(labelPrefix) +
                               (login.title.empty() ? login.origin : characterPrefix(login.title, largestLoginTitle));
     const std::string marker(itemMarker);
-    if (replacing) {
-        if (keyring.replace(itemService, account, marker, label, data)) return;
-    } else if (keyring.contains(itemService, account)) {
-        throw PasswordVaultError(VaultErrorKind::duplicateItem, "this account is already saved");
+    if (!replacing) {
+        if (keyring.contains(itemService, account))
+            throw PasswordVaultError(VaultErrorKind::duplicateItem, "this account is already saved");
+        keyring.add(itemService, account, marker, label, data);
+        return;
     }
-    keyring.add(itemService, account, marker, label, data);
+    // An item of the older form is not rewritten in place, where its secret and its marker would
+    // change in separate calls and a kill between them would leave the new secret read as a bare
+    // password: the new item comes first, the older goes after.
+    if (!keyring.replace(itemService, account, marker, label, data)) keyring.add(itemService, account, marker, label, data);
+    keyring.removeOthers(itemService, account, marker);
 }
 
 void PasswordVault::deleteAll(LoginKeyring& keyring, const Uuid& profileID) { keyring.removeAll(service(profileID)); }

@@ -144,6 +144,29 @@ TEST_F(PasswordVaultTest, AnItemOfTheOlderFormIsReadAsItsBarePasswordAndReplaced
     EXPECT_EQ(*secret("https://example.com", "bob").value, (PasswordSecret{"fresh", ""}));
 }
 
+// A save that replaces an item of the older form adds the new item before the older goes: a kill
+// between the two leaves both, and the login reads as the new one, listed once.
+TEST_F(PasswordVaultTest, AnOlderItemBesideItsReplacementReadsAsTheReplacement) {
+    for (bool olderFirst : {true, false}) {
+        keyring.stored.clear();
+        auto older = [&] { putItem("https://example.com\nalice", std::nullopt, "legacy secret", "someone else"); };
+        if (olderFirst) older();
+        putItem("https://example.com\nalice", "MIRL-PASSWORD-V1\n", R"({"password":"fresh","notes":"n"})",
+                "mirl · Mail");
+        if (!olderFirst) older();
+        EXPECT_EQ(*secret("https://example.com", "alice").value, (PasswordSecret{"fresh", "n"})) << olderFirst;
+        EXPECT_EQ(entries().value, (std::vector<PasswordEntry>{
+                                       {"https://example.com\nalice", "https://example.com", "alice", "Mail"}}))
+            << olderFirst;
+        // The next save ends what the killed one began.
+        EXPECT_FALSE(save(login("https://example.com", "alice", "later", "Post"), true));
+        ASSERT_EQ(keyring.stored.size(), 1u) << olderFirst;
+        EXPECT_EQ(keyring.stored[0].marker, "MIRL-PASSWORD-V1\n");
+        EXPECT_EQ(keyring.stored[0].label, "mirl · Post");
+        EXPECT_EQ(*secret("https://example.com", "alice").value, (PasswordSecret{"later", ""}));
+    }
+}
+
 TEST_F(PasswordVaultTest, LoginsBreakingTheRulesAreRefusedBeforeTheKeyringIsAsked) {
     const PasswordOffer cases[] = {
         login("https://example.com", std::string(257, 'u')),

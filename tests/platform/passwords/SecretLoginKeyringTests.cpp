@@ -153,6 +153,24 @@ TEST_F(SecretLoginKeyringTest, AnItemWithoutTheMarkerIsReadAndReplacedNotDoubled
     EXPECT_EQ(keyring.items(service).size(), 2u);
 }
 
+// What a kill leaves between the two steps of replacing an item of another form: the new item
+// beside the older one. The login reads as the new one, and the next save removes the older.
+TEST_F(SecretLoginKeyringTest, AnOlderItemBesideItsReplacementReadsAsTheReplacement) {
+    storeForeign("https://example.com\nalice", "legacy");
+    keyring.add(service, "https://example.com\nalice", std::string(PasswordVault::itemMarker), "mirl · Mail",
+                R"({"password":"fresh","notes":"n"})");
+    ASSERT_EQ(keyring.items(service).size(), 2u);
+    EXPECT_EQ(secret("alice").value, (PasswordSecret{"fresh", "n"}));
+    EXPECT_EQ(entries(), (std::vector<PasswordEntry>{
+                             {"https://example.com\nalice", "https://example.com", "alice", "Mail"}}));
+    ASSERT_FALSE(save(login("alice", "later", "Post"), true));
+    auto items = keyring.items(service);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].marker, std::string(PasswordVault::itemMarker));
+    EXPECT_EQ(items[0].label, "mirl · Post");
+    EXPECT_EQ(secret("alice").value, (PasswordSecret{"later", ""}));
+}
+
 TEST_F(SecretLoginKeyringTest, AForeignItemWhoseUsernameHoldsATabIsNeverListedOrOffered) {
     storeForeign("https://example.com\nev\til", "stolen?");
     storeForeign("https://example.com\u202E\nmallory", "x");
