@@ -17,6 +17,13 @@ FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 # More ctest options, e.g. CTEST_ARGS="--repeat until-pass:2".
 CTEST_ARGS ?=
+# One layer's tests only (core, platform, web or gui): `make test SANITIZE=1 LAYER=core` builds
+# what they need and runs them, as CI does.
+LAYER ?=
+ifneq ($(LAYER),)
+BUILD_TARGET = --target mirl_$(LAYER)_tests
+CTEST_LAYER = -L '^$(LAYER)$$'
+endif
 
 .PHONY: run test bench build configure clean fuzz
 
@@ -24,7 +31,7 @@ run: build
 	./$(BUILD)/mirl
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) $(CTEST_LAYER) $(CTEST_ARGS)
 
 bench: configure
 	cmake -S . -B $(BUILD) -DMIRL_BENCH=ON >/dev/null
@@ -32,7 +39,7 @@ bench: configure
 	./$(BUILD)/bench/mirl_bench
 
 build: configure
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake --build $(BUILD) -j $(JOBS) $(BUILD_TARGET)
 
 configure:
 	@scripts/bootstrap
