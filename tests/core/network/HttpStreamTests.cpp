@@ -105,12 +105,14 @@ protected:
         allowBody.set_value();
     }
 
-    test::LoopbackServer server;
     test::WaitingMainQueue queue;
     std::promise<void> allowBody;
     std::shared_future<void> bodyAllowed = allowBody.get_future().share();
     bool allowed = false;
     std::string received, authorization;
+    // Last, so it stops, and its handler's thread ends, before the promise the handler waits on
+    // and the fields it fills go.
+    test::LoopbackServer server;
 };
 
 TEST_F(HttpStreamTest, TheHeadComesBeforeTheBodyAndTheEndLast) {
@@ -296,13 +298,14 @@ protected:
         return text;
     }
 
-    test::LoopbackServer server;
     test::WaitingMainQueue queue;
     std::pair<std::promise<void>, bool> hearFirst, hearLast;
     std::shared_future<void> firstHeard = hearFirst.first.get_future().share();
     std::shared_future<void> lastHeard = hearLast.first.get_future().share();
     std::vector<std::string> bodies;
     bool ended = false;
+    // Last, so its handler's thread ends before the promises the handler waits on go.
+    test::LoopbackServer server;
 };
 
 TEST_F(HttpStreamHandOffTest, TheFirstBytesGoAtOnceAndThoseSoonAfterWaitForTheEnd) {
