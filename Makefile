@@ -25,13 +25,27 @@ BUILD_TARGET = --target mirl_$(LAYER)_tests
 CTEST_LAYER = -L '^$(LAYER)$$'
 endif
 
-.PHONY: run test bench build configure clean fuzz
+.PHONY: run test test-in-turn bench build configure clean fuzz
 
 run: build
 	./$(BUILD)/mirl
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) $(CTEST_LAYER) $(CTEST_ARGS)
+
+# One layer's test programs built, run and removed one folder at a time (`make test-in-turn
+# SANITIZE=1 LAYER=core`, as CI does): an instrumented program links the whole layer (about
+# 400 MB), so the core's 29 together (12 GB) would not fit beside the rest of a CI machine's disk.
+test-in-turn: configure
+	cd $(BUILD) && ctest --output-on-failure $(CTEST_LAYER) -R '^layering$$' $(CTEST_ARGS)
+	@set -e; for folder in tests/$(LAYER)/*/; do \
+		area=$$(basename $$folder); \
+		find $$folder -name '*.cpp' | grep -q . || continue; \
+		program=$(LAYER)_$${area}_tests; \
+		cmake --build $(BUILD) -j $(JOBS) --target $$program; \
+		(cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS) -R "^$(LAYER)/$$area/" $(CTEST_ARGS)); \
+		rm -f $(BUILD)/tests/$$program; \
+	done
 
 bench: configure
 	cmake -S . -B $(BUILD) -DMIRL_BENCH=ON >/dev/null
