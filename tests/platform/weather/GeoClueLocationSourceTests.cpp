@@ -79,6 +79,7 @@ public:
         for (auto id : registrations_) g_dbus_connection_unregister_object(bus_, id);
         g_dbus_node_info_unref(info_);
         g_object_unref(bus_);
+        for (auto& [name, value] : clientProperties) g_variant_unref(value);
     }
 
     // A new location object, announced to a started client.
