@@ -24,7 +24,7 @@ namespace {
 
 using UriHandle = GLibHandle<GUri, g_uri_unref>;
 
-void freeCookies(GList* list) { g_list_free_full(list, reinterpret_cast<GDestroyNotify>(soup_cookie_free)); }
+void freeCookieList(GList* list) { g_list_free_full(list, reinterpret_cast<GDestroyNotify>(soup_cookie_free)); }
 
 // WebKit's own form of an address (scheme and host lower-cased, the default port dropped,
 // an empty path written "/"), so that an address the browser asked for matches the one the
@@ -1296,7 +1296,7 @@ void WebKitPage::resumeDownload(const Bytes& resumeData,
                                                                                GAsyncResult* result) {
             std::string header;
             {
-                GLibHandle<GList, freeCookies> cookies(
+                GLibHandle<GList, freeCookieList> cookies(
                     webkit_cookie_manager_get_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr));
                 for (GList* entry = cookies.get(); entry; entry = entry->next) {
                     auto* cookie = static_cast<SoupCookie*>(entry->data);
