@@ -1,7 +1,6 @@
 #include "gui/library/BookmarkEditor.h"
 
 #include <glibmm/main.h>
-#include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/grid.h>
 #include <gtkmm/stringlist.h>
 
@@ -30,7 +29,7 @@ Gtk::Label* fieldTitle(const std::string& text) {
 
 BookmarkEditor::BookmarkEditor(BrowserWindowState& state, const BookmarkDraft& draft, Gtk::Window* parent,
                                std::function<void()> closed)
-    : state_(state), draft_(draft), closed_(std::move(closed)) {
+    : SheetWindow([this] { cancel(); }), state_(state), draft_(draft), closed_(std::move(closed)) {
     installLibraryStyles();
     add_css_class("mirl-bookmark-editor");
     add_css_class("mirl-page-sheet");
@@ -112,21 +111,6 @@ BookmarkEditor::BookmarkEditor(BrowserWindowState& state, const BookmarkDraft& d
     address_.signal_changed().connect([this] { updateSaveButton(); });
     updateSaveButton();
 
-    auto keys = Gtk::EventControllerKey::create();
-    keys->signal_key_pressed().connect(
-        [this](guint keyval, guint, Gdk::ModifierType) {
-            if (keyval != GDK_KEY_Escape) return false;
-            cancel();
-            return true;
-        },
-        false);
-    add_controller(keys);
-    signal_close_request().connect(
-        [this] {
-            cancel();
-            return true;
-        },
-        false);
     address_.grab_focus();
 }
 

@@ -15,6 +15,7 @@
 #include "core/base/Lifetime.h"
 #include "core/base/Uuid.h"
 #include "core/library/BookmarkDraft.h"
+#include "gui/ui/SheetWindow.h"
 
 namespace mirl {
 
@@ -23,7 +24,7 @@ class BrowserWindowState;
 // The sheet in which a bookmark draft is edited and saved: its address (and the right page's
 // for a split), its name and its folder. Saving goes through the window; a refused save keeps
 // the sheet open with its error text. Modal for its browser window, 420 points wide.
-class BookmarkEditor : public Gtk::Window {
+class BookmarkEditor : public SheetWindow {
 public:
     // `closed` runs once when the sheet ends, saved or not.
     BookmarkEditor(BrowserWindowState& state, const BookmarkDraft& draft, Gtk::Window* parent,

@@ -1,7 +1,6 @@
 #include "gui/passwords/PasswordEditorView.h"
 
 #include <gdk/gdkkeysyms.h>
-#include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/stringlist.h>
 
 #include "core/passwords/PasswordGenerator.h"
@@ -34,7 +33,7 @@ int lengthIndex(int length) {
 
 PasswordEditorView::PasswordEditorView(Gtk::Window* parent, PasswordManager& vault, MainQueue& mainQueue,
                                        RandomSource* random)
-    : vault_(vault), mainQueue_(mainQueue), random_(random) {
+    : SheetWindow([this] { cancel(); }), vault_(vault), mainQueue_(mainQueue), random_(random) {
     set_name("password-editor");
     set_title(passwordEditorTitle(vault_.draft.get()));
     set_modal(true);
@@ -157,22 +156,6 @@ PasswordEditorView::PasswordEditorView(Gtk::Window* parent, PasswordManager& vau
         vault_.draft.modify([&](auto& draft) { draft->notes = text; });
     });
 
-    auto keys = Gtk::EventControllerKey::create();
-    keys->signal_key_pressed().connect(
-        [this](guint keyval, guint, Gdk::ModifierType) {
-            if (keyval != GDK_KEY_Escape) return false;
-            cancel();
-            return true;
-        },
-        false);
-    add_controller(keys);
-    // However the sheet closes, the draft goes with it.
-    signal_close_request().connect(
-        [this] {
-            cancel();
-            return true;
-        },
-        false);
 
     draftChanged_ = vault_.draft.changed().connect([this] { follow(); });
     errorChanged_ = vault_.error.changed().connect([this] { follow(); });

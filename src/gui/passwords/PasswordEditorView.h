@@ -15,6 +15,7 @@
 #include <string>
 
 #include "core/base/MainQueue.h"
+#include "gui/ui/SheetWindow.h"
 
 namespace mirl {
 
@@ -27,7 +28,7 @@ class TarnveldIcon;
 // field reads and writes the manager's draft, "save password" is the manager's save, and
 // "cancel" (or closing the sheet any way) clears the draft. A revealed password hides itself
 // after 30 seconds on the main queue's clock.
-class PasswordEditorView : public Gtk::Window {
+class PasswordEditorView : public SheetWindow {
 public:
     static constexpr std::chrono::seconds revealLifetime{30};
 

@@ -1,7 +1,6 @@
 #include "gui/passwords/PasswordImportView.h"
 
 #include <gdk/gdkkeysyms.h>
-#include <gtkmm/eventcontrollerkey.h>
 
 #include "core/passwords/PasswordManager.h"
 #include "core/passwords/PasswordPresentation.h"
@@ -29,7 +28,8 @@ Gtk::Label& secondary(Gtk::Label& label) {
 
 }  // namespace
 
-PasswordImportView::PasswordImportView(Gtk::Window* parent, PasswordManager& vault) : vault_(vault) {
+PasswordImportView::PasswordImportView(Gtk::Window* parent, PasswordManager& vault)
+    : SheetWindow([this] { cancel(); }), vault_(vault) {
     set_name("password-import");
     set_title("import passwords");
     set_modal(true);
@@ -87,21 +87,6 @@ PasswordImportView::PasswordImportView(Gtk::Window* parent, PasswordManager& vau
     set_child(content_);
     set_default_widget(import_);
 
-    auto keys = Gtk::EventControllerKey::create();
-    keys->signal_key_pressed().connect(
-        [this](guint keyval, guint, Gdk::ModifierType) {
-            if (keyval != GDK_KEY_Escape) return false;
-            cancel();
-            return true;
-        },
-        false);
-    add_controller(keys);
-    signal_close_request().connect(
-        [this] {
-            cancel();
-            return true;
-        },
-        false);
 
     reviewChanged_ = vault_.review.changed().connect([this] {
         showEntries();

@@ -9,6 +9,8 @@
 
 #include <vector>
 
+#include "gui/ui/SheetWindow.h"
+
 namespace mirl {
 
 class DestructiveAlert;
@@ -18,7 +20,7 @@ class PasswordManager;
 // imported and which, what was left out, whether saved accounts are skipped or replaced. Only its
 // two switches are its own; cancelling or closing it drops the manager's review, and importing
 // with "replace" on asks first.
-class PasswordImportView : public Gtk::Window {
+class PasswordImportView : public SheetWindow {
 public:
     PasswordImportView(Gtk::Window* parent, PasswordManager& vault);
     ~PasswordImportView() override;

@@ -1,7 +1,6 @@
 #include "gui/profiles/ProfileEditor.h"
 
 #include <gdk/gdkkeysyms.h>
-#include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/filefilter.h>
 #include <gtkmm/separator.h>
 
@@ -37,7 +36,8 @@ bool profileExists(const ApplicationState& application, const Uuid& id) {
 using namespace editor_support;
 
 ProfileEditor::ProfileEditor(Gtk::Window* parent, BrowserWindowState& window, const Uuid& profileID)
-    : window_(window),
+    : SheetWindow([this] { cancel(); }),
+      window_(window),
       application_(dynamic_cast<BrowserApplication*>(&window.application)),
       profileID_(profileID),
       privateMode_(window.profileRecord(profileID).privateMode) {
@@ -145,23 +145,6 @@ ProfileEditor::ProfileEditor(Gtk::Window* parent, BrowserWindowState& window, co
     set_child(content_);
     set_default_widget(save_);
 
-    auto keys = Gtk::EventControllerKey::create();
-    keys->signal_key_pressed().connect(
-        [this](guint keyval, guint, Gdk::ModifierType) {
-            if (keyval != GDK_KEY_Escape) return false;
-            cancel();
-            return true;
-        },
-        false);
-    add_controller(keys);
-    // The sheet can't be closed while a deletion runs.
-    signal_close_request().connect(
-        [this] {
-            if (deleting_) return true;
-            close();
-            return false;
-        },
-        false);
     load();
 }
 

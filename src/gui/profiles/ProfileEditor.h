@@ -20,6 +20,7 @@
 #include "core/base/Lifetime.h"
 #include "core/base/Uuid.h"
 #include "core/profiles/ProfileEditorModel.h"
+#include "gui/ui/SheetWindow.h"
 
 namespace mirl {
 
@@ -32,7 +33,7 @@ class TarnveldPicker;
 // The sheet in which the user edits one profile: its name, colour, transparency and icon, and
 // from which a regular profile is deleted. It works on a copy loaded when it opens; "save" (or
 // Return) writes the copy in one update, "cancel" (or Escape) drops it.
-class ProfileEditor : public Gtk::Window {
+class ProfileEditor : public SheetWindow {
 public:
     ProfileEditor(Gtk::Window* parent, BrowserWindowState& window, const Uuid& profileID);
     ~ProfileEditor() override;

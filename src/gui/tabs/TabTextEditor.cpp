@@ -12,6 +12,7 @@
 #include "core/windows/WindowCoordinator.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/ui/ParentWindow.h"
+#include "gui/ui/SheetWindow.h"
 #include "gui/ui/WidgetLifetime.h"
 
 namespace mirl {
@@ -67,22 +68,6 @@ public:
         buttons_.append(*save);
         box_.append(buttons_);
         window_.set_default_widget(*save);
-
-        auto keys = Gtk::EventControllerKey::create();
-        keys->signal_key_pressed().connect(
-            [this](guint keyval, guint, Gdk::ModifierType) {
-                if (keyval != GDK_KEY_Escape) return false;
-                finish(false);
-                return true;
-            },
-            false);
-        window_.add_controller(keys);
-        window_.signal_close_request().connect(
-            [this] {
-                finish(false);
-                return true;
-            },
-            false);
     }
 
     void show(std::shared_ptr<TabTextSheet> self) {
@@ -109,7 +94,7 @@ private:
     TabTextPrompt prompt_;
     std::function<void()> done_;
     std::shared_ptr<TabTextSheet> self_;
-    Gtk::Window window_;
+    SheetWindow window_{[this] { finish(false); }};
     Gtk::Box box_{Gtk::Orientation::VERTICAL};
     Gtk::Entry field_;
     Gtk::Box buttons_{Gtk::Orientation::HORIZONTAL};

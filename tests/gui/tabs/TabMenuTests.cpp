@@ -9,6 +9,7 @@
 #include "core/tabs/window/BackForwardMenu.h"
 #include "gui/tabs/BackForwardMenu.h"
 #include "gui/tabs/TabMenu.h"
+#include "support/KeyPress.h"
 #include "support/MainLoop.h"
 #include "support/MenuModelItems.h"
 #include "support/ScreenCapture.h"
@@ -126,6 +127,28 @@ TEST_F(TabMenuView, RenamingOpensTheEditorAndSavesTheName) {
     ASSERT_TRUE(runMainLoopUntil([this] { return dialogsOf(gtkWindow).empty(); }));
     EXPECT_EQ(tabs[0]->customTitle.get(), "my page");
     EXPECT_EQ(window->tabStrip.workspaces[first].tabs[0].customTitle, "my page");
+}
+
+TEST_F(TabMenuView, EscapeOrClosingTheEditorKeepsTheName) {
+    auto tabs = showPages(1);
+    for (bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "escape" : "close");
+        auto* popover = open(*tabs[0]);
+        choose(*popover, "rename…");
+        ASSERT_TRUE(runMainLoopUntil([this] { return !dialogsOf(gtkWindow).empty(); }));
+        auto* dialog = dialogsOf(gtkWindow).front();
+        ASSERT_TRUE(runMainLoopUntil([dialog] { return dialog->get_mapped(); }));
+        auto* field = dynamic_cast<Gtk::Entry*>(
+            findWidget(*dialog, [](Gtk::Widget& w) { return dynamic_cast<Gtk::Entry*>(&w) != nullptr; }));
+        ASSERT_TRUE(field);
+        field->set_text("not kept");
+        if (escape)
+            EXPECT_TRUE(pressWidgetKey(GTK_WIDGET(dialog->gobj()), GDK_KEY_Escape));
+        else
+            dialog->close();
+        ASSERT_TRUE(runMainLoopUntil([this] { return dialogsOf(gtkWindow).empty(); }));
+        EXPECT_EQ(tabs[0]->customTitle.get(), std::nullopt);
+    }
 }
 
 TEST_F(TabMenuView, TheHistoryButtonsExplainTheirMenu) {
