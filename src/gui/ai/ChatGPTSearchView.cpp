@@ -55,7 +55,6 @@ void iconButton(Gtk::Button& button, MirlIcon icon, double size, const std::stri
     setAccessibleLabel(button, accessible);
 }
 
-bool animationsEnabled() { return chatAnimationsEnabled(); }
 
 // The example questions' arrow points back, towards the field the question goes into.
 class MirroredIcon : public TarnveldIcon {
@@ -82,7 +81,10 @@ std::string bufferText(Gtk::TextView& view) {
 }  // namespace
 
 ChatGPTSearchView::ChatGPTSearchView(BrowserWindowState& window, ChatSession& session)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, 0), window_(window), session_(session) {
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 0),
+      window_(window),
+      session_(session),
+      transcript_({static_cast<int>(chatTranscriptRowSpacing), followDistance}) {
     installStyleSheet("css/chat.css");
     set_name("chatgpt-search");
     add_css_class("mirl-chat-search");
@@ -215,36 +217,24 @@ ChatGPTSearchView::ChatGPTSearchView(BrowserWindowState& window, ChatSession& se
 
     content_.set_halign(Gtk::Align::FILL);
     content_.append(empty_);
-    content_.append(rows_);
-    scroller_.set_child(contentClamp_);
-    scroller_.set_vexpand(true);
-    scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
-    transcriptOverlay_.set_child(scroller_);
+    content_.append(transcript_.rows());
+    transcript_.set_child(contentClamp_);
+    transcript_.measureFrom(content_);
+    transcript_.setRowWidth([this] { return rowWidth(); });
+    transcriptOverlay_.set_child(transcript_);
     auto* edge = Gtk::make_managed<ChatTranscriptEdge>();
     edge->set_size_request(-1, 56);
     transcriptOverlay_.add_overlay(*edge);
     append(transcriptOverlay_);
-    auto adjustment = scroller_.get_vadjustment();
-    adjustment->signal_value_changed().connect([this, adjustment] {
-        // Our own scroll to a new turn passes through; where it ends decides.
-        if (!scrollTick_)
-            followsAnswer_ =
-                adjustment->get_upper() - (adjustment->get_value() + adjustment->get_page_size()) <
-                followDistance;
-        // The user scrolled: what stood at the top no longer holds the view.
-        anchor_.viewMoved();
-        queueBuild();
-    });
-    adjustment->signal_changed().connect([this] {
+    transcript_.get_vadjustment()->signal_changed().connect([this] {
         // Streamed text makes the transcript taller: the end stays in view while it is followed.
         // GTK says so while it lays the transcript out, where a new scroll position would move
         // the view and the scroll bar apart: the end is followed once that layout is done, in the
         // same frame.
-        if (followEnd_ && followsAnswer_ && !scrollTick_) followPending_ = true;
-        queueBuild();
+        if (followEnd_ && transcript_.followsAnswer() && !transcript_.scrolling()) followPending_ = true;
     });
-    scroller_.signal_realize().connect([this] { watchLayout(true); });
-    scroller_.signal_unrealize().connect([this] { watchLayout(false); });
+    transcript_.signal_realize().connect([this] { watchLayout(true); });
+    transcript_.signal_unrealize().connect([this] { watchLayout(false); });
 
     composer_.set_margin_top(10);
     composer_.set_margin_bottom(14);
@@ -359,9 +349,7 @@ ChatGPTSearchView::~ChatGPTSearchView() {
     changes_.disconnect();
     claudeChanges_.disconnect();
     accountChanges_.disconnect();
-    if (scrollTick_) scroller_.remove_tick_callback(scrollTick_);
     watchLayout(false);
-    if (buildTick_) remove_tick_callback(buildTick_);
 }
 
 Gtk::Button& ChatGPTSearchView::sendButton() { return *send_; }
@@ -420,7 +408,7 @@ void ChatGPTSearchView::submitEditedQuestion(const Uuid& turnID) {
     if (!canSubmitEditedQuestion(editedQuery_, session_.canEdit(turnID))) return;
     const std::string query = editedQuery_;
     editingTurnID_.reset();
-    followsAnswer_ = true;
+    transcript_.follow();
     session_.submitEdit(turnID, query);
     refresh();
 }
@@ -447,13 +435,12 @@ bool ChatGPTSearchView::canSend() const {
 }
 
 ChatAnswerRow* ChatGPTSearchView::row(const Uuid& turnID) const {
-    auto found = rowByTurn_.find(turnID);
-    return found == rowByTurn_.end() ? nullptr : found->second.get();
+    return static_cast<ChatAnswerRow*>(transcript_.row(turnID));
 }
 
 void ChatGPTSearchView::submitDraft() {
     if (!canSend()) return;
-    followsAnswer_ = true;
+    transcript_.follow();
     session_.send();
 }
 
@@ -496,7 +483,7 @@ ChatToolApprovalView* ChatGPTSearchView::toolApproval() const { return approvals
 PageReadApprovalView* ChatGPTSearchView::pageReadApproval() const { return approvals_->pageReadApproval(); }
 
 double ChatGPTSearchView::rowWidth() const {
-    if (const int width = rows_.get_width(); width > 0) return width;
+    if (const int width = transcript_.rows().get_width(); width > 0) return width;
     if (const int width = get_width(); width > 0)
         return WidthClamp::childWidth(width, columnWidth, columnPadding);
     // Not laid out yet: the column of a window of the usual size.
@@ -507,46 +494,25 @@ void ChatGPTSearchView::syncRows() {
     const auto& turns = session_.turns.get();
     const bool searching = session_.searching.get();
     const auto active = session_.activeTurnID.get();
-    std::map<Uuid, std::unique_ptr<ChatAnswerRow>> kept;
-    Gtk::Widget* previous = nullptr;
-    for (std::size_t i = 0; i < turns.size(); ++i) {
-        const ChatTurn& turn = turns[i];
-        auto found = rowByTurn_.find(turn.id);
-        std::unique_ptr<ChatAnswerRow> row;
-        if (found != rowByTurn_.end()) {
-            row = std::move(found->second);
-            rowByTurn_.erase(found);
-        } else {
-            row = std::make_unique<ChatAnswerRow>(*this);
-            rows_.append(*row);
-        }
-        ChatAnswerRow::State state;
-        state.version = session_.versionPosition(turn.id);
-        state.first = i == 0;
-        state.canRetry = session_.canRetry(turn.id);
-        state.canEdit = session_.canEdit(turn.id);
-        state.sourcesExpanded = expandedSources_.contains(turn.id);
-        state.copied = copiedTurnID_ == turn.id;
-        state.editing = editingTurnID_ == turn.id;
-        state.answering = searching && active == turn.id;
-        state.searching = searching;
-        row->update(turn, state);
-        // An answer arriving and an edited question are in use wherever they stand.
-        if (state.answering || state.editing) row->build();
-        // Rows stay in the order of the transcript; one already in place is left alone, since a
-        // move lays the whole transcript out again.
-        if (row->get_prev_sibling() != previous) {
-            if (previous)
-                rows_.reorder_child_after(*row, *previous);
-            else
-                rows_.reorder_child_at_start(*row);
-        }
-        previous = row.get();
-        kept.emplace(turn.id, std::move(row));
-    }
-    for (auto& gone : rowByTurn_) rows_.remove(*gone.second);
-    rowByTurn_ = std::move(kept);
-    buildRowsInView();
+    transcript_.sync(
+        turns, [this] { return std::make_unique<ChatAnswerRow>(*this); },
+        [&](ChatTranscriptRow& transcriptRow, const ChatTurn& turn, std::size_t i) {
+            auto& row = static_cast<ChatAnswerRow&>(transcriptRow);
+            ChatAnswerRow::State state;
+            state.version = session_.versionPosition(turn.id);
+            state.first = i == 0;
+            state.canRetry = session_.canRetry(turn.id);
+            state.canEdit = session_.canEdit(turn.id);
+            state.sourcesExpanded = expandedSources_.contains(turn.id);
+            state.copied = copiedTurnID_ == turn.id;
+            state.editing = editingTurnID_ == turn.id;
+            state.answering = searching && active == turn.id;
+            state.searching = searching;
+            row.update(turn, state);
+            // An answer arriving and an edited question are in use wherever they stand.
+            if (state.answering || state.editing) row.build();
+        });
+    transcript_.buildRowsInView();
 
     // A new last turn (a question, a version, another chat) is scrolled to; a growing answer of
     // the last turn is followed while the end is in view.
@@ -554,15 +520,15 @@ void ChatGPTSearchView::syncRows() {
     if (last != lastTurnID_) {
         lastTurnID_ = last;
         lastAnswer_ = turns.empty() ? "" : turns.back().text;
-        followsAnswer_ = true;
+        transcript_.follow();
         followEnd_ = false;
         if (last) {
             row(*last)->build();
-            scrollToTurn(*last);
+            transcript_.scrollToTurn(*last);
         }
     } else if (last && turns.back().text != lastAnswer_) {
         lastAnswer_ = turns.back().text;
-        if (followsAnswer_) followEnd_ = true;
+        if (transcript_.followsAnswer()) followEnd_ = true;
     }
 }
 
@@ -570,7 +536,7 @@ void ChatGPTSearchView::watchLayout(bool watch) {
     if (followLayout_) g_signal_handler_disconnect(followClock_->gobj(), followLayout_);
     followLayout_ = 0;
     followClock_.reset();
-    if (!watch || !(followClock_ = scroller_.get_frame_clock())) return;
+    if (!watch || !(followClock_ = transcript_.get_frame_clock())) return;
     // After the toolkit's own handler, which lays the window out.
     followLayout_ = g_signal_connect_after(
         followClock_->gobj(), "layout",
@@ -580,117 +546,11 @@ void ChatGPTSearchView::watchLayout(bool watch) {
 void ChatGPTSearchView::followInLayout() {
     if (!followPending_) return;
     followPending_ = false;
-    if (!followEnd_ || !followsAnswer_ || scrollTick_) return;
+    if (!followEnd_ || !transcript_.followsAnswer() || transcript_.scrolling()) return;
     // Moving the view asks for its layout again, which the frame clock runs before it draws.
-    auto adjustment = scroller_.get_vadjustment();
+    auto adjustment = transcript_.get_vadjustment();
     const double end = adjustment->get_upper() - adjustment->get_page_size();
     if (adjustment->get_value() != end) adjustment->set_value(end);
-}
-
-void ChatGPTSearchView::queueBuild() {
-    // The scroll geometry changes while GTK lays the transcript out, when no row may be added:
-    // the rows come at the start of the next frame.
-    if (buildTick_) return;
-    buildTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
-        buildTick_ = 0;
-        keepAnchor();
-        buildRowsInView();
-        return false;
-    });
-}
-
-std::optional<double> ChatGPTSearchView::rowTop(Gtk::Widget& row) const {
-    graphene_rect_t bounds;
-    if (row.get_height() <= 0 ||
-        !gtk_widget_compute_bounds(GTK_WIDGET(row.gobj()), GTK_WIDGET(content_.gobj()), &bounds))
-        return std::nullopt;
-    return bounds.origin.y;
-}
-
-void ChatGPTSearchView::keepAnchor() {
-    if (!anchor_.holding()) return;
-    ChatAnswerRow* held = row(anchor_.turn());
-    anchor_.keep(*scroller_.get_vadjustment(), held ? rowTop(*held) : std::nullopt);
-}
-
-void ChatGPTSearchView::buildRowsInView() {
-    if (building_ || scrollTick_) return;
-    const auto& turns = session_.turns.get();
-    if (turns.empty()) return;
-    building_ = true;
-    const double width = rowWidth();
-    std::vector<ChatRowExtent> extents;
-    std::vector<ChatAnswerRow*> rows;
-    for (const auto& turn : turns) {
-        ChatAnswerRow* row = this->row(turn.id);
-        if (!row) continue;
-        // Where GTK has laid a row out, its place is known; a new one goes by its measure.
-        const double height = row->get_height() > 0 ? row->get_height()
-                              : row->built()        ? row->measuredHeight(width)
-                                                    : row->estimatedHeight(width);
-        extents.push_back({height, row->built()});
-        rows.push_back(row);
-    }
-    // Between two rows laid out, the space they take is known whatever their margins.
-    std::optional<double> previousTop;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        auto top = rows[i]->get_height() > 0 ? rowTop(*rows[i]) : std::nullopt;
-        if (top && previousTop) extents[i - 1].height = *top - *previousTop - chatTranscriptRowSpacing;
-        previousTop = top;
-    }
-    auto adjustment = scroller_.get_vadjustment();
-    double rowsTop = 0;
-    graphene_rect_t bounds;
-    if (rows_.get_height() > 0 &&
-        gtk_widget_compute_bounds(GTK_WIDGET(rows_.gobj()), GTK_WIDGET(content_.gobj()), &bounds))
-        rowsTop = bounds.origin.y;
-    const double viewTop = adjustment->get_value() - rowsTop;
-    const double viewHeight = adjustment->get_page_size() > 0 ? adjustment->get_page_size() : 800.0;
-    const auto build = chatRowsToBuild(extents, viewTop, viewHeight);
-    // The text views in rows made above the top also settle their height over a few frames,
-    // while the row that holds the view keeps it where it is.
-    if (!build.empty() && !anchor_.holding() && adjustment->get_page_size() > 0)
-        if (auto hold = chatRowToHold(extents, build, viewTop))
-            anchor_.hold(rows[hold->index]->turnID(), hold->offset);
-    for (std::size_t index : build) rows[index]->build();
-    building_ = false;
-}
-
-void ChatGPTSearchView::scrollToTurn(const Uuid& turnID) {
-    scrollTarget_ = turnID;
-    if (scrollTick_) return;
-    scrollPosition_.set(scroller_.get_vadjustment()->get_value());
-    scrollTick_ = scroller_.add_tick_callback(
-        [this](const Glib::RefPtr<Gdk::FrameClock>& clock) { return scrollTick(clock); });
-}
-
-bool ChatGPTSearchView::scrollTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
-    auto stop = [this] {
-        scrollTick_ = 0;
-        scrollTarget_.reset();
-        queueBuild();
-        return false;
-    };
-    ChatAnswerRow* target = scrollTarget_ ? row(*scrollTarget_) : nullptr;
-    if (!target) return stop();
-    // Until it is laid out the row has no place to scroll to.
-    graphene_rect_t bounds;
-    if (target->get_height() <= 0 ||
-        !gtk_widget_compute_bounds(GTK_WIDGET(target->gobj()), GTK_WIDGET(content_.gobj()), &bounds))
-        return true;
-    auto adjustment = scroller_.get_vadjustment();
-    const double end = std::max(0.0, adjustment->get_upper() - adjustment->get_page_size());
-    const double goal = std::clamp(static_cast<double>(bounds.origin.y), 0.0, end);
-    const double now = static_cast<double>(clock->get_frame_time()) / 1e6;
-    if (!animationsEnabled()) {
-        adjustment->set_value(goal);
-        return stop();
-    }
-    if (scrollPosition_.target() != goal) scrollPosition_.animate(goal, AnimationCurve::spring(0.24, 1), now);
-    adjustment->set_value(scrollPosition_.value(now));
-    if (scrollPosition_.animating(now)) return true;
-    followsAnswer_ = true;
-    return stop();
 }
 
 void ChatGPTSearchView::syncConnection() {
@@ -822,7 +682,7 @@ struct ChatAnswerRow::Parts {
 };
 
 ChatAnswerRow::ChatAnswerRow(ChatGPTSearchView& view)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, 16), view_(view), turn_(Uuid(), "") {
+    : ChatTranscriptRow(Gtk::Orientation::VERTICAL, 16), view_(view), turn_(Uuid(), "") {
     add_css_class("mirl-chat-row");
 }
 
@@ -851,6 +711,10 @@ double ChatAnswerRow::estimatedHeight(double width) const {
     return chatRowHeightEstimate(turn_.query.size(), turn_.text.size(),
                                  chatSourceCards(turn_.citations, state_.sourcesExpanded).visible.size(),
                                  turn_.error.has_value(), width);
+}
+
+double ChatAnswerRow::heightBeforeLayout(double width) const {
+    return built() ? measuredHeight(width) : estimatedHeight(width);
 }
 
 double ChatAnswerRow::measuredHeight(double width) const {

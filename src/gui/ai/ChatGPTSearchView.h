@@ -16,13 +16,12 @@
 
 #include "core/ai/ChatModelChoice.h"
 #include "core/ai/ChatTurn.h"
-#include "core/base/AnimatedValue.h"
 #include "core/base/Lifetime.h"
 #include "core/base/MainQueue.h"
 #include "core/base/Uuid.h"
 #include "gui/ai/ChatGPTAnswerBody.h"
 #include "gui/ai/ChatGPTConnectionView.h"
-#include "gui/ai/ChatRowAnchor.h"
+#include "gui/ai/ChatTranscript.h"
 #include "gui/ui/WidthClamp.h"
 
 namespace mirl {
@@ -67,7 +66,7 @@ public:
     Gtk::Label& usageLink() { return usage_; }
     ChatModelMenu& modelMenu() { return *modelMenu_; }
     ChatComposerSurface& composerSurface() { return *surface_; }
-    Gtk::ScrolledWindow& transcript() { return scroller_; }
+    Gtk::ScrolledWindow& transcript() { return transcript_; }
     // "saved chats" and "save to chats"; none without an archive.
     ChatArchiveControls* archiveControls() const { return archiveControls_.get(); }
     const Gtk::Box& emptyState() const { return empty_; }
@@ -97,11 +96,11 @@ public:
     // Whether the composer's field has the keyboard focus, as the page knows it.
     bool focused() const { return focused_; }
     // Whether the transcript keeps the end of a streaming answer in view.
-    bool followsAnswer() const { return followsAnswer_; }
+    bool followsAnswer() const { return transcript_.followsAnswer(); }
     // How wide a row of the transcript is, or will be before it is laid out.
     double rowWidth() const;
     // Whether the scroll to a new turn still runs.
-    bool scrolling() const { return scrollTick_ != 0; }
+    bool scrolling() const { return transcript_.scrolling(); }
 
 private:
     // The content column: at most 760 wide, centred, 32 clear at the sides; the composer keeps
@@ -111,20 +110,14 @@ private:
 
     void refresh();
     void syncRows();
-    void buildRowsInView();
-    void queueBuild();
     void watchLayout(bool watch);
     void followInLayout();
-    void keepAnchor();
-    std::optional<double> rowTop(Gtk::Widget& row) const;
     void syncDraft();
     void focusComposer();
     bool providerReady() const;
     ChatChoiceStore choiceStore();
     void syncModelMenu();
     void syncConnection();
-    void scrollToTurn(const Uuid& turnID);
-    bool scrollTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
 
     BrowserWindowState& window_;
     ChatSession& session_;
@@ -134,7 +127,6 @@ private:
     std::unique_ptr<ChatArchiveControls> archiveControls_;
     Gtk::Button newSearch_;
     Gtk::Overlay transcriptOverlay_;
-    Gtk::ScrolledWindow scroller_;
     Gtk::Box content_{Gtk::Orientation::VERTICAL, 32};
     std::unique_ptr<ChatGPTConnectionView> connectionPanel_;
     Gtk::Box empty_{Gtk::Orientation::VERTICAL, 20};
@@ -151,9 +143,8 @@ private:
     std::unique_ptr<ChatGPTConnectionView> chatGPTConnection_;
     std::unique_ptr<ClaudeConnectionView> claudeConnection_;
     Gtk::Label unavailable_;
-    Gtk::Box rows_{Gtk::Orientation::VERTICAL, 32};
     WidthClamp contentClamp_{content_, columnWidth, columnPadding};
-    std::map<Uuid, std::unique_ptr<ChatAnswerRow>> rowByTurn_;
+    ChatTranscript transcript_;
     std::set<Uuid> expandedSources_;
     Gtk::Box composer_{Gtk::Orientation::VERTICAL, 8};
     std::unique_ptr<ChatConnectionRecovery> recovery_;
@@ -174,25 +165,16 @@ private:
     bool focused_ = false;
     bool connectionVisible_ = false;
     bool wasConnected_ = false;
-    bool followsAnswer_ = true;
     // The last turn and its answer as last shown: a new last turn is scrolled to, a growing
     // answer followed.
     std::optional<Uuid> lastTurnID_;
     std::string lastAnswer_;
     bool followEnd_ = false;
-    std::optional<Uuid> scrollTarget_;
-    AnimatedValue scrollPosition_;
-    guint scrollTick_ = 0;
-    guint buildTick_ = 0;
     // The transcript's end moved while it was followed: the view goes there before the frame is
     // drawn, from the frame clock's layout phase, which lays the view out again at once.
     bool followPending_ = false;
     gulong followLayout_ = 0;
     Glib::RefPtr<Gdk::FrameClock> followClock_;
-    // The turn whose row holds the view while rows above it are made, and how far below the
-    // top of the visible part it stands.
-    ChatRowAnchor anchor_;
-    bool building_ = false;
     sigc::connection changes_;
     sigc::connection claudeChanges_;
     sigc::connection accountChanges_;
@@ -201,7 +183,7 @@ private:
 
 // One question and its answer in the transcript. Until it comes near the visible part of the
 // transcript it is an empty box of its estimated height; `build` makes what it shows.
-class ChatAnswerRow : public Gtk::Box {
+class ChatAnswerRow : public ChatTranscriptRow {
 public:
     struct State {
         std::pair<std::size_t, std::size_t> version{0, 1};
@@ -220,13 +202,14 @@ public:
     ~ChatAnswerRow() override;
 
     void update(const ChatTurn& turn, const State& state);
-    bool built() const { return parts_ != nullptr; }
-    void build();
+    bool built() const override { return parts_ != nullptr; }
+    void build() override;
     // The height it stands in with until it is built, for a transcript this wide.
     double estimatedHeight(double width) const;
     // What it measures for a transcript this wide.
     double measuredHeight(double width) const;
-    const Uuid& turnID() const { return turn_.id; }
+    double heightBeforeLayout(double width) const override;
+    const Uuid& turnID() const override { return turn_.id; }
 
     // What the row shows, once built.
     const Gtk::Label& question() const;

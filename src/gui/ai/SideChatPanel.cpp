@@ -137,7 +137,7 @@ struct SideChatTurnRow::Parts {
 };
 
 SideChatTurnRow::SideChatTurnRow(BrowserWindowState& window, Actions actions)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, 12), window_(window), callbacks_(std::move(actions)) {
+    : ChatTranscriptRow(Gtk::Orientation::VERTICAL, 12), window_(window), callbacks_(std::move(actions)) {
     add_css_class("mirl-side-chat-turn");
     set_margin_start(14);
     set_margin_end(14);
@@ -156,6 +156,10 @@ Gtk::Box& SideChatTurnRow::answerActions() { return parts_->actions; }
 Gtk::Button& SideChatTurnRow::copyButton() { return parts_->copy; }
 Gtk::Label& SideChatTurnRow::modelName() { return parts_->model; }
 Gtk::Box& SideChatTurnRow::attachments() { return parts_->attachments; }
+
+double SideChatTurnRow::heightBeforeLayout(double width) const {
+    return estimatedHeight(width) + get_margin_top() + get_margin_bottom();
+}
 
 double SideChatTurnRow::estimatedHeight(double width) const {
     std::size_t attached = turn_.attachedPages.size() + turn_.images.size() + (turn_.context ? 1 : 0) +
@@ -436,25 +440,15 @@ SideChatPanel::SideChatPanel(BrowserWindowState& window, BrowserTab& tab)
     middle_.append(empty_);
 
     // The transcript builds a row only when it comes near the visible part.
-    rowsBox_.add_css_class("mirl-side-chat-transcript");
-    rowsBox_.set_valign(Gtk::Align::START);
-    scroller_.set_child(rowsBox_);
-    scroller_.set_vexpand(true);
-    scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    transcript_.rows().add_css_class("mirl-side-chat-transcript");
+    transcript_.rows().set_valign(Gtk::Align::START);
+    transcript_.set_child(transcript_.rows());
+    transcript_.setRowWidth([this] { return rowWidth(); });
+    transcript_.setAfterBuild([this] { followAnswer(); });
     // Waiting approval cards take the room they need from the transcript, but leave it a few
     // lines of the answer above its fading edge.
-    scroller_.set_min_content_height(transcriptMinimumHeight);
-    scroller_.get_vadjustment()->signal_changed().connect([this] { queueBuild(); });
-    // The list follows a growing answer while the user stays within 80 points of its end.
-    scroller_.get_vadjustment()->signal_value_changed().connect([this] {
-        auto adjustment = scroller_.get_vadjustment();
-        followsAnswer_ =
-            adjustment->get_upper() - (adjustment->get_value() + adjustment->get_page_size()) < 80;
-        // The user scrolled: what stood at the top no longer holds the view.
-        anchor_.viewMoved();
-        queueBuild();
-    });
-    middle_.append(scroller_);
+    transcript_.set_min_content_height(transcriptMinimumHeight);
+    middle_.append(transcript_);
     middle_.set_vexpand(true);
     append(middle_);
 
@@ -615,7 +609,6 @@ SideChatPanel::SideChatPanel(BrowserWindowState& window, BrowserTab& tab)
 
 SideChatPanel::~SideChatPanel() {
     for (auto& connection : connections_) connection.disconnect();
-    if (buildTick_) remove_tick_callback(buildTick_);
     // The field may lose its focus while the panel goes: nothing of the panel hears it.
     draft_.setFocusChanged({});
     draft_.setTextChanged({});
@@ -627,12 +620,12 @@ SideChatPanel::~SideChatPanel() {
 }
 
 SideChatTurnRow* SideChatPanel::row(const Uuid& turnID) const {
-    auto found = rows_.find(turnID);
-    return found != rows_.end() && found->second->built() ? found->second.get() : nullptr;
+    auto* row = static_cast<SideChatTurnRow*>(transcript_.row(turnID));
+    return row && row->built() ? row : nullptr;
 }
 
 std::size_t SideChatPanel::builtRows() const {
-    return std::count_if(rows_.begin(), rows_.end(), [](const auto& entry) { return entry.second->built(); });
+    return transcript_.builtRows();
 }
 
 Gtk::Label& SideChatPanel::statusLine(const std::string& text) {
@@ -677,7 +670,7 @@ void SideChatPanel::refresh() {
     if (!ready && local) {
         unavailable_.set_text(unavailableMessage(provider).value_or("on-device answers are unavailable"));
     }
-    scroller_.set_visible(hasTurns);
+    transcript_.set_visible(hasTurns);
     syncTurns();
 
     recovery_->update();
@@ -825,15 +818,9 @@ void SideChatPanel::syncContextMenu() {
 void SideChatPanel::syncTurns() {
     const auto& turns = state_.session.turns.get();
     const double width = rowWidth();
-    std::map<Uuid, std::unique_ptr<SideChatTurnRow>> kept;
-    Gtk::Widget* previous = nullptr;
-    for (const auto& turn : turns) {
-        auto found = rows_.find(turn.id);
-        std::unique_ptr<SideChatTurnRow> row;
-        if (found != rows_.end()) {
-            row = std::move(found->second);
-            rows_.erase(found);
-        } else {
+    transcript_.sync(
+        turns,
+        [this] {
             SideChatTurnRow::Actions actions;
             actions.openLink = [this](const std::string& uri) { openLink(uri); };
             actions.showDocument = [this](const ChatDocumentAttachment& document) { showDocument(document); };
@@ -841,108 +828,42 @@ void SideChatPanel::syncTurns() {
             actions.showContext = [this](const TabChatContext& context) { showContext(context); };
             actions.copy = [this](const Uuid& id) { copyAnswer(id); };
             actions.retry = [this](const Uuid& id) { state_.session.retry(id); };
-            row = std::make_unique<SideChatTurnRow>(window_, std::move(actions));
+            auto row = std::make_unique<SideChatTurnRow>(window_, std::move(actions));
             row->linkActivated().connect([this](const std::string& uri) { return openLink(uri); });
-            rowsBox_.append(*row);
-        }
-        row->update(turn, copiedTurnID_ == turn.id, state_.session.canRetry(turn.id));
-        if (!row->built()) row->set_size_request(-1, static_cast<int>(row->estimatedHeight(width)));
-        // Rows stay in the order of the turns; one already in place is left alone, since a move
-        // lays the whole transcript out again.
-        if (row->get_prev_sibling() != previous) {
-            if (previous)
-                rowsBox_.reorder_child_after(*row, *previous);
-            else
-                rowsBox_.reorder_child_at_start(*row);
-        }
-        previous = row.get();
-        kept.emplace(turn.id, std::move(row));
-    }
-    for (auto& gone : rows_) rowsBox_.remove(*gone.second);
-    rows_ = std::move(kept);
+            return row;
+        },
+        [&](ChatTranscriptRow& transcriptRow, const ChatTurn& turn, std::size_t) {
+            auto& row = static_cast<SideChatTurnRow&>(transcriptRow);
+            row.update(turn, copiedTurnID_ == turn.id, state_.session.canRetry(turn.id));
+            if (!row.built()) row.set_size_request(-1, static_cast<int>(row.estimatedHeight(width)));
+        });
 
     // A new question follows its answer again; a growing answer pulls the list down while the
     // user stays near its end.
     std::optional<Uuid> last = turns.empty() ? std::nullopt : std::optional<Uuid>(turns.back().id);
     if (last != lastTurnID_) {
         lastTurnID_ = last;
-        followsAnswer_ = true;
+        transcript_.follow();
     }
     // The answer that streams is in use wherever it stands.
-    if (last && state_.session.searching.get()) rows_[*last]->build();
-    buildRowsInView();
+    if (last && state_.session.searching.get()) transcript_.row(*last)->build();
+    transcript_.buildRowsInView();
     followAnswer();
 }
 
 void SideChatPanel::followAnswer() {
     // Also when the transcript's room or length changes without new text: a new question laid
     // out, or a card above the composer taking room.
-    if (!followsAnswer_ || !state_.session.searching.get() || state_.session.turns->empty()) return;
-    auto adjustment = scroller_.get_vadjustment();
+    if (!transcript_.followsAnswer() || !state_.session.searching.get() || state_.session.turns->empty()) return;
+    auto adjustment = transcript_.get_vadjustment();
     adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
 }
 
 double SideChatPanel::rowWidth() const {
-    if (const int width = rowsBox_.get_width(); width > 0) return width - 28;
+    if (const int width = transcript_.rows().get_width(); width > 0) return width - 28;
     if (const int width = get_width(); width > 0) return width - 28;
     // Not laid out yet: the column at its usual width.
     return 360;
-}
-
-void SideChatPanel::queueBuild() {
-    // The scroll geometry changes while GTK lays the transcript out, when no row may be added:
-    // the rows come at the start of the next frame.
-    if (buildTick_) return;
-    buildTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
-        buildTick_ = 0;
-        keepAnchor();
-        buildRowsInView();
-        followAnswer();
-        return false;
-    });
-}
-
-std::optional<double> SideChatPanel::rowTop(Gtk::Widget& row) const {
-    graphene_rect_t bounds;
-    if (row.get_height() <= 0 ||
-        !gtk_widget_compute_bounds(GTK_WIDGET(row.gobj()), GTK_WIDGET(rowsBox_.gobj()), &bounds))
-        return std::nullopt;
-    // The row's margin is part of the place it takes.
-    return bounds.origin.y - row.get_margin_top();
-}
-
-void SideChatPanel::keepAnchor() {
-    if (!anchor_.holding()) return;
-    auto found = rows_.find(anchor_.turn());
-    anchor_.keep(*scroller_.get_vadjustment(), found != rows_.end() ? rowTop(*found->second) : std::nullopt);
-}
-
-void SideChatPanel::buildRowsInView() {
-    const auto& turns = state_.session.turns.get();
-    if (building_ || turns.empty()) return;
-    building_ = true;
-    std::vector<ChatRowExtent> extents;
-    std::vector<SideChatTurnRow*> rows;
-    for (const auto& turn : turns) {
-        auto found = rows_.find(turn.id);
-        if (found == rows_.end()) continue;
-        SideChatTurnRow* row = found->second.get();
-        // Where GTK has laid a row out, the place it takes (margins too) is known.
-        const double height = row->get_height() > 0
-                                  ? row->get_height() + row->get_margin_top() + row->get_margin_bottom()
-                                  : row->estimatedHeight(rowWidth()) + 20;
-        extents.push_back({height, row->built()});
-        rows.push_back(row);
-    }
-    auto adjustment = scroller_.get_vadjustment();
-    const double viewTop = adjustment->get_value();
-    const double viewHeight = adjustment->get_page_size() > 0 ? adjustment->get_page_size() : 800.0;
-    const auto build = chatRowsToBuild(extents, viewTop, viewHeight, 0);
-    if (!build.empty() && !anchor_.holding() && adjustment->get_page_size() > 0)
-        if (auto hold = chatRowToHold(extents, build, viewTop, 0))
-            anchor_.hold(rows[hold->index]->turnID(), hold->offset);
-    for (std::size_t index : build) rows[index]->build();
-    building_ = false;
 }
 
 Gtk::ScrolledWindow& SideChatPanel::approvals() { return approvalScroller_->scroller(); }

@@ -28,8 +28,8 @@
 #include "gui/ai/ChatFileIntake.h"
 #include "gui/ai/ChatGPTAnswerBody.h"
 #include "gui/ai/ChatModelMenu.h"
-#include "gui/ai/ChatRowAnchor.h"
 #include "gui/ai/ChatSendButton.h"
+#include "gui/ai/ChatTranscript.h"
 #include "gui/ai/LiveAnswerProgress.h"
 
 namespace mirl {
@@ -52,7 +52,7 @@ class SideChatAccess;
 // answer, its status lines, its live progress, a failure with "retry", and the copy row. Until
 // it comes near the visible part of the transcript it is an empty box of its estimated height;
 // `build` makes what it shows.
-class SideChatTurnRow : public Gtk::Box {
+class SideChatTurnRow : public ChatTranscriptRow {
 public:
     struct Actions {
         std::function<void(const std::string&)> openLink;
@@ -66,12 +66,13 @@ public:
     ~SideChatTurnRow() override;
     // `copied`: this turn's answer was just copied; `canRetry` as the session says.
     void update(const ChatTurn& turn, bool copied, bool canRetry);
-    bool built() const { return parts_ != nullptr; }
-    void build();
+    bool built() const override { return parts_ != nullptr; }
+    void build() override;
     // The height it stands in with until it is built, for a transcript this wide.
     double estimatedHeight(double width) const;
+    double heightBeforeLayout(double width) const override;
 
-    const Uuid& turnID() const { return turn_.id; }
+    const Uuid& turnID() const override { return turn_.id; }
     // What the row shows, once built.
     Gtk::Label& question();
     // The answer, once there is one.
@@ -116,7 +117,7 @@ public:
     Gtk::Button& newChatButton() { return newChat_; }
     Gtk::Button& closeButton() { return close_; }
     Gtk::Label& errorLabel() { return error_; }
-    Gtk::ScrolledWindow& transcript() { return scroller_; }
+    Gtk::ScrolledWindow& transcript() { return transcript_; }
     const Gtk::Box& emptyState() const { return empty_; }
     Gtk::Box& consentRow() { return consent_; }
     Gtk::Button& allowSharingButton() { return allowSharing_; }
@@ -176,12 +177,8 @@ public:
 private:
     void refresh();
     void syncTurns();
-    void queueBuild();
-    void buildRowsInView();
-    void keepAnchor();
     // Keeps the end of a running answer in view while the user stays near it.
     void followAnswer();
-    std::optional<double> rowTop(Gtk::Widget& row) const;
     double rowWidth() const;
     void syncAttachments();
     void syncContextMenu();
@@ -209,16 +206,9 @@ private:
     std::unique_ptr<ChatGPTConnectionView> chatGPTConnection_;
     std::unique_ptr<ClaudeConnectionView> claudeConnection_;
     Gtk::Label unavailable_;
-    Gtk::ScrolledWindow scroller_;
-    Gtk::Box rowsBox_{Gtk::Orientation::VERTICAL, 0};
-    std::map<Uuid, std::unique_ptr<SideChatTurnRow>> rows_;
-    guint buildTick_ = 0;
-    bool building_ = false;
-    // The turn whose row holds the view while rows above it are made, and how far below the
-    // top of the visible part it stands.
-    ChatRowAnchor anchor_;
+    // The list follows a growing answer while the user stays within 80 points of its end.
+    ChatTranscript transcript_{{0, 80}};
     std::optional<Uuid> copiedTurnID_;
-    bool followsAnswer_ = true;
     std::optional<Uuid> lastTurnID_;
     Gtk::Box composer_{Gtk::Orientation::VERTICAL, 10};
     std::unique_ptr<ChatConnectionRecovery> recovery_;
