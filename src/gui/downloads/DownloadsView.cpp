@@ -39,7 +39,7 @@ Gtk::Widget& libraryHeader(const std::string& title, MirlIcon icon) {
 }  // namespace
 
 DownloadsView::DownloadsView(WindowContext& window, DownloadManager& manager)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, 0), window_(window), manager_(manager) {
+    : window_(window), manager_(manager) {
     installDownloadStyles();
     add_css_class("mirl-downloads-page");
     setAccessibleLabel(*this, "downloads");
@@ -61,6 +61,7 @@ DownloadsView::DownloadsView(WindowContext& window, DownloadManager& manager)
     toolbar_.append(folder_);
     toolbarClamp_ = std::make_unique<WidthClamp>(toolbar_, libraryColumnWidth, libraryColumnPadding);
     append(*toolbarClamp_);
+    holdsMembers(*toolbarClamp_);
 
     empty_.add_css_class("mirl-library-empty");
     empty_.set_margin_top(65);
@@ -85,16 +86,13 @@ DownloadsView::DownloadsView(WindowContext& window, DownloadManager& manager)
     scroller_.set_child(*listClamp_);
     append(scroller_);
 
-    observers_.push_back(manager_.itemsChanged.connect([this](const DownloadListChange&) { update(); }));
-    observers_.push_back(window_.selectedProfileID.changed().connect([this] { update(); }));
+    connections_.push_back(manager_.itemsChanged.connect([this](const DownloadListChange&) { update(); }));
+    connections_.push_back(window_.selectedProfileID.changed().connect([this] { update(); }));
     update();
 }
 
 DownloadsView::~DownloadsView() {
-    for (auto& observer : observers_) observer.disconnect();
-    // The clamps let go of the toolbar and the list while both are still there.
-    remove(*toolbarClamp_);
-    scroller_.unset_child();
+    tearDown();
 }
 
 void DownloadsView::on_map() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/base/Uuid.h"
+#include "gui/ui/ListPage.h"
 
 namespace mirl {
 
@@ -21,7 +22,7 @@ class DownloadRow;
 // and "open downloads folder", and the profile's downloads newest first as detailed cards (or
 // the empty state), at most 600 points wide and centred. It follows the list and the window's
 // profile; rows follow their downloads. Each showing checks the saved files again.
-class DownloadsView : public Gtk::Box {
+class DownloadsView : public ListPage {
 public:
     DownloadsView(WindowContext& window, DownloadManager& manager);
     ~DownloadsView() override;
@@ -48,13 +49,11 @@ private:
     Gtk::Box toolbar_{Gtk::Orientation::HORIZONTAL, 8};
     Gtk::Label profile_;
     Gtk::Button clear_, folder_;
-    Gtk::ScrolledWindow scroller_;
     Gtk::Box list_{Gtk::Orientation::VERTICAL, 8};
     Gtk::Box empty_{Gtk::Orientation::VERTICAL, 12};
     std::map<Uuid, std::unique_ptr<DownloadRow>> rowsByID_;
     std::vector<DownloadRow*> shownRows_;
-    std::vector<sigc::connection> observers_;
-    // Around the toolbar and the list; they go first, giving their children back.
+    // Around the toolbar and the list.
     std::unique_ptr<Gtk::Widget> toolbarClamp_, listClamp_;
 };
 

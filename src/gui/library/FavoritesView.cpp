@@ -170,7 +170,7 @@ void BookmarkFolderBar::refresh() {
 // ---- the page ----
 
 FavoritesView::FavoritesView(WindowContext& state, UserDefaults* defaults)
-    : Gtk::Box(Gtk::Orientation::VERTICAL), state_(state), defaults_(defaults) {
+    : state_(state), defaults_(defaults) {
     installLibraryStyles();
     add_css_class("mirl-library-page");
     set_name("bookmarks-page");
@@ -191,9 +191,10 @@ FavoritesView::FavoritesView(WindowContext& state, UserDefaults* defaults)
     setAccessibleLabel(add_, "add website…");
     add_.signal_clicked().connect([this] { controller_->addWebsite(); });
     countRow_.append(add_);
-    countClamp_ = Gtk::make_managed<WidthClamp>(countRow_, libraryColumnWidth, libraryColumnPadding);
-    countClamp_->set_margin_top(12);
-    append(*countClamp_);
+    auto* countClamp = Gtk::make_managed<WidthClamp>(countRow_, libraryColumnWidth, libraryColumnPadding);
+    countClamp->set_margin_top(12);
+    append(*countClamp);
+    holdsMembers(*countClamp);
 
     empty_ = std::make_unique<LibraryEmptyState>(MirlIcon::favorite, "no bookmarks",
                                                  "add a website here or press Ctrl+D on a page.", defaults);
@@ -225,11 +226,7 @@ FavoritesView::FavoritesView(WindowContext& state, UserDefaults* defaults)
 }
 
 FavoritesView::~FavoritesView() {
-    lifetime_.end();
-    for (auto& connection : connections_) connection.disconnect();
-    // The clamps let their rows go while the rows, members of this view, still exist.
-    scroller_.unset_child();
-    remove(*countClamp_);
+    tearDown({.work = [this] { lifetime_.end(); }});
 }
 
 void FavoritesView::refresh() {

@@ -17,6 +17,7 @@
 #include "core/import/ImportPreview.h"
 #include "core/model/BookmarkFolder.h"
 #include "core/model/Favorite.h"
+#include "gui/ui/ListPage.h"
 
 namespace mirl {
 
@@ -60,7 +61,7 @@ private:
 
 // The bookmarks page of a window: the folder bar, the bookmarks of the shown folder as rows that
 // open, move and remove them, and the export of all of them.
-class FavoritesView : public Gtk::Box {
+class FavoritesView : public ListPage {
 public:
     FavoritesView(WindowContext& state, UserDefaults* defaults = nullptr);
     ~FavoritesView() override;
@@ -90,11 +91,9 @@ private:
     std::unique_ptr<FavoritesPageController> controller_;
     std::unique_ptr<LibraryHeader> header_;
     std::unique_ptr<BookmarkFolderBar> bar_;
-    WidthClamp* countClamp_ = nullptr;
     Gtk::Box countRow_{Gtk::Orientation::HORIZONTAL};
     Gtk::Label count_;
     Gtk::Button add_;
-    Gtk::ScrolledWindow scroller_;
     Gtk::Box column_{Gtk::Orientation::VERTICAL, 8};
     std::unique_ptr<LibraryEmptyState> empty_;
     Gtk::Box rows_{Gtk::Orientation::VERTICAL, 8};
@@ -107,7 +106,6 @@ private:
     std::vector<BookmarkFolder> shownFolders_;
     Lifetime<FavoritesView> lifetime_{this};
     bool confirming_ = false;
-    std::vector<sigc::connection> connections_;
 };
 
 }  // namespace mirl

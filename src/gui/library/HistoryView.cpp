@@ -452,7 +452,7 @@ private:
 
 HistoryView::HistoryView(BrowserWindowState& state, UserDefaults* defaults,
                          std::unique_ptr<HistoryPresentation> presentation)
-    : Gtk::Box(Gtk::Orientation::VERTICAL), state_(state), defaults_(defaults) {
+    : state_(state), defaults_(defaults) {
     installLibraryStyles();
     add_css_class("mirl-library-page");
     set_name("history-page");
@@ -501,10 +501,11 @@ HistoryView::HistoryView(BrowserWindowState& state, UserDefaults* defaults,
     delete_.add_css_class("mirl-small-button");
     delete_.signal_clicked().connect([this] { controller_->deleteSelection(); });
     searchRow_.append(delete_);
-    searchClamp_ = Gtk::make_managed<WidthClamp>(searchRow_, libraryColumnWidth, libraryColumnPadding);
-    searchClamp_->set_margin_top(16);
-    searchClamp_->set_margin_bottom(16);
-    append(*searchClamp_);
+    auto* searchClamp = Gtk::make_managed<WidthClamp>(searchRow_, libraryColumnWidth, libraryColumnPadding);
+    searchClamp->set_margin_top(16);
+    searchClamp->set_margin_bottom(16);
+    append(*searchClamp);
+    holdsMembers(*searchClamp);
 
     busyText_.add_css_class("mirl-library-caption");
     busyText_.add_css_class("mirl-secondary");
@@ -553,14 +554,9 @@ HistoryView::HistoryView(BrowserWindowState& state, UserDefaults* defaults,
 }
 
 HistoryView::~HistoryView() {
-    // The list and its rows go first, while the page they read from is whole.
-    scroller_.unset_child();
-    list_.reset();
-    lifetime_.end();
-    for (auto& connection : connections_) connection.disconnect();
-    deleteKey_.reset();
-    // The clamp lets the search row, a member, go while it still exists.
-    remove(*searchClamp_);
+    tearDown({.list = [this] { list_.reset(); },
+              .work = [this] { lifetime_.end(); },
+              .rest = [this] { deleteKey_.reset(); }});
 }
 
 Gtk::Widget& HistoryView::list() { return *list_; }

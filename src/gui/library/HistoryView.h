@@ -13,6 +13,7 @@
 
 #include "core/base/Lifetime.h"
 #include "core/library/HistoryPresentation.h"
+#include "gui/ui/ListPage.h"
 
 namespace mirl {
 
@@ -30,7 +31,7 @@ class UserDefaults;
 // and browsing session in a list that mounts only the rows near the viewport. Clicks select (Ctrl
 // toggles, Shift extends), a double click opens the visit in a new tab, the delete key and the
 // context menu delete after a confirmation. What it decides lives in HistoryPageController.
-class HistoryView : public Gtk::Box {
+class HistoryView : public ListPage {
 public:
     class Row;
     class List;
@@ -74,7 +75,6 @@ private:
     std::unique_ptr<HistoryPageController> controller_;
     std::unique_ptr<LibraryHeader> header_;
     Gtk::Box searchRow_{Gtk::Orientation::HORIZONTAL, 8};
-    WidthClamp* searchClamp_ = nullptr;
     Gtk::Entry search_;
     Gtk::Box busyBox_;
     Gtk::Spinner spinner_;
@@ -85,14 +85,12 @@ private:
     Gtk::Box statusBox_{Gtk::Orientation::VERTICAL};
     Gtk::Label busyText_;
     std::unique_ptr<LibraryEmptyState> empty_;
-    Gtk::ScrolledWindow scroller_;
     std::unique_ptr<List> list_;
     std::set<Row*> rows_;
     std::unique_ptr<LibraryDeleteKey> deleteKey_;
     Lifetime<HistoryView> lifetime_{this};
     bool confirming_ = false;
     ClearingSheet* clearingSheet_ = nullptr;
-    std::vector<sigc::connection> connections_;
 };
 
 }  // namespace mirl

@@ -200,8 +200,7 @@ private:
 };
 
 CookieManagerView::CookieManagerView(BrowserWindowState& window, UserDefaults* defaults)
-    : Gtk::Box(Gtk::Orientation::VERTICAL),
-      window_(window),
+    : window_(window),
       defaults_(defaults),
       model_(std::make_unique<CookieManagerModel>(window)) {
     set_name("cookie-manager");
@@ -300,12 +299,12 @@ CookieManagerView::CookieManagerView(BrowserWindowState& window, UserDefaults* d
 
 CookieManagerView::~CookieManagerView() {
     // The list goes first, while its model still counts the rows it shows.
-    scroller_.unset_child();
-    list_ = nullptr;
-    lifetime_.end();
-    for (auto& connection : connections_) connection.disconnect();
-    deleteKey_.reset();
-    if (auto* confirmation = std::exchange(confirmation_, nullptr)) confirmation->dismiss();
+    tearDown({.list = [this] { list_ = nullptr; },
+              .work = [this] { lifetime_.end(); },
+              .rest = [this] {
+                  deleteKey_.reset();
+                  if (auto* confirmation = std::exchange(confirmation_, nullptr)) confirmation->dismiss();
+              }});
 }
 
 void CookieManagerView::refresh() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/base/Lifetime.h"
+#include "gui/ui/ListPage.h"
 
 namespace mirl {
 
@@ -28,7 +29,7 @@ class WidthClamp;
 // The cookies of the window's profile by domain: a search row, a summary, the rows (domain
 // headers and cookies, mounted only on screen), and deletion of one cookie, the selection or a
 // domain after a confirmation. What it decides lives in CookieManagerModel.
-class CookieManagerView : public Gtk::Box {
+class CookieManagerView : public ListPage {
 public:
     class Row;
 
@@ -64,14 +65,12 @@ private:
     Gtk::Label summary_;
     Gtk::Spinner progress_;
     std::unique_ptr<LibraryEmptyState> empty_;
-    Gtk::ScrolledWindow scroller_;
     std::unique_ptr<IndexListModel> listModel_;
     Gtk::ListView* list_ = nullptr;
     Gtk::Label* footnote_ = nullptr;
     std::set<Row*> rows_;
     std::unique_ptr<LibraryDeleteKey> deleteKey_;
     DestructiveAlert* confirmation_ = nullptr;
-    std::vector<sigc::connection> connections_;
     Lifetime<CookieManagerView> lifetime_{this};
 };
 
