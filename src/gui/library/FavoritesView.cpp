@@ -265,11 +265,7 @@ Gtk::Widget* FavoritesView::makeRow(const Favorite& favorite) {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 9);
     row->add_css_class("mirl-bookmark-row");
     if (auto* favicons = state_.application.siteIcons()) {
-        auto& window = state_;
-        auto* icon = Gtk::make_managed<WebsiteIcon>(*favicons, [&window] {
-            const auto* profile = window.application.profile(window.selectedProfileID.get());
-            return WebsiteIcon::Profile{window.selectedProfileID.get(), profile && profile->privateMode};
-        }, 16);
+        auto* icon = Gtk::make_managed<WebsiteIcon>(*favicons, state_, 16);
         icon->setAddress(Url::parse(favorite.address));
         row->append(*icon);
     } else {

@@ -67,15 +67,7 @@ public:
         visit_.append(check_);
         content_.set_hexpand(true);
         if (auto* favicons = view_.state_.application.siteIcons()) {
-            auto& window = view_.state_;
-            icon_ = Gtk::make_managed<WebsiteIcon>(
-                *favicons,
-                [&window] {
-                    const auto* profile = window.application.profile(window.selectedProfileID.get());
-                    return WebsiteIcon::Profile{window.selectedProfileID.get(),
-                                                profile && profile->privateMode};
-                },
-                16);
+            icon_ = Gtk::make_managed<WebsiteIcon>(*favicons, view_.state_, 16);
             content_.append(*icon_);
         } else {
             auto* globe =

@@ -63,15 +63,7 @@ public:
         header_.set_margin_top(16);
         header_.set_margin_bottom(4);
         if (auto* favicons = view.window_.application.siteIcons()) {
-            auto& window = view.window_;
-            icon_ = Gtk::make_managed<WebsiteIcon>(
-                *favicons,
-                [&window] {
-                    const auto* profile = window.application.profile(window.selectedProfileID.get());
-                    return WebsiteIcon::Profile{window.selectedProfileID.get(),
-                                                profile && profile->privateMode};
-                },
-                16);
+            icon_ = Gtk::make_managed<WebsiteIcon>(*favicons, view.window_, 16);
             header_.append(*icon_);
         }
         styled(domain_, {"mirl-cookie-domain"});

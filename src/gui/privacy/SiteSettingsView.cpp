@@ -75,14 +75,7 @@ void SiteSettingsView::buildHeader(std::function<void()> close) {
     auto* top = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
     auto* favicons = window_.application.siteIcons();
     if (session_->url && favicons) {
-        auto& window = window_;
-        auto* icon = Gtk::make_managed<WebsiteIcon>(
-            *favicons,
-            [&window] {
-                const auto* profile = window.application.profile(window.selectedProfileID.get());
-                return WebsiteIcon::Profile{window.selectedProfileID.get(), profile && profile->privateMode};
-            },
-            20);
+        auto* icon = Gtk::make_managed<WebsiteIcon>(*favicons, window_, 20);
         icon->setAddress(session_->url);
         icon->set_valign(Gtk::Align::CENTER);
         top->append(*icon);

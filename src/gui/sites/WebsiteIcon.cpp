@@ -8,10 +8,21 @@
 
 #include "core/sites/MirlIcon.h"
 #include "core/sites/WebsiteIconLoad.h"
+#include "core/windows/ApplicationState.h"
+#include "core/windows/WindowContext.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/ui/TextureDrawing.h"
 
 namespace mirl {
+
+WebsiteIcon::WebsiteIcon(FaviconProvider& favicons, const WindowContext& window, int size)
+    : WebsiteIcon(
+          favicons,
+          [&window] {
+              const auto* profile = window.application.profile(window.selectedProfileID.get());
+              return Profile{window.selectedProfileID.get(), profile && profile->privateMode};
+          },
+          size) {}
 
 WebsiteIcon::WebsiteIcon(FaviconProvider& favicons, std::function<Profile()> profile, int size)
     : favicons_(favicons), profile_(std::move(profile)), size_(size) {

@@ -15,6 +15,7 @@
 namespace mirl {
 
 class TarnveldIcon;
+class WindowContext;
 
 // The icon of an arbitrary address, as library pages, settings lists and the tray show it: the
 // site's icon from the favicon service, with rounded corners, or the globe until there is one.
@@ -26,6 +27,8 @@ public:
         bool privateMode = false;
     };
     WebsiteIcon(FaviconProvider& favicons, std::function<Profile()> profile, int size);
+    // The icons of the profile a window shows; the window outlives the icon.
+    WebsiteIcon(FaviconProvider& favicons, const WindowContext& window, int size);
     ~WebsiteIcon() override;
 
     // Shows the icon of `url`; none shows the globe.
