@@ -189,6 +189,16 @@ TEST_F(LibraryPagesTest, TheEditorRefusesABadAddressAndEscapeCancels) {
     EXPECT_TRUE(profile().favorites.empty());
 }
 
+TEST_F(LibraryPagesTest, ClosingTheEditorsWindowCancelsTheBookmark) {
+    auto tab = openPage("/one", "one");
+    state().library.bookmarkCurrentPage(tab.get(), std::nullopt);
+    ASSERT_TRUE(runMainLoopUntil([&] { return editor() && editor()->get_visible(); }));
+    editor()->nameField().set_text("not kept");
+    gtk_window_close(GTK_WINDOW(editor()->gobj()));
+    ASSERT_TRUE(runMainLoopUntil([&] { return !editor() && !state().bookmarkDraft.get(); }));
+    EXPECT_TRUE(profile().favorites.empty());
+}
+
 TEST_F(LibraryPagesTest, ASplitBookmarkEditsFourFields) {
     auto left = openPage("/one", "one");
     auto right = openPage("/two", "two");

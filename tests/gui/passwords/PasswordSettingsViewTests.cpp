@@ -21,6 +21,7 @@
 #include "gui/windows/AuxiliaryWindows.h"
 #include "platform/PolkitOwnerAuthentication.h"
 #include "support/FakePasswordSaving.h"
+#include "support/KeyPress.h"
 #include "support/MainLoop.h"
 #include "support/WindowFixture.h"
 #include "support/WindowPicture.h"
@@ -306,15 +307,49 @@ TEST_F(PasswordPane, ImportsAReviewedCSVAndAsksBeforeReplacing) {
     EXPECT_EQ(static_cast<int>(PasswordVault::readEntries(env.logins, first).size()), count - matching + 1);
 }
 
+// The three ways out of a sheet that cancel it.
+enum class SheetExit { cancelButton, escape, closeWindow };
+
+void leave(Gtk::Window& sheet, Gtk::Button& cancel, SheetExit exit) {
+    switch (exit) {
+        case SheetExit::cancelButton:
+            press(cancel);
+            return;
+        case SheetExit::escape:
+            EXPECT_TRUE(pressWidgetKey(GTK_WIDGET(sheet.gobj()), GDK_KEY_Escape));
+            return;
+        case SheetExit::closeWindow:
+            sheet.close();
+            return;
+    }
+}
+
 TEST_F(PasswordPane, EscapeOrCancelDropsTheReview) {
     unlock();
     chosenFile = std::filesystem::path(MIRL_TESTS_DIR) / "core/passwords/fixtures/firefox.csv";
-    press(panel().emptyImportButton());
-    ASSERT_TRUE(settleUntil([&] { return pane->importReview() != nullptr; }));
-    press(pane->importReview()->cancelButton());
-    ASSERT_TRUE(settleUntil([&] { return !pane->importReview(); }));
-    EXPECT_FALSE(manager().review.get());
-    EXPECT_TRUE(PasswordVault::readEntries(env.logins, first).empty());
+    for (SheetExit exit : {SheetExit::cancelButton, SheetExit::escape, SheetExit::closeWindow}) {
+        SCOPED_TRACE(static_cast<int>(exit));
+        press(panel().emptyImportButton());
+        ASSERT_TRUE(settleUntil([&] { return pane->importReview() != nullptr; }));
+        leave(*pane->importReview(), pane->importReview()->cancelButton(), exit);
+        ASSERT_TRUE(settleUntil([&] { return !pane->importReview(); }));
+        EXPECT_FALSE(manager().review.get());
+        EXPECT_TRUE(PasswordVault::readEntries(env.logins, first).empty());
+    }
+}
+
+TEST_F(PasswordPane, EscapeOrClosingTheEditorDropsTheDraft) {
+    unlock();
+    for (SheetExit exit : {SheetExit::escape, SheetExit::closeWindow}) {
+        SCOPED_TRACE(static_cast<int>(exit));
+        press(panel().emptyAddButton());
+        ASSERT_TRUE(settleUntil([&] { return pane->editor() != nullptr; }));
+        pane->editor()->usernameField().set_text("typed");
+        leave(*pane->editor(), pane->editor()->cancelButton(), exit);
+        ASSERT_TRUE(settleUntil([&] { return !pane->editor(); }));
+        EXPECT_FALSE(manager().draft.get());
+        EXPECT_TRUE(PasswordVault::readEntries(env.logins, first).empty());
+    }
 }
 
 TEST_F(PasswordPane, AsksBeforeDeletingAndForgetsTheQuestionWithTheProfile) {

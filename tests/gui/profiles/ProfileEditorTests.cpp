@@ -26,6 +26,7 @@
 #include "gui/windows/TransparencyControl.h"
 #include "gui/windows/WindowChrome.h"
 #include "gui/windows/WindowRootView.h"
+#include "support/KeyPress.h"
 #include "support/MainLoop.h"
 #include "support/WebApplication.h"
 #include "support/WindowFixture.h"
@@ -220,6 +221,22 @@ TEST_F(ProfileEditorTest, EscapeCancelsAndCancelKeepsTheStoredImage) {
     EXPECT_EQ(window->profileEditor().editor(), editor);
     editor->cancel();
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !window->profileEditor().editor(); }, 30));
+}
+
+TEST_F(ProfileEditorTest, EscapeAndClosingTheWindowEndTheEditorWithoutSaving) {
+    const std::string name = stored(profileID).name;
+    for (bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "escape" : "close");
+        auto* editor = openEditor(profileID);
+        ASSERT_TRUE(editor);
+        editor->nameField().set_text("not kept");
+        if (escape)
+            EXPECT_TRUE(test::pressWidgetKey(GTK_WIDGET(editor->gobj()), GDK_KEY_Escape));
+        else
+            gtk_window_close(GTK_WINDOW(editor->gobj()));
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return !window->profileEditor().editor(); }, 30));
+        EXPECT_EQ(stored(profileID).name, name);
+    }
 }
 
 TEST_F(ProfileEditorTest, AnImportedPNGBecomesTheIconTheSwitcherShows) {
