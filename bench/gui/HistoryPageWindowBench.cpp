@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,30 +53,67 @@ void historyDrawn(Gtk::Window& window) {
     }
 }
 
+// Runs the main loop until the window has painted a frame: a page opens in a window already on
+// screen, whose own first frame (the renderer made, the theme loaded) is not the page's.
+void historyFramePainted(Gtk::Window& window) {
+    test::runMainLoopUntil([&] { return window.get_mapped() && window.get_frame_clock(); });
+    bool painted = false;
+    auto* clock = window.get_frame_clock()->gobj();
+    const gulong handler = g_signal_connect_swapped(
+        clock, "after-paint", G_CALLBACK(+[](bool* done) { *done = true; }), &painted);
+    window.queue_draw();
+    test::runMainLoopUntil([&] { return painted; });
+    g_signal_handler_disconnect(clock, handler);
+}
+
 struct HistoryScene : test::WebApplication<ThreadBackgroundQueue> {
     HistoryScene() {
         app.updateProfile(profileID, [](Profile& p) { p.history = manyHistoryVisits(); });
         state = app.openWindow(profileID, std::nullopt, false);
         toplevel.set_default_size(1000, 800);
         toplevel.present();
+        historyFramePainted(toplevel);
     }
     ~HistoryScene() {
         toplevel.unset_child();
         page.reset();
         state->windowWillClose();
     }
-    // Opens a new page and answers how long until its first screen of rows was drawn.
-    HistorySteady::duration open() {
+    struct Opening {
+        // Until a frame showing the first screen of rows was painted.
+        HistorySteady::duration firstScreen{};
+        // Until the whole history was ready and its rows took input, drawn.
+        HistorySteady::duration ready{};
+    };
+    // Opens a new page and waits until its history is ready.
+    Opening open() {
         toplevel.unset_child();
         page.reset();
+        Opening opening;
         const auto start = HistorySteady::now();
         page = std::make_unique<HistoryView>(*state);
         toplevel.set_child(*page);
-        test::runMainLoopUntil([&] { return !page->boundRows().empty() && page->list().get_height() > 0; });
-        historyDrawn(toplevel);
-        const auto shown = HistorySteady::now() - start;
+        // A frame painted with rows mounted shows the first screen.
+        struct Watch {
+            HistoryScene* scene;
+            HistorySteady::time_point start;
+            std::optional<HistorySteady::duration> painted;
+        } watch{this, start, std::nullopt};
+        auto* clock = toplevel.get_frame_clock()->gobj();
+        const gulong handler = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](Watch* watch) {
+                                                            auto& page = *watch->scene->page;
+                                                            if (!watch->painted && !page.boundRows().empty() &&
+                                                                page.list().get_height() > 0)
+                                                                watch->painted = HistorySteady::now() - watch->start;
+                                                        }),
+                                                        &watch);
+        test::runMainLoopUntil([&] { return watch.painted.has_value(); });
+        g_signal_handler_disconnect(clock, handler);
+        opening.firstScreen = *watch.painted;
         test::runMainLoopUntil([&] { return !page->presentation().isBusy(); });
-        return shown;
+        historyDrawn(toplevel);
+        opening.ready = HistorySteady::now() - start;
+        return opening;
     }
 
     std::shared_ptr<BrowserWindowState> state;
@@ -91,13 +129,31 @@ HistoryScene* historyScene() {
     return made;
 }
 
-// Goal: the first screen of rows drawn within 150 ms of opening the page.
+// Goal: the first screen of rows drawn within 150 ms of opening the page. The process's first
+// opening (the page's widget kinds and styles met for the first time, unless the window made
+// them ready) is reported apart from the later ones, and so is the moment the whole history is
+// ready (its rows take input).
 void BM_HistoryPageWindowOpening(benchmark::State& state) {
     auto* shown = historyScene();
     if (!shown) return state.SkipWithError("no display");
-    double longest = 0;
-    for (auto _ : state) longest = std::max(longest, historyMilliseconds(shown->open()));
-    state.counters["longest_first_screen_ms"] = longest;
+    const bool first = !shown->page;
+    std::optional<HistoryScene::Opening> firstOpening;
+    double laterScreen = 0, laterReady = 0;
+    for (auto _ : state) {
+        const auto opening = shown->open();
+        if (first && !firstOpening) {
+            firstOpening = opening;
+            continue;
+        }
+        laterScreen = std::max(laterScreen, historyMilliseconds(opening.firstScreen));
+        laterReady = std::max(laterReady, historyMilliseconds(opening.ready));
+    }
+    if (firstOpening) {
+        state.counters["first_opening_ms"] = historyMilliseconds(firstOpening->firstScreen);
+        state.counters["first_opening_ready_ms"] = historyMilliseconds(firstOpening->ready);
+    }
+    state.counters["longest_later_opening_ms"] = laterScreen;
+    state.counters["longest_later_ready_ms"] = laterReady;
 }
 BENCHMARK(BM_HistoryPageWindowOpening)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -145,5 +201,41 @@ void BM_HistoryPageWindowKeystroke(benchmark::State& state) {
     state.counters["empty_while_searching"] = static_cast<double>(emptied);
 }
 BENCHMARK(BM_HistoryPageWindowKeystroke)->Unit(benchmark::kMillisecond)->Iterations(32);
+
+// Goals as for any keystroke: the first character typed as soon as the page's history is ready,
+// while its search texts may still be in the making.
+void BM_HistoryPageWindowKeystrokeAtOpening(benchmark::State& state) {
+    auto* shown = historyScene();
+    if (!shown) return state.SkipWithError("no display");
+    double longestKeystroke = 0, longestShown = 0;
+    std::vector<double> shownTimes;
+    std::size_t emptied = 0;
+    const char* firstCharacters[] = {"n", "r", "w", "e"};
+    std::size_t next = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        shown->open();
+        state.ResumeTiming();
+        auto& page = *shown->page;
+        const auto start = HistorySteady::now();
+        int position = 0;
+        gtk_editable_insert_text(GTK_EDITABLE(page.searchField().gobj()),
+                                 firstCharacters[next++ % std::size(firstCharacters)], 1, &position);
+        longestKeystroke = std::max(longestKeystroke, historyMilliseconds(HistorySteady::now() - start));
+        test::runMainLoopUntil([&] {
+            if (page.presentation().listItems->empty() && page.presentation().isBusy()) ++emptied;
+            return !page.presentation().isBusy();
+        });
+        historyDrawn(shown->toplevel);
+        shownTimes.push_back(historyMilliseconds(HistorySteady::now() - start));
+        longestShown = std::max(longestShown, shownTimes.back());
+    }
+    std::sort(shownTimes.begin(), shownTimes.end());
+    if (!shownTimes.empty()) state.counters["median_until_shown_ms"] = shownTimes[shownTimes.size() / 2];
+    state.counters["longest_keystroke_ms"] = longestKeystroke;
+    state.counters["longest_until_shown_ms"] = longestShown;
+    state.counters["empty_while_searching"] = static_cast<double>(emptied);
+}
+BENCHMARK(BM_HistoryPageWindowKeystrokeAtOpening)->Unit(benchmark::kMillisecond)->Iterations(8);
 
 }  // namespace
