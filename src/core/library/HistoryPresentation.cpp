@@ -193,8 +193,10 @@ struct HistoryPresentation::Build {
     bool forSearch = false;
     std::uint64_t sourceRevision = 0;
     std::uint64_t searchRevision = 0;
-    // A preparation: its result, the rows that may be taken over, the rows made.
+    // A preparation: its result, the visits it ordered (as the search worker reads them), the
+    // rows that may be taken over, the rows made.
     std::shared_ptr<HistoryPrepared> prepared;
+    std::shared_ptr<const HistorySearchSource> source;
     std::shared_ptr<const std::unordered_map<Uuid, RowPtr>> reuse;
     std::vector<RowPtr> rows;
     std::unordered_map<Uuid, RowPtr> byID;
@@ -237,7 +239,7 @@ void HistoryPresentation::continueBuild(std::uint64_t sourceRevision, std::uint6
     SliceBudget budget(services_.clock, sliceAllowance, rowSlice);
     const auto& plans = build.forSearch ? build.plan : build.prepared->sections;
     auto rowAt = [&](std::size_t i) { return build.forSearch ? rows_[build.matches[i]] : build.rows[i]; };
-    const std::size_t rowCount = build.forSearch ? 0 : build.prepared->visits.size();
+    const std::size_t rowCount = build.forSearch ? 0 : build.source->visits.size();
     if (!build.forSearch && build.rows.empty()) {
         build.rows.reserve(rowCount);
         build.byID.reserve(rowCount);
@@ -252,10 +254,10 @@ void HistoryPresentation::continueBuild(std::uint64_t sourceRevision, std::uint6
             continue;
         }
         if (build.nextRow >= rowCount) break;
-        const auto& prepared = *build.prepared;
-        const auto& visit = prepared.visits[build.nextRow];
+        const auto& source = *build.source;
+        const auto& visit = source.visits[build.nextRow];
         RowPtr row = reusedRow(build.reuse.get(), visit);
-        if (!row) row = std::make_shared<Row>(visit, prepared.days[build.nextRow]);
+        if (!row) row = std::make_shared<Row>(visit, source.days[build.nextRow]);
         build.byID[visit.id] = row;
         build.rows.push_back(std::move(row));
         ++build.nextRow;
@@ -290,18 +292,12 @@ void HistoryPresentation::continueBuild(std::uint64_t sourceRevision, std::uint6
     auto oldUnfiltered = std::make_tuple(std::move(unfilteredSections_), std::move(unfilteredListItems_),
                                          std::move(unfilteredOrdered_));
     setUnfiltered(std::move(finished->sections), std::move(finished->items), std::move(prepared.ordered));
-    auto source = std::make_shared<HistorySearchSource>();
-    source->visits = std::move(prepared.visits);
-    source->days = std::move(prepared.days);
-    source->dayTitles = std::move(prepared.dayTitles);
-    auto oldSource = std::exchange(searchSource_, std::move(source));
+    auto oldSource = std::exchange(searchSource_, finished->source);
     releaseLater(std::move(oldRows), std::move(oldRowsByID), std::move(oldUnfiltered), std::move(oldSource),
                  std::move(finished));
     isPreparing.setIfChanged(false);
     applyQuery();
     // Nothing searched yet: the worker makes the texts while the user looks at the page.
-    if (query_.empty() && preparationCancel_)
-        searchWorker_.prepare(searchSource_, sourceRevision_, preparationCancel_);
 }
 
 // ---- the model ----
@@ -599,6 +595,14 @@ void HistoryPresentation::update(std::shared_ptr<const PackedVisits> visits, con
                 auto build = std::make_unique<Build>();
                 build->sourceRevision = revision;
                 build->prepared = result;
+                auto source = std::make_shared<HistorySearchSource>();
+                source->visits = std::move(result->visits);
+                source->days = std::move(result->days);
+                source->dayTitles = result->dayTitles;
+                build->source = source;
+                // The worker makes the search texts while the rows are put in place, so a search
+                // typed once the page is ready finds them made.
+                (*self)->searchWorker_.prepare(std::move(source), revision, cancelled);
                 build->reuse = reuse;
                 build->showsAsItGoes = (*self)->query_.empty() && (*self)->listItems->empty();
                 (*self)->startBuild(std::move(build));

@@ -320,6 +320,29 @@ TEST_F(HistoryPresentationTest, SearchesLongHistoriesInTheBackground) {
     EXPECT_EQ(model->listItems.get(), whole);
 }
 
+TEST_F(HistoryPresentationTest, MakesTheSearchTextsWhileTheRowsGoIntoPlace) {
+    auto history = visits(4000, "alpha");
+    auto more = visits(30, "beta");
+    history.insert(history.end(), more.begin(), more.end());
+    setHistory(0, history);
+    auto model = makeModel();
+    // The preparation came back and the first rows are listed: the search worker has its texts
+    // to make already, before the last rows are in place.
+    ASSERT_TRUE(runUntilListed(*model));
+    EXPECT_TRUE(model->isPreparing.get());
+    EXPECT_EQ(background.pendingCount(), 1u);
+    background.runAll();
+    settle();
+    EXPECT_FALSE(model->isPreparing.get());
+    // A search right away answers from them.
+    model->setQuery("beta");
+    EXPECT_TRUE(model->isSearching.get());
+    settle();
+    EXPECT_FALSE(model->isSearching.get());
+    EXPECT_EQ(model->ordered->size(), 30u);
+    expectVisibleIsOrdered(*model);
+}
+
 TEST_F(HistoryPresentationTest, NeverShowsAStaleSearch) {
     auto history = visits(600, "alpha");
     for (const auto& more : {visits(100, "beta"), visits(50, "gamma")}) history.insert(history.end(), more.begin(), more.end());
