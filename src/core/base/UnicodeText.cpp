@@ -203,6 +203,8 @@ bool isAscii(std::string_view text) {
     return true;
 }
 
+bool foldsLikeAscii(std::string_view text) { return isAscii(text) || foldsAsAscii(text); }
+
 std::string lowercased(std::string_view text) {
     // One pass lowers ASCII text and notices any other byte.
     std::string out(text.size(), '\0');

@@ -36,6 +36,9 @@ std::string characterPrefix(std::string_view text, std::size_t count);
 // The text without its first `count` user-perceived characters.
 std::string dropCharacters(std::string_view text, std::size_t count);
 bool isAscii(std::string_view text);
+// Whether folding, lower-casing and composing the text only lower its ASCII letters: it is ASCII,
+// or valid UTF-8 whose other characters (dashes, quotes, most symbols) none of them change.
+bool foldsLikeAscii(std::string_view text);
 // True when the text holds a control character (C0, DEL, C1, and the other characters of the
 // Unicode "Cc" and "Cf" categories that hide or reorder text) or a bidirectional formatting
 // character (U+202A to U+202E, U+2066 to U+2069).

@@ -35,6 +35,35 @@ std::string hostOf(const std::string& address) {
 }  // namespace
 
 HistorySearchText HistorySearchText::make(const Visit& visit) {
+    // Most visits' titles and addresses fold like ASCII text: then lower-casing them is all the
+    // folding and composing there is, and the corpus is the two lowered texts, so the parts are
+    // written straight into the buffer without the Unicode passes and their copies.
+    if (visit.address.find('%') == std::string::npos && foldsLikeAscii(visit.title) &&
+        foldsLikeAscii(visit.address)) {
+        const std::string host = hostOf(visit.address);
+        HistorySearchText text;
+        auto& buffer = text.buffer_;
+        const std::size_t title = visit.title.size(), address = visit.address.size();
+        buffer.reserve(3 * (title + address) + 1 + host.size());
+        auto lowered = [&](std::string_view part) {
+            for (char c : part) buffer += c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+        };
+        buffer += visit.title;
+        text.ends_[0] = buffer.size();
+        buffer += visit.address;
+        text.ends_[1] = buffer.size();
+        lowered(visit.title);
+        text.ends_[2] = buffer.size();
+        lowered(visit.address);
+        text.ends_[3] = buffer.size();
+        buffer += host;
+        text.ends_[4] = buffer.size();
+        buffer.append(buffer, text.ends_[1], title);
+        buffer += ' ';
+        buffer.append(buffer, text.ends_[2], address);
+        text.ends_[5] = buffer.size();
+        return text;
+    }
     const std::string lowerTitle = lowercased(visit.title);
     const std::string lowerAddress = lowercased(visit.address);
     const std::string host = hostOf(visit.address);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/base/UnicodeText.h"
 #include "core/library/HistorySearch.h"
 #include "support/ManualBackgroundQueue.h"
 #include "HistoryFixtures.h"
@@ -37,6 +38,39 @@ public:
 };
 
 }  // namespace
+
+// Every visit's texts are what lower-casing, folding and composing its title and address give,
+// whether they fold like ASCII (and skip the Unicode work) or not.
+TEST(HistorySearch, TextsAreTheFoldedTitleAndAddress) {
+    struct Case {
+        const char* title;
+        const char* address;
+        const char* corpus;
+    };
+    const Case cases[] = {
+        {"Recipes For A New Day", "https://www.Cooking.example/Soup?Q=1", "recipes for a new day https://www.cooking.example/soup?q=1"},
+        {"news — page “4” ‘x’", "https://news.example/a", "news — page “4” ‘x’ https://news.example/a"},
+        {"Café Müller", "https://cafe.example/", "cafe muller https://cafe.example/"},
+        {"STRASSE Straße", "https://strasse.example/", "strasse strasse https://strasse.example/"},
+        {"ÉCOLE", "https://École.example/É", "ecole https://ecole.example/e"},
+        {"encoded", "https://docs.example/caf%C3%A9%20menu", "encoded https://docs.example/cafe menu"},
+        {"", "https://Only.Address.example/Path", " https://only.address.example/path"},
+        {"Ｆｕｌｌ width", "https://w.example/", "ｆｕｌｌ width https://w.example/"},
+        {"tab\tand\nlines", "HTTP://UPPER.EXAMPLE/", "tab\tand\nlines http://upper.example/"},
+    };
+    for (const auto& c : cases) {
+        Visit visit = visitAt(Date(), c.address, c.title);
+        const auto text = HistorySearchText::make(visit);
+        EXPECT_EQ(text.visitTitle(), visit.title) << c.title;
+        EXPECT_EQ(text.visitAddress(), visit.address) << c.title;
+        EXPECT_EQ(text.title(), lowercased(visit.title)) << c.title;
+        EXPECT_EQ(text.address(), lowercased(visit.address)) << c.title;
+        EXPECT_EQ(text.corpus(), LocalPageSearch::Text(LocalPageSearch::Document::corpusOf(visit.title, visit.address)).bytes)
+            << c.title;
+        EXPECT_EQ(text.corpus(), c.corpus) << c.title;
+    }
+    EXPECT_EQ(HistorySearchText::make(visitAt(Date(), "https://www.Mixed.example/x", "t")).host(), "mixed.example");
+}
 
 TEST(HistorySearch, MatchesHostsAddressesTitlesAndWords) {
     std::vector<Visit> visits = {
