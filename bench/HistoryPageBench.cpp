@@ -189,10 +189,13 @@ void BM_HistoryPageOpening(benchmark::State& state) {
     loadCalendarData(benchCalendar);
     double firstScreen = 0;
     Slices slices;
+    double creation = 0;
     for (auto _ : state) {
         auto start = Steady::now();
         HistoryPresentation model(profiles, selected,
                                   {main, background, clock, std::make_shared<NoWordEmbedding>(), [] { return benchCalendar; }});
+        // Its creation is a main-thread slice too: the page makes its model as it opens.
+        creation = std::max(creation, milliseconds(Steady::now() - start));
         // The first screen shows once the first sections are listed; the rest follows in slices.
         slices.add(settleSlices(main, background, [&] { return model.listItems->size() >= firstScreenItems; }));
         firstScreen = std::max(firstScreen, milliseconds(Steady::now() - start));
@@ -202,6 +205,7 @@ void BM_HistoryPageOpening(benchmark::State& state) {
     state.counters["longest_slice_ms"] = milliseconds(slices.longest);
     state.counters["longest_slice_cpu_ms"] = milliseconds(slices.longestProcessorTime);
     state.counters["first_screen_ms"] = firstScreen;
+    state.counters["creation_ms"] = creation;
 }
 BENCHMARK(BM_HistoryPageOpening)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -312,7 +312,7 @@ HistoryPresentation::HistoryPresentation(Published<std::vector<Profile>>& profil
     connections_.push_back(profiles_.changed().connect([this] { sourceChanged(); }));
     connections_.push_back(selectedProfileID_.changed().connect([this] { sourceChanged(); }));
     connections_.push_back(historyCalendarChanged().connect([this] { refreshForCalendarChange(); }));
-    sourceChanged();
+    sourceChanged(true);
     scheduleMidnight();
 }
 
@@ -345,7 +345,7 @@ const std::vector<Visit>& HistoryPresentation::selectedHistory() const {
     return none;
 }
 
-void HistoryPresentation::sourceChanged() {
+void HistoryPresentation::sourceChanged(bool atCreation) {
     Uuid selected = selectedProfileID_.get();
     const auto& history = selectedHistory();
     if (snapshotTask_) services_.mainQueue.cancel(*snapshotTask_);
@@ -370,6 +370,7 @@ void HistoryPresentation::sourceChanged() {
         ++sourceRevision_;
         releaseIfLong(rows_.size(), std::exchange(rowsByID_, nullptr), std::exchange(sourceVisits_, nullptr));
         clearLists();
+        if (atCreation && query_.empty()) showFirstScreen(history, selected);
     }
     if (snapshot_->differs) {
         reserveSnapshot(history.size());
@@ -377,6 +378,57 @@ void HistoryPresentation::sourceChanged() {
         isSearching.setIfChanged(false);
     }
     continueSnapshot();
+}
+
+void HistoryPresentation::showFirstScreen(const std::vector<Visit>& history, const Uuid& profileID) {
+    // The newest whole days: a pass finds the newest visit, and each pass that gathers a day
+    // finds the newest visit of the days before it.
+    HistoryCalendar calendar = services_.calendar();
+    auto& days = calendarDays(calendar);
+    std::vector<const Visit*> newest;
+    const Visit* latest = nullptr;
+    for (const auto& visit : history)
+        if (!latest || visit.date > latest->date) latest = &visit;
+    for (int day = 0; latest && day < firstScreenDays && newest.size() < firstScreenVisits; ++day) {
+        auto interval = days.dayInterval(latest->date);
+        if (!interval) break;
+        const std::size_t taken = newest.size();
+        latest = nullptr;
+        for (const auto& visit : history) {
+            if (visit.date < interval->start) {
+                if (!latest || visit.date > latest->date) latest = &visit;
+            } else if (visit.date < interval->end) {
+                newest.push_back(&visit);
+                if (newest.size() > firstScreenVisitLimit) break;
+            }
+        }
+        // A day too long for one slice waits for the preparation with the rest.
+        if (newest.size() > firstScreenVisitLimit) {
+            newest.resize(taken);
+            break;
+        }
+    }
+    if (newest.empty()) return;
+    std::vector<Visit> visits;
+    visits.reserve(newest.size());
+    for (const auto* visit : newest) visits.push_back(*visit);
+    CancellationToken running;
+    auto prepared = prepareHistory(std::move(visits), calendar, services_.clock.now(), running);
+    if (!prepared) return;
+    std::vector<RowPtr> rows;
+    rows.reserve(prepared->visits.size());
+    auto byID = std::make_shared<std::unordered_map<Uuid, RowPtr>>();
+    for (std::size_t i = 0; i < prepared->visits.size(); ++i) {
+        rows.push_back(std::make_shared<Row>(prepared->visits[i], prepared->days[i]));
+        (*byID)[rows.back()->visit.id] = rows.back();
+    }
+    std::vector<Section> firstSections;
+    std::vector<ListItem> items;
+    for (const auto& plan : prepared->sections)
+        materializeSection(plan, [&](std::size_t i) { return rows[i]; }, firstSections, items);
+    showLists(std::move(firstSections), std::move(items), std::move(prepared->ordered));
+    firstScreenRows_ = std::move(byID);
+    firstScreenProfile_ = profileID;
 }
 
 void HistoryPresentation::continueSnapshot() {
@@ -452,6 +504,8 @@ void HistoryPresentation::clearLists() { showLists({}, {}, {}); }
 
 void HistoryPresentation::showLists(std::vector<Section> newSections, std::vector<ListItem> items,
                                     std::vector<Uuid> newOrdered) {
+    firstScreenRows_.reset();
+    firstScreenProfile_.reset();
     auto change = listChange(listItems.get(), items);
     // Swapped in, so the lists shown until now come back here: the whole history's are kept.
     sections.modify([&](auto& shown) { std::swap(shown, newSections); });
@@ -529,6 +583,9 @@ void HistoryPresentation::update(std::shared_ptr<const PackedVisits> visits, con
     bool sameProfile = profileID == profileID_;
     std::shared_ptr<const std::unordered_map<Uuid, RowPtr>> reuse;
     if (reuseRows && sameProfile) reuse = rowsByID_;
+    // The first screen listed at creation stays, and its rows go on in the whole history.
+    const bool keepsFirstScreen = firstScreenRows_ && firstScreenProfile_ == profileID;
+    if (keepsFirstScreen && !reuse) reuse = firstScreenRows_;
     cancelTasks();
     ++searchRevision_;
     ++sourceRevision_;
@@ -537,7 +594,7 @@ void HistoryPresentation::update(std::shared_ptr<const PackedVisits> visits, con
     releaseIfLong(sourceVisits_ ? sourceVisits_->size() : 0, std::exchange(sourceVisits_, visits));
     if (!sameProfile) {
         releaseIfLong(shownLength, std::exchange(rowsByID_, nullptr));
-        clearLists();
+        if (!keepsFirstScreen) clearLists();
     }
     profileID_ = profileID;
     HistoryCalendar calendar = services_.calendar();
@@ -604,7 +661,14 @@ void HistoryPresentation::update(std::shared_ptr<const PackedVisits> visits, con
                 // typed once the page is ready finds them made.
                 (*self)->searchWorker_.prepare(std::move(source), revision, cancelled);
                 build->reuse = reuse;
-                build->showsAsItGoes = (*self)->query_.empty() && (*self)->listItems->empty();
+                auto& model = **self;
+                // Sections follow as they are made after those already listed, the first screen's
+                // (whose rows the build takes over, so its items stay as they are).
+                build->showsAsItGoes = model.query_.empty() && (model.listItems->empty() || model.firstScreenRows_);
+                if (build->showsAsItGoes) {
+                    build->publishedSections = model.sections->size();
+                    build->publishedItems = model.listItems->size();
+                }
                 (*self)->startBuild(std::move(build));
             });
         });

@@ -64,6 +64,11 @@ public:
     static constexpr std::chrono::milliseconds sliceAllowance{4};
     // What a first screen lists at most: a long history shows that much as soon as it is made.
     static constexpr std::size_t firstScreenItems = 200;
+    // A page opening on a long history lists its newest days at once, before the preparation is
+    // back: whole days, up to this many visits and days, until a screen's worth of visits.
+    static constexpr std::size_t firstScreenVisitLimit = 4096;
+    static constexpr int firstScreenDays = 4;
+    static constexpr std::size_t firstScreenVisits = 128;
 
     // One visit on the page, reused while its visit stays the same. Its address, host, title
     // and search document are made when first read.
@@ -190,7 +195,8 @@ public:
 private:
     struct Build;
 
-    void sourceChanged();
+    void sourceChanged(bool atCreation = false);
+    void showFirstScreen(const std::vector<Visit>& history, const Uuid& profileID);
     const std::vector<Visit>& selectedHistory() const;
     void continueSnapshot();
     void reserveSnapshot(std::size_t visits);
@@ -255,6 +261,10 @@ private:
     std::optional<HistorySnapshot> snapshot_;
     std::optional<MainQueue::TaskID> snapshotTask_;
     std::optional<MainQueue::TaskID> midnightTask_;
+    // The rows of the first screen listed at creation, while it is what is listed, for the
+    // preparation of that profile's history to take over.
+    std::shared_ptr<const std::unordered_map<Uuid, RowPtr>> firstScreenRows_;
+    std::optional<Uuid> firstScreenProfile_;
     std::unique_ptr<LocalPageSearch::Query> lastQuery_;
     std::shared_ptr<const WordEmbedding> embedding_;
     bool embeddingLoaded_ = false;

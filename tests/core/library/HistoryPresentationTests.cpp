@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <set>
 
 #include "core/library/HistoryPresentation.h"
@@ -123,7 +124,8 @@ TEST_F(HistoryPresentationTest, PreparesLongHistoriesInTheBackgroundInSlices) {
     setHistory(0, visits(3000));
     auto model = makeModel();
     EXPECT_TRUE(model->isPreparing.get());
-    EXPECT_TRUE(model->listItems->empty());
+    // Only its newest day is listed at once.
+    EXPECT_EQ(model->sections->size(), 1u);
     // The rows go into place over several turns of the main thread.
     EXPECT_GE(settle(), 3u);
     EXPECT_FALSE(model->isPreparing.get());
@@ -148,7 +150,8 @@ TEST_F(HistoryPresentationTest, PreparesLongHistoriesInTheBackgroundInSlices) {
 TEST_F(HistoryPresentationTest, ALongHistoryShowsItsFirstScreenBeforeTheRest) {
     setHistory(0, visits(5000));
     auto model = makeModel();
-    std::vector<std::string> mirror;
+    // What a list view shows: the items listed at creation, then each announced change.
+    std::vector<std::string> mirror = ids(model->listItems.get());
     model->listItemsChanged.connect([&](HistoryPresentation::ListChange change) {
         auto now = ids(model->listItems.get());
         mirror.erase(mirror.begin() + static_cast<std::ptrdiff_t>(change.position),
@@ -173,6 +176,58 @@ TEST_F(HistoryPresentationTest, ALongHistoryShowsItsFirstScreenBeforeTheRest) {
     EXPECT_TRUE(std::equal(first.begin(), first.end(), whole.begin()));
     // The announced ranges add up to the list as it stands.
     EXPECT_EQ(mirror, whole);
+}
+
+TEST_F(HistoryPresentationTest, ALongHistoryListsItsNewestDaysAtCreation) {
+    // 3000 minutes back from 9:00 in New York on 11 March: 541 of them today.
+    setHistory(0, visits(3000));
+    auto model = makeModel();
+    EXPECT_TRUE(model->isPreparing.get());
+    ASSERT_EQ(model->sections->size(), 1u);
+    EXPECT_EQ(model->sections->front().title, "today — monday, march 11");
+    EXPECT_EQ(model->ordered->size(), 541u);
+    EXPECT_EQ(model->ordered->front(), profiles->at(0).history.front().id);
+    expectVisibleIsOrdered(*model);
+    const auto first = model->listItems.get();
+    settle();
+    EXPECT_FALSE(model->isPreparing.get());
+    EXPECT_EQ(model->ordered->size(), 3000u);
+    // The whole history goes on from the first screen, with its very rows.
+    ASSERT_GT(model->listItems->size(), first.size());
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), model->listItems->begin()));
+    EXPECT_EQ(changes.back(), (HistoryPresentation::ListChange{first.size(), 0, model->listItems->size() - first.size()}));
+
+    struct Case {
+        const char* what;
+        double spacing;
+        std::size_t count;
+        std::size_t days;
+    };
+    const Case cases[] = {
+        // Up to four days until a screen's worth of visits.
+        {"a visit every six hours", 6 * 3600, 600, 4},
+        {"a visit every two hours", 2 * 3600, 600, 4},
+        {"sixty visits a day", 24 * 60, 2000, 3},
+        // A day too long for one slice waits for the preparation.
+        {"a visit every two seconds", 2, 6000, 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<Visit> history;
+        for (std::size_t i = 0; i < c.count; ++i)
+            history.push_back(visitAt(utc(2024, 3, 11, 13).addingSeconds(-c.spacing * static_cast<double>(i)),
+                                      "https://spaced.test/" + std::to_string(i), "spaced " + std::to_string(i)));
+        std::shuffle(history.begin(), history.end(), std::mt19937(5));
+        setHistory(0, history);
+        auto spaced = makeModel();
+        EXPECT_EQ(spaced->sections->size(), c.days) << c.what;
+        expectVisibleIsOrdered(*spaced);
+        const auto shown = ids(spaced->listItems.get());
+        settle();
+        const auto whole = ids(spaced->listItems.get());
+        EXPECT_EQ(spaced->ordered->size(), c.count) << c.what;
+        ASSERT_GE(whole.size(), shown.size()) << c.what;
+        EXPECT_TRUE(std::equal(shown.begin(), shown.end(), whole.begin())) << c.what;
+    }
 }
 
 TEST_F(HistoryPresentationTest, TypingWhileALongHistoryAppearsShowsOnlyTheSearch) {
@@ -326,9 +381,13 @@ TEST_F(HistoryPresentationTest, MakesTheSearchTextsWhileTheRowsGoIntoPlace) {
     history.insert(history.end(), more.begin(), more.end());
     setHistory(0, history);
     auto model = makeModel();
-    // The preparation came back and the first rows are listed: the search worker has its texts
-    // to make already, before the last rows are in place.
-    ASSERT_TRUE(runUntilListed(*model));
+    // The history's copy, a slice at a time, then its preparation on the worker.
+    while (mainQueue.runOne()) {
+    }
+    ASSERT_GT(background.runAll(), 0u);
+    // The preparation comes back and its first rows go into place: the search worker has its
+    // texts to make already, before the last rows are in place.
+    ASSERT_TRUE(mainQueue.runOne());
     EXPECT_TRUE(model->isPreparing.get());
     EXPECT_EQ(background.pendingCount(), 1u);
     background.runAll();
