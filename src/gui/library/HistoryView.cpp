@@ -7,6 +7,7 @@
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/popovermenu.h>
+#include <gtkmm/tooltip.h>
 
 #include "core/library/HistoryListLayout.h"
 #include "core/library/window/HistoryPageController.h"
@@ -91,6 +92,16 @@ public:
         host_.set_xalign(1);
         host_.set_ellipsize(Pango::EllipsizeMode::END);
         host_.set_single_line_mode(true);
+        // The whole host, asked for when the tooltip shows: giving a shown label a tooltip text
+        // asks the display where the pointer is, for every row each time it is bound.
+        host_.set_has_tooltip(true);
+        host_.signal_query_tooltip().connect(
+            [this](int, int, bool, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
+                if (host_.get_text().empty()) return false;
+                tooltip->set_text(host_.get_text());
+                return true;
+            },
+            false);
         // As wide as the host, up to its column's width, at the trailing end.
         hostColumn_.set_hexpand(false);
         content_.append(hostColumn_);
@@ -153,7 +164,6 @@ public:
             count_.set_visible(item.summary.count() >= 2);
             count_.set_text("×" + std::to_string(item.summary.count()));
             host_.set_text(row.host());
-            host_.set_tooltip_text(row.host());
             if (icon_) icon_->setAddress(row.url());
             setAccessibleLabel(content_, HistoryPageController::rowLabel(item.summary));
             setAccessibleLabel(check_, "select " + row.title());

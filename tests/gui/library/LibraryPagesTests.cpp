@@ -351,6 +351,34 @@ TEST_F(LibraryPagesTest, AnExportIntoAFolderNoOneMayWriteSetsTheWindowsError) {
     EXPECT_NE(state().error.get()->find("/proc"), std::string::npos) << *state().error.get();
 }
 
+// The labels under `widget` whose tooltips are asked for when they show.
+void collectTooltipLabels(Gtk::Widget& widget, std::vector<Gtk::Label*>& found) {
+    if (auto* label = dynamic_cast<Gtk::Label*>(&widget); label && label->get_has_tooltip()) found.push_back(label);
+    for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling())
+        collectTooltipLabels(*child, found);
+}
+
+TEST_F(LibraryPagesTest, AHistoryRowShowsItsWholeHostInATooltip) {
+    Date now = Date::fromSystemTime(std::chrono::system_clock::now());
+    std::vector<Visit> visits{*makeVisit("one", server.url("/one"), now.addingSeconds(-60))};
+    state().updateProfile(profileID, [&](Profile& p) { p.history = visits; });
+    auto* page = openLibraryPage<HistoryView>(BrowserPage::history);
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(runMainLoopUntil([&] { return page->visitRow(visits[0].id) != nullptr; }));
+    std::vector<Gtk::Label*> labels;
+    collectTooltipLabels(*page->visitRow(visits[0].id), labels);
+    ASSERT_EQ(labels.size(), 1u);
+    auto* host = labels.front();
+    EXPECT_EQ(host->get_text(), "127.0.0.1");
+    // Made when it shows, not each time the row is bound.
+    EXPECT_TRUE(host->get_tooltip_text().empty());
+    GObject* tooltip = G_OBJECT(g_object_new(GTK_TYPE_TOOLTIP, nullptr));
+    gboolean shows = FALSE;
+    g_signal_emit_by_name(host->gobj(), "query-tooltip", 1, 1, FALSE, tooltip, &shows);
+    EXPECT_TRUE(shows);
+    g_object_unref(tooltip);
+}
+
 TEST_F(LibraryPagesTest, TheHistoryPageSelectsAndDeletesVisits) {
     Date now = Date::fromSystemTime(std::chrono::system_clock::now());
     std::vector<Visit> visits;
