@@ -14,6 +14,7 @@
 
 #include "core/windows/BrowserWindowState.h"
 #include "gui/library/HistoryView.h"
+#include "gui/library/LibraryPageViews.h"
 #include "platform/ThreadBackgroundQueue.h"
 #include "support/MainLoop.h"
 #include "support/WebApplication.h"
@@ -71,8 +72,13 @@ struct HistoryScene : test::WebApplication<ThreadBackgroundQueue> {
         app.updateProfile(profileID, [](Profile& p) { p.history = manyHistoryVisits(); });
         state = app.openWindow(profileID, std::nullopt, false);
         toplevel.set_default_size(1000, 800);
+        // As a browser window does: what the library pages need is made ready at idle after
+        // its first frame, which the window has had time to reach.
+        prepareLibraryPagesAfterFirstFrame(toplevel);
         toplevel.present();
         historyFramePainted(toplevel);
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
     }
     ~HistoryScene() {
         toplevel.unset_child();

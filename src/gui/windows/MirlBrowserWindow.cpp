@@ -11,6 +11,7 @@
 #include "core/windows/BrowserWindowState.h"
 #include "core/windows/WindowCoordinator.h"
 #include "gui/library/BookmarkEditor.h"
+#include "gui/library/LibraryPageViews.h"
 #include "gui/omnibar/OmnibarOverlay.h"
 #include "gui/onboarding/OnboardingView.h"
 #include "gui/page/PageArea.h"
@@ -42,6 +43,7 @@ MirlBrowserWindow::MirlBrowserWindow(BrowserWindowState& state) : state_(state) 
     set_title("mirl");
     // The owner decides when the window object goes; closing only hides it.
     set_hide_on_close(true);
+    prepareLibraryPagesAfterFirstFrame(*this);
     int width = defaultWidth, height = defaultHeight;
     if (state.savedFrame) {
         auto frame = frameRectFromText(*state.savedFrame);
