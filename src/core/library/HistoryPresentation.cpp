@@ -529,7 +529,8 @@ void HistoryPresentation::publishMadeSections(Build& build) {
         build.showsAsItGoes = false;
         return;
     }
-    if (build.publishedSections == build.sections.size()) return;
+    // Nothing new yet: the sections listed at creation may be ahead of those made so far.
+    if (build.sections.size() <= build.publishedSections) return;
     // The rest shows with the whole list, which saves copying every item twice.
     if (build.publishedItems >= firstScreenItems) {
         build.showsAsItGoes = false;

@@ -201,21 +201,26 @@ TEST_F(HistoryPresentationTest, ALongHistoryListsItsNewestDaysAtCreation) {
         const char* what;
         double spacing;
         std::size_t count;
+        std::size_t addresses;
         std::size_t days;
     };
     const Case cases[] = {
         // Up to four days until a screen's worth of visits.
-        {"a visit every six hours", 6 * 3600, 600, 4},
-        {"a visit every two hours", 2 * 3600, 600, 4},
-        {"sixty visits a day", 24 * 60, 2000, 3},
+        {"a visit every six hours", 6 * 3600, 600, 600, 4},
+        {"a visit every two hours", 2 * 3600, 600, 600, 4},
+        {"sixty visits a day", 24 * 60, 2000, 2000, 3},
+        // A day of more visits than the first slice of rows, to a few addresses: a short list
+        // that the rest follows only once the preparation's first day is made.
+        {"a visit every twenty seconds to ten addresses", 20, 3000, 10, 1},
         // A day too long for one slice waits for the preparation.
-        {"a visit every two seconds", 2, 6000, 0},
+        {"a visit every two seconds", 2, 6000, 6000, 0},
     };
     for (const auto& c : cases) {
         std::vector<Visit> history;
         for (std::size_t i = 0; i < c.count; ++i)
             history.push_back(visitAt(utc(2024, 3, 11, 13).addingSeconds(-c.spacing * static_cast<double>(i)),
-                                      "https://spaced.test/" + std::to_string(i), "spaced " + std::to_string(i)));
+                                      "https://spaced.test/" + std::to_string(i % c.addresses),
+                                      "spaced " + std::to_string(i % c.addresses)));
         std::shuffle(history.begin(), history.end(), std::mt19937(5));
         setHistory(0, history);
         auto spaced = makeModel();
