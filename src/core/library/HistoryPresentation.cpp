@@ -297,7 +297,6 @@ void HistoryPresentation::continueBuild(std::uint64_t sourceRevision, std::uint6
                  std::move(finished));
     isPreparing.setIfChanged(false);
     applyQuery();
-    // Nothing searched yet: the worker makes the texts while the user looks at the page.
 }
 
 // ---- the model ----
