@@ -537,12 +537,19 @@ TEST_F(LibraryPagesTest, AHundredThousandVisitsOpenAndSearch) {
             return done();
         });
     };
+    // The newest days show at once, before the workers have done anything, their rows taking no
+    // input until the whole history is ready.
+    ASSERT_TRUE(runMainLoopUntil([&] { return page->visitRow(profile().history.front().id) != nullptr; }));
+    EXPECT_TRUE(page->presentation().isPreparing.get());
+    EXPECT_FALSE(page->visitRow(profile().history.front().id)->is_sensitive());
     // The newest visits show, and the page settles with every visit listed.
     ASSERT_TRUE(settled([&] { return page->visitRow(profile().history.front().id) != nullptr; }))
         << page->presentation().listItems->size() << " listed, preparing "
         << page->presentation().isPreparing.get() << ", " << page->boundRows().size() << " rows bound";
     ASSERT_TRUE(settled([&] { return !page->presentation().isBusy(); }));
     EXPECT_EQ(page->presentation().ordered->size(), 100'000u);
+    ASSERT_TRUE(runMainLoopUntil([&] { return page->visitRow(profile().history.front().id) != nullptr; }));
+    EXPECT_TRUE(page->visitRow(profile().history.front().id)->is_sensitive());
 
     page->searchField().set_text("needle");
     ASSERT_TRUE(settled([&] { return !page->presentation().isBusy() && page->visitRow(needle); }));
