@@ -1,7 +1,7 @@
 // An extension's API call from a page's world: read or refused with an ExtensionCallError, and a
 // read call names an API the browser knows with an argument list, whose arguments its storage
-// areas, tab queries, injections, content-script registrations and permission sets take or
-// refuse with their own errors; the
+// areas, tab queries, injections (and the frames they reach), content-script registrations and
+// permission sets take or refuse with their own errors; the
 // resource paths a page asks for never leave the extension's folder.
 #include "FuzzSupport.h"
 #include "core/extensions/ContentScriptRegistrations.h"
@@ -72,6 +72,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             auto injection = extensionInjection(
                 call.api, call.args[0], [](const std::string&) { return std::optional<std::string>("1"); });
             fuzz::require(injection.functionBody.has_value() != !injection.scripts.empty());
+            // Only frames of the tab that the grants reach are ever chosen.
+            const std::vector<InjectionFrame> frames = {
+                {0, "https://example.com/", "https://example.com", "TOP", 1},
+                {2, "http://insecure.example/", "http://insecure.example", "HTTP", 2},
+                {3, "about:blank", "https://example.com", "BLANK", 3}};
+            for (const auto& frame : injectionFrames(record, injection, frames)) {
+                fuzz::require(mayScriptInFrame(record, frame));
+                fuzz::require(frame.frameID != 2);
+            }
         } else if (call.api == "windows.update") {
             auto update = extensionWindowUpdate(call.args[1]);
             fuzz::require(!update.width || *update.width >= 1);

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "core/extensions/WebRequestMessages.h"
 #include "platform/GLibHandle.h"
@@ -68,8 +69,6 @@ public:
         return GObjectRef<WebKitFrame>::adopt(WEBKIT_FRAME(g_weak_ref_get(&frame_)));
     }
     guint64 pageID() const { return pageID_; }
-    // The id of the document the frame shows now, which extensions name it by.
-    std::string documentID;
 
 private:
     GWeakRef frame_;
@@ -96,25 +95,39 @@ KnownFrame& remember(WebKitFrame* frame, guint64 pageID) {
     if (found != frames.end() && found->second->frame().get() == frame) return *found->second;
     // Frames that are gone are forgotten now and then, so the table stays small.
     if (frames.size() >= 256) std::erase_if(frames, [](auto& entry) { return !entry.second->frame(); });
-    auto& known =
-        frames.insert_or_assign(webkit_frame_get_id(frame), std::make_unique<KnownFrame>(frame, pageID))
-            .first->second;
-    known->documentID = newDocumentID();
-    return *known;
+    return *frames.insert_or_assign(webkit_frame_get_id(frame), std::make_unique<KnownFrame>(frame, pageID))
+                .first->second;
 }
 
-// The page's world hears of each new document first: it starts the document's id, which the
-// extension worlds of that document then carry.
-void beginDocument(WebKitFrame* frame, guint64 pageID) {
-    remember(frame, pageID).documentID = newDocumentID();
+// The id of the document a frame shows now, which extensions name it by. It is kept on the
+// document's window in the browser's world, which each new document gets afresh and which no
+// page or extension reaches, so every world of the document tells the same id whenever it
+// starts.
+std::string documentIDOf(WebKitFrame* frame) {
+    auto context =
+        GObjectRef<JSCContext>::adopt(webkit_frame_get_js_context_for_script_world(frame, browserWorld));
+    constexpr const char* name = "__mirlDocumentID";
+    auto global = GObjectRef<JSCValue>::adopt(jsc_context_get_global_object(context.get()));
+    auto held = GObjectRef<JSCValue>::adopt(jsc_value_object_get_property(global.get(), name));
+    jsc_context_clear_exception(context.get());
+    if (held && jsc_value_is_string(held.get())) {
+        GCharHandle text(jsc_value_to_string(held.get()));
+        if (text) return text.get();
+    }
+    std::string id = newDocumentID();
+    auto value = GObjectRef<JSCValue>::adopt(jsc_value_new_string(context.get(), id.c_str()));
+    jsc_value_object_define_property_data(global.get(), name, JSC_VALUE_PROPERTY_ENUMERABLE, value.get());
+    jsc_context_clear_exception(context.get());
+    return id;
 }
 
 // The frame of a page showing the document of that id.
 GObjectRef<WebKitFrame> documentFrame(WebKitWebPage* page, const std::string& documentID) {
     if (documentID.empty()) return {};
-    for (auto& [id, known] : knownFrames())
-        if (known->documentID == documentID && known->pageID() == webkit_web_page_get_id(page))
-            return known->frame();
+    for (auto& [id, known] : knownFrames()) {
+        if (known->pageID() != webkit_web_page_get_id(page)) continue;
+        if (auto frame = known->frame(); frame && documentIDOf(frame.get()) == documentID) return frame;
+    }
     return {};
 }
 
@@ -277,7 +290,7 @@ JSCValue* newCallFunction(JSCContext* context, ExtensionCaller* caller) {
 // their runtime, which the browser injects there, builds on it.
 void installUserScriptCall(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
                            const std::string& key) {
-    KnownFrame& known = remember(frame, webkit_web_page_get_id(page));
+    remember(frame, webkit_web_page_get_id(page));
     auto context = GObjectRef<JSCContext>::adopt(webkit_frame_get_js_context_for_script_world(frame, world));
     auto* caller = new ExtensionCaller{webkit_web_page_get_id(page),
                                        webkit_frame_get_id(frame),
@@ -285,7 +298,7 @@ void installUserScriptCall(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
                                        world,
                                        key,
                                        true,
-                                       known.documentID};
+                                       documentIDOf(frame)};
     auto call = GObjectRef<JSCValue>::adopt(newCallFunction(context.get(), caller));
     auto global = GObjectRef<JSCValue>::adopt(jsc_context_get_global_object(context.get()));
     jsc_value_object_define_property_data(global.get(), "__mirlUserScriptCall",
@@ -296,7 +309,7 @@ void installUserScriptCall(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
 void installExtensionAPI(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
                          const std::string& key, bool contentScript) {
     if (extensionAPIScript.empty()) return;
-    KnownFrame& known = remember(frame, webkit_web_page_get_id(page));
+    remember(frame, webkit_web_page_get_id(page));
     auto context = GObjectRef<JSCContext>::adopt(webkit_frame_get_js_context_for_script_world(frame, world));
     auto api = GObjectRef<JSCValue>::adopt(jsc_context_evaluate(
         context.get(), extensionAPIScript.c_str(), static_cast<gssize>(extensionAPIScript.size())));
@@ -310,7 +323,7 @@ void installExtensionAPI(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFr
                                        world,
                                        key,
                                        contentScript,
-                                       known.documentID};
+                                       documentIDOf(frame)};
     auto call = GObjectRef<JSCValue>::adopt(newCallFunction(context.get(), caller));
     auto global = GObjectRef<JSCValue>::adopt(jsc_context_get_global_object(context.get()));
     auto data = extensionDataByKey.find(key);
@@ -409,7 +422,7 @@ char* storedNotificationPermission(CallingFrame* calling) {
 // A new document's window in the page's world: its window and dialog functions note their frame
 // before and after each call, and its notification permission reads the stored choice.
 void pageWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
-    beginDocument(frame, webkit_web_page_get_id(page));
+    remember(frame, webkit_web_page_get_id(page));
     // An extension's own documents run its API in their page world, before their scripts.
     if (auto key = extensionKeyOf(frame); !key.empty()) installExtensionAPI(world, page, frame, key, false);
     if (frameCallsScript.empty()) return;
@@ -593,22 +606,78 @@ void deliverToFrame(WebKitWebPage* page, WebKitUserMessage* message) {
     jsc_context_clear_exception(context.get());
 }
 
-// An injection waiting for its result, which may be a promise.
+// The frames of a page that the extension has seen and that are still there, its main frame first.
+std::vector<std::pair<GObjectRef<WebKitFrame>, KnownFrame*>> framesOf(WebKitWebPage* page) {
+    std::vector<std::pair<GObjectRef<WebKitFrame>, KnownFrame*>> frames;
+    guint64 pageID = webkit_web_page_get_id(page);
+    // The engine names no other way to a page's main frame in the web process.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    WebKitFrame* main = webkit_web_page_get_main_frame(page);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    if (main) frames.emplace_back(GObjectRef<WebKitFrame>::retain(main), &remember(main, pageID));
+    std::vector<std::pair<GObjectRef<WebKitFrame>, KnownFrame*>> others;
+    for (auto& [id, known] : knownFrames()) {
+        if (known->pageID() != pageID) continue;
+        auto frame = known->frame();
+        if (frame && frame.get() != main) others.emplace_back(std::move(frame), known.get());
+    }
+    // Frames made earlier have smaller ids: the order the page made them in.
+    std::sort(others.begin(), others.end(), [](const auto& a, const auto& b) {
+        return webkit_frame_get_id(a.first.get()) < webkit_frame_get_id(b.first.get());
+    });
+    for (auto& other : others) frames.push_back(std::move(other));
+    return frames;
+}
+
+void listFrames(WebKitWebPage* page, WebKitUserMessage* message) {
+    GVariantBuilder list;
+    g_variant_builder_init(&list, G_VARIANT_TYPE("a(tbsss)"));
+    for (auto& [frame, known] : framesOf(page)) {
+        auto context = GObjectRef<JSCContext>::adopt(
+            webkit_frame_get_js_context_for_script_world(frame.get(), browserWorld));
+        const char* address = webkit_frame_get_uri(frame.get());
+        g_variant_builder_add(&list, "(tbsss)", static_cast<guint64>(webkit_frame_get_id(frame.get())),
+                              webkit_frame_is_main_frame(frame.get()), address ? address : "",
+                              originOf(context.get()).c_str(), documentIDOf(frame.get()).c_str());
+    }
+    webkit_user_message_send_reply(message,
+                                   webkit_user_message_new(pageFrames, g_variant_new("(a(tbsss))", &list)));
+}
+
+// An injection on its way: it waits for its document to be far enough, then for its result, which
+// may be a promise. Whatever holds it last answers it, as a document that went where it hadn't yet.
 struct PendingRun {
     GObjectRef<WebKitUserMessage> message;
+    guint64 pageID = 0;
     guint64 frameID = 0;
     bool mainFrame = false;
+    std::string documentID;
+    WebKitScriptWorld* world = nullptr;
+    bool function = false;
+    std::string code;
     bool answered = false;
-};
 
-void answerRun(PendingRun* pending, bool found, bool succeeded, const std::string& text) {
-    if (pending->answered) return;
-    pending->answered = true;
-    webkit_user_message_send_reply(
-        pending->message.get(),
-        webkit_user_message_new(runInDocument,
-                                g_variant_new(runInDocumentReplyType, found, succeeded, text.c_str(),
-                                              pending->frameID, pending->mainFrame)));
+    void answer(bool found, bool succeeded, const std::string& text) {
+        if (answered) return;
+        answered = true;
+        webkit_user_message_send_reply(
+            message.get(),
+            webkit_user_message_new(runInFrame, g_variant_new(runInFrameReplyType, found, succeeded,
+                                                              text.c_str(), frameID, mainFrame)));
+    }
+    ~PendingRun() { answer(false, false, ""); }
+};
+using HeldRun = std::shared_ptr<PendingRun>;
+
+void releaseRun(gpointer data) { delete static_cast<HeldRun*>(data); }
+
+// The frame of the run while it still shows the run's document.
+GObjectRef<WebKitFrame> frameOfRun(const PendingRun& run) {
+    auto known = knownFrames().find(run.frameID);
+    if (known == knownFrames().end() || known->second->pageID() != run.pageID) return {};
+    auto frame = known->second->frame();
+    if (!frame || documentIDOf(frame.get()) != run.documentID) return {};
+    return frame;
 }
 
 std::string exceptionText(JSCContext* context) {
@@ -620,10 +689,11 @@ std::string exceptionText(JSCContext* context) {
     return text;
 }
 
-void runSettled(gboolean succeeded, JSCValue* value, PendingRun* pending) {
+void runSettled(gboolean succeeded, JSCValue* value, HeldRun* held) {
+    PendingRun& run = **held;
     if (!succeeded) {
         GCharHandle text(value && jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr);
-        return answerRun(pending, true, false, text ? text.get() : "The script failed.");
+        return run.answer(true, false, text ? text.get() : "The script failed.");
     }
     // The engine's own JSON writer: the page may have replaced the world's.
     GCharHandle json(value && !jsc_value_is_undefined(value) && !jsc_value_is_function(value)
@@ -631,49 +701,27 @@ void runSettled(gboolean succeeded, JSCValue* value, PendingRun* pending) {
                          : nullptr);
     if (value) jsc_context_clear_exception(jsc_value_get_context(value));
     std::string text = json ? json.get() : "null";
-    answerRun(pending, true, true, text.size() > maximumMessageBytes ? "null" : text);
+    run.answer(true, true, text.size() > maximumMessageBytes ? "null" : text);
 }
 
-void runInDocumentFrame(WebKitWebPage* page, WebKitUserMessage* message) {
-    auto* pending = new PendingRun{GObjectRef<WebKitUserMessage>::retain(message)};
-    auto finish = [&](bool found, bool succeeded, const std::string& text) {
-        answerRun(pending, found, succeeded, text);
-        delete pending;
-    };
-    GVariant* parameters = webkit_user_message_get_parameters(message);
-    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(runInDocumentType)))
-        return finish(false, false, "");
-    const char* documentID = nullptr;
-    const char* worldName = nullptr;
-    gboolean function = FALSE;
-    const char* code = nullptr;
-    g_variant_get(parameters, "(&s&sb&s)", &documentID, &worldName, &function, &code);
-    WebKitScriptWorld* world = webkit_script_world_get_default();
-    if (*worldName) {
-        auto named = extensionWorldsByName.find(worldName);
-        // Only an extension's content-script world is reached this way.
-        if (named == extensionWorldsByName.end() || named->first.starts_with(userScriptWorldPrefix))
-            return finish(false, false, "");
-        world = named->second;
-    }
-    auto frame = documentFrame(page, documentID);
-    if (!frame) return finish(false, false, "");
-    pending->frameID = webkit_frame_get_id(frame.get());
-    pending->mainFrame = webkit_frame_is_main_frame(frame.get()) != FALSE;
+void runNow(HeldRun* held) {
+    PendingRun& run = **held;
+    auto frame = frameOfRun(run);
+    if (!frame) return run.answer(false, false, "");
     auto context =
-        GObjectRef<JSCContext>::adopt(webkit_frame_get_js_context_for_script_world(frame.get(), world));
+        GObjectRef<JSCContext>::adopt(webkit_frame_get_js_context_for_script_world(frame.get(), run.world));
     GObjectRef<JSCValue> value;
-    if (function) {
-        std::string wrapped = "(function () {\n" + std::string(code) + "\n})";
+    if (run.function) {
+        std::string wrapped = "(function () {\n" + run.code + "\n})";
         auto body = GObjectRef<JSCValue>::adopt(jsc_context_evaluate(context.get(), wrapped.c_str(), -1));
         if (!body || !jsc_value_is_function(body.get()))
-            return finish(true, false, exceptionText(context.get()));
+            return run.answer(true, false, exceptionText(context.get()));
         value = GObjectRef<JSCValue>::adopt(jsc_value_function_call(body.get(), G_TYPE_NONE));
     } else {
-        value = GObjectRef<JSCValue>::adopt(jsc_context_evaluate(context.get(), code, -1));
+        value = GObjectRef<JSCValue>::adopt(jsc_context_evaluate(context.get(), run.code.c_str(), -1));
     }
     if (jsc_context_get_exception(context.get()) || !value)
-        return finish(true, false, exceptionText(context.get()));
+        return run.answer(true, false, exceptionText(context.get()));
     static const char* settle =
         "(function (value, done) {"
         "  Promise.resolve(value).then((result) => done(true, result),"
@@ -681,19 +729,71 @@ void runInDocumentFrame(WebKitWebPage* page, WebKitUserMessage* message) {
         "})";
     auto waiting = GObjectRef<JSCValue>::adopt(jsc_context_evaluate(context.get(), settle, -1));
     if (!waiting || !jsc_value_is_function(waiting.get()))
-        return finish(true, false, exceptionText(context.get()));
-    // The function owns the pending answer from here: a document that goes first still answers.
-    auto done = GObjectRef<JSCValue>::adopt(jsc_value_new_function(
-        context.get(), "done", G_CALLBACK(runSettled), pending,
-        [](gpointer data) {
-            auto* pending = static_cast<PendingRun*>(data);
-            answerRun(pending, false, false, "");
-            delete pending;
-        },
-        G_TYPE_NONE, 2, G_TYPE_BOOLEAN, JSC_TYPE_VALUE));
+        return run.answer(true, false, exceptionText(context.get()));
+    auto done = GObjectRef<JSCValue>::adopt(
+        jsc_value_new_function(context.get(), "done", G_CALLBACK(runSettled), new HeldRun(*held), releaseRun,
+                               G_TYPE_NONE, 2, G_TYPE_BOOLEAN, JSC_TYPE_VALUE));
     auto result = GObjectRef<JSCValue>::adopt(jsc_value_function_call(
         waiting.get(), JSC_TYPE_VALUE, value.get(), JSC_TYPE_VALUE, done.get(), G_TYPE_NONE));
     jsc_context_clear_exception(context.get());
+}
+
+void runInFrameMessage(WebKitWebPage* page, WebKitUserMessage* message) {
+    auto* held = new HeldRun(std::make_shared<PendingRun>());
+    std::unique_ptr<HeldRun> own(held);
+    PendingRun& run = **held;
+    run.message = GObjectRef<WebKitUserMessage>::retain(message);
+    run.pageID = webkit_web_page_get_id(page);
+    GVariant* parameters = webkit_user_message_get_parameters(message);
+    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(runInFrameType))) return;
+    const char* documentID = nullptr;
+    const char* worldName = nullptr;
+    const char* time = nullptr;
+    gboolean function = FALSE;
+    const char* code = nullptr;
+    g_variant_get(parameters, "(t&s&s&sb&s)", &run.frameID, &documentID, &worldName, &time, &function, &code);
+    run.documentID = documentID;
+    run.function = function != FALSE;
+    run.code = code;
+    run.world = webkit_script_world_get_default();
+    if (*worldName) {
+        auto named = extensionWorldsByName.find(worldName);
+        // Only an extension's content-script world is reached this way.
+        if (named == extensionWorldsByName.end() || named->first.starts_with(userScriptWorldPrefix)) return;
+        run.world = named->second;
+    }
+    auto frame = frameOfRun(run);
+    if (!frame) return;
+    run.mainFrame = webkit_frame_is_main_frame(frame.get()) != FALSE;
+    // The browser's world watches the document: the page can't change what it reads there, and
+    // hears of its states first.
+    auto watching = GObjectRef<JSCContext>::adopt(
+        webkit_frame_get_js_context_for_script_world(frame.get(), browserWorld));
+    static const char* wait =
+        "(function (time, go) {"
+        "  const state = () => document.readyState;"
+        "  const ready = () => time === 'document_start' ||"
+        "    (time === 'document_end' ? state() !== 'loading' : state() === 'complete');"
+        "  if (ready()) return true;"
+        "  let gone = false;"
+        "  const run = () => { if (!gone) { gone = true; go(); } };"
+        "  document.addEventListener('readystatechange', () => { if (ready()) run(); });"
+        // Idle comes soon after the document was read, even while its resources still load.
+        "  if (time === 'document_idle')"
+        "    document.addEventListener('DOMContentLoaded', () => setTimeout(run, 200));"
+        "  return false;"
+        "})";
+    auto waiter = GObjectRef<JSCValue>::adopt(jsc_context_evaluate(watching.get(), wait, -1));
+    if (!waiter || !jsc_value_is_function(waiter.get())) {
+        jsc_context_clear_exception(watching.get());
+        return runNow(held);
+    }
+    auto go = GObjectRef<JSCValue>::adopt(jsc_value_new_function(
+        watching.get(), "go", G_CALLBACK(runNow), new HeldRun(*held), releaseRun, G_TYPE_NONE, 0));
+    auto ready = GObjectRef<JSCValue>::adopt(
+        jsc_value_function_call(waiter.get(), G_TYPE_STRING, time, JSC_TYPE_VALUE, go.get(), G_TYPE_NONE));
+    jsc_context_clear_exception(watching.get());
+    if (!ready || !jsc_value_is_boolean(ready.get()) || jsc_value_to_boolean(ready.get())) runNow(held);
 }
 
 // The socket to the browser for the extensions' request events (-1 until the browser gave it),
@@ -890,8 +990,12 @@ gboolean userMessageReceived(WebKitWebPage* page, WebKitUserMessage* message, gp
         deliverToFrame(page, message);
         return TRUE;
     }
-    if (g_strcmp0(webkit_user_message_get_name(message), runInDocument) == 0) {
-        runInDocumentFrame(page, message);
+    if (g_strcmp0(webkit_user_message_get_name(message), pageFrames) == 0) {
+        listFrames(page, message);
+        return TRUE;
+    }
+    if (g_strcmp0(webkit_user_message_get_name(message), runInFrame) == 0) {
+        runInFrameMessage(page, message);
         return TRUE;
     }
     if (g_strcmp0(webkit_user_message_get_name(message), evaluateInWorld) == 0) {

@@ -55,14 +55,22 @@ inline constexpr const char* deliverInFrame = "mirl.deliver-in-frame";
 inline constexpr const char* deliverInFrameType = "(tbssss)";
 inline constexpr const char* deliverInFrameReplyType = "(bs)";
 
-// From the browser to a page: run an extension's injection in the frame that shows the document
-// named, in the world named (empty: the page's own): a function body that returns the result, or
-// a script whose last value is it; a promise is waited for. (s document id, s world name,
-// b a function body, s code). The reply: whether the document is there, whether the script
-// succeeded, the result as JSON or the error's text, and the frame. (b, b, s, t frame id, b main)
-inline constexpr const char* runInDocument = "mirl.run-in-document";
-inline constexpr const char* runInDocumentType = "(ssbs)";
-inline constexpr const char* runInDocumentReplyType = "(bbstb)";
+// From the browser to a page: the frames it shows now, its main frame first, each with its id, whether
+// it is the main frame, its document's address and origin and the id of that document.
+// () -> (a(tbsss))
+inline constexpr const char* pageFrames = "mirl.page-frames";
+inline constexpr const char* pageFramesReplyType = "(a(tbsss))";
+
+// From the browser to a page: run an extension's injection in one frame while it shows the document
+// named, in the world named (empty: the page's own), once the document is as far as the time named
+// ("document_start", "document_end", "document_idle"): a function body that returns the result, or a
+// script whose last value is it; a promise is waited for. (t frame id, s document id, s world name,
+// s time, b a function body, s code). The reply: whether the frame still shows the document, whether
+// the script succeeded, the result as JSON or the error's text, and the frame. (b, b, s, t frame id,
+// b main)
+inline constexpr const char* runInFrame = "mirl.run-in-frame";
+inline constexpr const char* runInFrameType = "(tsssbs)";
+inline constexpr const char* runInFrameReplyType = "(bbstb)";
 
 // From a page to the browser: a frame starts (true) or ends (false) a call of the kind named,
 // "open" for `window.open`, "dialog" for alert, confirm and prompt. The engine's own request

@@ -87,16 +87,43 @@ ExtensionInjection extensionInjection(
     if (!tab || !tab->isInteger()) throw wrong();
     ExtensionInjection made;
     made.tab = tab->asInteger();
+    if (const JsonValue* all = target->find("allFrames"); all && !all->isNull()) {
+        if (!all->isBool()) throw wrong();
+        made.allFrames = all->asBool();
+    }
+    const JsonValue* frames = target->find("frameIds");
+    if (frames && !frames->isNull()) {
+        if (!frames->isArray() || frames->size() == 0) throw wrong();
+        for (const auto& frame : frames->asArray()) {
+            if (!frame.isInteger() || frame.asInteger() < 0) throw wrong();
+            if (std::find(made.frameIDs.begin(), made.frameIDs.end(), frame.asInteger()) ==
+                made.frameIDs.end())
+                made.frameIDs.push_back(frame.asInteger());
+        }
+        if (made.allFrames) throw ExtensionCallError("Cannot specify both 'allFrames' and 'frameIds'.");
+    }
     if (const JsonValue* documents = target->find("documentIds"); documents && !documents->isNull()) {
         // Documents are named instead of frames, not beside them.
-        const JsonValue* allFrames = target->find("allFrames");
-        if (!documents->isArray() || documents->size() == 0 || target->contains("frameIds") ||
-            (allFrames && allFrames->isBool() && allFrames->asBool()))
+        if (!documents->isArray() || documents->size() == 0 || (frames && !frames->isNull()) ||
+            made.allFrames)
             throw wrong();
         for (const auto& document : documents->asArray()) {
             if (!document.isString() || document.asString().empty()) throw wrong();
             made.documentIDs.push_back(document.asString());
         }
+    }
+    if (const JsonValue* immediately = details.find("injectImmediately");
+        immediately && !immediately->isNull()) {
+        if (!immediately->isBool()) throw wrong();
+        if (immediately->asBool()) made.runAt = "document_start";
+    }
+    // Version 2's time to run, which its `tabs` calls name.
+    if (const JsonValue* runAt = details.find("runAt"); runAt && !runAt->isNull()) {
+        static const char* const times[] = {"document_start", "document_end", "document_idle"};
+        if (!runAt->isString() ||
+            std::find(std::begin(times), std::end(times), runAt->asString()) == std::end(times))
+            throw wrong();
+        made.runAt = runAt->asString();
     }
     if (const std::string* world = stringMember(details, "world")) {
         if (*world != "MAIN" && *world != "ISOLATED") throw wrong();
@@ -149,6 +176,58 @@ ExtensionInjection extensionInjection(
         made.scripts = std::move(texts);
     }
     return made;
+}
+
+bool mayScriptInFrame(const InstalledExtension& record, const InjectionFrame& frame) {
+    // These documents take their origin from the frame that made them.
+    bool ownAddress = !frame.url.empty() && !frame.url.starts_with("about:") &&
+                      !frame.url.starts_with("blob:") && !frame.url.starts_with("data:");
+    if (ownAddress) return mayScriptInPage(record, frame.url);
+    if (frame.origin.empty() || frame.origin == "null") return false;
+    return mayScriptInPage(record, frame.origin + "/");
+}
+
+std::vector<InjectionFrame> injectionFrames(const InstalledExtension& record,
+                                            const ExtensionInjection& injection,
+                                            const std::vector<InjectionFrame>& frames) {
+    const std::string tab = std::to_string(injection.tab);
+    const ExtensionCallError noAccess(
+        "Cannot access contents of the page. Extension manifest must request permission to access "
+        "the respective host.");
+    auto named = [&](const InjectionFrame& frame) {
+        if (!mayScriptInFrame(record, frame))
+            throw ExtensionCallError("Cannot access contents of url \"" + frame.url +
+                                     "\". Extension manifest must request permission to access this host.");
+        return frame;
+    };
+    std::vector<InjectionFrame> chosen;
+    if (!injection.documentIDs.empty()) {
+        for (const auto& document : injection.documentIDs) {
+            auto found = std::find_if(frames.begin(), frames.end(), [&](const InjectionFrame& frame) {
+                return frame.documentID == document;
+            });
+            if (found == frames.end())
+                throw ExtensionCallError("No document with id " + document + " in tab with id " + tab + ".");
+            chosen.push_back(named(*found));
+        }
+        return chosen;
+    }
+    if (!injection.frameIDs.empty()) {
+        for (auto id : injection.frameIDs) {
+            auto found = std::find_if(frames.begin(), frames.end(),
+                                      [&](const InjectionFrame& frame) { return frame.frameID == id; });
+            if (found == frames.end())
+                throw ExtensionCallError("No frame with id " + std::to_string(id) + " in tab " + tab + ".");
+            chosen.push_back(named(*found));
+        }
+        return chosen;
+    }
+    for (const auto& frame : frames) {
+        if (!injection.allFrames && frame.frameID != 0) continue;
+        if (mayScriptInFrame(record, frame)) chosen.push_back(frame);
+    }
+    if (chosen.empty()) throw noAccess;
+    return chosen;
 }
 
 ExtensionWindowUpdate extensionWindowUpdate(const JsonValue& info) {

@@ -62,8 +62,8 @@ bool mayScriptInPage(const InstalledExtension& record, const std::optional<std::
 
 // The script of a `scripting.executeScript`, `insertCSS` or `removeCSS` call as the page runs
 // it, from its details object: the function's source and arguments, a code string (version 2's
-// `tabs.executeScript`), a file list (whose texts `read` gives) or style text. Throws
-// ExtensionCallError.
+// `tabs.executeScript`), a file list (whose texts `read` gives) or style text, and the frames it
+// goes to. Throws ExtensionCallError.
 struct ExtensionInjection {
     std::int64_t tab = 0;
     // Runs in the page's own world instead of the extension's.
@@ -72,12 +72,40 @@ struct ExtensionInjection {
     // value is the result.
     std::optional<std::string> functionBody;
     std::vector<std::string> scripts;
-    // The documents named by the ids their scripts' senders carry; none: the tab's main frame.
+    // The documents named by the ids their scripts' senders carry, or the frames named by theirs
+    // (0: the main frame), or every frame; none of them: the tab's main frame.
     std::vector<std::string> documentIDs;
+    std::vector<std::int64_t> frameIDs;
+    bool allFrames = false;
+    // When it runs in each frame: "document_start", "document_end" or "document_idle" (the
+    // frame's document is loading, has been read, has loaded); at once where it already has.
+    std::string runAt = "document_idle";
 };
 ExtensionInjection extensionInjection(
     const std::string& api, const JsonValue& details,
     const std::function<std::optional<std::string>(const std::string&)>& read);
+
+// A frame of a tab's page as its web process tells it: the id extensions know it by (0 for the
+// main frame), the address and origin of its document and that document's id.
+struct InjectionFrame {
+    std::int64_t frameID = 0;
+    std::string url;
+    std::string origin;
+    std::string documentID;
+    // The web process's own id of the frame, which it is reached by.
+    std::uint64_t engineID = 0;
+};
+
+// Whether the extension may run scripts in a frame: a grant must cover its address or, for a
+// document without one of its own (about:blank, srcdoc, blob:), its origin.
+bool mayScriptInFrame(const InstalledExtension& record, const InjectionFrame& frame);
+
+// The frames of `frames` (the tab's, its main frame first) that an injection goes to, in the
+// order its results are given. Frames the extension may not reach are left out of all frames
+// and fail the call where named. Throws ExtensionCallError.
+std::vector<InjectionFrame> injectionFrames(const InstalledExtension& record,
+                                            const ExtensionInjection& injection,
+                                            const std::vector<InjectionFrame>& frames);
 
 // The tab as extensions get it ("id", "windowId", "index", "active", "pinned", "status", ...),
 // "url" and "title" only where `revealsTabAddress`.

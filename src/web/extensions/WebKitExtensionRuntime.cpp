@@ -217,38 +217,6 @@ void afterBackgroundLoads(WebKitWebView* background, std::function<void(WebKitWe
         waiting, [](gpointer data, GClosure*) { delete static_cast<Waiting*>(data); }, GConnectFlags(0));
 }
 
-struct InjectionReply {
-    std::function<void(bool, const std::string&)> reply;
-    bool function = false;
-};
-
-// The main frame's result, as `executeScript` gives it: [{"frameId": 0, "result"}].
-void finishInjection(GObject* object, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<InjectionReply> running(static_cast<InjectionReply*>(data));
-    GError* error = nullptr;
-    auto* view = WEBKIT_WEB_VIEW(object);
-    auto value = GObjectRef<JSCValue>::adopt(
-        running->function ? webkit_web_view_call_async_javascript_function_finish(view, result, &error)
-                          : webkit_web_view_evaluate_javascript_finish(view, result, &error));
-    if (!value) {
-        GErrorHandle failure(error);
-        std::string text = failure ? failure->message : "The script failed.";
-        if (auto at = text.find("Error: "); at != std::string::npos) text = text.substr(at + 7);
-        return running->reply(false, text);
-    }
-    JsonValue answer;
-    if (!jsc_value_is_undefined(value.get()) && !jsc_value_is_function(value.get())) {
-        GCharHandle text(jsc_value_to_json(value.get(), 0));
-        try {
-            if (text) answer = parseJson(text.get());
-        } catch (const std::exception&) {
-            // A value JSON can't hold comes back as null, as in other browsers.
-        }
-    }
-    running->reply(true, writeJson(JsonValue::array({JsonValue::object(
-                             {{"frameId", std::int64_t{0}}, {"result", std::move(answer)}})})));
-}
-
 // What the runtime holds of a view without keeping it alive.
 std::shared_ptr<GWeakRef> weakView(WebKitWebView* view) {
     auto* reference = new GWeakRef;
@@ -525,8 +493,9 @@ void WebKitExtensionRuntime::handleCall(WebKitWebView* view, const ExtensionCall
             if (isContentScriptRegistrationCall(call.api))
                 return answerRegistrations(found->first, call, std::move(reply));
             // Code strings are version 2's; version 3 names a function or files.
-            if (!tabsInjection && call.args[0].isObject() && call.args[0].contains("code"))
-                return reply(false, "Unexpected property: 'code'.");
+            for (const char* older : {"code", "runAt"})
+                if (!tabsInjection && call.args[0].isObject() && call.args[0].contains(older))
+                    return reply(false, std::string("Unexpected property: '") + older + "'.");
             return inject(loaded, call, std::move(reply));
         }
         try {
@@ -1698,28 +1667,13 @@ void WebKitExtensionRuntime::inject(const Loaded& loaded, const ExtensionCall& c
     auto* shown = dynamic_cast<WebKitPage*>(page.get());
     std::string noTab = "No tab with id: " + std::to_string(injection.tab) + ".";
     if (!url && !shown) return reply(false, noTab);
-    if (!mayScriptInPage(loaded.record, url))
-        return reply(
-            false,
-            "Cannot access contents of the page. Extension manifest must request permission to access "
-            "the respective host.");
-    if (!shown) return reply(false, noTab);
-    std::string world = contentScriptWorld(loaded.key);
-    if (!injection.documentIDs.empty())
-        return injectInDocuments(shown->view(), injection, injection.mainWorld ? "" : world,
-                                 std::move(reply));
-    const char* worldName = injection.mainWorld ? nullptr : world.c_str();
-    std::string source = ExtensionScheme::baseURL(loaded.key);
-    auto* running = new InjectionReply{std::move(reply), injection.functionBody.has_value()};
-    if (injection.functionBody)
-        return webkit_web_view_call_async_javascript_function(shown->view(), injection.functionBody->c_str(),
-                                                              -1, nullptr, worldName, source.c_str(), nullptr,
-                                                              finishInjection, running);
-    // The files run as one script: its value is the last file's.
-    std::string scripts;
-    for (const auto& script : injection.scripts) scripts += script + "\n;\n";
-    webkit_web_view_evaluate_javascript(shown->view(), scripts.c_str(), -1, worldName, source.c_str(),
-                                        nullptr, finishInjection, running);
+    if (!shown)
+        return reply(false, mayScriptInPage(loaded.record, url)
+                                ? noTab
+                                : "Cannot access contents of the page. Extension manifest must request "
+                                  "permission to access the respective host.");
+    std::string world = injection.mainWorld ? "" : contentScriptWorld(loaded.key);
+    injectInFrames(shown->view(), loaded.record, std::move(injection), world, std::move(reply));
 }
 
 void WebKitExtensionRuntime::answerRegistrations(const Uuid& recordID, const ExtensionCall& call,
@@ -1750,10 +1704,53 @@ bool WebKitExtensionRuntime::installRegisteredScripts(const Loaded& loaded) {
     }
 }
 
-void WebKitExtensionRuntime::injectInDocuments(WebKitWebView* view, const ExtensionInjection& injection,
-                                               const std::string& world,
-                                               std::function<void(bool, const std::string&)> reply) {
-    // The results in the order the documents were named; the first failure answers for all.
+void WebKitExtensionRuntime::injectInFrames(WebKitWebView* view, const InstalledExtension& record,
+                                            ExtensionInjection injection, const std::string& world,
+                                            std::function<void(bool, const std::string&)> reply) {
+    // The page's web process tells which frames it shows; the grants decide which of them the
+    // injection reaches.
+    struct Asking {
+        InstalledExtension record;
+        ExtensionInjection injection;
+        std::string world;
+        std::function<void(bool, const std::string&)> reply;
+    };
+    webkit_web_view_send_message_to_page(
+        view, webkit_user_message_new(webprocess::pageFrames, nullptr), nullptr,
+        [](GObject* object, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Asking> asking(static_cast<Asking*>(data));
+            auto answer = GObjectRef<WebKitUserMessage>::adopt(
+                webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(object), result, nullptr));
+            GVariant* parameters = answer ? webkit_user_message_get_parameters(answer.get()) : nullptr;
+            std::vector<InjectionFrame> frames;
+            if (parameters &&
+                g_variant_is_of_type(parameters, G_VARIANT_TYPE(webprocess::pageFramesReplyType))) {
+                GVariantIter* entries = nullptr;
+                g_variant_get(parameters, webprocess::pageFramesReplyType, &entries);
+                guint64 id = 0;
+                gboolean main = FALSE;
+                const char *url = nullptr, *origin = nullptr, *document = nullptr;
+                while (g_variant_iter_next(entries, "(tb&s&s&s)", &id, &main, &url, &origin, &document))
+                    frames.push_back(InjectionFrame{main ? std::int64_t{0} : static_cast<std::int64_t>(id),
+                                                    url, origin, document, id});
+                g_variant_iter_free(entries);
+            }
+            std::vector<InjectionFrame> chosen;
+            try {
+                chosen = injectionFrames(asking->record, asking->injection, frames);
+            } catch (const ExtensionCallError& error) {
+                return asking->reply(false, error.what());
+            }
+            runInFrames(WEBKIT_WEB_VIEW(object), asking->injection, chosen, asking->world,
+                        std::move(asking->reply));
+        },
+        new Asking{record, std::move(injection), world, std::move(reply)});
+}
+
+void WebKitExtensionRuntime::runInFrames(WebKitWebView* view, const ExtensionInjection& injection,
+                                         const std::vector<InjectionFrame>& frames, const std::string& world,
+                                         std::function<void(bool, const std::string&)> reply) {
+    // The results in the order of the frames; the first failure answers for all.
     struct Gathering {
         std::function<void(bool, const std::string&)> reply;
         std::vector<JsonValue> results;
@@ -1763,23 +1760,23 @@ void WebKitExtensionRuntime::injectInDocuments(WebKitWebView* view, const Extens
     struct Asked {
         std::shared_ptr<Gathering> gathering;
         std::size_t index = 0;
-        std::string documentID;
-        std::int64_t tab = 0;
+        InjectionFrame frame;
     };
     auto gathering = std::make_shared<Gathering>();
     gathering->reply = std::move(reply);
-    gathering->results.resize(injection.documentIDs.size());
-    gathering->waiting = injection.documentIDs.size();
+    gathering->results.resize(frames.size());
+    gathering->waiting = frames.size();
     std::string code;
     if (injection.functionBody) code = *injection.functionBody;
     for (const auto& script : injection.scripts) code += script + "\n;\n";
-    for (std::size_t index = 0; index < injection.documentIDs.size(); ++index) {
-        const std::string& documentID = injection.documentIDs[index];
+    for (std::size_t index = 0; index < frames.size(); ++index) {
+        const InjectionFrame& frame = frames[index];
         webkit_web_view_send_message_to_page(
             view,
             webkit_user_message_new(
-                webprocess::runInDocument,
-                g_variant_new(webprocess::runInDocumentType, documentID.c_str(), world.c_str(),
+                webprocess::runInFrame,
+                g_variant_new(webprocess::runInFrameType, static_cast<guint64>(frame.engineID),
+                              frame.documentID.c_str(), world.c_str(), injection.runAt.c_str(),
                               injection.functionBody.has_value(), code.c_str())),
             nullptr,
             [](GObject* object, GAsyncResult* result, gpointer data) {
@@ -1792,15 +1789,16 @@ void WebKitExtensionRuntime::injectInDocuments(WebKitWebView* view, const Extens
                 const char* text = "";
                 guint64 frameID = 0;
                 if (parameters &&
-                    g_variant_is_of_type(parameters, G_VARIANT_TYPE(webprocess::runInDocumentReplyType)))
+                    g_variant_is_of_type(parameters, G_VARIANT_TYPE(webprocess::runInFrameReplyType)))
                     g_variant_get(parameters, "(bb&stb)", &found, &succeeded, &text, &frameID, &mainFrame);
                 if (gathering.failed) return;
                 if (!found || !succeeded) {
                     gathering.failed = true;
-                    return gathering.reply(false, found ? std::string(text)
-                                                        : "No document with id " + asked->documentID +
-                                                              " in tab with id " +
-                                                              std::to_string(asked->tab) + ".");
+                    // The frame went, or shows another document, before the script could run.
+                    return gathering.reply(
+                        false,
+                        found ? std::string(text)
+                              : "Frame with ID " + std::to_string(asked->frame.frameID) + " was removed.");
                 }
                 JsonValue value;
                 try {
@@ -1808,14 +1806,13 @@ void WebKitExtensionRuntime::injectInDocuments(WebKitWebView* view, const Extens
                 } catch (const std::exception&) {
                     // A value JSON can't hold comes back as null, as in other browsers.
                 }
-                gathering.results[asked->index] = JsonValue::object(
-                    {{"documentId", asked->documentID},
-                     {"frameId", mainFrame ? std::int64_t{0} : static_cast<std::int64_t>(frameID)},
-                     {"result", std::move(value)}});
+                gathering.results[asked->index] = JsonValue::object({{"documentId", asked->frame.documentID},
+                                                                     {"frameId", asked->frame.frameID},
+                                                                     {"result", std::move(value)}});
                 if (--gathering.waiting == 0)
                     gathering.reply(true, writeJson(JsonValue::array(gathering.results)));
             },
-            new Asked{gathering, index, documentID, injection.tab});
+            new Asked{gathering, index, frame});
     }
 }
 

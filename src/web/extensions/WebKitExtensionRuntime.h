@@ -144,9 +144,14 @@ private:
     // Runs a `scripting` call's script in the tab it names.
     void inject(const Loaded& loaded, const ExtensionCall& call,
                 std::function<void(bool, const std::string&)> reply);
-    // Runs an injection in the documents it names, in `world` (empty: the page's own).
-    void injectInDocuments(WebKitWebView* view, const ExtensionInjection& injection, const std::string& world,
-                           std::function<void(bool, const std::string&)> reply);
+    // Runs an injection in the frames of the view it names and the extension may reach, in `world`
+    // (empty: the page's own).
+    static void injectInFrames(WebKitWebView* view, const InstalledExtension& record,
+                               ExtensionInjection injection, const std::string& world,
+                               std::function<void(bool, const std::string&)> reply);
+    static void runInFrames(WebKitWebView* view, const ExtensionInjection& injection,
+                            const std::vector<InjectionFrame>& frames, const std::string& world,
+                            std::function<void(bool, const std::string&)> reply);
     // Puts the user scripts of the extension's registrations into the session's views.
     void installUserScripts(const Uuid& recordID);
     // A message of a user-script document, and the background's port to the user-script host.

@@ -243,6 +243,123 @@ TEST(ExtensionTabs, InjectionsTakeAFunctionOrFilesForOneTab) {
     }
 }
 
+TEST(ExtensionTabs, InjectionsNameTheirFramesAndWhenToRun) {
+    auto read = [](const std::string&) -> std::optional<std::string> { return std::string("1"); };
+    auto parsed = [&](const char* details) {
+        return extensionInjection("scripting.executeScript", parseJson(details), read);
+    };
+    auto one = parsed(R"({"target": {"tabId": 4}, "func": "f"})");
+    EXPECT_FALSE(one.allFrames);
+    EXPECT_TRUE(one.frameIDs.empty());
+    EXPECT_EQ(one.runAt, "document_idle");
+    auto all =
+        parsed(R"({"target": {"tabId": 4, "allFrames": true}, "func": "f", "injectImmediately": true})");
+    EXPECT_TRUE(all.allFrames);
+    EXPECT_EQ(all.runAt, "document_start");
+    auto named =
+        parsed(R"({"target": {"tabId": 4, "frameIds": [7, 0, 7], "allFrames": false}, "func": "f"})");
+    EXPECT_EQ(named.frameIDs, (std::vector<std::int64_t>{7, 0}));
+    struct Time {
+        const char* details;
+        const char* runAt;
+    };
+    const Time times[] = {
+        {R"({"target": {"tabId": 4}, "code": "1", "runAt": "document_start"})", "document_start"},
+        {R"({"target": {"tabId": 4}, "code": "1", "runAt": "document_end"})", "document_end"},
+        {R"({"target": {"tabId": 4}, "code": "1", "runAt": "document_idle"})", "document_idle"},
+        {R"({"target": {"tabId": 4}, "code": "1", "runAt": null})", "document_idle"},
+        {R"({"target": {"tabId": 4}, "code": "1", "injectImmediately": false})", "document_idle"},
+    };
+    for (const auto& c : times) EXPECT_EQ(parsed(c.details).runAt, c.runAt) << c.details;
+
+    struct Case {
+        const char* details;
+        const char* expected;
+    };
+    const Case refused[] = {
+        {R"({"target": {"tabId": 4, "allFrames": true, "frameIds": [1]}, "func": "f"})",
+         "Cannot specify both 'allFrames' and 'frameIds'."},
+        {R"({"target": {"tabId": 4, "frameIds": []}, "func": "f"})",
+         "Wrong arguments for scripting.executeScript."},
+        {R"({"target": {"tabId": 4, "frameIds": [-1]}, "func": "f"})",
+         "Wrong arguments for scripting.executeScript."},
+        {R"({"target": {"tabId": 4, "frameIds": ["1"]}, "func": "f"})",
+         "Wrong arguments for scripting.executeScript."},
+        {R"({"target": {"tabId": 4, "frameIds": 1}, "func": "f"})",
+         "Wrong arguments for scripting.executeScript."},
+        {R"({"target": {"tabId": 4, "allFrames": "yes"}, "func": "f"})",
+         "Wrong arguments for scripting.executeScript."},
+        {R"({"target": {"tabId": 4}, "code": "1", "runAt": "document_later"})",
+         "Wrong arguments for scripting.executeScript."},
+        {R"({"target": {"tabId": 4}, "code": "1", "runAt": 1})",
+         "Wrong arguments for scripting.executeScript."},
+        {R"({"target": {"tabId": 4}, "func": "f", "injectImmediately": "yes"})",
+         "Wrong arguments for scripting.executeScript."},
+    };
+    for (const auto& c : refused) EXPECT_EQ(failureText([&] { parsed(c.details); }), c.expected) << c.details;
+}
+
+TEST(ExtensionTabs, InjectionsReachTheFramesTheyNameWithinTheGrants) {
+    InstalledExtension record;
+    record.hosts = {"http://127.0.0.1/*", "https://granted.example/*"};
+    const std::vector<InjectionFrame> frames = {
+        {0, "http://127.0.0.1:8000/top", "http://127.0.0.1:8000", "TOP", 11},
+        {12, "https://other.example/x", "https://other.example", "OTHER", 12},
+        {13, "https://granted.example/y", "https://granted.example", "GRANTED", 13},
+        // Made by the page: its origin decides.
+        {14, "about:blank", "http://127.0.0.1:8000", "BLANK", 14},
+        {15, "data:text/html,x", "null", "DATA", 15},
+    };
+    auto ids = [](const std::vector<InjectionFrame>& chosen) {
+        std::string out;
+        for (const auto& frame : chosen) out += (out.empty() ? "" : ",") + std::to_string(frame.frameID);
+        return out;
+    };
+    struct Case {
+        const char* target;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {R"({"tabId": 3})", "0"},
+        {R"({"tabId": 3, "allFrames": true})", "0,13,14"},
+        {R"({"tabId": 3, "frameIds": [13, 0]})", "13,0"},
+        {R"({"tabId": 3, "frameIds": [14]})", "14"},
+        {R"({"tabId": 3, "documentIds": ["GRANTED", "TOP"]})", "13,0"},
+        {R"({"tabId": 3, "frameIds": [99]})", "error: No frame with id 99 in tab 3."},
+        {R"({"tabId": 3, "frameIds": [13, 12]})",
+         "error: Cannot access contents of url \"https://other.example/x\". Extension manifest must request "
+         "permission to access this host."},
+        {R"({"tabId": 3, "frameIds": [15]})",
+         "error: Cannot access contents of url \"data:text/html,x\". Extension manifest must request "
+         "permission to access this host."},
+        {R"({"tabId": 3, "documentIds": ["GONE"]})", "error: No document with id GONE in tab with id 3."},
+    };
+    for (const auto& c : cases) {
+        auto injection = extensionInjection(
+            "scripting.executeScript", parseJson(std::string(R"({"func": "f", "target": )") + c.target + "}"),
+            [](const std::string&) { return std::nullopt; });
+        std::string got;
+        try {
+            got = ids(injectionFrames(record, injection, frames));
+        } catch (const ExtensionCallError& error) {
+            got = std::string("error: ") + error.what();
+        }
+        EXPECT_EQ(got, c.expected) << c.target;
+    }
+    // A page none of whose frames it may reach.
+    InstalledExtension stranger;
+    stranger.hosts = {"https://elsewhere.example/*"};
+    const std::string noAccess =
+        "Cannot access contents of the page. Extension manifest must request permission to access the "
+        "respective host.";
+    for (const char* target : {R"({"tabId": 3})", R"({"tabId": 3, "allFrames": true})"}) {
+        auto injection = extensionInjection(
+            "scripting.executeScript", parseJson(std::string(R"({"func": "f", "target": )") + target + "}"),
+            [](const std::string&) { return std::nullopt; });
+        EXPECT_EQ(failureText([&] { injectionFrames(stranger, injection, frames); }), noAccess) << target;
+    }
+}
+
 }  // namespace
 }  // namespace mirl
 

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
+#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -150,6 +151,21 @@ protected:
         };
         runtime.setBrowserCalls(calls);
         return loadedBackground(runtime, record, folder);
+    }
+
+    // The runtime's tabs: `page` is tab 1, the current tab (-1 where none is named).
+    void showAsTabOne(const std::shared_ptr<WebKitPage>& page) {
+        ExtensionRuntime::BrowserCalls calls;
+        calls.answer = [](const Uuid&, const std::string&, const JsonValue&) { return JsonValue(); };
+        // Held weakly: the tab goes with the test's body, before the runtime.
+        calls.page = [held = std::weak_ptr<WebKitPage>(page)](
+                         std::int64_t tab, std::optional<std::string>& url) -> std::shared_ptr<WebPage> {
+            auto page = held.lock();
+            if (!page || (tab != 1 && tab != -1)) return nullptr;
+            url = page->address();
+            return page;
+        };
+        runtime.setBrowserCalls(calls);
     }
 
     WebKitWebView* loadedBackground(WebKitExtensionRuntime& runtime, const InstalledExtension& record,
@@ -1998,17 +2014,7 @@ TEST_F(ExtensionRuntimeWebTest, ScriptsAndStylesGoIntoTheTabsTheyName) {
     auto page = std::make_shared<WebKitPage>();
     test::RecordingPageDelegate delegate;
     test::ShownWebPage shown(*page, delegate);
-    ExtensionRuntime::BrowserCalls calls;
-    calls.answer = [](const Uuid&, const std::string&, const JsonValue&) { return JsonValue(); };
-    calls.page = [held = std::weak_ptr<WebKitPage>(page)](
-                     std::int64_t tab, std::optional<std::string>& url) -> std::shared_ptr<WebPage> {
-        auto page = held.lock();
-        // Tab 1 is the current tab (-1 where none is named).
-        if (!page || (tab != 1 && tab != -1)) return nullptr;
-        url = page->address();
-        return page;
-    };
-    runtime.setBrowserCalls(calls);
+    showAsTabOne(page);
     page->load(server.url("/page"));
     ASSERT_TRUE(test::runMainLoopUntil([&] { return page->title() == "website"; }));
     auto inPage = [&](const std::string& body) { return call(page->view(), body); };
@@ -2108,4 +2114,177 @@ TEST_F(ExtensionRuntimeWebTest, ScriptsAndStylesGoIntoTheTabsTheyName) {
     ASSERT_TRUE(test::runMainLoopUntil(
         [&] { return page->address().ends_with("?last") && page->title() == "website"; }));
     EXPECT_EQ(inPage(bodyColor), "rgb(0, 0, 0)");
+}
+
+// Injections reach every frame of a tab, a frame of another origin too, or only the frames they
+// name; a frame the extension has no grant for is left out of all frames and refused where named.
+// Version 2's scripts run when their frame gets as far as the time they name.
+TEST_F(ExtensionRuntimeWebTest, InjectionsReachEveryFrameOrTheFramesTheyName) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    test::LoopbackServer other;
+    const std::string page = "<!DOCTYPE html><title>website</title>";
+    other.server.Get("/page", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(page, "text/html");
+    });
+    other.server.Get("/frames", [this](const httplib::Request&, httplib::Response& res) {
+        res.set_content(
+            "<!DOCTYPE html><title>frames</title><iframe src=\"/page?same\"></iframe><iframe src=\"" +
+                server.url("/page?cross") + "\"></iframe>",
+            "text/html");
+    });
+    // The page's script comes only once the test lets it: the document is loading till then.
+    other.server.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<!DOCTYPE html><title>slow</title><script src=\"/held.js\"></script>", "text/html");
+    });
+    other.server.Get("/held.js", [released](const httplib::Request&, httplib::Response& res) {
+        released.wait();
+        res.set_content(
+            "document.title = document.documentElement.dataset.injected ? 'after injection' : "
+            "'before injection';",
+            "text/javascript");
+    });
+    other.start();
+    // Let go of the waiting response before the server stops.
+    struct Release {
+        std::promise<void>& promise;
+        bool done = false;
+        void now() {
+            if (!done) promise.set_value();
+            done = true;
+        }
+        ~Release() { now(); }
+    } letGo{release};
+
+    auto tab = std::make_shared<WebKitPage>();
+    test::RecordingPageDelegate delegate;
+    test::ShownWebPage shown(*tab, delegate);
+    showAsTabOne(tab);
+    tab->load(other.url("/frames"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return tab->title() == "frames" && !tab->isLoading(); }));
+
+    auto newer = temp / "newer";
+    write(newer / "manifest.json", R"({"manifest_version": 3, "name": "t", "version": "1",
+        "background": {"page": "bg.html"}, "permissions": ["scripting"], "host_permissions": ["<all_urls>"]})");
+    write(newer / "bg.html", "<!DOCTYPE html><title>ready</title>");
+    InstalledExtension newerRecord;
+    newerRecord.hosts = {"http://127.0.0.1/*"};
+    newerRecord.permissions = {"scripting"};
+    WebKitWebView* background = loadedBackground(runtime, newerRecord, newer);
+    ASSERT_TRUE(titled(background, "ready"));
+    auto execute = [&](const std::string& target, const std::string& function) {
+        return call(background,
+                    "try { const results = await chrome.scripting.executeScript({target: {tabId: 1, " +
+                        target + "}, func: " + function +
+                        "}); return results.map((r) => r.frameId + ' ' + r.result + ' ' + "
+                        "(typeof r.documentId === 'string' && r.documentId.length === 32)).join(', '); } "
+                        "catch (e) { return 'error: ' + e.message; }");
+    };
+    // All three frames, the main one first with id 0.
+    const std::string where = "() => location.port + (location.search || ' top')";
+    std::string all = execute("allFrames: true", where);
+    std::string otherPort = std::to_string(other.port()), ownPort = std::to_string(server.port());
+    ASSERT_EQ(std::count(all.begin(), all.end(), ','), 2) << all;
+    EXPECT_EQ(all.substr(0, all.find(',')), "0 " + otherPort + " top true") << all;
+    EXPECT_NE(all.find(otherPort + "?same true"), std::string::npos) << all;
+    EXPECT_NE(all.find(ownPort + "?cross true"), std::string::npos) << all;
+    // The frames' ids, as the results name them.
+    std::string ids = call(background, R"(
+        const results = await chrome.scripting.executeScript({target: {tabId: 1, allFrames: true},
+            func: () => location.search || 'top'});
+        return JSON.stringify(Object.fromEntries(results.map((r) => [r.result, r.frameId]))))");
+    auto frames = parseJson(ids);
+    std::string cross = std::to_string(frames["?cross"].asInteger());
+    std::string same = std::to_string(frames["?same"].asInteger());
+    EXPECT_NE(cross, "0");
+    EXPECT_NE(cross, same);
+    struct Case {
+        const char* name;
+        std::string target;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"the main frame alone", "", "0 " + otherPort + " top true"},
+        {"the cross-origin frame", "frameIds: [" + cross + "]", cross + " " + ownPort + "?cross true"},
+        {"two named, in their order", "frameIds: [" + cross + ", 0]",
+         cross + " " + ownPort + "?cross true, 0 " + otherPort + " top true"},
+        {"an unknown frame", "frameIds: [" + cross + "7]",
+         "error: No frame with id " + cross + "7 in tab 1."},
+        {"both ways", "allFrames: true, frameIds: [0]",
+         "error: Cannot specify both 'allFrames' and 'frameIds'."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(execute(c.target, where), c.expected) << c.name;
+
+    // A style goes into the frame named and out again; the others keep their colours.
+    auto colour = [&](const std::string& target) {
+        return execute(target, "() => getComputedStyle(document.body).color");
+    };
+    const std::string green = "body { color: rgb(0, 128, 0) }";
+    EXPECT_EQ(call(background, "await chrome.scripting.insertCSS({target: {tabId: 1, frameIds: [" + cross +
+                                   "]}, css: '" + green + "'}); return 'in';"),
+              "in");
+    EXPECT_EQ(colour("frameIds: [" + cross + "]"), cross + " rgb(0, 128, 0) true");
+    EXPECT_EQ(colour("frameIds: [" + same + "]"), same + " rgb(0, 0, 0) true");
+    EXPECT_EQ(colour(""), "0 rgb(0, 0, 0) true");
+    EXPECT_EQ(call(background, "await chrome.scripting.removeCSS({target: {tabId: 1, frameIds: [" + cross +
+                                   "]}, css: '" + green + "'}); return 'out';"),
+              "out");
+    EXPECT_EQ(colour("frameIds: [" + cross + "]"), cross + " rgb(0, 0, 0) true");
+    runtime.unload(newerRecord.id);
+
+    // Granted the page's own origin only: the other origin's frame is left out, and refused by name.
+    InstalledExtension narrower = newerRecord;
+    narrower.hosts = {"http://127.0.0.1:" + otherPort + "/*"};
+    background = loadedBackground(runtime, narrower, newer);
+    ASSERT_TRUE(titled(background, "ready"));
+    all = execute("allFrames: true", where);
+    EXPECT_EQ(std::count(all.begin(), all.end(), ','), 1) << all;
+    EXPECT_EQ(all.find("?cross"), std::string::npos) << all;
+    EXPECT_EQ(execute("frameIds: [" + cross + "]", where),
+              "error: Cannot access contents of url \"" + server.url("/page?cross") +
+                  "\". Extension manifest must request permission to access this host.");
+    runtime.unload(narrower.id);
+
+    auto older = temp / "older";
+    write(older / "manifest.json", R"({"manifest_version": 2, "name": "t", "version": "1",
+        "background": {"page": "bg.html"}, "permissions": ["<all_urls>"]})");
+    write(older / "bg.html", "<!DOCTYPE html><title>ready</title>");
+    InstalledExtension olderRecord;
+    olderRecord.hosts = {"http://127.0.0.1/*"};
+    background = loadedBackground(runtime, olderRecord, older);
+    ASSERT_TRUE(titled(background, "ready"));
+    // Version 2 answers each frame's result, the main frame's first.
+    std::string results = call(background,
+                               "return JSON.stringify(await chrome.tabs.executeScript(1, {allFrames: true, "
+                               "code: 'location.search || \"top\"'}))");
+    auto list = parseJson(results);
+    ASSERT_TRUE(list.isArray()) << results;
+    ASSERT_EQ(list.size(), 3u) << results;
+    EXPECT_EQ(list[0].asString(), "top");
+    EXPECT_EQ(call(background, "return JSON.stringify(await chrome.tabs.executeScript(1, {frameId: " + cross +
+                                   ", code: 'location.search'}))"),
+              R"(["?cross"])");
+    EXPECT_EQ(call(background,
+                   "try { await chrome.tabs.executeScript(1, {frameId: 99, code: '1'}); } "
+                   "catch (e) { return e.message; }"),
+              "No frame with id 99 in tab 1.");
+
+    // While the document is still loading, a script for its start runs before the page's own; one
+    // for its end waits for the page to be read.
+    tab->load(other.url("/slow"));
+    // Once the tab shows the new document, as its title tells.
+    EXPECT_EQ(call(background, R"(
+        for (;;) {
+            const [state] = await chrome.tabs.executeScript(1, {runAt: 'document_start', code:
+                'document.title === "slow" ? (document.documentElement.dataset.injected = "yes", ' +
+                'document.readyState) : "not yet"'});
+            if (state !== 'not yet') return state;
+            await new Promise((done) => setTimeout(done, 10));
+        })"),
+              "loading");
+    call(background,
+         "globalThis.ended = chrome.tabs.executeScript(1, {runAt: 'document_end', code: 'document.title'}); "
+         "return 'asked';");
+    letGo.now();
+    EXPECT_EQ(call(background, "return JSON.stringify(await ended)"), R"(["after injection"])");
 }
