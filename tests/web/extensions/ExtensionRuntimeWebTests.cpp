@@ -2268,6 +2268,19 @@ TEST_F(ExtensionRuntimeWebTest, InjectionsReachEveryFrameOrTheFramesTheyName) {
                    "try { await chrome.tabs.executeScript(1, {frameId: 99, code: '1'}); } "
                    "catch (e) { return e.message; }"),
               "No frame with id 99 in tab 1.");
+    // A frame the page takes away is no longer among all frames, nor found by its id.
+    EXPECT_EQ(call(background,
+                   "return JSON.stringify(await chrome.tabs.executeScript(1, {code: "
+                   "'document.querySelectorAll(\"iframe\")[1].remove(); window.length'}))"),
+              "[1]");
+    EXPECT_EQ(
+        call(
+            background,
+            "return (await chrome.tabs.executeScript(1, {allFrames: true, code: 'location.search'})).join()"),
+        ",?same");
+    EXPECT_EQ(call(background, "try { await chrome.tabs.executeScript(1, {frameId: " + cross +
+                                   ", code: '1'}); } catch (e) { return e.message; }"),
+              "No frame with id " + cross + " in tab 1.");
 
     // While the document is still loading, a script for its start runs before the page's own; one
     // for its end waits for the page to be read.
