@@ -69,14 +69,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 fuzz::require(script["js"].size() + script["css"].size() > 0);
             }
         } else if (call.api.starts_with("scripting.")) {
+            // Version 2's calls by the input's length, so both kinds are tried.
             auto injection = extensionInjection(
-                call.api, call.args[0], [](const std::string&) { return std::optional<std::string>("1"); });
+                call.api, call.args[0], [](const std::string&) { return std::optional<std::string>("1"); },
+                size % 2 == 1);
             fuzz::require(injection.functionBody.has_value() != !injection.scripts.empty());
             // Only frames of the tab that the grants reach are ever chosen.
             const std::vector<InjectionFrame> frames = {
-                {0, "https://example.com/", "https://example.com", "TOP", 1},
-                {2, "http://insecure.example/", "http://insecure.example", "HTTP", 2},
-                {3, "about:blank", "https://example.com", "BLANK", 3}};
+                {0, "https://example.com/", "https://example.com", "TOP", 1, std::nullopt},
+                {2, "http://insecure.example/", "http://insecure.example", "HTTP", 2, 0},
+                {3, "about:blank", "https://example.com", "BLANK", 3, 2}};
             for (const auto& frame : injectionFrames(record, injection, frames)) {
                 fuzz::require(mayScriptInFrame(record, frame));
                 fuzz::require(frame.frameID != 2);

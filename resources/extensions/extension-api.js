@@ -554,13 +554,10 @@
       const given = details && typeof details === 'object' ? details : {};
       const named = tabId === null || tabId === undefined ? currentTab() : Promise.resolve(tabId);
       const done = named.then((id) => {
-        // A frame named with all frames is that frame and those under it: all of them for the
-        // main frame; only the named one otherwise, as the frames' tree isn't known here.
-        const target = {tabId: id};
+        // A frame named with all frames is that frame and those under it.
+        const target = {tabId: id, allFrames: !!given.allFrames};
         if (given.frameId !== undefined && given.frameId !== null && given.frameId !== 0) {
           target.frameIds = [given.frameId];
-        } else {
-          target.allFrames = !!given.allFrames;
         }
         const injected = {target};
         if (given.runAt !== undefined) injected.runAt = given.runAt;

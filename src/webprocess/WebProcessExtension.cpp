@@ -629,19 +629,50 @@ std::vector<std::pair<GObjectRef<WebKitFrame>, KnownFrame*>> framesOf(WebKitWebP
     return frames;
 }
 
+// The frame among `frames` whose window is `frame`'s parent, 0 for none. The parent's window is
+// the same object in the browser's world of both frames, which the engine lets one compare even
+// where the origins differ.
+guint64 parentOf(WebKitFrame* frame,
+                 const std::vector<std::pair<GObjectRef<WebKitFrame>, KnownFrame*>>& frames) {
+    auto context =
+        GObjectRef<JSCContext>::adopt(webkit_frame_get_js_context_for_script_world(frame, browserWorld));
+    auto parent = GObjectRef<JSCValue>::adopt(jsc_context_evaluate(context.get(), "window.parent", -1));
+    jsc_context_clear_exception(context.get());
+    if (!parent || !jsc_value_is_object(parent.get())) return 0;
+    for (const auto& [candidate, known] : frames) {
+        if (candidate.get() == frame) continue;
+        auto theirs = GObjectRef<JSCContext>::adopt(
+            webkit_frame_get_js_context_for_script_world(candidate.get(), browserWorld));
+        auto same = GObjectRef<JSCValue>::adopt(
+            jsc_context_evaluate(theirs.get(), "(function (window) { return window === globalThis; })", -1));
+        if (!same || !jsc_value_is_function(same.get())) {
+            jsc_context_clear_exception(theirs.get());
+            continue;
+        }
+        auto answer = GObjectRef<JSCValue>::adopt(
+            jsc_value_function_call(same.get(), JSC_TYPE_VALUE, parent.get(), G_TYPE_NONE));
+        jsc_context_clear_exception(theirs.get());
+        if (answer && jsc_value_is_boolean(answer.get()) && jsc_value_to_boolean(answer.get()))
+            return webkit_frame_get_id(candidate.get());
+    }
+    return 0;
+}
+
 void listFrames(WebKitWebPage* page, WebKitUserMessage* message) {
     GVariantBuilder list;
-    g_variant_builder_init(&list, G_VARIANT_TYPE("a(tbsss)"));
-    for (auto& [frame, known] : framesOf(page)) {
+    g_variant_builder_init(&list, G_VARIANT_TYPE("a(tbtsss)"));
+    auto frames = framesOf(page);
+    for (auto& [frame, known] : frames) {
         auto context = GObjectRef<JSCContext>::adopt(
             webkit_frame_get_js_context_for_script_world(frame.get(), browserWorld));
         const char* address = webkit_frame_get_uri(frame.get());
-        g_variant_builder_add(&list, "(tbsss)", static_cast<guint64>(webkit_frame_get_id(frame.get())),
-                              webkit_frame_is_main_frame(frame.get()), address ? address : "",
+        bool main = webkit_frame_is_main_frame(frame.get()) != FALSE;
+        g_variant_builder_add(&list, "(tbtsss)", static_cast<guint64>(webkit_frame_get_id(frame.get())), main,
+                              main ? guint64{0} : parentOf(frame.get(), frames), address ? address : "",
                               originOf(context.get()).c_str(), documentIDOf(frame.get()).c_str());
     }
     webkit_user_message_send_reply(message,
-                                   webkit_user_message_new(pageFrames, g_variant_new("(a(tbsss))", &list)));
+                                   webkit_user_message_new(pageFrames, g_variant_new("(a(tbtsss))", &list)));
 }
 
 // An injection on its way: it waits for its document to be far enough, then for its result, which

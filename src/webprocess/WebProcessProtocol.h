@@ -56,10 +56,10 @@ inline constexpr const char* deliverInFrameType = "(tbssss)";
 inline constexpr const char* deliverInFrameReplyType = "(bs)";
 
 // From the browser to a page: the frames it shows now, its main frame first, each with its id, whether
-// it is the main frame, its document's address and origin and the id of that document.
-// () -> (a(tbsss))
+// it is the main frame, its parent frame's id (0: none known), its document's address and origin and
+// the id of that document. () -> (a(tbtsss))
 inline constexpr const char* pageFrames = "mirl.page-frames";
-inline constexpr const char* pageFramesReplyType = "(a(tbsss))";
+inline constexpr const char* pageFramesReplyType = "(a(tbtsss))";
 
 // From the browser to a page: run an extension's injection in one frame while it shows the document
 // named, in the world named (empty: the page's own), once the document is as far as the time named

@@ -79,7 +79,7 @@ bool mayScriptInPage(const InstalledExtension& record, const std::optional<std::
 
 ExtensionInjection extensionInjection(
     const std::string& api, const JsonValue& details,
-    const std::function<std::optional<std::string>(const std::string&)>& read) {
+    const std::function<std::optional<std::string>(const std::string&)>& read, bool version2) {
     auto wrong = [&] { return ExtensionCallError("Wrong arguments for " + api + "."); };
     if (!details.isObject()) throw wrong();
     const JsonValue* target = details.find("target");
@@ -100,7 +100,10 @@ ExtensionInjection extensionInjection(
                 made.frameIDs.end())
                 made.frameIDs.push_back(frame.asInteger());
         }
-        if (made.allFrames) throw ExtensionCallError("Cannot specify both 'allFrames' and 'frameIds'.");
+        if (made.allFrames && !version2)
+            throw ExtensionCallError("Cannot specify both 'allFrames' and 'frameIds'.");
+        made.framesBelow = made.allFrames;
+        made.allFrames = false;
     }
     if (const JsonValue* documents = target->find("documentIds"); documents && !documents->isNull()) {
         // Documents are named instead of frames, not beside them.
@@ -213,12 +216,31 @@ std::vector<InjectionFrame> injectionFrames(const InstalledExtension& record,
         return chosen;
     }
     if (!injection.frameIDs.empty()) {
+        // Whether a frame lies under the frame of that id.
+        auto below = [&](const InjectionFrame& frame, std::int64_t top) {
+            std::optional<std::int64_t> parent = frame.parentFrameID;
+            for (std::size_t steps = 0; parent && steps < frames.size(); ++steps) {
+                if (*parent == top) return true;
+                auto up = std::find_if(frames.begin(), frames.end(),
+                                       [&](const InjectionFrame& other) { return other.frameID == *parent; });
+                parent = up == frames.end() ? std::nullopt : up->parentFrameID;
+            }
+            return false;
+        };
+        auto taken = [&](const InjectionFrame& frame) {
+            return std::any_of(chosen.begin(), chosen.end(),
+                               [&](const InjectionFrame& other) { return other.frameID == frame.frameID; });
+        };
         for (auto id : injection.frameIDs) {
             auto found = std::find_if(frames.begin(), frames.end(),
                                       [&](const InjectionFrame& frame) { return frame.frameID == id; });
             if (found == frames.end())
                 throw ExtensionCallError("No frame with id " + std::to_string(id) + " in tab " + tab + ".");
-            chosen.push_back(named(*found));
+            if (!taken(*found)) chosen.push_back(named(*found));
+            if (!injection.framesBelow) continue;
+            for (const auto& frame : frames)
+                if (below(frame, id) && !taken(frame) && mayScriptInFrame(record, frame))
+                    chosen.push_back(frame);
         }
         return chosen;
     }

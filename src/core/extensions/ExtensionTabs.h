@@ -77,13 +77,17 @@ struct ExtensionInjection {
     std::vector<std::string> documentIDs;
     std::vector<std::int64_t> frameIDs;
     bool allFrames = false;
+    // The frames named and every frame under them (version 2's frame with all frames).
+    bool framesBelow = false;
     // When it runs in each frame: "document_start", "document_end" or "document_idle" (the
     // frame's document is loading, has been read, has loaded); at once where it already has.
     std::string runAt = "document_idle";
 };
+// `version2`: the call comes from version 2's `tabs` functions, whose frame named with all frames
+// takes the frames under it too.
 ExtensionInjection extensionInjection(
     const std::string& api, const JsonValue& details,
-    const std::function<std::optional<std::string>(const std::string&)>& read);
+    const std::function<std::optional<std::string>(const std::string&)>& read, bool version2 = false);
 
 // A frame of a tab's page as its web process tells it: the id extensions know it by (0 for the
 // main frame), the address and origin of its document and that document's id.
@@ -94,6 +98,8 @@ struct InjectionFrame {
     std::string documentID;
     // The web process's own id of the frame, which it is reached by.
     std::uint64_t engineID = 0;
+    // The frame it is in, by the id extensions know; none for the main frame or where not known.
+    std::optional<std::int64_t> parentFrameID;
 };
 
 // Whether the extension may run scripts in a frame: a grant must cover its address or, for a

@@ -496,7 +496,7 @@ void WebKitExtensionRuntime::handleCall(WebKitWebView* view, const ExtensionCall
             for (const char* older : {"code", "runAt"})
                 if (!tabsInjection && call.args[0].isObject() && call.args[0].contains(older))
                     return reply(false, std::string("Unexpected property: '") + older + "'.");
-            return inject(loaded, call, std::move(reply));
+            return inject(loaded, call, tabsInjection, std::move(reply));
         }
         try {
             return reply(true, writeJson(browserCalls_.answer(found->first, call.api, call.args)));
@@ -1652,13 +1652,14 @@ void WebKitExtensionRuntime::answerNativePort(const Uuid& recordID, WebKitWebVie
     reply(true, "null");
 }
 
-void WebKitExtensionRuntime::inject(const Loaded& loaded, const ExtensionCall& call,
+void WebKitExtensionRuntime::inject(const Loaded& loaded, const ExtensionCall& call, bool version2,
                                     std::function<void(bool, const std::string&)> reply) {
     ExtensionInjection injection;
     try {
-        injection = extensionInjection(call.api, call.args[0], [&](const std::string& file) {
-            return ExtensionScheme::readFile(loaded.folder, file);
-        });
+        injection = extensionInjection(
+            call.api, call.args[0],
+            [&](const std::string& file) { return ExtensionScheme::readFile(loaded.folder, file); },
+            version2);
     } catch (const ExtensionCallError& error) {
         return reply(false, error.what());
     }
@@ -1727,12 +1728,21 @@ void WebKitExtensionRuntime::injectInFrames(WebKitWebView* view, const Installed
                 g_variant_is_of_type(parameters, G_VARIANT_TYPE(webprocess::pageFramesReplyType))) {
                 GVariantIter* entries = nullptr;
                 g_variant_get(parameters, webprocess::pageFramesReplyType, &entries);
-                guint64 id = 0;
+                guint64 id = 0, parent = 0;
                 gboolean main = FALSE;
                 const char *url = nullptr, *origin = nullptr, *document = nullptr;
-                while (g_variant_iter_next(entries, "(tb&s&s&s)", &id, &main, &url, &origin, &document))
-                    frames.push_back(InjectionFrame{main ? std::int64_t{0} : static_cast<std::int64_t>(id),
-                                                    url, origin, document, id});
+                std::vector<std::pair<InjectionFrame, guint64>> read;
+                while (g_variant_iter_next(entries, "(tbt&s&s&s)", &id, &main, &parent, &url, &origin,
+                                           &document))
+                    read.emplace_back(InjectionFrame{main ? std::int64_t{0} : static_cast<std::int64_t>(id),
+                                                     url, origin, document, id},
+                                      parent);
+                // Extensions know the main frame as 0.
+                for (auto& [frame, parentID] : read) {
+                    for (const auto& [other, unused] : read)
+                        if (parentID != 0 && other.engineID == parentID) frame.parentFrameID = other.frameID;
+                    frames.push_back(frame);
+                }
                 g_variant_iter_free(entries);
             }
             std::vector<InjectionFrame> chosen;

@@ -141,8 +141,8 @@ private:
                            std::function<void(bool, const std::string&)> reply);
     // Gives a loaded extension the grants of its changed record and keeps that record.
     void regrant(const Uuid& recordID, const InstalledExtension& record);
-    // Runs a `scripting` call's script in the tab it names.
-    void inject(const Loaded& loaded, const ExtensionCall& call,
+    // Runs a `scripting` call's script in the tab it names (`version2`: for version 2's `tabs` calls).
+    void inject(const Loaded& loaded, const ExtensionCall& call, bool version2,
                 std::function<void(bool, const std::string&)> reply);
     // Runs an injection in the frames of the view it names and the extension may reach, in `world`
     // (empty: the page's own).

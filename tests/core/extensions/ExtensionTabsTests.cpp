@@ -346,6 +346,34 @@ TEST(ExtensionTabs, InjectionsReachTheFramesTheyNameWithinTheGrants) {
         }
         EXPECT_EQ(got, c.expected) << c.target;
     }
+    // Version 2 names a frame with all frames: that frame and every frame under it it may reach.
+    std::vector<InjectionFrame> nested = frames;
+    nested[1].parentFrameID = 0;
+    nested[2].parentFrameID = 12;
+    nested[3].parentFrameID = 13;
+    nested[4].parentFrameID = 13;
+    const Case below[] = {
+        {R"({"tabId": 3, "frameIds": [12], "allFrames": true})",
+         "error: Cannot access contents of url \"https://other.example/x\". Extension manifest must request "
+         "permission to access this host."},
+        {R"({"tabId": 3, "frameIds": [13], "allFrames": true})", "13,14"},
+        {R"({"tabId": 3, "frameIds": [14], "allFrames": true})", "14"},
+        {R"({"tabId": 3, "frameIds": [0], "allFrames": true})", "0,13,14"},
+        {R"({"tabId": 3, "frameIds": [14, 13], "allFrames": true})", "14,13"},
+    };
+    for (const auto& c : below) {
+        auto injection = extensionInjection(
+            "scripting.executeScript", parseJson(std::string(R"({"func": "f", "target": )") + c.target + "}"),
+            [](const std::string&) { return std::nullopt; }, true);
+        EXPECT_TRUE(injection.framesBelow) << c.target;
+        std::string got;
+        try {
+            got = ids(injectionFrames(record, injection, nested));
+        } catch (const ExtensionCallError& error) {
+            got = std::string("error: ") + error.what();
+        }
+        EXPECT_EQ(got, c.expected) << c.target;
+    }
     // A page none of whose frames it may reach.
     InstalledExtension stranger;
     stranger.hosts = {"https://elsewhere.example/*"};

@@ -2127,10 +2127,14 @@ TEST_F(ExtensionRuntimeWebTest, InjectionsReachEveryFrameOrTheFramesTheyName) {
     other.server.Get("/page", [&](const httplib::Request&, httplib::Response& res) {
         res.set_content(page, "text/html");
     });
-    other.server.Get("/frames", [this](const httplib::Request&, httplib::Response& res) {
+    // The page holds a frame of its own origin, which holds one of another.
+    other.server.Get("/frames", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<!DOCTYPE html><title>frames</title><iframe src=\"/nest?same\"></iframe>",
+                        "text/html");
+    });
+    other.server.Get("/nest", [this](const httplib::Request&, httplib::Response& res) {
         res.set_content(
-            "<!DOCTYPE html><title>frames</title><iframe src=\"/page?same\"></iframe><iframe src=\"" +
-                server.url("/page?cross") + "\"></iframe>",
+            "<!DOCTYPE html><title>nest</title><iframe src=\"" + server.url("/page?cross") + "\"></iframe>",
             "text/html");
     });
     // The page's script comes only once the test lets it: the document is loading till then.
@@ -2264,15 +2268,21 @@ TEST_F(ExtensionRuntimeWebTest, InjectionsReachEveryFrameOrTheFramesTheyName) {
     EXPECT_EQ(call(background, "return JSON.stringify(await chrome.tabs.executeScript(1, {frameId: " + cross +
                                    ", code: 'location.search'}))"),
               R"(["?cross"])");
+    // A frame named with all frames: it and the frames in it.
+    EXPECT_EQ(call(background, "return JSON.stringify(await chrome.tabs.executeScript(1, {frameId: " + same +
+                                   ", allFrames: true, code: 'location.search'}))"),
+              R"(["?same","?cross"])");
+    EXPECT_EQ(call(background, "return JSON.stringify(await chrome.tabs.executeScript(1, {frameId: " + cross +
+                                   ", allFrames: true, code: 'location.search'}))"),
+              R"(["?cross"])");
     EXPECT_EQ(call(background,
                    "try { await chrome.tabs.executeScript(1, {frameId: 99, code: '1'}); } "
                    "catch (e) { return e.message; }"),
               "No frame with id 99 in tab 1.");
     // A frame the page takes away is no longer among all frames, nor found by its id.
-    EXPECT_EQ(call(background,
-                   "return JSON.stringify(await chrome.tabs.executeScript(1, {code: "
-                   "'document.querySelectorAll(\"iframe\")[1].remove(); window.length'}))"),
-              "[1]");
+    EXPECT_EQ(call(background, "return JSON.stringify(await chrome.tabs.executeScript(1, {frameId: " + same +
+                                   ", code: 'document.querySelector(\"iframe\").remove(); window.length'}))"),
+              "[0]");
     EXPECT_EQ(
         call(
             background,
