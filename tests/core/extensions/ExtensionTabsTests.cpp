@@ -259,6 +259,15 @@ TEST(ExtensionTabs, InjectionsNameTheirFramesAndWhenToRun) {
     auto named =
         parsed(R"({"target": {"tabId": 4, "frameIds": [7, 0, 7], "allFrames": false}, "func": "f"})");
     EXPECT_EQ(named.frameIDs, (std::vector<std::int64_t>{7, 0}));
+    EXPECT_FALSE(named.framesBelow);
+    // Version 2's frame with all frames: the frame and those under it.
+    auto below = extensionInjection(
+        "scripting.executeScript",
+        parseJson(R"({"target": {"tabId": 4, "frameIds": [7], "allFrames": true}, "code": "1"})"), read,
+        true);
+    EXPECT_EQ(below.frameIDs, std::vector<std::int64_t>{7});
+    EXPECT_TRUE(below.framesBelow);
+    EXPECT_FALSE(below.allFrames);
     struct Time {
         const char* details;
         const char* runAt;
@@ -310,9 +319,19 @@ TEST(ExtensionTabs, InjectionsReachTheFramesTheyNameWithinTheGrants) {
         {14, "about:blank", "http://127.0.0.1:8000", "BLANK", 14},
         {15, "data:text/html,x", "null", "DATA", 15},
     };
-    auto ids = [](const std::vector<InjectionFrame>& chosen) {
+    // The ids of the frames an injection with `target` reaches, or its error.
+    auto reached = [](const InstalledExtension& record, const std::string& target,
+                      const std::vector<InjectionFrame>& frames, bool version2 = false) {
         std::string out;
-        for (const auto& frame : chosen) out += (out.empty() ? "" : ",") + std::to_string(frame.frameID);
+        try {
+            auto injection = extensionInjection(
+                "scripting.executeScript", parseJson(R"({"func": "f", "target": )" + target + "}"),
+                [](const std::string&) { return std::nullopt; }, version2);
+            for (const auto& frame : injectionFrames(record, injection, frames))
+                out += (out.empty() ? "" : ",") + std::to_string(frame.frameID);
+        } catch (const ExtensionCallError& error) {
+            out = std::string("error: ") + error.what();
+        }
         return out;
     };
     struct Case {
@@ -334,18 +353,7 @@ TEST(ExtensionTabs, InjectionsReachTheFramesTheyNameWithinTheGrants) {
          "permission to access this host."},
         {R"({"tabId": 3, "documentIds": ["GONE"]})", "error: No document with id GONE in tab with id 3."},
     };
-    for (const auto& c : cases) {
-        auto injection = extensionInjection(
-            "scripting.executeScript", parseJson(std::string(R"({"func": "f", "target": )") + c.target + "}"),
-            [](const std::string&) { return std::nullopt; });
-        std::string got;
-        try {
-            got = ids(injectionFrames(record, injection, frames));
-        } catch (const ExtensionCallError& error) {
-            got = std::string("error: ") + error.what();
-        }
-        EXPECT_EQ(got, c.expected) << c.target;
-    }
+    for (const auto& c : cases) EXPECT_EQ(reached(record, c.target, frames), c.expected) << c.target;
     // Version 2 names a frame with all frames: that frame and every frame under it it may reach.
     std::vector<InjectionFrame> nested = frames;
     nested[1].parentFrameID = 0;
@@ -361,31 +369,18 @@ TEST(ExtensionTabs, InjectionsReachTheFramesTheyNameWithinTheGrants) {
         {R"({"tabId": 3, "frameIds": [0], "allFrames": true})", "0,13,14"},
         {R"({"tabId": 3, "frameIds": [14, 13], "allFrames": true})", "14,13"},
     };
-    for (const auto& c : below) {
-        auto injection = extensionInjection(
-            "scripting.executeScript", parseJson(std::string(R"({"func": "f", "target": )") + c.target + "}"),
-            [](const std::string&) { return std::nullopt; }, true);
-        EXPECT_TRUE(injection.framesBelow) << c.target;
-        std::string got;
-        try {
-            got = ids(injectionFrames(record, injection, nested));
-        } catch (const ExtensionCallError& error) {
-            got = std::string("error: ") + error.what();
-        }
-        EXPECT_EQ(got, c.expected) << c.target;
-    }
+    for (const auto& c : below) EXPECT_EQ(reached(record, c.target, nested, true), c.expected) << c.target;
+    // Version 3 takes the frames named or all frames, not both.
+    EXPECT_EQ(reached(record, R"({"tabId": 3, "frameIds": [13], "allFrames": true})", nested),
+              "error: Cannot specify both 'allFrames' and 'frameIds'.");
     // A page none of whose frames it may reach.
     InstalledExtension stranger;
     stranger.hosts = {"https://elsewhere.example/*"};
     const std::string noAccess =
         "Cannot access contents of the page. Extension manifest must request permission to access the "
         "respective host.";
-    for (const char* target : {R"({"tabId": 3})", R"({"tabId": 3, "allFrames": true})"}) {
-        auto injection = extensionInjection(
-            "scripting.executeScript", parseJson(std::string(R"({"func": "f", "target": )") + target + "}"),
-            [](const std::string&) { return std::nullopt; });
-        EXPECT_EQ(failureText([&] { injectionFrames(stranger, injection, frames); }), noAccess) << target;
-    }
+    for (const char* target : {R"({"tabId": 3})", R"({"tabId": 3, "allFrames": true})"})
+        EXPECT_EQ(reached(stranger, target, frames), "error: " + noAccess) << target;
 }
 
 }  // namespace
