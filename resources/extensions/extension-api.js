@@ -561,6 +561,7 @@
         }
         const injected = {target};
         if (given.runAt !== undefined) injected.runAt = given.runAt;
+        if (given.matchAboutBlank !== undefined) injected.matchAboutBlank = given.matchAboutBlank;
         if (given.file !== undefined) injected.files = [String(given.file)];
         if (given.code !== undefined) injected[code] = String(given.code);
         return request(api, [injected]);

@@ -116,7 +116,7 @@ std::string documentIDOf(WebKitFrame* frame) {
     }
     std::string id = newDocumentID();
     auto value = GObjectRef<JSCValue>::adopt(jsc_value_new_string(context.get(), id.c_str()));
-    jsc_value_object_define_property_data(global.get(), name, JSC_VALUE_PROPERTY_ENUMERABLE, value.get());
+    jsc_value_object_define_property_data(global.get(), name, JSCValuePropertyFlags(0), value.get());
     jsc_context_clear_exception(context.get());
     return id;
 }

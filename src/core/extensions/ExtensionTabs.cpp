@@ -120,6 +120,11 @@ ExtensionInjection extensionInjection(
         if (!immediately->isBool()) throw wrong();
         if (immediately->asBool()) made.runAt = "document_start";
     }
+    if (version2) {
+        const JsonValue* about = details.find("matchAboutBlank");
+        if (about && !about->isNull() && !about->isBool()) throw wrong();
+        made.aboutFrames = about && about->isBool() && about->asBool();
+    }
     // Version 2's time to run, which its `tabs` calls name.
     if (const JsonValue* runAt = details.find("runAt"); runAt && !runAt->isNull()) {
         static const char* const times[] = {"document_start", "document_end", "document_idle"};
@@ -197,8 +202,12 @@ std::vector<InjectionFrame> injectionFrames(const InstalledExtension& record,
     const ExtensionCallError noAccess(
         "Cannot access contents of the page. Extension manifest must request permission to access "
         "the respective host.");
+    // Whether the injection may go into the frame at all.
+    auto reaches = [&](const InjectionFrame& frame) {
+        return mayScriptInFrame(record, frame) && (injection.aboutFrames || !frame.url.starts_with("about:"));
+    };
     auto named = [&](const InjectionFrame& frame) {
-        if (!mayScriptInFrame(record, frame))
+        if (!reaches(frame))
             throw ExtensionCallError("Cannot access contents of url \"" + frame.url +
                                      "\". Extension manifest must request permission to access this host.");
         return frame;
@@ -239,14 +248,13 @@ std::vector<InjectionFrame> injectionFrames(const InstalledExtension& record,
             if (!taken(*found)) chosen.push_back(named(*found));
             if (!injection.framesBelow) continue;
             for (const auto& frame : frames)
-                if (below(frame, id) && !taken(frame) && mayScriptInFrame(record, frame))
-                    chosen.push_back(frame);
+                if (below(frame, id) && !taken(frame) && reaches(frame)) chosen.push_back(frame);
         }
         return chosen;
     }
     for (const auto& frame : frames) {
         if (!injection.allFrames && frame.frameID != 0) continue;
-        if (mayScriptInFrame(record, frame)) chosen.push_back(frame);
+        if (reaches(frame)) chosen.push_back(frame);
     }
     if (chosen.empty()) throw noAccess;
     return chosen;

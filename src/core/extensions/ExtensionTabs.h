@@ -79,6 +79,9 @@ struct ExtensionInjection {
     bool allFrames = false;
     // The frames named and every frame under them (version 2's frame with all frames).
     bool framesBelow = false;
+    // Whether it goes into about:blank and about:srcdoc frames too; version 2 asks for them with
+    // "matchAboutBlank".
+    bool aboutFrames = true;
     // When it runs in each frame: "document_start", "document_end" or "document_idle" (the
     // frame's document is loading, has been read, has loaded); at once where it already has.
     std::string runAt = "document_idle";

@@ -493,7 +493,7 @@ void WebKitExtensionRuntime::handleCall(WebKitWebView* view, const ExtensionCall
             if (isContentScriptRegistrationCall(call.api))
                 return answerRegistrations(found->first, call, std::move(reply));
             // Code strings are version 2's; version 3 names a function or files.
-            for (const char* older : {"code", "runAt"})
+            for (const char* older : {"code", "runAt", "matchAboutBlank"})
                 if (!tabsInjection && call.args[0].isObject() && call.args[0].contains(older))
                     return reply(false, std::string("Unexpected property: '") + older + "'.");
             return inject(loaded, call, tabsInjection, std::move(reply));

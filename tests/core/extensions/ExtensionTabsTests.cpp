@@ -355,21 +355,32 @@ TEST(ExtensionTabs, InjectionsReachTheFramesTheyNameWithinTheGrants) {
     };
     for (const auto& c : cases) EXPECT_EQ(reached(record, c.target, frames), c.expected) << c.target;
     // Version 2 names a frame with all frames: that frame and every frame under it it may reach.
+    // (A case's target may end with more of the details.)
     std::vector<InjectionFrame> nested = frames;
     nested[1].parentFrameID = 0;
     nested[2].parentFrameID = 12;
     nested[3].parentFrameID = 13;
     nested[4].parentFrameID = 13;
+    // Version 2 leaves about:blank and about:srcdoc frames out unless it asks for them.
+    const std::string about = R"(, "matchAboutBlank": true)";
     const Case below[] = {
         {R"({"tabId": 3, "frameIds": [12], "allFrames": true})",
          "error: Cannot access contents of url \"https://other.example/x\". Extension manifest must request "
          "permission to access this host."},
-        {R"({"tabId": 3, "frameIds": [13], "allFrames": true})", "13,14"},
-        {R"({"tabId": 3, "frameIds": [14], "allFrames": true})", "14"},
-        {R"({"tabId": 3, "frameIds": [0], "allFrames": true})", "0,13,14"},
-        {R"({"tabId": 3, "frameIds": [14, 13], "allFrames": true})", "14,13"},
+        {R"({"tabId": 3, "frameIds": [13], "allFrames": true})", "13"},
+        {R"({"tabId": 3, "frameIds": [0], "allFrames": true})", "0,13"},
+        {R"({"tabId": 3, "allFrames": true})", "0,13"},
+        {R"({"tabId": 3, "frameIds": [14], "allFrames": true})",
+         "error: Cannot access contents of url \"about:blank\". Extension manifest must request permission "
+         "to access this host."},
+        {R"({"tabId": 3, "frameIds": [13], "allFrames": true}, "matchAboutBlank": true)", "13,14"},
+        {R"({"tabId": 3, "frameIds": [14], "allFrames": true}, "matchAboutBlank": true)", "14"},
+        {R"({"tabId": 3, "frameIds": [0], "allFrames": true}, "matchAboutBlank": true)", "0,13,14"},
+        {R"({"tabId": 3, "frameIds": [14, 13], "allFrames": true}, "matchAboutBlank": true)", "14,13"},
     };
     for (const auto& c : below) EXPECT_EQ(reached(record, c.target, nested, true), c.expected) << c.target;
+    EXPECT_EQ(reached(record, R"({"tabId": 3}, "matchAboutBlank": 1)", nested, true),
+              "error: Wrong arguments for scripting.executeScript.");
     // Version 3 takes the frames named or all frames, not both.
     EXPECT_EQ(reached(record, R"({"tabId": 3, "frameIds": [13], "allFrames": true})", nested),
               "error: Cannot specify both 'allFrames' and 'frameIds'.");

@@ -2279,6 +2279,19 @@ TEST_F(ExtensionRuntimeWebTest, InjectionsReachEveryFrameOrTheFramesTheyName) {
                    "try { await chrome.tabs.executeScript(1, {frameId: 99, code: '1'}); } "
                    "catch (e) { return e.message; }"),
               "No frame with id 99 in tab 1.");
+    // A frame the page writes itself is reached only where the call asks for such frames.
+    EXPECT_EQ(call(background, R"(
+        await chrome.tabs.executeScript(1, {code:
+            'const made = document.createElement("iframe"); made.srcdoc = "<p>made</p>"; ' +
+            'document.body.appendChild(made); 1'});
+        for (;;) {
+            const found = await chrome.tabs.executeScript(1, {allFrames: true, matchAboutBlank: true,
+                code: 'location.href'});
+            if (found.includes('about:srcdoc')) break;
+            await new Promise((done) => setTimeout(done, 10));
+        }
+        return (await chrome.tabs.executeScript(1, {allFrames: true, code: 'location.search'})).join())"),
+              ",?same,?cross");
     // A frame the page takes away is no longer among all frames, nor found by its id.
     EXPECT_EQ(call(background, "return JSON.stringify(await chrome.tabs.executeScript(1, {frameId: " + same +
                                    ", code: 'document.querySelector(\"iframe\").remove(); window.length'}))"),
