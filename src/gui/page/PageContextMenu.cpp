@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/app/BrowserApplication.h"
+#include "core/app/ExtensionTabCalls.h"
 #include "core/base/UrlValue.h"
 #include "core/extensions/ExtensionManager.h"
 #include "core/model/SearchEngine.h"
@@ -14,6 +15,8 @@
 #include "core/web/PageContextMenu.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
+#include "gui/extensions/ExtensionIcon.h"
+#include "gui/page/MenuIconRows.h"
 #include "gui/page/RecentInput.h"
 #include "gui/page/SearchableMenu.h"
 #include "gui/ui/ParentWindow.h"
@@ -200,6 +203,8 @@ void runExtensionCommand(GSimpleAction*, GVariant*, gpointer data) {
 
 void dropExtensionCommand(gpointer data, GClosure*) { delete static_cast<ExtensionMenuCommand*>(data); }
 
+std::string extensionItemAction(int number) { return "mirl-extension-item-" + std::to_string(number); }
+
 // Adds an extension's item, with the items under it as a submenu.
 void appendExtensionItem(WebKitContextMenu* menu, const ShownMenuItem& item,
                          const ExtensionMenuCommand& command, int& number) {
@@ -214,7 +219,7 @@ void appendExtensionItem(WebKitContextMenu* menu, const ShownMenuItem& item,
                                    webkit_context_menu_item_new_with_submenu(item.title.c_str(), submenu));
         return;
     }
-    std::string name = "mirl-extension-item-" + std::to_string(++number);
+    std::string name = extensionItemAction(++number);
     bool checkable = item.type == "checkbox" || item.type == "radio";
     auto action = GObjectRef<GSimpleAction>::adopt(
         checkable ? g_simple_action_new_stateful(name.c_str(), nullptr, g_variant_new_boolean(item.checked))
@@ -228,13 +233,30 @@ void appendExtensionItem(WebKitContextMenu* menu, const ShownMenuItem& item,
         menu, webkit_context_menu_item_new_from_gaction(G_ACTION(action.get()), item.title.c_str(), nullptr));
 }
 
+// The extension's icon as its entry in the menu shows it: the image its action shows in the
+// strip, in the file that fits 16 points at the view's scale.
+GObjectRef<GdkPaintable> menuIconOf(WebKitWebView* view, const ExtensionManager& manager, const Uuid& recordID,
+                                    const BrowserTab& tab) {
+    auto found = manager.contexts->find(recordID);
+    if (found == manager.contexts->end()) return {};
+    std::optional<std::int64_t> tabNumber;
+    if (auto* window = browserWindowOf(GTK_WIDGET(view)))
+        if (auto* calls = ExtensionTabCalls::of(window->state().application)) tabNumber = calls->tabNumber(tab.id);
+    const int pixels = 16 * std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(view)));
+    auto path = actionIconPath(found->second.action.icons(tabNumber), pixels);
+    if (!path) return {};
+    auto texture = readExtensionIcon(found->second.folder, *path);
+    return GObjectRef<GdkPaintable>::retain(texture ? GDK_PAINTABLE(texture.get()) : nullptr);
+}
+
 // The items the extensions of the tab's profile show here, after a separator: each one's item,
-// or its items under its name.
-void appendExtensionItems(WebKitWebView* view, WebKitContextMenu* menu,
-                          const std::shared_ptr<BrowserTab>& tab, const ContextMenuElement& element,
-                          WebKitHitTestResult* hit) {
+// or its items under its name. Returns the icons of the extensions' entries.
+std::vector<MenuItemIcon> appendExtensionItems(WebKitWebView* view, WebKitContextMenu* menu,
+                                               const std::shared_ptr<BrowserTab>& tab,
+                                               const ContextMenuElement& element, WebKitHitTestResult* hit) {
+    std::vector<MenuItemIcon> icons;
     auto* manager = extensionsOf(GTK_WIDGET(view), *tab);
-    if (!manager) return;
+    if (!manager) return icons;
     MenuContext context;
     if (const char* uri = webkit_web_view_get_uri(view)) context.pageURL = uri;
     context.linkURL = element.linkURL;
@@ -249,15 +271,21 @@ void appendExtensionItems(WebKitWebView* view, WebKitContextMenu* menu,
     if (element.selected) context.selectionText = "";
     context.editable = webkit_hit_test_result_context_is_editable(hit);
     auto menus = manager->menuItems(context);
-    if (menus.empty()) return;
+    if (menus.empty()) return icons;
     webkit_context_menu_append(menu, webkit_context_menu_item_new_separator());
     int number = 0;
     for (auto& extension : menus) {
         auto entry = extensionMenuEntry(extension.name, std::move(extension.items));
         if (!entry) continue;
+        const int first = number + 1;
         appendExtensionItem(menu, *entry, ExtensionMenuCommand{tab, extension.recordID, JsonValue(), context},
                             number);
+        // The entry is known in the shown menu by its first action: its own, or its first item's.
+        if (number >= first)
+            if (auto icon = menuIconOf(view, *manager, extension.recordID, *tab))
+                icons.push_back({extensionItemAction(first), std::move(icon)});
     }
+    return icons;
 }
 
 // The menu's actions by name, to tell which ones can run while the menu is searched.
@@ -265,7 +293,8 @@ using MenuActions = std::map<std::string, GObjectRef<GAction>>;
 
 // The engine shows the menu in a popover of the view once the signal returns; it then gets the
 // plain look and, when the pop-up qualifies, the search row.
-void finishShownMenu(GtkWidget* view, std::shared_ptr<MenuActions> actions, MenuTrigger trigger) {
+void finishShownMenu(GtkWidget* view, std::shared_ptr<MenuActions> actions, MenuTrigger trigger,
+                     std::vector<MenuItemIcon> icons) {
     auto held = GObjectRef<GtkWidget>::retain(view);
     g_idle_add_full(
         G_PRIORITY_HIGH,
@@ -274,7 +303,7 @@ void finishShownMenu(GtkWidget* view, std::shared_ptr<MenuActions> actions, Menu
             (*job)();
             return G_SOURCE_REMOVE;
         },
-        new std::function<void()>([held, actions, trigger] {
+        new std::function<void()>([held, actions, trigger, icons = std::move(icons)] {
             GtkPopoverMenu* popover = nullptr;
             for (GtkWidget* child = gtk_widget_get_first_child(held.get()); child;
                  child = gtk_widget_get_next_sibling(child))
@@ -283,6 +312,7 @@ void finishShownMenu(GtkWidget* view, std::shared_ptr<MenuActions> actions, Menu
             if (!popover || !tab || !tab->store()) return;
             const auto& preferences = tab->store()->preferences();
             applyPlainMenuStyle(popover);
+            showMenuItemIcons(popover, icons);
             attachMenuSearch(popover, trigger, preferences.effectiveSearchableContextMenus(),
                              [actions](const std::string& name) {
                                  auto found = actions->find(name.substr(name.find('.') + 1));
@@ -355,12 +385,12 @@ gboolean onContextMenu(WebKitWebView* view, WebKitContextMenu* menu, WebKitHitTe
         }
         }
     }
-    appendExtensionItems(view, menu, tab, element, hit);
+    auto icons = appendExtensionItems(view, menu, tab, element, hit);
     auto actions = std::make_shared<MenuActions>();
     for (GList* node = webkit_context_menu_get_items(menu); node; node = node->next)
         if (auto* action = webkit_context_menu_item_get_gaction(WEBKIT_CONTEXT_MENU_ITEM(node->data)))
             (*actions)[g_action_get_name(action)] = GObjectRef<GAction>::retain(action);
-    finishShownMenu(GTK_WIDGET(view), actions, menuTriggerOf(webkit_context_menu_get_event(menu)));
+    finishShownMenu(GTK_WIDGET(view), actions, menuTriggerOf(webkit_context_menu_get_event(menu)), std::move(icons));
     return FALSE;
 }
 

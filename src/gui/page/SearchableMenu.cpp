@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/base/Text.h"
+#include "gui/page/MenuIconRows.h"
 #include "gui/ui/KitStyles.h"
 #include "gui/ui/ViewUpdate.h"
 #include "platform/GLibHandle.h"
@@ -168,7 +169,8 @@ GtkWidget* rowTitled(GtkWidget* widget, const std::string& title) {
         char* text = nullptr;
         g_object_get(widget, "text", &text, nullptr);
         GCharHandle held(text);
-        if (text && shownLabel(text, false) == title) return widget;
+        // An item with an image shows in a row of ours in place of the toolkit's.
+        if (text && shownLabel(text, false) == title) return shownMenuRow(widget);
     }
     for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
         if (GtkWidget* found = rowTitled(child, title)) return found;
@@ -176,8 +178,8 @@ GtkWidget* rowTitled(GtkWidget* widget, const std::string& title) {
 }
 
 // The shown items of one menu as sections: a shown separator starts the next one.
-std::vector<GObjectRef<GMenu>> buildSections(const std::vector<SourceItem>& sources, const MenuVisibility& shown,
-                                             MenuItemPath& path) {
+std::vector<GObjectRef<GMenu>> buildSections(GtkPopoverMenu* popover, const std::vector<SourceItem>& sources,
+                                             const MenuVisibility& shown, MenuItemPath& path) {
     std::vector<GObjectRef<GMenu>> sections;
     auto section = GObjectRef<GMenu>::adopt(g_menu_new());
     auto flush = [&] {
@@ -193,14 +195,21 @@ std::vector<GObjectRef<GMenu>> buildSections(const std::vector<SourceItem>& sour
         }
         if (!shown.shown[i]) continue;
         auto item = GObjectRef<GMenuItem>::adopt(g_menu_item_new(nullptr, nullptr));
-        for (const auto& [name, value] : source.attributes)
+        for (const auto& [name, value] : source.attributes) {
+            if (name == "custom" && g_variant_is_of_type(value.get(), G_VARIANT_TYPE_STRING)) {
+                // Each copy names the slots of our rows anew.
+                const std::string slot = renamedMenuSlot(popover, g_variant_get_string(value.get(), nullptr));
+                g_menu_item_set_attribute(item.get(), "custom", "s", slot.c_str());
+                continue;
+            }
             g_menu_item_set_attribute_value(item.get(), name.c_str(), value.get());
+        }
         path.push_back(i);
         if (source.submenu) {
             auto submenu = GObjectRef<GMenu>::adopt(g_menu_new());
             const MenuVisibility none;
             const auto& inner = i < shown.submenus.size() ? shown.submenus[i] : none;
-            for (auto& part : buildSections(*source.submenu, inner, path))
+            for (auto& part : buildSections(popover, *source.submenu, inner, path))
                 g_menu_append_section(submenu.get(), nullptr, G_MENU_MODEL(part.get()));
             g_menu_item_set_submenu(item.get(), G_MENU_MODEL(submenu.get()));
         }
@@ -346,6 +355,7 @@ MenuSearchSession::MenuSearchSession(GtkPopoverMenu* popover, std::vector<Source
     refresh();
     gtk_popover_menu_set_menu_model(popover_, G_MENU_MODEL(working_.get()));
     gtk_popover_menu_add_child(popover_, GTK_WIDGET(field_->gobj()), searchRowID);
+    placeMenuIconRows(popover_);
     gtk_widget_add_css_class(GTK_WIDGET(popover_), "mirl-menu-searching");
     closedHandler_ = g_signal_connect(popover_, "closed", G_CALLBACK(onPopoverClosed), nullptr);
     if (field_->get_mapped()) focusField();
@@ -389,7 +399,7 @@ void MenuSearchSession::refresh() {
         g_menu_remove(working_.get(), g_menu_model_get_n_items(G_MENU_MODEL(working_.get())) - 1);
     dropSubmenuPages(popover_);
     MenuItemPath path;
-    for (auto& section : buildSections(*sources_, visibility_, path))
+    for (auto& section : buildSections(popover_, *sources_, visibility_, path))
         g_menu_append_section(working_.get(), nullptr, G_MENU_MODEL(section.get()));
     if (visibility_.visibleCount == 0) {
         // An action nobody offers: the row shows, greyed.
@@ -397,6 +407,7 @@ void MenuSearchSession::refresh() {
         g_menu_append(empty.get(), "no matching actions", "mirl-menu-search.none");
         g_menu_append_section(working_.get(), nullptr, G_MENU_MODEL(empty.get()));
     }
+    if (gtk_popover_menu_get_menu_model(popover_) == G_MENU_MODEL(working_.get())) placeMenuIconRows(popover_);
 }
 
 std::optional<std::string> MenuSearchSession::highlightedTitle() const {

@@ -26,11 +26,10 @@
 #include "core/sidebar/ExtensionStrip.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
+#include "gui/extensions/ExtensionIcon.h"
 #include "gui/extensions/ExtensionPopupPanel.h"
 #include "gui/sites/IconButton.h"
 #include "gui/sites/TarnveldIcon.h"
-#include "platform/GLibHandle.h"
-#include "web/extensions/ExtensionScheme.h"
 #include "web/extensions/WebKitExtensionRuntime.h"
 
 namespace mirl {
@@ -111,20 +110,13 @@ void ExtensionStripButton::show(const std::string& name, const std::filesystem::
         if (icon_) face_.remove(*icon_);
         icon_.reset();
         showsIcon_ = false;
-        // The file is read as the extension's pages read it: never through a link.
-        if (auto bytes = file ? ExtensionScheme::readFile(file->first, file->second) : std::nullopt) {
-            auto data = GLibHandle<GBytes, g_bytes_unref>(g_bytes_new(bytes->data(), bytes->size()));
-            GError* error = nullptr;
-            GdkTexture* texture = gdk_texture_new_from_bytes(data.get(), &error);
-            GErrorHandle failure(error);
-            if (texture) {
-                // An image of a fixed pixel size: a picture takes its texture's own size (16 to
-                // 38 pixels in real extensions), which a size request only raises.
-                auto image = std::make_unique<Gtk::Image>(Glib::wrap(GDK_PAINTABLE(texture)));
-                image->set_pixel_size(iconPoints);
-                icon_ = std::move(image);
-                showsIcon_ = true;
-            }
+        if (auto texture = file ? readExtensionIcon(file->first, file->second) : GObjectRef<GdkTexture>()) {
+            // An image of a fixed pixel size: a picture takes its texture's own size (16 to 38
+            // pixels in real extensions), which a size request only raises.
+            auto image = std::make_unique<Gtk::Image>(Glib::wrap(GDK_PAINTABLE(texture.get()), true));
+            image->set_pixel_size(iconPoints);
+            icon_ = std::move(image);
+            showsIcon_ = true;
         }
         if (!icon_)
             icon_ =

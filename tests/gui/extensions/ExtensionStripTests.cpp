@@ -3,6 +3,8 @@
 #include <gtkmm.h>
 #include <gtkmm/init.h>
 
+#include <X11/keysym.h>
+
 #include <fstream>
 
 #include "core/extensions/ExtensionManager.h"
@@ -14,6 +16,7 @@
 #include "core/windows/BrowserWindowState.h"
 #include "gui/app/ExtensionCommandKeys.h"
 #include "gui/extensions/ExtensionPopupPanel.h"
+#include "gui/page/SearchableMenu.h"
 #include "gui/sidebar/ExtensionStripView.h"
 #include "gui/sidebar/SidebarView.h"
 #include "gui/sites/IconButton.h"
@@ -22,6 +25,7 @@
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
 #include "support/MenuModelItems.h"
+#include "support/AccessibleNames.h"
 #include "support/PlantedNativeHost.h"
 #include "support/ScreenCapture.h"
 #include "support/TempDir.h"
@@ -36,6 +40,8 @@ using namespace mirl;
 namespace fs = std::filesystem;
 
 namespace {
+
+const bool keptAccessibleProperties = test::keepAccessibleProperties();
 
 void write(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
@@ -139,6 +145,20 @@ protected:
         write(folder / "manifest.json",
               R"({"manifest_version": 3, "name": ")" + name + R"(", "version": "1"})");
         return folder;
+    }
+
+    // The selected tab's view once its page shows and the extensions have made `entries`
+    // entries of its context menu; none when that doesn't come.
+    GtkWidget* pageWithMenuEntries(std::size_t entries) {
+        auto tab = state->selectedTab();
+        if (!test::runMainLoopUntil([&] { return tab->title.get() == "website" && !tab->loading.get(); }))
+            return nullptr;
+        GtkWidget* view = static_cast<WebKitPage*>(tab->webView())->widget();
+        const bool ready =
+            test::runMainLoopUntil([&] { return gtk_widget_get_width(view) > 200 && gtk_widget_get_mapped(view); }) &&
+            test::runMainLoopUntil(
+                [&] { return manager().menuItems(MenuContext{server.url("/page")}).size() == entries; });
+        return ready ? view : nullptr;
     }
 
     std::vector<Uuid> order() {
@@ -887,14 +907,9 @@ chrome.menus.create({title: 'Just one', contexts: ['all'],
     auto title = [&] { return manager().contexts->at(first).action.title(); };
     ASSERT_TRUE(
         test::runMainLoopUntil([&] { return manager().contexts->count(first) && title() == "made"; }));
-    auto tab = state->selectedTab();
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return tab->title.get() == "website" && !tab->loading.get(); }));
-    GtkWidget* view = static_cast<WebKitPage*>(tab->webView())->widget();
-    ASSERT_TRUE(test::runMainLoopUntil(
-        [&] { return gtk_widget_get_width(view) > 200 && gtk_widget_get_mapped(view); }));
     // Both backgrounds have made their items.
-    ASSERT_TRUE(test::runMainLoopUntil(
-        [&] { return manager().menuItems(MenuContext{server.url("/page")}).size() == 2; }));
+    GtkWidget* view = pageWithMenuEntries(2);
+    ASSERT_TRUE(view);
 
     test::XPointer::move(test::XPointer::at(*Glib::wrap(view), 120, 120));
     test::XPointer::click(3);
@@ -925,4 +940,273 @@ chrome.menus.create({title: 'Just one', contexts: ['all'],
     ASSERT_EQ(menus[0].items.size(), 2u);
     EXPECT_TRUE(menus[0].items[1].checked);
     EXPECT_EQ(menus[0].name, "Several");
+}
+
+namespace {
+
+// The rows of a shown menu that draw an image beside their title, in the order shown.
+void collectIconRows(GtkWidget* widget, std::vector<GtkWidget*>& rows) {
+    if (gtk_widget_has_css_class(widget, "mirl-menu-icon-row") && gtk_widget_get_parent(widget)) rows.push_back(widget);
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+        collectIconRows(child, rows);
+}
+
+std::vector<GtkWidget*> iconRowsOf(GtkWidget* popover) {
+    std::vector<GtkWidget*> rows;
+    collectIconRows(popover, rows);
+    return rows;
+}
+
+// The toolkit's own row titled `title` in a shown menu, visible or not.
+GtkWidget* toolkitRowTitled(GtkWidget* widget, const std::string& title) {
+    if (g_str_equal(G_OBJECT_TYPE_NAME(widget), "GtkModelButton")) {
+        char* text = nullptr;
+        g_object_get(widget, "text", &text, nullptr);
+        std::string shown = text ? text : "";
+        g_free(text);
+        if (shown == title) return widget;
+    }
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+        if (GtkWidget* found = toolkitRowTitled(child, title)) return found;
+    return nullptr;
+}
+
+std::string rowTitle(GtkWidget* row) {
+    for (GtkWidget* child = gtk_widget_get_first_child(gtk_widget_get_first_child(row)); child;
+         child = gtk_widget_get_next_sibling(child))
+        if (GTK_IS_LABEL(child)) return gtk_label_get_text(GTK_LABEL(child));
+    return {};
+}
+
+// The image beside a row's title, as the pixels of its texture.
+GdkTexture* rowIcon(GtkWidget* row) {
+    GtkWidget* image = gtk_widget_get_first_child(gtk_widget_get_first_child(row));
+    if (!image || !GTK_IS_IMAGE(image) || !gtk_widget_get_visible(image)) return nullptr;
+    GdkPaintable* paintable = gtk_image_get_paintable(GTK_IMAGE(image));
+    return paintable && GDK_IS_TEXTURE(paintable) ? GDK_TEXTURE(paintable) : nullptr;
+}
+
+guint32 centrePixel(GdkTexture* texture) {
+    const int width = gdk_texture_get_width(texture), height = gdk_texture_get_height(texture);
+    std::vector<guchar> pixels(static_cast<std::size_t>(width * height * 4));
+    gdk_texture_download(texture, pixels.data(), static_cast<gsize>(width * 4));
+    const guchar* p = &pixels[static_cast<std::size_t>(((height / 2) * width + width / 2) * 4)];
+    // Downloads are B, G, R, A in memory on this machine's byte order.
+    return (guint32(p[2]) << 24) | (guint32(p[1]) << 16) | (guint32(p[0]) << 8) | p[3];
+}
+
+}  // namespace
+
+// Each extension's entry in the page's context menu shows the extension's icon beside its title,
+// from the file its action shows in the strip that fits 16 points: the entry under its name with
+// several items, and the one item of another. Choosing an entry by the pointer or by the keys
+// reaches the extension, its submenu opens by the keys, and the engine's own items still work.
+TEST_F(ExtensionStripTest, ExtensionEntriesInThePagesContextMenuShowTheExtensionsIcon) {
+    auto several = temp / "several";
+    write(several / "manifest.json", R"({"manifest_version": 3, "name": "Several", "version": "1",
+        "action": {"default_icon": {"16": "16.png", "32": "32.png"}}, "permissions": ["contextMenus"],
+        "background": {"service_worker": "bg.js"}})");
+    writeIcon(several / "16.png", 0xd4342aff, 16);
+    writeIcon(several / "32.png", 0x2ad434ff, 32);
+    write(several / "bg.js", R"(
+chrome.runtime.onInstalled.addListener(() => {
+  chrome.contextMenus.create({id: 'hello', title: 'Say hello'});
+  chrome.contextMenus.create({id: 'mark', title: 'Mark it', type: 'checkbox'});
+  chrome.action.setTitle({title: 'made'});
+});
+chrome.contextMenus.onClicked.addListener((info) => chrome.action.setTitle({title: 'clicked ' + info.menuItemId}));
+)");
+    auto single = temp / "single";
+    write(single / "manifest.json", R"({"manifest_version": 2, "name": "Single", "version": "1",
+        "browser_action": {}, "icons": {"48": "48.png"}, "permissions": ["menus"],
+        "background": {"scripts": ["bg.js"]}})");
+    writeIcon(single / "48.png", 0x2a53d4ff, 48);
+    write(single / "bg.js", R"(
+chrome.menus.create({id: 'one', title: 'Just one', contexts: ['all']});
+let heard = 0;
+chrome.menus.onClicked.addListener((info) =>
+    chrome.browserAction.setTitle({title: 'heard ' + info.menuItemId + ' ' + (++heard)}));
+)");
+    auto first = install(several);
+    auto second = install(single);
+    auto title = [&](const Uuid& id) { return manager().contexts->at(id).action.title(); };
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return manager().contexts->count(first) && title(first) == "made"; }));
+    auto tab = state->selectedTab();
+    GtkWidget* view = pageWithMenuEntries(2);
+    ASSERT_TRUE(view);
+
+    // Opens the menu by a right click; its rows with an image once the menu shows them.
+    GtkWidget* popover = nullptr;
+    auto openMenu = [&] {
+        popover = nullptr;
+        test::XPointer::move(test::XPointer::at(*Glib::wrap(view), 120, 120));
+        test::XPointer::click(3);
+        test::XPointer::settle();
+        EXPECT_TRUE(test::runMainLoopUntil(
+            [&] {
+                if (!(popover = findPopoverMenu(view))) return false;
+                auto rows = iconRowsOf(popover);
+                return rows.size() == 2 && gtk_widget_get_mapped(rows[1]) && gtk_widget_get_width(rows[1]) > 0;
+            },
+            60));
+        return popover ? iconRowsOf(popover) : std::vector<GtkWidget*>{};
+    };
+    auto closed = [&] { return findPopoverMenu(view) == nullptr; };
+
+    auto rows = openMenu();
+    ASSERT_EQ(rows.size(), 2u);
+    // Titled as the toolkit's rows they stand for, which hide; the extension under its name
+    // first, then the other's one item.
+    EXPECT_EQ(rowTitle(rows[0]), "several");
+    EXPECT_EQ(rowTitle(rows[1]), "just one");
+    for (const char* hidden : {"several", "just one"}) {
+        GtkWidget* toolkitRow = toolkitRowTitled(popover, hidden);
+        ASSERT_TRUE(toolkitRow) << hidden;
+        EXPECT_FALSE(gtk_widget_get_visible(toolkitRow)) << hidden;
+    }
+    // The icon is the file that fits 16 pixels at this scale (the red one), drawn at 16 points;
+    // an extension with only a larger file shows that one, scaled down.
+    const int scale = gtk_widget_get_scale_factor(view);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        GdkTexture* icon = rowIcon(rows[i]);
+        ASSERT_TRUE(icon) << i;
+        GtkWidget* image = gtk_widget_get_first_child(gtk_widget_get_first_child(rows[i]));
+        EXPECT_EQ(gtk_image_get_pixel_size(GTK_IMAGE(image)), 16);
+        EXPECT_EQ(gtk_widget_get_width(image), 16) << i;
+        EXPECT_EQ(centrePixel(icon), i == 1 ? 0x2a53d4ffu : scale > 1 ? 0x2ad434ffu : 0xd4342affu) << i;
+    }
+    // Menu rows to assistive technology, named by their titles; the one with a submenu says so.
+    for (GtkWidget* row : rows)
+        EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(row)), GTK_ACCESSIBLE_ROLE_MENU_ITEM);
+    EXPECT_EQ(test::accessibleProperty(rows[0], GTK_ACCESSIBLE_PROPERTY_LABEL), "several");
+    EXPECT_EQ(test::accessibleProperty(rows[1], GTK_ACCESSIBLE_PROPERTY_LABEL), "just one");
+    for (bool opens : {true, false}) {
+        char* differs = gtk_test_accessible_check_property(GTK_ACCESSIBLE(rows[opens ? 0 : 1]),
+                                                           GTK_ACCESSIBLE_PROPERTY_HAS_POPUP, gboolean(opens));
+        EXPECT_FALSE(differs) << differs;
+        g_free(differs);
+    }
+    if (g_getenv("MIRL_SCREENSHOTS") && test::waitForFrames(popover, 4))
+        test::saveWidgetPicture(popover, std::string("extension-context-menu-") +
+                                             (g_getenv("GSK_RENDERER") ? g_getenv("GSK_RENDERER") : "default"));
+
+    // By the pointer: the single item's row.
+    test::XPointer::move(test::XPointer::centreOf(*Glib::wrap(rows[1])));
+    test::XPointer::settle();
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return gtk_widget_get_state_flags(rows[1]) & GTK_STATE_FLAG_SELECTED; }));
+    test::XPointer::click(1);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return title(second) == "heard one 1"; })) << title(second);
+    EXPECT_TRUE(test::runMainLoopUntil(closed));
+
+    // By the pointer: the submenu opens in place, and its item reaches the extension.
+    rows = openMenu();
+    ASSERT_EQ(rows.size(), 2u);
+    test::XPointer::move(test::XPointer::centreOf(*Glib::wrap(rows[0])));
+    test::XPointer::click(1);
+    auto submenuShown = [&](const char* name) {
+        char* visible = nullptr;
+        g_object_get(popover, "visible-submenu", &visible, nullptr);
+        std::string shownName = visible ? visible : "";
+        g_free(visible);
+        return shownName == name;
+    };
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return submenuShown("several"); }));
+    GtkWidget* hello = toolkitRowTitled(popover, "say hello");
+    ASSERT_TRUE(hello);
+    // The submenu's page slides in; it is chosen from where it ends.
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        GtkWidget* stack = gtk_widget_get_ancestor(hello, GTK_TYPE_STACK);
+        return gtk_widget_get_mapped(hello) && stack && !gtk_stack_get_transition_running(GTK_STACK(stack));
+    }));
+    if (g_getenv("MIRL_SCREENSHOTS") && test::waitForFrames(popover, 30))
+        test::saveWidgetPicture(popover, std::string("extension-context-submenu-") +
+                                             (g_getenv("GSK_RENDERER") ? g_getenv("GSK_RENDERER") : "default"));
+    test::XPointer::move(test::XPointer::centreOf(*Glib::wrap(hello)));
+    test::XPointer::click(1);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return title(first) == "clicked hello"; })) << title(first);
+    EXPECT_TRUE(test::runMainLoopUntil(closed));
+
+    // By the keys, without the search row: the arrows move between the rows (and on to the
+    // engine's), Return chooses, the arrow towards a submenu opens it, the way back returns to
+    // the row.
+    auto preferences = web.app.preferences();
+    preferences.searchableContextMenus = false;
+    web.app.setPreferences(preferences);
+    rows = openMenu();
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_TRUE(gtk_widget_grab_focus(rows[0]));
+    test::XPointer::typeKey(XK_Down);
+    test::XPointer::settle();
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return gtk_widget_has_focus(rows[1]); }));
+    test::XPointer::typeKey(XK_Up);
+    test::XPointer::typeKey(XK_Up);
+    test::XPointer::settle();
+    GtkWidget* focus = nullptr;
+    EXPECT_TRUE(test::runMainLoopUntil([&] {
+        focus = gtk_root_get_focus(gtk_widget_get_root(popover));
+        return focus && focus != rows[0] && focus != rows[1];
+    }));
+    if (focus) {
+        EXPECT_TRUE(gtk_widget_get_visible(focus) && gtk_widget_get_mapped(focus));
+    }
+    ASSERT_TRUE(gtk_widget_grab_focus(rows[0]));
+    test::XPointer::typeKey(XK_Right);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return submenuShown("several"); }));
+    // The keys are on the submenu's way back, which leads to the row again.
+    test::XPointer::typeKey(XK_Return);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return submenuShown("main"); }));
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return gtk_widget_has_focus(rows[0]); }));
+    ASSERT_TRUE(gtk_widget_grab_focus(rows[1]));
+    test::XPointer::typeKey(XK_Return);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return title(second) == "heard one 2"; })) << title(second);
+    EXPECT_TRUE(test::runMainLoopUntil(closed));
+    rows = openMenu();
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_TRUE(gtk_widget_grab_focus(rows[0]));
+    test::XPointer::typeKey(XK_Return);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return submenuShown("several"); }));
+    GtkWidget* mark = toolkitRowTitled(popover, "mark it");
+    ASSERT_TRUE(mark);
+    ASSERT_TRUE(gtk_widget_grab_focus(mark));
+    test::XPointer::typeKey(XK_Return);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return title(first) == "clicked mark"; })) << title(first);
+    EXPECT_TRUE(test::runMainLoopUntil(closed));
+
+    // By the keys, in the search row: what is typed finds the entry by its title, shown then in
+    // the toolkit's row, and Return chooses it; with the text gone, the icons come back.
+    preferences.searchableContextMenus = true;
+    web.app.setPreferences(preferences);
+    openMenu();
+    ASSERT_TRUE(popover);
+    auto* session = menuSearchSessionOf(GTK_POPOVER_MENU(popover));
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return session->fieldFocused(); }));
+    test::XPointer::typeText("say");
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return iconRowsOf(popover).empty(); }));
+    test::XPointer::typeKey(XK_BackSpace);
+    test::XPointer::typeKey(XK_BackSpace);
+    test::XPointer::typeKey(XK_BackSpace);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return iconRowsOf(popover).size() == 2; }));
+    test::XPointer::typeText("just");
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        GtkWidget* row = toolkitRowTitled(popover, "just one");
+        return row && gtk_widget_get_visible(row);
+    }));
+    test::XPointer::typeKey(XK_Return);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return title(second) == "heard one 3"; })) << title(second);
+    EXPECT_TRUE(test::runMainLoopUntil(closed));
+
+    // The engine's items beside them still run: reload loads the page again.
+    WebKitWebView* page = static_cast<WebKitPage*>(tab->webView())->view();
+    ASSERT_EQ(test::runInView(page, "document.title = 'changed'; return document.title"), "changed");
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return tab->title.get() == "changed"; }));
+    rows = openMenu();
+    ASSERT_EQ(rows.size(), 2u);
+    GtkWidget* reload = toolkitRowTitled(popover, "reload");
+    ASSERT_TRUE(reload);
+    ASSERT_TRUE(gtk_widget_get_visible(reload));
+    test::XPointer::move(test::XPointer::centreOf(*Glib::wrap(reload)));
+    test::XPointer::click(1);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return tab->title.get() == "website"; })) << tab->title.get();
+    EXPECT_TRUE(test::runMainLoopUntil(closed));
 }
