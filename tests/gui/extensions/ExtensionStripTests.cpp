@@ -1039,17 +1039,25 @@ chrome.menus.onClicked.addListener((info) =>
     GtkWidget* popover = nullptr;
     auto openMenu = [&] {
         popover = nullptr;
-        test::XPointer::move(test::XPointer::at(*Glib::wrap(view), 120, 120));
-        test::XPointer::click(3);
-        test::XPointer::settle();
-        EXPECT_TRUE(test::runMainLoopUntil(
-            [&] {
-                if (!(popover = findPopoverMenu(view))) return false;
-                auto rows = iconRowsOf(popover);
-                return rows.size() == 2 && gtk_widget_get_mapped(rows[1]) && gtk_widget_get_width(rows[1]) > 0;
-            },
-            60));
-        return popover ? iconRowsOf(popover) : std::vector<GtkWidget*>{};
+        auto shows = [&] {
+            if (!(popover = findPopoverMenu(view))) return false;
+            auto rows = iconRowsOf(popover);
+            return rows.size() == 2 && gtk_widget_get_mapped(rows[1]) && gtk_widget_get_width(rows[1]) > 0;
+        };
+        // A right click that comes while the toolkit still ends the last menu's grab opens
+        // nothing; the user clicks again.
+        bool shown = false;
+        for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+            test::XPointer::move(test::XPointer::at(*Glib::wrap(view), 120 + attempt * 10, 120));
+            test::XPointer::click(3);
+            test::XPointer::settle();
+            shown = test::runMainLoopUntil(shows, 10);
+        }
+        EXPECT_TRUE(shown);
+        // The menu settles where it shows (its rows change once after it opens) before the
+        // pointer aims at a row.
+        if (shown) EXPECT_TRUE(test::waitForFrames(popover, 4));
+        return shown ? iconRowsOf(popover) : std::vector<GtkWidget*>{};
     };
     auto closed = [&] { return findPopoverMenu(view) == nullptr; };
 
@@ -1181,6 +1189,13 @@ chrome.menus.onClicked.addListener((info) =>
     auto* session = menuSearchSessionOf(GTK_POPOVER_MENU(popover));
     ASSERT_TRUE(session);
     ASSERT_TRUE(test::runMainLoopUntil([&] { return session->fieldFocused(); }));
+    // The arrows' highlight on an entry shows on its row (Up starts at the last item).
+    test::XPointer::typeKey(XK_Up);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return session->highlightedTitle() == "just one"; }));
+    rows = iconRowsOf(popover);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(session->highlightedRow(), rows[1]);
+    EXPECT_TRUE(gtk_widget_has_css_class(rows[1], "mirl-menu-highlight"));
     test::XPointer::typeText("say");
     ASSERT_TRUE(test::runMainLoopUntil([&] { return iconRowsOf(popover).empty(); }));
     test::XPointer::typeKey(XK_BackSpace);
@@ -1209,4 +1224,43 @@ chrome.menus.onClicked.addListener((info) =>
     test::XPointer::click(1);
     EXPECT_TRUE(test::runMainLoopUntil([&] { return tab->title.get() == "website"; })) << tab->title.get();
     EXPECT_TRUE(test::runMainLoopUntil(closed));
+}
+
+// A check item as an extension's one entry shows its mark beside its icon while it is chosen.
+TEST_F(ExtensionStripTest, AnExtensionsCheckEntryShowsItsMarkWhileChosen) {
+    auto folder = temp / "checker";
+    write(folder / "manifest.json", R"({"manifest_version": 3, "name": "Checker", "version": "1",
+        "action": {"default_icon": "16.png"}, "permissions": ["contextMenus"],
+        "background": {"service_worker": "bg.js"}})");
+    writeIcon(folder / "16.png", 0xd4342aff, 16);
+    write(folder / "bg.js", R"(
+chrome.runtime.onInstalled.addListener(() => {
+  chrome.contextMenus.create({id: 'watch', title: 'Watch this page', type: 'checkbox'});
+});
+chrome.contextMenus.onClicked.addListener((info) => chrome.action.setTitle({title: 'watch ' + info.checked}));
+)");
+    auto id = install(folder);
+    GtkWidget* view = pageWithMenuEntries(1);
+    ASSERT_TRUE(view);
+    auto markOf = [](GtkWidget* row) { return gtk_widget_get_last_child(gtk_widget_get_first_child(row)); };
+    for (bool checked : {false, true}) {
+        test::XPointer::move(test::XPointer::at(*Glib::wrap(view), 120, 120));
+        test::XPointer::click(3);
+        test::XPointer::settle();
+        GtkWidget* popover = nullptr;
+        ASSERT_TRUE(test::runMainLoopUntil(
+            [&] { return (popover = findPopoverMenu(view)) != nullptr && iconRowsOf(popover).size() == 1; }, 60));
+        GtkWidget* row = iconRowsOf(popover)[0];
+        EXPECT_EQ(rowTitle(row), "watch this page");
+        EXPECT_TRUE(rowIcon(row));
+        EXPECT_EQ(gtk_widget_get_visible(markOf(row)), checked) << checked;
+        if (checked) {
+            gtk_popover_popdown(GTK_POPOVER(popover));
+            break;
+        }
+        g_signal_emit_by_name(row, "clicked");
+        EXPECT_TRUE(test::runMainLoopUntil([&] { return manager().contexts->at(id).action.title() == "watch true"; }))
+            << manager().contexts->at(id).action.title();
+        EXPECT_TRUE(test::runMainLoopUntil([&] { return findPopoverMenu(view) == nullptr; }));
+    }
 }
