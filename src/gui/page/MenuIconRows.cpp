@@ -10,7 +10,6 @@
 #include <gtkmm/label.h>
 
 #include <memory>
-#include <optional>
 #include <string_view>
 
 #include "gui/ui/ViewUpdate.h"
@@ -21,6 +20,7 @@ namespace mirl {
 namespace {
 
 constexpr const char* rowsKey = "mirl-menu-icon-rows";
+constexpr const char* standInKey = "mirl-menu-icon-row";
 constexpr const char* slotPrefix = "mirl-menu-icon-row-";
 constexpr int iconPoints = 16;
 
@@ -133,14 +133,14 @@ public:
         if (row == toolkitRow_) return;
         if (toolkitRow_) {
             for (gulong handler : handlers_) g_signal_handler_disconnect(toolkitRow_, handler);
-            g_object_set_data(G_OBJECT(toolkitRow_), rowsKey, nullptr);
+            g_object_set_data(G_OBJECT(toolkitRow_), standInKey, nullptr);
             g_object_remove_weak_pointer(G_OBJECT(toolkitRow_), reinterpret_cast<gpointer*>(&toolkitRow_));
         }
         handlers_.clear();
         toolkitRow_ = row;
         if (!row) return;
         g_object_add_weak_pointer(G_OBJECT(row), reinterpret_cast<gpointer*>(&toolkitRow_));
-        g_object_set_data(G_OBJECT(row), rowsKey, gobj());
+        g_object_set_data(G_OBJECT(row), standInKey, gobj());
         char* text = nullptr;
         g_object_get(row, "text", &text, nullptr);
         GCharHandle held(text);
@@ -295,7 +295,7 @@ GObjectRef<GMenu> withSlots(GMenuModel* model, const std::vector<MenuItemIcon>& 
 
 void showMenuItemIcons(GtkPopoverMenu* popover, const std::vector<MenuItemIcon>& icons) {
     GMenuModel* model = popover ? gtk_popover_menu_get_menu_model(popover) : nullptr;
-    if (!model || icons.empty() || rowSetOf(popover)) return;
+    if (!model || icons.empty()) return;
     std::vector<std::pair<std::string, const MenuItemIcon*>> made;
     std::vector<bool> submenus;
     auto copy = withSlots(model, icons, made, submenus);
@@ -304,9 +304,11 @@ void showMenuItemIcons(GtkPopoverMenu* popover, const std::vector<MenuItemIcon>&
     for (std::size_t i = 0; i < made.size(); ++i)
         set->entries.push_back(
             {made[i].first, made[i].first, std::make_unique<MenuIconRow>(made[i].second->icon.get(), submenus[i])});
+    // A popover shown again with a new menu lets the rows of the last one go.
+    if (!rowSetOf(popover))
+        g_signal_connect(popover, "notify::visible-submenu", G_CALLBACK(onSubmenuChanged), nullptr);
     g_object_set_data_full(G_OBJECT(popover), rowsKey, set,
                            [](gpointer data) { delete static_cast<MenuIconRowSet*>(data); });
-    g_signal_connect(popover, "notify::visible-submenu", G_CALLBACK(onSubmenuChanged), nullptr);
     gtk_popover_menu_set_menu_model(popover, G_MENU_MODEL(copy.get()));
     placeMenuIconRows(popover);
 }
@@ -338,7 +340,7 @@ void placeMenuIconRows(GtkPopoverMenu* popover) {
 
 GtkWidget* shownMenuRow(GtkWidget* toolkitRow) {
     if (!toolkitRow) return nullptr;
-    auto* standIn = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(toolkitRow), rowsKey));
+    auto* standIn = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(toolkitRow), standInKey));
     return standIn && gtk_widget_get_parent(standIn) ? standIn : toolkitRow;
 }
 
