@@ -12,6 +12,7 @@
 #include <memory>
 #include <string_view>
 
+#include "gui/sites/TarnveldIcon.h"
 #include "gui/ui/ViewUpdate.h"
 #include "platform/GLibHandle.h"
 
@@ -58,17 +59,22 @@ void noteOpenedSubmenu(MenuIconRow* row, GtkWidget* popover);
 // a choice to the toolkit's row it stands for.
 class MenuIconRow : public Glib::ExtraClassInit, public Gtk::Button {
 public:
-    MenuIconRow(GdkPaintable* icon, bool opensSubmenu)
+    MenuIconRow(const MenuItemIcon& icon, bool opensSubmenu)
         : Glib::ObjectBase("MirlMenuIconRow"),
           Glib::ExtraClassInit(&MenuIconRow::classInit),
           opensSubmenu_(opensSubmenu) {
         add_css_class("mirl-menu-icon-row");
         set_halign(Gtk::Align::FILL);
         box_.set_spacing(8);
-        image_.set(Glib::wrap(icon, true));
-        image_.set_pixel_size(iconPoints);
-        image_.add_css_class("mirl-menu-icon");
-        box_.append(image_);
+        if (icon.icon) {
+            auto image = std::make_unique<Gtk::Image>(Glib::wrap(icon.icon.get(), true));
+            image->set_pixel_size(iconPoints);
+            image_ = std::move(image);
+        } else {
+            image_ = std::make_unique<TarnveldIcon>(icon.symbol, iconPoints - 2);
+        }
+        image_->add_css_class("mirl-menu-icon");
+        box_.append(*image_);
         title_.set_use_underline(true);
         title_.set_xalign(0);
         title_.set_hexpand(true);
@@ -123,7 +129,10 @@ public:
         signal_clicked().connect([this] { choose(); });
     }
 
-    ~MenuIconRow() override { standFor(nullptr); }
+    ~MenuIconRow() override {
+        standFor(nullptr);
+        box_.remove(*image_);
+    }
 
     bool opensSubmenu() const { return opensSubmenu_; }
     GtkWidget* toolkitRow() const { return toolkitRow_; }
@@ -196,7 +205,7 @@ private:
 
     bool opensSubmenu_;
     Gtk::Box box_;
-    Gtk::Image image_;
+    std::unique_ptr<Gtk::Widget> image_;
     Gtk::Label title_;
     Gtk::Image mark_;
     Glib::RefPtr<Gtk::EventControllerMotion> pointer_;
@@ -277,7 +286,7 @@ GObjectRef<GMenu> withSlots(GMenuModel* model, const std::vector<MenuItemIcon>& 
         auto inner = GObjectRef<GMenuModel>::adopt(g_menu_model_get_item_link(model, i, G_MENU_LINK_SUBMENU));
         const std::string action = inner ? firstAction(inner.get()) : actionOf(model, i);
         for (const auto& icon : icons) {
-            if (action.empty() || !icon.icon || localName(action) != localName(icon.action)) continue;
+            if (action.empty() || localName(action) != localName(icon.action)) continue;
             std::string slot = slotPrefix + std::to_string(made.size());
             auto custom = GObjectRef<GMenuItem>::adopt(g_menu_item_new(nullptr, nullptr));
             g_menu_item_set_attribute(custom.get(), "custom", "s", slot.c_str());
@@ -303,7 +312,7 @@ void showMenuItemIcons(GtkPopoverMenu* popover, const std::vector<MenuItemIcon>&
     auto* set = new MenuIconRowSet;
     for (std::size_t i = 0; i < made.size(); ++i)
         set->entries.push_back(
-            {made[i].first, made[i].first, std::make_unique<MenuIconRow>(made[i].second->icon.get(), submenus[i])});
+            {made[i].first, made[i].first, std::make_unique<MenuIconRow>(*made[i].second, submenus[i])});
     // A popover shown again with a new menu lets the rows of the last one go.
     if (!rowSetOf(popover))
         g_signal_connect(popover, "notify::visible-submenu", G_CALLBACK(onSubmenuChanged), nullptr);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/base/GLibHandle.h"
+#include "core/sites/MirlIcon.h"
 
 namespace mirl {
 
@@ -16,10 +17,12 @@ namespace mirl {
 // submenu, its state and the menu's closing are the toolkit's.
 
 // An image for one item of a menu, named by the action its choosing runs ("group.name" or
-// just the name); for an item with a submenu, the first action inside it.
+// just the name); for an item with a submenu, the first action inside it. Without an image, the
+// symbol of the icon set shows.
 struct MenuItemIcon {
     std::string action;
     GObjectRef<GdkPaintable> icon;
+    MirlIcon symbol = MirlIcon::extensionPuzzle;
 };
 
 // Gives the named items of the popover's menu (the top level and its sections) their images, in

@@ -234,7 +234,7 @@ void appendExtensionItem(WebKitContextMenu* menu, const ShownMenuItem& item,
 }
 
 // The extension's icon as its entry in the menu shows it: the image its action shows in the
-// strip, in the file that fits 16 points at the view's scale.
+// strip, in the file that fits 16 points at the view's scale; none without one.
 GObjectRef<GdkPaintable> menuIconOf(WebKitWebView* view, const ExtensionManager& manager, const Uuid& recordID,
                                     const BrowserTab& tab) {
     auto found = manager.contexts->find(recordID);
@@ -281,9 +281,10 @@ std::vector<MenuItemIcon> appendExtensionItems(WebKitWebView* view, WebKitContex
         appendExtensionItem(menu, *entry, ExtensionMenuCommand{tab, extension.recordID, JsonValue(), context},
                             number);
         // The entry is known in the shown menu by its first action: its own, or its first item's.
+        // One without an icon file shows the puzzle piece, as in the strip.
         if (number >= first)
-            if (auto icon = menuIconOf(view, *manager, extension.recordID, *tab))
-                icons.push_back({extensionItemAction(first), std::move(icon)});
+            icons.push_back({extensionItemAction(first), menuIconOf(view, *manager, extension.recordID, *tab),
+                             MirlIcon::extensionPuzzle});
     }
     return icons;
 }

@@ -20,6 +20,7 @@
 #include "gui/sidebar/ExtensionStripView.h"
 #include "gui/sidebar/SidebarView.h"
 #include "gui/sites/IconButton.h"
+#include "gui/sites/TarnveldIcon.h"
 #include "gui/windows/MirlBrowserWindow.h"
 #include "platform/GLibMainQueue.h"
 #include "support/LoopbackServer.h"
@@ -1056,7 +1057,9 @@ chrome.menus.onClicked.addListener((info) =>
         EXPECT_TRUE(shown);
         // The menu settles where it shows (its rows change once after it opens) before the
         // pointer aims at a row.
-        if (shown) EXPECT_TRUE(test::waitForFrames(popover, 4));
+        if (shown) {
+            EXPECT_TRUE(test::waitForFrames(popover, 4));
+        }
         return shown ? iconRowsOf(popover) : std::vector<GtkWidget*>{};
     };
     auto closed = [&] { return findPopoverMenu(view) == nullptr; };
@@ -1226,7 +1229,8 @@ chrome.menus.onClicked.addListener((info) =>
     EXPECT_TRUE(test::runMainLoopUntil(closed));
 }
 
-// A check item as an extension's one entry shows its mark beside its icon while it is chosen.
+// A check item as an extension's one entry shows its mark beside its icon while it is chosen;
+// an extension without an icon file shows the puzzle piece the strip shows for it.
 TEST_F(ExtensionStripTest, AnExtensionsCheckEntryShowsItsMarkWhileChosen) {
     auto folder = temp / "checker";
     write(folder / "manifest.json", R"({"manifest_version": 3, "name": "Checker", "version": "1",
@@ -1240,7 +1244,14 @@ chrome.runtime.onInstalled.addListener(() => {
 chrome.contextMenus.onClicked.addListener((info) => chrome.action.setTitle({title: 'watch ' + info.checked}));
 )");
     auto id = install(folder);
-    GtkWidget* view = pageWithMenuEntries(1);
+    auto plain = temp / "plain";
+    write(plain / "manifest.json", R"({"manifest_version": 3, "name": "Plain", "version": "1",
+        "permissions": ["contextMenus"], "background": {"service_worker": "bg.js"}})");
+    write(plain / "bg.js", R"(
+chrome.runtime.onInstalled.addListener(() => chrome.contextMenus.create({id: 'p', title: 'Plain one'}));
+)");
+    install(plain);
+    GtkWidget* view = pageWithMenuEntries(2);
     ASSERT_TRUE(view);
     auto markOf = [](GtkWidget* row) { return gtk_widget_get_last_child(gtk_widget_get_first_child(row)); };
     for (bool checked : {false, true}) {
@@ -1249,12 +1260,21 @@ chrome.contextMenus.onClicked.addListener((info) => chrome.action.setTitle({titl
         test::XPointer::settle();
         GtkWidget* popover = nullptr;
         ASSERT_TRUE(test::runMainLoopUntil(
-            [&] { return (popover = findPopoverMenu(view)) != nullptr && iconRowsOf(popover).size() == 1; }, 60));
+            [&] { return (popover = findPopoverMenu(view)) != nullptr && iconRowsOf(popover).size() == 2; }, 60));
         GtkWidget* row = iconRowsOf(popover)[0];
         EXPECT_EQ(rowTitle(row), "watch this page");
         EXPECT_TRUE(rowIcon(row));
+        GtkWidget* other = iconRowsOf(popover)[1];
+        EXPECT_EQ(rowTitle(other), "plain one");
+        auto* symbol = dynamic_cast<TarnveldIcon*>(
+            Glib::wrap(gtk_widget_get_first_child(gtk_widget_get_first_child(other))));
+        ASSERT_TRUE(symbol);
+        EXPECT_EQ(symbol->icon(), MirlIcon::extensionPuzzle);
+        EXPECT_FALSE(gtk_widget_get_visible(markOf(other)));
         EXPECT_EQ(gtk_widget_get_visible(markOf(row)), checked) << checked;
         if (checked) {
+            if (g_getenv("MIRL_SCREENSHOTS") && test::waitForFrames(popover, 4))
+                test::saveWidgetPicture(popover, "extension-context-menu-check");
             gtk_popover_popdown(GTK_POPOVER(popover));
             break;
         }
