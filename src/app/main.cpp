@@ -48,6 +48,7 @@
 #include "platform/DefaultBrowser.h"
 #include "platform/DesktopFiles.h"
 #include "platform/FileUserDefaults.h"
+#include "platform/FreedMemory.h"
 #include "platform/GLibHandle.h"
 #include "platform/GLibMainQueue.h"
 #include "platform/GeoClueLocationSource.h"
@@ -75,6 +76,9 @@
 #endif
 
 namespace {
+
+// How long after the first window's first frame the memory the start freed is returned.
+constexpr unsigned freedMemorySeconds = 2;
 
 bool asksForHelp(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i)
@@ -301,6 +305,11 @@ int main(int argc, char* argv[]) {
         launched = true;
         shell->didFinishLaunching();
         updates.manager().start();
+        // What the start read and freed again (the blocker's list, the session, the first
+        // window's build) is returned once the first page had time to load.
+        mirl::afterFirstWindowFrame(app, [] {
+            Glib::signal_timeout().connect_seconds_once([] { mirl::returnFreedMemory(); }, freedMemorySeconds);
+        });
     };
 
     app->signal_command_line().connect(
