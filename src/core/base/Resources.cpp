@@ -1,7 +1,11 @@
 #include "core/base/Resources.h"
 
+#include <dlfcn.h>
 #include <gio/gio.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -11,6 +15,28 @@
 extern "C" void mirl_register_resource(void);
 
 namespace mirl {
+
+namespace {
+
+// Copies this large are taken of lists read once (the blocker's shipped domains, 1.7 MB).
+constexpr gsize releasedSize = 256 * 1024;
+
+// Lets go of the program file's pages under a resource just copied out, so that the program
+// does not keep both: the kernel reads them again from its cache when one is touched. Only for
+// data inside the program's own read-only image; a resource the bundle keeps elsewhere (in
+// memory it allocated) is left alone.
+void releasePages(const char* data, gsize size) {
+    Dl_info inData{}, inProgram{};
+    if (!::dladdr(data, &inData) || !::dladdr(reinterpret_cast<const void*>(&releasePages), &inProgram) ||
+        inData.dli_fbase != inProgram.dli_fbase)
+        return;
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) / page * page;
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) / page * page;
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+}
+
+}  // namespace
 
 std::optional<std::string> resourceBytes(std::string_view path) {
     // The bundle is compiled in with manual registration: it has no GResource until registered.
@@ -24,7 +50,9 @@ std::optional<std::string> resourceBytes(std::string_view path) {
     if (!bytes) return std::nullopt;
     gsize size = 0;
     const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
-    return std::string(data, size);
+    std::string copy(data, size);
+    if (size >= releasedSize) releasePages(data, size);
+    return copy;
 }
 
 const std::string& pageScript(std::string_view name) {

@@ -7,7 +7,8 @@
 namespace mirl {
 
 // A file of resources/ compiled into the program, by its path there ("tlds.txt"); none when
-// there is no such resource.
+// there is no such resource. The pages of the program's file under a large one are let go once
+// it is copied.
 std::optional<std::string> resourceBytes(std::string_view path);
 
 // A script the browser runs in pages, from resources/scripts ("unload-check.js"), read once.
