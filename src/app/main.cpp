@@ -306,9 +306,11 @@ int main(int argc, char* argv[]) {
         shell->didFinishLaunching();
         updates.manager().start();
         // What the start read and freed again (the blocker's list, the session, the first
-        // window's build) is returned once the first page had time to load.
-        mirl::afterFirstWindowFrame(app, [] {
-            Glib::signal_timeout().connect_seconds_once([] { mirl::returnFreedMemory(); }, freedMemorySeconds);
+        // window's build) is returned once the first page had time to load, on a worker: the
+        // allocator's walk through its arenas keeps no event waiting.
+        mirl::afterFirstWindowFrame(app, [&background] {
+            Glib::signal_timeout().connect_seconds_once(
+                [&background] { background.run([] { mirl::returnFreedMemory(); }); }, freedMemorySeconds);
         });
     };
 
