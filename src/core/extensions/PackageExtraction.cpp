@@ -1,7 +1,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -14,19 +13,22 @@
 #include "core/base/UnicodeText.h"
 #include "core/extensions/CRXVerifier.h"
 #include "core/extensions/FileAccessError.h"
+#include "core/extensions/ZipLibrary.h"
 
 namespace mirl::CRXVerifier {
 
 namespace {
 
+const ZipLibrary& libzip() { return featureModule<ZipLibrary>("zip", "unpacking extensions"); }
+
 const char* const unsafeEntryText = "Unsafe ZIP path, link, duplicate, or extraction limit.";
 const char* const mismatchText = "ZIP checksum or size mismatch.";
 
 struct ArchiveClose {
-    void operator()(zip_t* archive) const { zip_discard(archive); }
+    void operator()(zip_t* archive) const { libzip().zip_discard(archive); }
 };
 struct EntryClose {
-    void operator()(zip_file_t* file) const { zip_fclose(file); }
+    void operator()(zip_file_t* file) const { libzip().zip_fclose(file); }
 };
 using Archive = std::unique_ptr<zip_t, ArchiveClose>;
 
@@ -200,21 +202,21 @@ struct Entry {
 };
 
 [[noreturn]] void throwArchiveError(zip_error_t* error) {
-    std::string text = zip_error_strerror(error);
+    std::string text = libzip().zip_error_strerror(error);
     throw ZipArchiveError(text);
 }
 
 // In the archive reader's own words, as when its whole-archive check refused.
 [[noreturn]] void throwInconsistent() {
     zip_error_t error;
-    zip_error_init_with_code(&error, ZIP_ER_INCONS);
-    std::string text = zip_error_strerror(&error);
-    zip_error_fini(&error);
+    libzip().zip_error_init_with_code(&error, ZIP_ER_INCONS);
+    std::string text = libzip().zip_error_strerror(&error);
+    libzip().zip_error_fini(&error);
     throw ZipArchiveError(text);
 }
 
 std::vector<Entry> checkedEntries(zip_t* archive, std::string_view zip) {
-    zip_int64_t count = zip_get_num_entries(archive, 0);
+    zip_int64_t count = libzip().zip_get_num_entries(archive, 0);
     auto stored = storedDirectory(zip);
     if (!stored || stored->entries.size() != static_cast<std::size_t>(count) ||
         !localHeadersMatch(zip, *stored))
@@ -224,9 +226,9 @@ std::vector<Entry> checkedEntries(zip_t* archive, std::string_view zip) {
     std::uint64_t total = 0;
     for (zip_int64_t index = 0; index < count; ++index) {
         zip_stat_t stat;
-        zip_stat_init(&stat);
-        if (zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &stat) != 0)
-            throwArchiveError(zip_get_error(archive));
+        libzip().zip_stat_init(&stat);
+        if (libzip().zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &stat) != 0)
+            throwArchiveError(libzip().zip_get_error(archive));
         if (stat.size > maximumExtractedSize - total)
             throw PackageError("This extension exceeds mirl's 1 GB extracted size limit.");
         total += stat.size;
@@ -235,9 +237,9 @@ std::vector<Entry> checkedEntries(zip_t* archive, std::string_view zip) {
         if (static_cast<std::size_t>(index) >= maximumEntries) throw PackageError(unsafeEntryText);
         zip_uint8_t system = 0;
         zip_uint32_t attributes = 0;
-        if (zip_file_get_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, &system,
+        if (libzip().zip_file_get_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, &system,
                                              &attributes) != 0)
-            throwArchiveError(zip_get_error(archive));
+            throwArchiveError(libzip().zip_get_error(archive));
         if (system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK)
             throw PackageError(unsafeEntryText);
         bool storedNul = stored->entries[index].name.find('\0') != std::string_view::npos;
@@ -293,18 +295,18 @@ void writeEntry(zip_t* archive, zip_uint64_t index, const Entry& entry, int root
         ::openat(parent, fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (file.get() < 0) throw std::runtime_error("The file “" + fileName + "” couldn’t be saved.");
     ::fchmod(file.get(), 0600);
-    std::unique_ptr<zip_file_t, EntryClose> source(zip_fopen_index(archive, index, 0));
-    if (!source) throwArchiveError(zip_get_error(archive));
+    std::unique_ptr<zip_file_t, EntryClose> source(libzip().zip_fopen_index(archive, index, 0));
+    if (!source) throwArchiveError(libzip().zip_get_error(archive));
     std::vector<char> buffer(extractionBufferSize);
     std::uint64_t count = 0;
     uLong crc = crc32(0, nullptr, 0);
     while (true) {
-        zip_int64_t read = zip_fread(source.get(), buffer.data(), buffer.size());
+        zip_int64_t read = libzip().zip_fread(source.get(), buffer.data(), buffer.size());
         if (read < 0) {
             // The reader checks the stored checksum and size itself at the entry's end.
-            int code = zip_error_code_zip(zip_file_get_error(source.get()));
+            int code = libzip().zip_error_code_zip(libzip().zip_file_get_error(source.get()));
             if (code == ZIP_ER_CRC || code == ZIP_ER_INCONS) throw PackageError(mismatchText);
-            throwArchiveError(zip_file_get_error(source.get()));
+            throwArchiveError(libzip().zip_file_get_error(source.get()));
         }
         if (read == 0) break;
         if (static_cast<std::uint64_t>(read) > entry.size - count)
@@ -325,17 +327,17 @@ void extract(std::string_view zip, const std::filesystem::path& destination) {
         throw PackageError("Invalid extraction destination or package size.");
 
     zip_error_t openError;
-    zip_error_init(&openError);
-    zip_source_t* source = zip_source_buffer_create(zip.data(), zip.size(), 0, &openError);
+    libzip().zip_error_init(&openError);
+    zip_source_t* source = libzip().zip_source_buffer_create(zip.data(), zip.size(), 0, &openError);
     if (!source) throwArchiveError(&openError);
-    Archive archive(zip_open_from_source(source, ZIP_RDONLY, &openError));
+    Archive archive(libzip().zip_open_from_source(source, ZIP_RDONLY, &openError));
     if (!archive) {
-        zip_source_free(source);
-        std::string text = zip_error_strerror(&openError);
-        zip_error_fini(&openError);
+        libzip().zip_source_free(source);
+        std::string text = libzip().zip_error_strerror(&openError);
+        libzip().zip_error_fini(&openError);
         throw ZipArchiveError(text);
     }
-    zip_error_fini(&openError);
+    libzip().zip_error_fini(&openError);
 
     auto entries = checkedEntries(archive.get(), zip);
 
