@@ -129,7 +129,7 @@ public:
     // The application-wide settings. Replace the whole record through setPreferences, which runs
     // the preferences reaction with the previous record.
     const BrowserPreferences& preferences() const override { return preferences_.get(); }
-    sigc::signal<void()>& preferencesChanged() { return preferences_.changed(); }
+    sigc::signal<void()>& preferencesChanged() override { return preferences_.changed(); }
     void setPreferences(BrowserPreferences preferences) override;
 
     const std::filesystem::path& directory() const { return directory_; }

@@ -88,6 +88,16 @@ void TabStrip::setLayout(const Uuid& profileID, std::vector<SavedTab> tabs, std:
     if (previousSelection != selected) changes.emit({TabListChange::Kind::selected, profileID});
 }
 
+bool TabStrip::updateRecord(const Uuid& profileID, std::size_t index, SavedTab record) {
+    auto workspace = workspaces.find(profileID);
+    if (workspace == workspaces.end() || index >= workspace->second.tabs.size()) return false;
+    SavedTab& stored = workspace->second.tabs[index];
+    if (stored == record) return false;
+    stored = std::move(record);
+    recordUpdated.emit(profileID, stored.id);
+    return true;
+}
+
 void TabStrip::reload(const Uuid& profileID) { changes.emit({TabListChange::Kind::reloaded, profileID}); }
 
 bool TabStrip::holds(const Uuid& profileID, const Uuid& tabID) const {

@@ -59,9 +59,15 @@ public:
     std::map<Uuid, std::vector<ClosedTab>> closedTabs;
 
     sigc::signal<void(const TabListChange&)> changes;
+    // A tab's record changed in place (its title, address, loading, pin): rows that show it
+    // read it again. The list itself is as it was.
+    sigc::signal<void(const Uuid& profileID, const Uuid& tabID)> recordUpdated;
 
     // Replaces a profile's records and selection, publishing the difference.
     void setLayout(const Uuid& profileID, std::vector<SavedTab> tabs, std::optional<Uuid> selected);
+    // Replaces the record at `index` of a profile's list, keeping its place; announced when it
+    // differs. Returns whether it did.
+    bool updateRecord(const Uuid& profileID, std::size_t index, SavedTab record);
     // Announces that a profile's list was changed wholesale.
     void reload(const Uuid& profileID);
     bool holds(const Uuid& profileID, const Uuid& tabID) const;

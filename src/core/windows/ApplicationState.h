@@ -117,6 +117,8 @@ public:
     virtual const BrowserEnvironment& environment() const = 0;
     virtual const BrowserPreferences& preferences() const = 0;
     virtual void setPreferences(BrowserPreferences preferences) = 0;
+    // Fires once a new preferences record is stored.
+    virtual sigc::signal<void()>& preferencesChanged() = 0;
     virtual const Uuid& browsingSessionID() const = 0;
 
     // The profile's runtime, made on first use; none for an id that names no profile.

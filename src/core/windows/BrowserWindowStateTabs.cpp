@@ -350,10 +350,8 @@ void BrowserWindowState::updateSavedTab(BrowserTab& tab) {
     if (workspace == tabStrip.workspaces.end()) return;
     auto position = indexOf(workspace->second.tabs, tab.id);
     if (!position) return;
-    SavedTab current = tab.savedTab();
     // Runs on every navigation event: an unchanged record neither re-renders nor saves.
-    if (workspace->second.tabs[*position] != current) {
-        workspace->second.tabs[*position] = std::move(current);
+    if (tabStrip.updateRecord(tab.profileID, *position, tab.savedTab())) {
         scheduleChangeNotification();
         scheduleSave();
     }

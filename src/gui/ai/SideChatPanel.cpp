@@ -598,11 +598,20 @@ SideChatPanel::SideChatPanel(BrowserWindowState& window, BrowserTab& tab)
         [this](guint key, guint, Gdk::ModifierType) { return key == GDK_KEY_Escape && escape(); }, false);
     add_controller(escapeKeys);
 
+    // The chat's own changes answer the user at once; what it shows of the application, its
+    // tab and the window's tabs follows through one update.
     connections_.push_back(state_.objectWillChange.connect([this] { refresh(); }));
     connections_.push_back(window_.sideChat.focusID.changed().connect([this] { focusComposer(); }));
-    connections_.push_back(window_.application.objectWillChange.connect([this] { refresh(); }));
+    auto schedule = [this] { update_.schedule(); };
+    connections_.push_back(window_.application.preferencesChanged().connect(schedule));
+    connections_.push_back(window_.application.profiles.changed().connect(schedule));
     if (ChatArchive* archive = window_.application.savedChats())
-        connections_.push_back(archive->error.changed().connect([this] { refresh(); }));
+        connections_.push_back(archive->error.changed().connect(schedule));
+    for (auto* published : {&tab_.url.changed(), &tab_.page.changed(), &tab_.title.changed(),
+                            &tab_.customTitle.changed(), &tab_.isDisposed.changed()})
+        connections_.push_back(published->connect(schedule));
+    connections_.push_back(window_.tabStrip.changes.connect([schedule](const TabListChange&) { schedule(); }));
+    connections_.push_back(window_.tabStrip.recordUpdated.connect([schedule](const Uuid&, const Uuid&) { schedule(); }));
     refresh();
     focusComposer();
 }
@@ -650,6 +659,7 @@ SideChatState::FileLoad SideChatPanel::fileLoad() {
 }
 
 void SideChatPanel::refresh() {
+    update_.cancel();
     const ChatSession& session = state_.session;
     const bool hasTurns = !session.turns->empty();
     const AIProvider provider = session.currentProvider();
@@ -1166,7 +1176,8 @@ SideChatAccessPanel::SideChatAccessPanel(BrowserWindowState& window, BrowserTab&
     lock_.append(*lower);
     append(lock_);
     connections_.push_back(access_.objectWillChange.connect([this] { refresh(); }));
-    connections_.push_back(window_.application.objectWillChange.connect([this] { refresh(); }));
+    // Whether a password guards the side chat is a preference.
+    connections_.push_back(window_.application.preferencesChanged().connect([this] { update_.schedule(); }));
     refresh();
 }
 
@@ -1175,6 +1186,7 @@ SideChatAccessPanel::~SideChatAccessPanel() {
 }
 
 void SideChatAccessPanel::refresh() {
+    update_.cancel();
     const bool locked =
         window_.application.preferences().effectiveRequireSideChatPassword() && !access_.unlocked.get();
     lock_.set_visible(locked);

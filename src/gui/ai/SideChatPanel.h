@@ -31,6 +31,7 @@
 #include "gui/ai/ChatSendButton.h"
 #include "gui/ai/ChatTranscript.h"
 #include "gui/ai/LiveAnswerProgress.h"
+#include "gui/ui/ViewUpdate.h"
 
 namespace mirl {
 
@@ -243,6 +244,7 @@ private:
     Gtk::Box cardContent_{Gtk::Orientation::VERTICAL, 12};
     std::string cardShown_;
     Gtk::Popover preview_;
+    ViewUpdate update_{[this] { refresh(); }};
     std::vector<sigc::connection> connections_;
     Lifetime<SideChatPanel> lifetime_{this};
 };
@@ -272,6 +274,7 @@ private:
     Gtk::Button unlock_;
     Gtk::Label lockError_;
     std::unique_ptr<SideChatPanel> panel_;
+    ViewUpdate update_{[this] { refresh(); }};
     std::vector<sigc::connection> connections_;
 };
 

@@ -111,3 +111,44 @@ TEST(TabStrip, PublishesListAndSelectionChangesOfEachProfile) {
     EXPECT_EQ(seen, (std::vector<TabListChange>{{ChangeKind::reloaded, profile}}));
     EXPECT_FALSE(strip.holds(profile, a.id));
 }
+
+TEST(TabStrip, PublishesARecordChangedInPlaceOnlyWhenItDiffers) {
+    TabStrip strip;
+    Uuid profile = Uuid::make(), other = Uuid::make();
+    SavedTab a, b;
+    a.title = "one";
+    strip.setLayout(profile, {a, b}, a.id);
+    std::vector<TabListChange> listChanges;
+    strip.changes.connect([&](const TabListChange& c) { listChanges.push_back(c); });
+    std::vector<std::pair<Uuid, Uuid>> seen;
+    strip.recordUpdated.connect([&](const Uuid& p, const Uuid& t) { seen.emplace_back(p, t); });
+
+    SavedTab retitled = a;
+    retitled.title = "one again";
+    struct Case {
+        const char* name;
+        Uuid profile;
+        std::size_t index;
+        SavedTab record;
+        bool announced;
+    };
+    const Case cases[] = {
+        {"a new title", profile, 0, retitled, true},
+        {"the same record again", profile, 0, retitled, false},
+        {"an unchanged record", profile, 1, b, false},
+        {"past the list's end", profile, 2, retitled, false},
+        {"a profile without a list", other, 0, retitled, false},
+    };
+    for (const auto& c : cases) {
+        seen.clear();
+        EXPECT_EQ(strip.updateRecord(c.profile, c.index, c.record), c.announced) << c.name;
+        auto expected = c.announced ? std::vector<std::pair<Uuid, Uuid>>{{c.profile, c.record.id}}
+                                    : std::vector<std::pair<Uuid, Uuid>>{};
+        EXPECT_EQ(seen, expected) << c.name;
+    }
+    EXPECT_EQ(strip.workspaces[profile].tabs[0].title, "one again");
+    EXPECT_EQ(strip.workspaces[profile].tabs.size(), 2u);
+    EXPECT_FALSE(strip.workspaces.contains(other));
+    // The list itself stayed as it was.
+    EXPECT_TRUE(listChanges.empty());
+}

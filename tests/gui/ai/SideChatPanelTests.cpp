@@ -46,6 +46,8 @@ protected:
             "<html><head><meta charset=\"utf-8\"><title>Otters</title></head><body><h1>Sea otters</h1>"
             "<p>Sea otters hold hands while they sleep so that they don\u2019t drift apart.</p>"
             "</body></html>";
+        pages_["/rivers"] = "<html><head><title>Rivers</title></head><body><p>Rivers run.</p></body></html>";
+        pages_["/lakes"] = "<html><head><title>Lakes</title></head><body><p>Lakes rest.</p></body></html>";
     }
     void TearDown() override {
         if (chat) chat->stop();
@@ -554,6 +556,51 @@ TEST_F(SideChatPanelTest, ALongChatBuildsOnlyTheTurnsNearTheVisiblePart) {
     EXPECT_LT(panel->builtRows(), 20u);
 
     chat->stop();
+}
+
+// Every text the widget shows, its descendants' included.
+std::vector<std::string> shownTexts(Gtk::Widget& widget) {
+    std::vector<std::string> texts;
+    if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) texts.push_back(label->get_text());
+    for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling())
+        for (auto& text : shownTexts(*child)) texts.push_back(std::move(text));
+    return texts;
+}
+
+TEST_F(SideChatPanelTest, ThePanelFollowsThePreferencesAndTheTitlesOfTheTabsItCarries) {
+    connectClaude();
+    auto rivers = openPage("/rivers", "Rivers");
+    auto otters = openPage("/otters", "Otters");
+    SideChatPanel* panel = openSideChat();
+    ASSERT_TRUE(panel);
+    panel->draftEditor().textView().get_buffer()->set_text("which one is wetter?");
+    ASSERT_TRUE(panel->consentRow().get_visible());
+    pressSideChatButton(panel->allowSharingButton());
+    ASSERT_TRUE(runMainLoopUntil([&] { return panel->sendButton().get_sensitive(); }, 10));
+
+    // The provider is a preference: one that isn't connected can't be asked.
+    auto changed = app.preferences();
+    changed.aiProvider = AIProvider::chatgpt;
+    app.setPreferences(changed);
+    EXPECT_TRUE(runMainLoopUntil([&] { return !panel->sendButton().get_sensitive(); }, 10));
+    changed.aiProvider = AIProvider::claude;
+    app.setPreferences(changed);
+    EXPECT_TRUE(runMainLoopUntil([&] { return panel->sendButton().get_sensitive(); }, 10));
+
+    // An attached tab's row shows its title, and the title it takes after another load.
+    chat->attachedTabIDs = std::vector<Uuid>{rivers->id};
+    auto rowShows = [&](const std::string& title) {
+        for (auto* row : panel->attachmentRows())
+            for (const auto& text : shownTexts(*row))
+                if (text == title) return true;
+        return false;
+    };
+    ASSERT_TRUE(runMainLoopUntil([&] { return rowShows("Rivers"); }, 10));
+    rivers->load(*Url::parse(server.url("/lakes")));
+    ASSERT_TRUE(waitForPage(*rivers, "Lakes"));
+    EXPECT_TRUE(runMainLoopUntil([&] { return rowShows("Lakes"); }, 10));
+    EXPECT_FALSE(rowShows("Rivers"));
+    EXPECT_EQ(state().selectedTab(), otters);
 }
 
 TEST_F(SideChatPanelTest, SummarizePageWaitsForConsentWithItsRow) {
