@@ -42,18 +42,18 @@ PinnedTabTile::PinnedTabTile(BrowserWindowState& window, std::shared_ptr<Browser
     drag_ = std::make_unique<TabDragArea>(*this, window, tab, std::move(hooks));
     hoverAnchor_ = std::make_unique<RowHoverAnchor>(*this, window_, TabHoverController::Target{tab->id, std::nullopt});
     addTabContextMenu(*this, window_, tab_);
-    observer_ = tab->objectWillChange.connect(
-        [this] { beforeNextFrame(sigc::track_obj([this] { update(); }, *this)); });
+    observers_ = connectTabLabelChanges(*tab, [this] { update_.schedule(); });
     update();
 }
 
 PinnedTabTile::~PinnedTabTile() {
     hover_.reset();
     hoverAnchor_.reset();
-    observer_.disconnect();
+    for (auto& observer : observers_) observer.disconnect();
 }
 
 void PinnedTabTile::update() {
+    update_.cancel();
     auto tab = tab_.lock();
     if (!tab) return;
     selected_ = window_.savedSelection(window_.selectedProfileID.get()) == tab->id ||

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/sidebar/PinnedTabLayout.h"
+#include "gui/ui/ViewUpdate.h"
 
 namespace mirl {
 
@@ -45,7 +46,8 @@ private:
     std::unique_ptr<HoverTracking> hover_;
     bool hovered_ = false;
     bool selected_ = false;
-    sigc::connection observer_;
+    ViewUpdate update_{[this] { update(); }};
+    std::vector<sigc::connection> observers_;
 };
 
 // The grid of pinned tabs above the tab list (or their rows in the list layout), with the room

@@ -31,10 +31,8 @@ SplitTabRow::SplitTabRow(BrowserWindowState& window, std::shared_ptr<BrowserTab>
 }
 
 SplitTabRow::~SplitTabRow() {
-    idle_.disconnect();
     for (auto& half : halves_) {
-        half->observer.disconnect();
-        half->mediaObserver.disconnect();
+        for (auto& observer : half->observers) observer.disconnect();
         half->hover.reset();
         half->hoverAnchor.reset();
     }
@@ -54,18 +52,7 @@ void SplitTabRow::build(Half& half) {
     addMiddleClickClose(half.content, window_, half.tab);
     half.hoverAnchor = std::make_unique<RowHoverAnchor>(half.content, window_,
                                                         TabHoverController::Target{tab->id, std::nullopt});
-    half.observer = tab->objectWillChange.connect([this] { scheduleUpdate(); });
-    half.mediaObserver = tab->mediaSources.objectWillChange.connect([this] { scheduleUpdate(); });
-}
-
-void SplitTabRow::scheduleUpdate() {
-    if (idle_.connected()) return;
-    idle_ = Glib::signal_idle().connect(
-        [this] {
-            update();
-            return false;
-        },
-        viewUpdatePriority);
+    half.observers = connectTabRowChanges(*tab, [this] { update_.schedule(); });
 }
 
 void SplitTabRow::setDragged(const std::optional<Uuid>& dragged) {
@@ -80,6 +67,7 @@ void SplitTabRow::setDragged(const std::optional<Uuid>& dragged) {
 }
 
 void SplitTabRow::update() {
+    update_.cancel();
     const auto selectedTabID = window_.savedSelection(window_.selectedProfileID.get());
     const auto& multi = window_.tabList.selectedTabIDs.get();
     std::array<SplitRowHalfState, 2> states;

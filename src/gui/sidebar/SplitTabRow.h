@@ -11,6 +11,7 @@
 #include "core/base/Uuid.h"
 #include "core/sidebar/TabRowLook.h"
 #include "gui/sidebar/TabRow.h"
+#include "gui/ui/ViewUpdate.h"
 #include "gui/ui/HoverTracking.h"
 
 namespace mirl {
@@ -58,20 +59,18 @@ private:
         TabRowContent content;
         std::unique_ptr<HoverTracking> hover;
         std::unique_ptr<RowHoverAnchor> hoverAnchor;
-        sigc::connection observer;
-        sigc::connection mediaObserver;
+        std::vector<sigc::connection> observers;
         bool hovered = false;
         bool dragged = false;
     };
     Half& part(SplitRowHalf half) { return *halves_[half == SplitRowHalf::left ? 0 : 1]; }
     const Half& part(SplitRowHalf half) const { return *halves_[half == SplitRowHalf::left ? 0 : 1]; }
     void build(Half& half);
-    void scheduleUpdate();
 
     BrowserWindowState& window_;
     std::array<std::unique_ptr<Half>, 2> halves_;
     SplitTabRowLook look_;
-    sigc::connection idle_;
+    ViewUpdate update_{[this] { update(); }};
 };
 
 }  // namespace mirl

@@ -445,6 +445,22 @@ void TabRowContent::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) 
     }
 }
 
+std::vector<sigc::connection> connectTabLabelChanges(BrowserTab& tab, const std::function<void()>& changed) {
+    std::vector<sigc::connection> connections;
+    for (auto* signal : {&tab.title.changed(), &tab.customTitle.changed(), &tab.pinnedTitle.changed(),
+                         &tab.pinned.changed(), &tab.pinnedIcon.changed(), &tab.customIcon.changed(),
+                         &tab.favicon.changed(), &tab.page.changed()})
+        connections.push_back(signal->connect(changed));
+    return connections;
+}
+
+std::vector<sigc::connection> connectTabRowChanges(BrowserTab& tab, const std::function<void()>& changed) {
+    auto connections = connectTabLabelChanges(tab, changed);
+    for (auto* signal : {&tab.loading.changed(), &tab.sleeping.changed(), &tab.mediaSources.media.changed()})
+        connections.push_back(signal->connect(changed));
+    return connections;
+}
+
 // ---- TabRow ----
 
 TabRow::TabRow(BrowserWindowState& window, std::shared_ptr<BrowserTab> tab)
@@ -460,26 +476,14 @@ TabRow::TabRow(BrowserWindowState& window, std::shared_ptr<BrowserTab> tab)
     addMiddleClickClose(*this, window_, tab_);
     hoverAnchor_ = std::make_unique<RowHoverAnchor>(*this, window_, TabHoverController::Target{tab->id, std::nullopt});
 
-    auto scheduleUpdate = [this] {
-        if (idle_.connected()) return;
-        idle_ = Glib::signal_idle().connect(
-            [this] {
-                update();
-                return false;
-            },
-            viewUpdatePriority);
-    };
-    observer_ = tab->objectWillChange.connect(scheduleUpdate);
-    mediaObserver_ = tab->mediaSources.objectWillChange.connect(scheduleUpdate);
+    observers_ = connectTabRowChanges(*tab, [this] { update_.schedule(); });
     update();
 }
 
 TabRow::~TabRow() {
     hover_.reset();
     hoverAnchor_.reset();
-    observer_.disconnect();
-    mediaObserver_.disconnect();
-    idle_.disconnect();
+    for (auto& observer : observers_) observer.disconnect();
 }
 
 void TabRow::setHovered(bool hovered) {
@@ -489,6 +493,7 @@ void TabRow::setHovered(bool hovered) {
 }
 
 void TabRow::update() {
+    update_.cancel();
     auto tab = tab_.lock();
     if (!tab) return;
     TabClosingAnimation::registerAnchor(tab->id, *this);

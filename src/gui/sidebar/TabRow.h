@@ -7,14 +7,17 @@
 #include <gtkmm/popover.h>
 #include <sigc++/connection.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/sidebar/TabListMotion.h"
 #include "core/sidebar/TabRowLook.h"
 #include "core/sites/IconImage.h"
 #include "gui/media/TitleViewport.h"
 #include "gui/sidebar/TabDragSupport.h"
+#include "gui/ui/ViewUpdate.h"
 
 namespace mirl {
 
@@ -28,6 +31,13 @@ class TarnveldIcon;
 
 // A tab's title in a row: one line at its full width, its end fading out where the row cuts it.
 void setUpTabTitle(FadingTitle& title);
+
+// Connects `changed` to the changes of what a pinned tile shows of `tab`: the titles it is
+// named by and the icon (pin glyph, custom glyph, site icon, page).
+std::vector<sigc::connection> connectTabLabelChanges(BrowserTab& tab, const std::function<void()>& changed);
+// As above, and what a row adds: loading, sleep and the media playing. A load's progress, a
+// hovered link and the rest of the tab leave the row alone.
+std::vector<sigc::connection> connectTabRowChanges(BrowserTab& tab, const std::function<void()>& changed);
 
 // How a tab row's content answers a press: it dims and shrinks about its centre, easing on the
 // owner's frame clock (or jumping with reduced motion or without the desktop's animations).
@@ -151,6 +161,8 @@ public:
 
     // Re-reads the tab and the window.
     void update();
+    // A change of what the row shows asked for an update that hasn't run yet.
+    bool updatePending() const { return update_.pending(); }
     std::shared_ptr<BrowserTab> tab() const { return tab_.lock(); }
     bool isSelected() const { return selected_; }
     bool hovered() const { return hovered_; }
@@ -185,9 +197,8 @@ private:
     bool hovered_ = false;
     bool selected_ = false;
     bool pinned_ = false;
-    sigc::connection observer_;
-    sigc::connection mediaObserver_;
-    sigc::connection idle_;
+    ViewUpdate update_{[this] { update(); }};
+    std::vector<sigc::connection> observers_;
 };
 
 }  // namespace mirl

@@ -358,6 +358,43 @@ TEST_F(SidebarViewTest, RowsFollowTabsOpeningClosingSelectingAndRetitling) {
     EXPECT_EQ(list().rowOf(three->id), nullptr);
 }
 
+TEST_F(SidebarViewTest, ARowUpdatesForWhatItShowsOfItsTabAndForNothingElseOfIt) {
+    auto one = open("/one");
+    auto two = open("/two");
+    ASSERT_TRUE(loaded(*one, "one") && loaded(*two, "two"));
+    ASSERT_TRUE(showsRows(state->tabs()));
+    TabRow* row = list().rowOf(one->id);
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !row->updatePending(); }, 10));
+
+    struct Change {
+        const char* name;
+        std::function<void(BrowserTab&)> make;
+        bool shown;
+    };
+    const Change changes[] = {
+        {"title", [](BrowserTab& tab) { tab.title = "one again"; }, true},
+        {"custom title", [](BrowserTab& tab) { tab.customTitle = std::string("mine"); }, true},
+        {"glyph", [](BrowserTab& tab) { tab.customIcon = std::string("\u2605"); }, true},
+        {"loading", [](BrowserTab& tab) { tab.loading = !tab.loading.get(); }, true},
+        {"sleeping", [](BrowserTab& tab) { tab.sleeping = !tab.sleeping.get(); }, true},
+        {"media", [](BrowserTab& tab) { reportPlaying(tab, true); }, true},
+        {"progress", [](BrowserTab& tab) { tab.progress = 0.5; }, false},
+        {"hovered link", [](BrowserTab& tab) { tab.hoveredLink = std::string("http://127.0.0.1/x"); }, false},
+        {"back", [](BrowserTab& tab) { tab.canGoBack = !tab.canGoBack.get(); }, false},
+        {"secure", [](BrowserTab& tab) { tab.secure = !tab.secure.get(); }, false},
+        {"navigation error", [](BrowserTab& tab) { tab.navigationError = std::string("gone"); }, false},
+    };
+    for (const auto& change : changes) {
+        change.make(*one);
+        EXPECT_EQ(row->updatePending(), change.shown) << change.name;
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return !row->updatePending(); }, 10)) << change.name;
+    }
+    // The titles it heard show: the name the user gave wins over the page's.
+    EXPECT_EQ(row->titleLabel().get_text(), "mine");
+    EXPECT_EQ(row->icon().currentGlyph(), "\u2605");
+}
+
 TEST_F(SidebarViewTest, ALongListBuildsOnlyVisibleRowsAndKeepsTheSelectedRowInView) {
     // A window of its own, made with the 300 tabs.
     openWindowOfTabs(300);
