@@ -64,10 +64,10 @@ LinkPreviewToast::LinkPreviewToast(BrowserWindowState& window, BrowserTab& tab, 
     connections_.push_back(tab.hoveredLink.changed().connect([this] { refresh(); }));
     connections_.push_back(tab.inElementFullscreen.changed().connect([this] { refresh(); }));
     connections_.push_back(window.omnibar.visible.changed().connect([this] { refresh(); }));
-    // A turn later: the application's notices come in the middle of other work, which a new
+    // A turn later: a new preferences record comes in the middle of other work, which a new
     // layout of the page area would leave without an allocation to picture.
-    connections_.push_back(window.application.objectWillChange.connect(
-        [this] { beforeNextFrame(sigc::mem_fun(*this, &LinkPreviewToast::refresh)); }));
+    connections_.push_back(
+        window.application.preferencesChanged().connect([this] { preferencesUpdate_.schedule(); }));
     auto motion = Gtk::EventControllerMotion::create();
     motion->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
     auto moved = [this, &page, controller = motion.get()](double x, double y) {

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "core/web/LinkPreview.h"
+#include "gui/ui/ViewUpdate.h"
 
 namespace mirl {
 
@@ -57,6 +58,7 @@ private:
     Glib::RefPtr<Gtk::EventControllerKey> keys_;
     Gtk::Widget* keysOn_ = nullptr;
     sigc::connection rootActive_;
+    ViewUpdate preferencesUpdate_{[this] { refresh(); }};
     std::vector<sigc::connection> connections_;
 };
 
