@@ -95,18 +95,7 @@ AboutBrowserContents::AboutBrowserContents(BrowserWindowState& state, std::funct
     set_child(*clamp);
 
     rebuildTiles();
-    preferences_ = state_.application.objectWillChange.connect([this] {
-        // One rebuild for a burst of changes.
-        if (refreshPending_) return;
-        refreshPending_ = true;
-        Glib::signal_idle().connect_once(
-            [this, alive = lifetime_.weak()] {
-                if (!Lifetime<AboutBrowserContents>::get(alive)) return;
-                refreshPending_ = false;
-                rebuildTiles();
-            },
-            Glib::PRIORITY_HIGH_IDLE);
-    });
+    preferences_ = state_.application.preferencesChanged().connect([this] { tilesUpdate_.schedule(); });
 }
 
 AboutBrowserContents::~AboutBrowserContents() {

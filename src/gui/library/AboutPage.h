@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/base/Lifetime.h"
 #include "core/model/BrowserPage.h"
+#include "gui/ui/ViewUpdate.h"
 
 namespace mirl {
 
@@ -50,8 +50,8 @@ private:
     std::vector<std::pair<BrowserPage, Gtk::Button*>> tiles_;
     std::vector<Gtk::Button*> links_;
     sigc::connection preferences_;
-    bool refreshPending_ = false;
-    Lifetime<AboutBrowserContents> lifetime_{this};
+    // One rebuild for a burst of changes.
+    ViewUpdate tilesUpdate_{[this] { rebuildTiles(); }};
 };
 
 // The about page: the library header and the about content, whose links open as new tabs of

@@ -577,6 +577,24 @@ TEST_F(LibraryPagesTest, AnAboutPageLinkOpensATabInTheSameWindow) {
     EXPECT_EQ(state().selectedTab()->page.get(), BrowserPage::history);
 }
 
+TEST_F(LibraryPagesTest, TheAboutPagesTilesFollowTheAIFeaturesSwitch) {
+    auto* page = openLibraryPage<AboutPage>(BrowserPage::about);
+    ASSERT_TRUE(page);
+    auto showsAsk = [&] {
+        for (const auto& [shown, tile] : page->contents().tiles())
+            if (shown == BrowserPage::ask) return true;
+        return false;
+    };
+    EXPECT_TRUE(showsAsk());
+    auto preferences = app.preferences();
+    preferences.aiFeaturesEnabled = false;
+    app.setPreferences(preferences);
+    EXPECT_TRUE(runMainLoopUntil([&] { return !showsAsk(); }, 10));
+    preferences.aiFeaturesEnabled = true;
+    app.setPreferences(preferences);
+    EXPECT_TRUE(runMainLoopUntil([&] { return showsAsk(); }, 10));
+}
+
 // A tab on a settings page (restored from a session, say) hosts the settings at that page's
 // section, in the browser window; asking for the page again brings the settings window instead.
 TEST_F(LibraryPagesTest, ATabOnASettingsPageShowsTheSettingsAtItsSection) {
