@@ -134,7 +134,7 @@ PasswordSettingsView::PasswordSettingsView(BrowserWindowState& store, Services s
         }));
     connections_.push_back(store_.selectedProfileID.changed().connect([this] { followProfile(); }));
     connections_.push_back(store_.application.profiles.changed().connect([this] { followProfile(); }));
-    connections_.push_back(store_.application.objectWillChange.connect([this] { preferencesUpdate_.schedule(); }));
+    connections_.push_back(store_.application.preferencesChanged().connect([this] { preferencesUpdate_.schedule(); }));
     connections_.push_back(vault_->draft.changed().connect([this] { followSheets(); }));
     connections_.push_back(vault_->review.changed().connect([this] { followSheets(); }));
     connections_.push_back(vault_->error.changed().connect([this] { followLines(); }));

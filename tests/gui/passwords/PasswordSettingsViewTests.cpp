@@ -428,6 +428,22 @@ TEST_F(PasswordPane, TheSwitchesWriteTheSharedPreferences) {
     EXPECT_FALSE(app.preferences().savePasswords);
 }
 
+TEST_F(PasswordPane, TheSwitchesFollowThePreferencesWrittenElsewhere) {
+    auto preferences = app.preferences();
+    preferences.savePasswords = false;
+    preferences.autofillPasswords = false;
+    app.setPreferences(preferences);
+    EXPECT_TRUE(settleUntil([&] { return !pane->savePasswordsSwitch().get_active(); }));
+    EXPECT_TRUE(settleUntil([&] { return !pane->autofillSwitch().get_active(); }));
+    // Following them wrote nothing back.
+    EXPECT_FALSE(app.preferences().savePasswords);
+    EXPECT_EQ(app.preferences().autofillPasswords, false);
+    preferences.savePasswords = true;
+    preferences.autofillPasswords = true;
+    app.setPreferences(preferences);
+    EXPECT_TRUE(settleUntil([&] { return pane->savePasswordsSwitch().get_active() && pane->autofillSwitch().get_active(); }));
+}
+
 // The settings window's passwords section, with the desktop's own owner check: the test session
 // has no agent to ask, so unlocking ends without the logins and says so.
 class SettingsPasswordsSection : public WindowTest {
