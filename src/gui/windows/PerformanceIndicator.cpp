@@ -86,8 +86,12 @@ PerformanceIndicator::PerformanceIndicator(WindowContext& store, ResourceMonitor
         if (presentation_.presented()) presentation_.dismiss();
     });
 
-    observers_.push_back(store_.application.objectWillChange.connect([this] { scheduleUpdate(); }));
-    observers_.push_back(monitor_.objectWillChange.connect([this] { scheduleUpdate(); }));
+    // The monitor's readings, the preferences' switches and whether the profile is private.
+    auto schedule = [this] { update_.schedule(); };
+    observers_.push_back(monitor_.objectWillChange.connect(schedule));
+    observers_.push_back(store_.application.preferencesChanged().connect(schedule));
+    observers_.push_back(store_.application.profiles.changed().connect(schedule));
+    observers_.push_back(store_.selectedProfileID.changed().connect(schedule));
     update();
 }
 
@@ -119,15 +123,8 @@ void PerformanceIndicator::bind(Gtk::Switch& toggle, std::optional<bool> Browser
     });
 }
 
-void PerformanceIndicator::scheduleUpdate() {
-    // One update for a burst of changes.
-    if (updatePending_) return;
-    updatePending_ = true;
-    beforeNextFrame(sigc::track_obj([this] { update(); }, *this));
-}
-
 void PerformanceIndicator::update() {
-    updatePending_ = false;
+    update_.cancel();
     state_ = performanceIndicatorState(PerformanceFacts::read(store_.application.preferences(), monitor_));
     set_visible(state_.isShown);
     gameIcon_.set_visible(state_.icon == MirlIcon::gameMode);

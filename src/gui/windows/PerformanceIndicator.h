@@ -13,6 +13,7 @@
 #include "core/monitor/PerformanceIndicatorState.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/ui/HoverTracking.h"
+#include "gui/ui/ViewUpdate.h"
 
 namespace mirl {
 
@@ -42,7 +43,6 @@ public:
 private:
     Gtk::Box& switchRow(MirlIcon icon, const char* title, Gtk::Switch& toggle, UserDefaults* defaults);
     void bind(Gtk::Switch& toggle, std::optional<bool> BrowserPreferences::*field);
-    void scheduleUpdate();
     void showPresentation();
 
     WindowContext& store_;
@@ -60,7 +60,8 @@ private:
     Gtk::Label saverDetail_;
     // Set while the view itself moves the switches, which must not write the preferences back.
     bool showing_ = false;
-    bool updatePending_ = false;
+    // One update for a burst of changes.
+    ViewUpdate update_{[this] { update(); }};
     std::vector<sigc::connection> observers_;
 };
 
