@@ -48,9 +48,14 @@ WeatherChip::WeatherChip(WindowContext& window, BrowserApplication& application,
         [this] { application_.refreshWeather(); });
     signal_map().connect([this] { refresh_->appear(); });
     signal_unmap().connect([this] { refresh_->disappear(); });
-    observers_.push_back(application_.weather().objectWillChange.connect([this] { viewUpdate_.schedule(); }));
-    // The profile's look and the weather preferences reach the window first.
-    observers_.push_back(window_.objectWillChange.connect([this] { viewUpdate_.schedule(); }));
+    // What the chip shows of the weather, the weather preferences and the profile's look.
+    auto schedule = [this] { viewUpdate_.schedule(); };
+    auto& weather = application_.weather();
+    for (auto* shown : {&weather.icon.changed(), &weather.temperature.changed(), &weather.city.changed(),
+                        &weather.condition.changed(), &weather.error.changed(), &weather.loading.changed(),
+                        &application_.preferencesChanged(), &application_.profiles.changed(),
+                        &window_.selectedProfileID.changed()})
+        observers_.push_back(shown->connect(schedule));
     update();
 }
 

@@ -128,7 +128,7 @@ TEST_F(WeatherViews, TheChipShowsTheCityAndTemperatureAndRefreshesOnScreen) {
         profile.personalization.emplace();
         profile.personalization->compactSidebarWeather = true;
     });
-    // The window passes its application's changes on at the next turn of the model's queue.
+    // The profile's look reaches the chip with its next update.
     ASSERT_TRUE(test::runMainLoopUntil(
         [&] {
             env.mainQueue.runUntilIdle();
