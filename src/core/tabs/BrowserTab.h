@@ -338,7 +338,9 @@ public:
     Published<bool> canGoForward{objectWillChange, {}};
     Published<bool> secure{objectWillChange, {}};
     Published<bool> inElementFullscreen{objectWillChange, {}};
-    Published<std::optional<std::string>> hoveredLink{objectWillChange, {}};
+    // The link under the pointer, announced only through its own signal: it changes with every
+    // move over a page's links and only the link preview shows it, so it re-renders no window.
+    Published<std::optional<std::string>> hoveredLink;
     Published<std::optional<std::string>> navigationError{objectWillChange, {}};
     // The article's text while the reading view shows, and the article itself.
     Published<std::optional<std::string>> readerArticle{objectWillChange, {}};

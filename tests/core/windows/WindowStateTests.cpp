@@ -238,6 +238,27 @@ TEST_F(WindowState, OnlyTheSelectedTabsChangesReRenderTheWindow) {
     EXPECT_EQ(native.text, "mine \u2014 mirl");
 }
 
+TEST_F(WindowState, TheLinkUnderThePointerReRendersNoWindowButIsAnnouncedOnItsOwn) {
+    auto tabs = showPages(2);
+    env.mainQueue.runUntilIdle();
+    int announcements = 0, tabChanges = 0, links = 0;
+    window->objectWillChange.connect([&] { ++announcements; });
+    tabs[0]->objectWillChange.connect([&] { ++tabChanges; });
+    tabs[0]->hoveredLink.changed().connect([&] { ++links; });
+    ASSERT_EQ(window->selectedTab(), tabs[0]);
+    for (const char* link : {"https://example.org/a", "https://example.org/b"}) tabs[0]->hoveredLink = std::string(link);
+    tabs[0]->clearHoveredLink();
+    env.mainQueue.runUntilIdle();
+    EXPECT_EQ(links, 3);
+    EXPECT_EQ(tabChanges, 0);
+    EXPECT_EQ(announcements, 0);
+    // What the window shows of its selected tab still re-renders it.
+    tabs[0]->progress = 0.5;
+    env.mainQueue.runUntilIdle();
+    EXPECT_EQ(tabChanges, 1);
+    EXPECT_EQ(announcements, 1);
+}
+
 TEST_F(WindowState, MakingAndClosingATabRaisesTheRevisionByTwo) {
     auto tabs = showPages(2);
     auto before = runtime(first).tabsRevision();
