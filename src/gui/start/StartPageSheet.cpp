@@ -2,6 +2,7 @@
 
 #include <gtkmm/eventcontrollerkey.h>
 
+#include "core/windows/ApplicationState.h"
 #include "core/windows/WindowContext.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/start/StartPage.h"
@@ -52,13 +53,14 @@ StartPageSheet::StartPageSheet(WindowContext& window, Gtk::Window* parent) : win
             return false;
         },
         false);
-    // The window tells of a change before it lands: the title follows a turn later.
-    changed_ = window_.objectWillChange.connect([this] { titleUpdate_.schedule(); });
+    // The title names the window's profile: it follows a rename and a switch.
+    changes_.push_back(window_.application.profiles.changed().connect([this] { titleUpdate_.schedule(); }));
+    changes_.push_back(window_.selectedProfileID.changed().connect([this] { titleUpdate_.schedule(); }));
     refreshTitle();
 }
 
 StartPageSheet::~StartPageSheet() {
-    changed_.disconnect();
+    for (auto& change : changes_) change.disconnect();
     // The window keeps its focus and default widget as plain pointers until its next frame:
     // they let go of the sheet's widgets before these go.
     unset_focus();

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "gui/ui/ViewUpdate.h"
 
@@ -38,7 +39,7 @@ private:
     Gtk::Button done_;
     std::unique_ptr<StartPage> page_;
     ViewUpdate titleUpdate_{[this] { refreshTitle(); }};
-    sigc::connection changed_;
+    std::vector<sigc::connection> changes_;
 };
 
 }  // namespace mirl

@@ -518,6 +518,9 @@ TEST_F(StartPageTest, TheSettingsSheetShowsThePageInEditModeAndDoneClosesIt) {
     EXPECT_EQ(std::string(sheet->title().get_text()), "start page · " + app.profile(profileID)->name);
     EXPECT_TRUE(sheet->page().model().state().editing);
     EXPECT_TRUE(sheet->page().hintLabel().get_visible());
+    // A renamed profile renames the sheet.
+    app.updateProfile(profileID, [](Profile& profile) { profile.name = "elsewhere"; });
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return std::string(sheet->title().get_text()) == "start page · elsewhere"; }, 10));
     sheet->doneButton().activate();
     ASSERT_TRUE(test::runMainLoopUntil([&] { return closed; }));
     EXPECT_FALSE(sheet->get_visible());
