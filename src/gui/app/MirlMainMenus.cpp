@@ -73,9 +73,12 @@ void MirlMainMenus::buildMainMenu() {
     gtkApplication_->set_menubar(bar_);
 
     // The focused window and its selected tab reach the menus through the coordinator's
-    // snapshot, which announces only what changes them.
+    // snapshot, which announces only what changes them; of the application, the menus show the
+    // preferences, the profiles (their favorites and history too) and whether onboarding is up.
     auto schedule = [this] { scheduleMenuRefresh(); };
-    connections_.push_back(application_.objectWillChange.connect(schedule));
+    connections_.push_back(application_.preferencesChanged().connect(schedule));
+    connections_.push_back(application_.profiles.changed().connect(schedule));
+    connections_.push_back(application_.onboardingVisible.changed().connect(schedule));
     connections_.push_back(application_.makeResourceMonitor().objectWillChange.connect(schedule));
     connections_.push_back(model_.coordinator().objectWillChange.connect(schedule));
     connections_.push_back(gtkApplication_->property_active_window().signal_changed().connect(schedule));

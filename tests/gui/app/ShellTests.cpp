@@ -530,7 +530,11 @@ TEST_F(ShellTest, ManyChangesInOneTurnRefreshTheMenusOnce) {
     shell->didFinishLaunching();
     settleMenus();
     const int before = shell->menus().refreshCount();
-    for (int i = 0; i < 50; ++i) app->objectWillChange.emit();
+    for (int i = 0; i < 50; ++i) {
+        auto preferences = app->preferences();
+        preferences.sidebarWidth = 200 + i;
+        app->setPreferences(preferences);
+    }
     test::runMainLoopUntil([&] { return shell->menus().refreshCount() > before; }, 10);
     test::runMainLoopUntil([] { return false; }, 0);
     EXPECT_EQ(shell->menus().refreshCount(), before + 1);
