@@ -355,7 +355,7 @@ SidebarView::~SidebarView() {
     traySlot_.reset();
     listArea_.reset();
     if (settleTick_) remove_tick_callback(settleTick_);
-    idle_.disconnect();
+    update_.cancel();
     tabObserver_.disconnect();
     for (auto& c : observers_) c.disconnect();
     column_.unparent();
@@ -371,14 +371,7 @@ void SidebarView::setFloating(bool floating) {
 }
 
 void SidebarView::scheduleUpdate() {
-    if (updatePending_) return;
-    updatePending_ = true;
-    idle_ = Glib::signal_idle().connect(
-        [this] {
-            update();
-            return false;
-        },
-        viewUpdatePriority);
+    update_.schedule();
 }
 
 void SidebarView::observeSelectedTab() {
@@ -390,8 +383,7 @@ void SidebarView::observeSelectedTab() {
 }
 
 void SidebarView::update() {
-    updatePending_ = false;
-    idle_.disconnect();
+    update_.cancel();
     observeSelectedTab();
     // Another profile closes the tray at once and forgets its section.
     if (shownProfile_ != window_.selectedProfileID.get()) {

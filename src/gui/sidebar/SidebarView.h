@@ -17,6 +17,7 @@
 #include "core/sidebar/TrayContent.h"
 #include "core/sidebar/TraySettle.h"
 #include "core/base/AnimatedValue.h"
+#include "gui/ui/ViewUpdate.h"
 
 namespace mirl {
 
@@ -147,8 +148,7 @@ private:
     std::vector<Glib::RefPtr<Gtk::EventController>> controllers_;
     std::vector<Glib::RefPtr<Gtk::EventController>> own_;
     std::pair<double, double> pointer_{0, 0};
-    bool updatePending_ = false;
-    sigc::connection idle_;
+    ViewUpdate update_{[this] { update(); }};
     sigc::connection tabObserver_;
     const void* observedTab_ = nullptr;
     std::vector<sigc::connection> observers_;

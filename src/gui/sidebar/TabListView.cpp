@@ -375,7 +375,7 @@ TabListView::TabListView(BrowserWindowState& window) : window_(window), canvas_(
 
 TabListView::~TabListView() {
     stopResting();
-    idle_.disconnect();
+    update_.cancel();
     for (auto& c : observers_) c.disconnect();
     for (auto& [id, row] : mounted_) row->unparent();
     mounted_.clear();
@@ -384,14 +384,7 @@ TabListView::~TabListView() {
 
 void TabListView::scheduleRefresh(bool model) {
     modelDirty_ = modelDirty_ || model;
-    if (refreshPending_) return;
-    refreshPending_ = true;
-    idle_ = Glib::signal_idle().connect(
-        [this] {
-            apply();
-            return false;
-        },
-        viewUpdatePriority);
+    update_.schedule();
 }
 
 void TabListView::refresh() {
@@ -400,8 +393,7 @@ void TabListView::refresh() {
 }
 
 void TabListView::apply() {
-    refreshPending_ = false;
-    idle_.disconnect();
+    update_.cancel();
     if (modelDirty_) {
         modelDirty_ = false;
         std::vector<Uuid> folded;

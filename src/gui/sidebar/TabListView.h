@@ -15,6 +15,7 @@
 #include "core/sidebar/SidebarEntries.h"
 #include "core/sidebar/TabInsertionLayout.h"
 #include "core/sidebar/TabListMotion.h"
+#include "gui/ui/ViewUpdate.h"
 
 namespace mirl {
 
@@ -63,7 +64,7 @@ public:
     // Reads the window again now (changes are otherwise picked up once per main-loop turn).
     void refresh();
     // No change of the window waits to be taken into the rows.
-    bool upToDate() const { return !refreshPending_; }
+    bool upToDate() const { return !update_.pending(); }
     // Builds the rows the viewport shows now, as after a scroll.
     void mountVisible();
 
@@ -136,8 +137,7 @@ private:
     std::size_t dragUpdates_ = 0;
     std::optional<double> lastDragY_;
     bool modelDirty_ = true;
-    bool refreshPending_ = false;
-    sigc::connection idle_;
+    ViewUpdate update_{[this] { apply(); }};
     std::vector<sigc::connection> observers_;
 };
 

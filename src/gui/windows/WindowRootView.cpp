@@ -127,7 +127,7 @@ WindowRootView::WindowRootView(BrowserWindowState& state, UserDefaults* defaults
 
 WindowRootView::~WindowRootView() {
     state_.downloads->pointerOverSidebar = nullptr;
-    idle_.disconnect();
+    update_.cancel();
     for (auto& c : observers_) c.disconnect();
     for (auto& c : pageObservers_) c.disconnect();
     for (auto* layer : layers()) layer->unparent();
@@ -189,14 +189,7 @@ void WindowRootView::installInto(Gtk::Window& window) {
 }
 
 void WindowRootView::scheduleUpdate() {
-    if (updatePending_) return;
-    updatePending_ = true;
-    idle_ = Glib::signal_idle().connect(
-        [this] {
-            update();
-            return false;
-        },
-        viewUpdatePriority);
+    update_.schedule();
 }
 
 bool WindowRootView::reduceTransparency() const {
@@ -248,8 +241,7 @@ void WindowRootView::updateSideChat() {
 }
 
 void WindowRootView::update() {
-    updatePending_ = false;
-    idle_.disconnect();
+    update_.cancel();
     auto tab = state_.selectedTab();
     const Profile& profile = state_.selectedProfileRecord();
     // Switching profile closes the tab switcher without selecting its highlighted tab.

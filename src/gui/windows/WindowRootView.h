@@ -11,6 +11,7 @@
 #include "core/app/Appearance.h"
 #include "core/base/Uuid.h"
 #include "gui/sidebar/TabClosingAnimation.h"
+#include "gui/ui/ViewUpdate.h"
 
 namespace mirl {
 
@@ -105,8 +106,7 @@ private:
     // Where the pointer is over the window, for a flight's reveal of the sidebar to stay.
     std::optional<double> pointerX_;
     int width_ = 0, height_ = 0;
-    bool updatePending_ = false;
-    sigc::connection idle_;
+    ViewUpdate update_{[this] { update(); }};
     std::vector<sigc::connection> observers_;
     std::vector<sigc::connection> pageObservers_;
     const void* observedPage_ = nullptr;
