@@ -140,7 +140,7 @@ HoverCard::HoverCard(BrowserWindowState& window, const TabHoverController::Targe
 }
 
 HoverCard::~HoverCard() {
-    idle_.disconnect();
+    update_.cancel();
     for (auto& observer : observers_) observer.disconnect();
     if (menu_) window_.tabHover.menuTracking(false);
     // A menu still anchored at the menu button leaves with it, closed first: a menu taken away
@@ -170,13 +170,7 @@ void HoverCard::paintAccent(Gtk::Widget& control) {
 }
 
 void HoverCard::scheduleRefresh() {
-    if (idle_.connected()) return;
-    idle_ = Glib::signal_idle().connect(
-        [this] {
-            refresh();
-            return false;
-        },
-        viewUpdatePriority);
+    update_.schedule();
 }
 
 // The tab's own changes (title, address, media) reach the card as the window's do.
@@ -208,7 +202,7 @@ void HoverCard::showContent(bool shown) {
 }
 
 void HoverCard::refresh() {
-    idle_.disconnect();
+    update_.cancel();
     if (target_.tabID) {
         observe();
         auto tab = findTab();

@@ -19,6 +19,7 @@
 #include "core/sites/MirlIcon.h"
 #include "core/web/WebPage.h"
 #include "core/windows/TabHoverController.h"
+#include "gui/ui/ViewUpdate.h"
 
 namespace mirl {
 
@@ -109,7 +110,7 @@ private:
     std::shared_ptr<const PageSnapshot> pictureImage_;
     Glib::RefPtr<Gdk::Texture> pictureTexture_;
     std::vector<sigc::connection> observers_;
-    sigc::connection idle_;
+    ViewUpdate update_{[this] { refresh(); }};
 };
 
 // Shows the window's hover card in a popover at the row it belongs to, for as long as the

@@ -106,20 +106,14 @@ void TrayView::scheduleUpdate() {
         stale_ = true;
         return;
     }
-    if (!idle_.connected())
-        idle_ = Glib::signal_idle().connect(
-            [this] {
-                update();
-                return false;
-            },
-            viewUpdatePriority);
+    update_.schedule();
 }
 
 TrayView::~TrayView() {
     if (tick_) remove_tick_callback(tick_);
     for (auto& row : linkRows_) row.request.cancel();
     for (auto& observer : observers_) observer.disconnect();
-    idle_.disconnect();
+    update_.cancel();
     while (auto* child = downloadsBox_.get_first_child()) downloadsBox_.remove(*child);
 }
 
@@ -314,7 +308,7 @@ void TrayView::showSection() {
 }
 
 void TrayView::update() {
-    idle_.disconnect();
+    update_.cancel();
     stale_ = false;
     showSection();
     // A running swipe moves the indicator.

@@ -15,6 +15,7 @@
 #include "core/sites/FaviconProvider.h"
 #include "core/base/AnimatedValue.h"
 #include "gui/ui/HoverTracking.h"
+#include "gui/ui/ViewUpdate.h"
 
 namespace mirl {
 
@@ -92,7 +93,7 @@ private:
     std::vector<sigc::connection> observers_;
     // A change came while the tray was hidden: it is read when the tray shows again.
     bool stale_ = false;
-    sigc::connection idle_;
+    ViewUpdate update_{[this] { update(); }};
 };
 
 }  // namespace mirl

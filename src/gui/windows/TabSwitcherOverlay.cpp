@@ -77,18 +77,12 @@ TabSwitcherOverlay::TabSwitcherOverlay(BrowserWindowState& window)
 TabSwitcherOverlay::~TabSwitcherOverlay() {
     if (presenceTick_) remove_tick_callback(presenceTick_);
     for (auto& observer : observers_) observer.disconnect();
-    idle_.disconnect();
+    update_.cancel();
     for (auto& connection : active_) connection.disconnect();
 }
 
 void TabSwitcherOverlay::scheduleUpdate() {
-    if (idle_.connected()) return;
-    idle_ = Glib::signal_idle().connect(
-        [this] {
-            update();
-            return false;
-        },
-        viewUpdatePriority);
+    update_.schedule();
 }
 
 void TabSwitcherOverlay::size_allocate_vfunc(int width, int height, int baseline) {
@@ -298,7 +292,7 @@ void TabSwitcherOverlay::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snaps
 }
 
 void TabSwitcherOverlay::update() {
-    idle_.disconnect();
+    update_.cancel();
     auto& switcher = window_.tabSwitcher();
     if (!switcher.visible.get()) {
         // The last cards stay while the panel fades away.

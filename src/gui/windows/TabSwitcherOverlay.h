@@ -14,6 +14,7 @@
 #include "core/sites/IconImage.h"
 #include "core/sites/MirlIcon.h"
 #include "core/base/AnimatedValue.h"
+#include "gui/ui/ViewUpdate.h"
 
 namespace mirl {
 
@@ -84,7 +85,7 @@ private:
     std::vector<Gtk::Widget*> cards_;
     std::vector<Card> made_;
     std::vector<sigc::connection> observers_;
-    sigc::connection idle_;
+    ViewUpdate update_{[this] { update(); }};
     std::vector<sigc::connection> active_;
     int width_ = 0, height_ = 0;
     AnimatedValue presence_{0};
