@@ -11,6 +11,7 @@
 #include "core/tabs/TabHost.h"
 #include "core/downloads/DownloadRequests.h"
 #include "core/downloads/tab/TabDownloads.h"
+#include "core/passwords/tab/TabPasswords.h"
 #include "core/tabs/VisitRecording.h"
 #include "core/web/WebsiteDataStore.h"
 
@@ -102,7 +103,10 @@ public:
     bool isKeyWindow() const override { return keyWindow; }
     WebNotifications* notifications() override { return notificationService; }
     DownloadRequests* downloadRequests() override { return downloads; }
-    void attachHelpers(BrowserTab& tab) override { TabDownloads::attach(tab, clock_); }
+    void attachHelpers(BrowserTab& tab) override {
+        TabDownloads::attach(tab, clock_);
+        TabPasswords::attach(tab);
+    }
     std::shared_ptr<BrowserTab> openWindowForPage(BrowserTab& opener,
                                                   std::shared_ptr<const WebPageConfiguration> configuration) override {
         return windowForPage ? windowForPage(opener, std::move(configuration)) : nullptr;

@@ -7,7 +7,6 @@
 #include "core/base/SiteOriginKey.h"
 #include "core/base/Text.h"
 #include "core/omnibar/AddressRules.h"
-#include "core/passwords/CredentialScripts.h"
 #include "core/privacy/ContentRules.h"
 #include "core/tabs/NavigationFailure.h"
 #include "core/tabs/NavigationPolicy.h"
@@ -134,15 +133,7 @@ WebPage* BrowserTab::webView() {
 
 void BrowserTab::installUserScripts(WebPage& page) {
     addPageUserScripts(page, store_ ? store_->webStoreOrigin() : std::string(defaultWebStoreOrigin));
-    // The password script comes last, in its own world and the top document only.
-    if (!store_) return;
-    const BrowserPreferences& preferences = store_->preferences();
-    if (!pagesGetCredentialsScript(store_->profile(profileID).privateMode, preferences.savePasswords,
-                                   preferences.effectiveAutofillPasswords()))
-        return;
-    if (auto source = credentialsUserScript())
-        page.addUserScript(
-            UserScript{std::move(*source), ScriptWorld::credentials, ScriptInjectionTime::documentEnd, true});
+    tellHelpers([&](TabHelper& helper) { helper.addPageScripts(page); });
 }
 
 void BrowserTab::applyContentRules() {
@@ -412,7 +403,6 @@ void BrowserTab::dispose() {
     sideChatVisible = false;
     tellHelpers([](TabHelper& helper) { helper.tabDisposed(); });
     if (store_) store_->cancelPasswordFill(*this);
-    if (auto picker = std::move(systemPasswordPicker)) picker->finish();
     clearBlockedPopup();
     disposedWebView_ = existingWebView_;
     closeReader();

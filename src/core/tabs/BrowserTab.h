@@ -19,8 +19,6 @@
 #include "core/base/Uuid.h"
 #include "core/model/BrowserPage.h"
 #include "core/model/SavedTab.h"
-#include "core/passwords/PasswordSuggestionState.h"
-#include "core/passwords/SystemPasswordPicker.h"
 #include "core/sites/FaviconProvider.h"
 #include "core/tabs/HttpSignIn.h"
 #include "core/tabs/MediaSources.h"
@@ -371,20 +369,6 @@ public:
     sigc::signal<void(const JsonValue&, const ScriptMessageSender&)> passwordMessage;
 
     // ---- bookkeeping ----
-    // The last login filled: for 300 seconds the same login fills again without the owner's
-    // check. It never holds the password.
-    struct ApprovedPasswordFill {
-        std::string origin;
-        std::string username;
-        Date date;
-    };
-    std::optional<ApprovedPasswordFill> approvedPasswordFill;
-    // The navigation and target of the last password step filled by itself.
-    std::optional<std::string> automaticPasswordTarget;
-    // Where the page's offered login field is and what is typed in it.
-    PasswordSuggestionState passwordSuggestions;
-    // The system's password picker over the offered field, while one runs.
-    std::unique_ptr<SystemPasswordPicker> systemPasswordPicker;
     // The configuration every page of the tab is made with, for an extension's own page; none
     // gives the profile's usual page.
     std::shared_ptr<const WebPageConfiguration> pageConfiguration;

@@ -21,6 +21,8 @@ public:
     virtual bool pageStartedDownload(const WebPage* /*source*/, std::shared_ptr<DownloadTransfer>& /*download*/) {
         return false;
     }
+    // The tab's page `page` has the tab's own scripts; a helper adds its feature's after them.
+    virtual void addPageScripts(WebPage& /*page*/) {}
     // The tab's page opened `opened` for a new window it asked for.
     virtual void openedTab(BrowserTab& /*opened*/) {}
     // The tab starts a load of its own, away from what it showed.

@@ -8,6 +8,7 @@
 #include "core/ai/SideChatState.h"
 #include "core/ai/tab/TabChatHost.h"
 #include "core/downloads/tab/TabDownloads.h"
+#include "core/passwords/tab/TabPasswords.h"
 #include "core/base/Desktop.h"
 #include "core/extensions/ExtensionManager.h"
 #include "core/omnibar/AddressRules.h"
@@ -189,7 +190,10 @@ public:
     }
     bool isKeyWindow() const override { return window.nativeWindow() && window.nativeWindow()->isKeyWindow(); }
     DownloadRequests* downloadRequests() override { return window.application.downloadRequests(); }
-    void attachHelpers(BrowserTab& tab) override { TabDownloads::attach(tab, window.application.environment().clock); }
+    void attachHelpers(BrowserTab& tab) override {
+        TabDownloads::attach(tab, window.application.environment().clock);
+        TabPasswords::attach(tab);
+    }
     WebNotifications* notifications() override { return window.application.webNotifications(); }
     void storeSiteNotificationPermission(const Uuid& profileID, const std::string& origin, bool allow) override {
         window.updateProfile(profileID, [&](Profile& profile) {
@@ -286,7 +290,8 @@ BrowserWindowState::BrowserWindowState(ApplicationState& application,
         desktop.applicationDidResignActive.connect([this] {
             // The device-owner prompt itself takes the focus; that must not end its own fill.
             if (passwords.passwordAuthentication) return;
-            if (auto tab = selectedTab()) tab->approvedPasswordFill.reset();
+            if (auto tab = selectedTab())
+                if (auto* tabPasswords = TabPasswords::of(*tab)) tabPasswords->approvedFill.reset();
             cancelPasswordFill(false);
         }),
         desktop.windowDidBecomeKey.connect([this](const void* window, Desktop::WindowKind kind) {
@@ -686,8 +691,9 @@ BrowserWindowState::beginPasswordAuthentication() {
 }
 
 void BrowserWindowState::cancelPasswordFill(bool dismissPicker) {
-    if (auto tab = selectedTab(); dismissPicker && tab && tab->systemPasswordPicker)
-        tab->systemPasswordPicker->finish();
+    if (auto tab = selectedTab(); dismissPicker && tab)
+        if (auto* tabPasswords = TabPasswords::of(*tab); tabPasswords && tabPasswords->systemPicker)
+            tabPasswords->systemPicker->finish();
     passwords.cancelFill();
 }
 

@@ -12,6 +12,7 @@
 #include "core/passwords/PasswordSuggestionCard.h"
 #include "core/passwords/PasswordVault.h"
 #include "core/passwords/SystemPasswordPicker.h"
+#include "core/passwords/tab/TabPasswords.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
@@ -37,7 +38,9 @@ std::optional<std::string> pendingUsername(const BrowserTab& tab, const std::str
 }
 
 bool isFillApproved(const BrowserTab& tab, const std::string& origin, const std::string& username, const Date& now) {
-    const auto& approved = tab.approvedPasswordFill;
+    const TabPasswords* tabPasswords = TabPasswords::of(tab);
+    if (!tabPasswords) return false;
+    const auto& approved = tabPasswords->approvedFill;
     return approved && approved->origin == origin && approved->username == username &&
            age(approved->date, now) < rememberedSeconds;
 }
@@ -132,8 +135,9 @@ void BrowserWindowState::handlePasswordMessage(BrowserTab& tab, const JsonValue&
                         // The password step of a login just filled fills by itself, once a target.
                         if (isFillApproved(*tab, origin, *pending, now)) {
                             std::string key = navigation.toString() + request.targetID;
-                            if (tab->automaticPasswordTarget != key) {
-                                tab->automaticPasswordTarget = key;
+                            auto& automaticTarget = TabPasswords::attach(*tab).automaticTarget;
+                            if (automaticTarget != key) {
+                                automaticTarget = key;
                                 self.fillSavedPassword(*tab, *pending, origin, navigation, request.targetID);
                                 return;
                             }
@@ -143,9 +147,10 @@ void BrowserWindowState::handlePasswordMessage(BrowserTab& tab, const JsonValue&
                         request.fieldKind, self.application.preferences().systemPasswordPicker,
                         SystemPasswordPicker::isSupported());
                     if (!makesFillOffer(usernames, systemField)) return;
-                    tab->passwordSuggestions.anchor = request.anchor;
-                    tab->passwordSuggestions.query = request.query;
-                    tab->passwordSuggestions.selection = -1;
+                    auto& suggestions = TabPasswords::attach(*tab).suggestions;
+                    suggestions.anchor = request.anchor;
+                    suggestions.query = request.query;
+                    suggestions.selection = -1;
                     PasswordFillOffer offer;
                     offer.tabID = tab->id;
                     offer.navigationID = navigation;
@@ -160,7 +165,7 @@ void BrowserWindowState::handlePasswordMessage(BrowserTab& tab, const JsonValue&
         }
         case PasswordMessageKind::positionFill: {
             if (!matchesOffer(passwords.passwordFillOffer.get(), tab, origin, body)) return;
-            auto& suggestions = tab.passwordSuggestions;
+            auto& suggestions = TabPasswords::attach(tab).suggestions;
             auto anchor = PasswordFieldAnchor::fromMessage(body.find("anchor"));
             if (anchor != suggestions.anchor.get()) suggestions.anchor = anchor;
             const std::string* query = stringMember(body, "query");
@@ -181,7 +186,7 @@ void BrowserWindowState::handlePasswordMessage(BrowserTab& tab, const JsonValue&
             const std::string* key = stringMember(body, "key");
             if (!matchesOffer(current, tab, origin, body) || !key) return;
             const PasswordFillOffer offer = *current;
-            auto& suggestions = tab.passwordSuggestions;
+            auto& suggestions = TabPasswords::attach(tab).suggestions;
             const auto users = matchingUsernames(offer.usernames, suggestions.query.get());
             const auto answer = suggestionKey(*key, users, offer.systemField.has_value(), suggestions.selection.get());
             if (answer.selection != suggestions.selection.get()) suggestions.selection = answer.selection;
@@ -275,7 +280,7 @@ void BrowserWindowState::fillSavedPassword(BrowserTab& tab, const std::string& u
                         }
                         const Date now = self.application.environment().clock.now();
                         tab->pendingLoginUsername = {origin, username, now};
-                        tab->approvedPasswordFill = {origin, username, now};
+                        TabPasswords::attach(*tab).approvedFill = {origin, username, now};
                     }));
             }));
     };

@@ -4,6 +4,7 @@
 
 #include "core/base/Clock.h"
 #include "core/base/Text.h"
+#include "core/passwords/tab/TabPasswords.h"
 #include "core/tabs/VisitRecording.h"
 #include "core/sidebar/TabPreviewCache.h"
 #include "core/web/PointerLockOffer.h"
@@ -53,7 +54,7 @@ void BrowserWindowState::selectTab(BrowserTab& tab) {
     if (auto offer = pointerLock.offer.get(); offer && offer->tabID != tab.id) pointerLock.clear();
     if (!current || current->id != tab.id) {
         sideChat.cancelOpening();
-        if (current) current->approvedPasswordFill.reset();
+        if (auto* tabPasswords = current ? TabPasswords::of(*current) : nullptr) tabPasswords->approvedFill.reset();
         cancelPasswordFill(true);
     }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "core/passwords/CredentialScripts.h"
+#include "core/passwords/tab/TabPasswords.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/sites/ChromeSettings.h"
@@ -339,7 +340,8 @@ void PasswordSuggestionOverlay::follow() {
         offer_ = offer;
         tabConnection_.disconnect();
         if (offer_ && tab) {
-            tabConnection_ = tab->passwordSuggestions.objectWillChange.connect([this] { scheduleRender(); });
+            if (auto* tabPasswords = TabPasswords::of(*tab))
+                tabConnection_ = tabPasswords->suggestions.objectWillChange.connect([this] { scheduleRender(); });
             if (offer_->targetID) hook(suggestionActionHook, *offer_->targetID, nullptr, false, "activate");
         }
     }
@@ -359,8 +361,9 @@ void PasswordSuggestionOverlay::scheduleRender() {
 
 std::optional<PasswordSuggestionPlacement> PasswordSuggestionOverlay::place() const {
     auto tab = state_.selectedTab();
-    if (!offer_ || !tab || tab->id != offer_->tabID) return std::nullopt;
-    const auto& anchor = tab->passwordSuggestions.anchor.get();
+    const TabPasswords* tabPasswords = tab ? TabPasswords::of(*tab) : nullptr;
+    if (!offer_ || !tabPasswords || tab->id != offer_->tabID) return std::nullopt;
+    const auto& anchor = tabPasswords->suggestions.anchor.get();
     auto* page = dynamic_cast<WebKitPage*>(tab->existingWebView().get());
     if (!anchor || !page || !page->widget() || !gtk_widget_get_mapped(page->widget())) return std::nullopt;
     if (!state_.isPasswordContextCurrent(*tab, offer_->origin, offer_->navigationID) ||
@@ -371,7 +374,7 @@ std::optional<PasswordSuggestionPlacement> PasswordSuggestionOverlay::place() co
     const SuggestionRect view{bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.height};
     const SuggestionRect own{0, 0, static_cast<double>(area_.get_width()),
                              static_cast<double>(area_.get_height())};
-    const auto users = matchingUsernames(offer_->usernames, tab->passwordSuggestions.query.get());
+    const auto users = matchingUsernames(offer_->usernames, tabPasswords->suggestions.query.get());
     const int rows = static_cast<int>(users.size()) + (offer_->systemField ? 1 : 0);
     return PasswordSuggestionPlacement::make(rows, suggestionFieldRect(*anchor, view),
                                              suggestionVisibleArea(own, view, topInset_));
@@ -401,9 +404,11 @@ void PasswordSuggestionOverlay::render() {
     pending_.disconnect();
     placement_ = place();
     auto tab = state_.selectedTab();
-    if (!placement_ || !tab) return hideCard();
-    const auto users = matchingUsernames(offer_->usernames, tab->passwordSuggestions.query.get());
-    card_.show(*offer_, users, tab->passwordSuggestions.selection.get(), placement_->above);
+    const TabPasswords* tabPasswords = tab ? TabPasswords::of(*tab) : nullptr;
+    if (!placement_ || !tabPasswords) return hideCard();
+    const auto& suggestions = tabPasswords->suggestions;
+    const auto users = matchingUsernames(offer_->usernames, suggestions.query.get());
+    card_.show(*offer_, users, suggestions.selection.get(), placement_->above);
     shownPlacement_ = placement_;
     if (!showing_) {
         showing_ = true;

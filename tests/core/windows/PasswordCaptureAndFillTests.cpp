@@ -3,6 +3,7 @@
 #include "core/passwords/CredentialScripts.h"
 #include "core/passwords/PasswordVault.h"
 #include "core/passwords/SystemPasswordPicker.h"
+#include "core/passwords/tab/TabPasswords.h"
 #include "support/WindowFixture.h"
 
 using namespace mirl;
@@ -121,8 +122,8 @@ TEST_F(PasswordCaptureAndFill, TheSameLoginFilledAgainWithin300SecondsAsksOnce) 
     env.settle();
     EXPECT_EQ(answerFills(true), 1);
     // The secret goes only into the fill's arguments, and what is remembered holds none.
-    ASSERT_TRUE(tab->approvedPasswordFill);
-    EXPECT_EQ(tab->approvedPasswordFill->username, "ada");
+    ASSERT_TRUE(TabPasswords::of(*tab)->approvedFill);
+    EXPECT_EQ(TabPasswords::of(*tab)->approvedFill->username, "ada");
 
     env.clock.advance(std::chrono::seconds(299));
     fill("ada");
@@ -297,16 +298,16 @@ TEST_F(PasswordCaptureAndFill, OfferFillOffersTheSavedUsernamesOnlyWhenEveryChec
         sender.origin = "https://example.com";
         pageOf(*tab).onlySecureContent = true;
         // What a message that fails a check must leave alone.
-        tab->passwordSuggestions.anchor = PasswordFieldAnchor{1, 2, 3, 4, 5, 6};
-        tab->passwordSuggestions.query = "kept";
-        tab->passwordSuggestions.selection = 1;
+        TabPasswords::of(*tab)->suggestions.anchor = PasswordFieldAnchor{1, 2, 3, 4, 5, 6};
+        TabPasswords::of(*tab)->suggestions.query = "kept";
+        TabPasswords::of(*tab)->suggestions.selection = 1;
         if (c.before) c.before();
         JsonValue message = offerFill();
         if (c.message) c.message(message);
         post(message);
 
         const auto& offer = window->passwords.passwordFillOffer.get();
-        const auto& suggestions = tab->passwordSuggestions;
+        const auto& suggestions = TabPasswords::of(*tab)->suggestions;
         if (!c.usernames) {
             EXPECT_FALSE(offer) << c.name;
             // A message that fails a check changes nothing.
@@ -334,11 +335,11 @@ TEST_F(PasswordCaptureAndFill, ASecondOfferForTheSameFieldIsANewOneWithNoSelecti
     post(offerFill());
     ASSERT_TRUE(window->passwords.passwordFillOffer.get());
     const Uuid firstOffer = window->passwords.passwordFillOffer.get()->id;
-    tab->passwordSuggestions.selection = 1;
+    TabPasswords::of(*tab)->suggestions.selection = 1;
     post(offerFill());
     ASSERT_TRUE(window->passwords.passwordFillOffer.get());
     EXPECT_NE(window->passwords.passwordFillOffer.get()->id, firstOffer);
-    EXPECT_EQ(tab->passwordSuggestions.selection.get(), -1);
+    EXPECT_EQ(TabPasswords::of(*tab)->suggestions.selection.get(), -1);
 }
 
 // Follow-up messages of the page for the window's offer: they are heard only for the same tab,
@@ -431,7 +432,7 @@ TEST_F(PasswordCaptureAndFill, FollowUpsMoveTheFieldTypeAndDismissOnlyTheirOwnOf
         post(offerFill());
         ASSERT_TRUE(window->passwords.passwordFillOffer.get()) << c.name;
         const Uuid offered = window->passwords.passwordFillOffer.get()->id;
-        tab->passwordSuggestions.selection = 1;
+        TabPasswords::of(*tab)->suggestions.selection = 1;
         if (c.before) c.before();
         JsonValue message = c.message;
         if (heardTarget)
@@ -447,9 +448,9 @@ TEST_F(PasswordCaptureAndFill, FollowUpsMoveTheFieldTypeAndDismissOnlyTheirOwnOf
             EXPECT_EQ(offer->id, offered) << c.name;
             EXPECT_EQ(offer->anchor, offeredAnchor) << c.name;
         }
-        EXPECT_EQ(tab->passwordSuggestions.anchor.get(), c.anchor) << c.name;
-        EXPECT_EQ(tab->passwordSuggestions.query.get(), c.query) << c.name;
-        EXPECT_EQ(tab->passwordSuggestions.selection.get(), c.selection) << c.name;
+        EXPECT_EQ(TabPasswords::of(*tab)->suggestions.anchor.get(), c.anchor) << c.name;
+        EXPECT_EQ(TabPasswords::of(*tab)->suggestions.query.get(), c.query) << c.name;
+        EXPECT_EQ(TabPasswords::of(*tab)->suggestions.selection.get(), c.selection) << c.name;
     }
 }
 
@@ -457,7 +458,7 @@ TEST_F(PasswordCaptureAndFill, AnUnchangedPositionIsNotWrittenAgain) {
     saveLogin("ada", "secret");
     post(offerFill());
     int changes = 0;
-    auto connection = tab->passwordSuggestions.objectWillChange.connect([&] { ++changes; });
+    auto connection = TabPasswords::of(*tab)->suggestions.objectWillChange.connect([&] { ++changes; });
     post(JsonValue::object({{"action", "position-fill"},
                             {"targetID", target},
                             {"anchor", fieldAnchorMessage(100, 50, 200, 30)},
@@ -478,15 +479,15 @@ TEST_F(PasswordCaptureAndFill, NoPickerStartsHereAndACancelDismissingItFinishesT
     ASSERT_TRUE(window->passwords.passwordFillOffer.get());
     EXPECT_FALSE(window->passwords.passwordFillOffer.get()->systemField);
     EXPECT_FALSE(SystemPasswordPicker::start(*window, *tab, *window->passwords.passwordFillOffer.get()));
-    EXPECT_FALSE(tab->systemPasswordPicker);
+    EXPECT_FALSE(TabPasswords::of(*tab)->systemPicker);
 
     // A picker a tab holds ends with a cancel that dismisses it, and with the tab.
-    tab->systemPasswordPicker = std::make_unique<SystemPasswordPicker>();
+    TabPasswords::of(*tab)->systemPicker = std::make_unique<SystemPasswordPicker>();
     window->cancelPasswordFill(false);
-    EXPECT_FALSE(tab->systemPasswordPicker->finished());
+    EXPECT_FALSE(TabPasswords::of(*tab)->systemPicker->finished());
     window->cancelPasswordFill(true);
-    EXPECT_TRUE(tab->systemPasswordPicker->finished());
-    tab->systemPasswordPicker = std::make_unique<SystemPasswordPicker>();
+    EXPECT_TRUE(TabPasswords::of(*tab)->systemPicker->finished());
+    TabPasswords::of(*tab)->systemPicker = std::make_unique<SystemPasswordPicker>();
     tab->dispose();
-    EXPECT_FALSE(tab->systemPasswordPicker);
+    EXPECT_FALSE(TabPasswords::of(*tab)->systemPicker);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/passwords/CredentialScripts.h"
+#include "core/passwords/tab/TabPasswords.h"
 #include "support/WindowFixture.h"
 
 using namespace mirl;
@@ -23,7 +24,7 @@ protected:
         offer.usernames = {"ada", "bob", "carol"};
         offer.targetID = target;
         window->passwords.passwordFillOffer = offer;
-        tab->passwordSuggestions.selection = -1;
+        TabPasswords::of(*tab)->suggestions.selection = -1;
     }
 
     void key(const std::string& name, const std::string& targetID = target) {
@@ -49,20 +50,20 @@ protected:
 
 TEST_F(PasswordSuggestionKeys, ArrowsMoveTheSelectionAndTellThePage) {
     key("ArrowDown");
-    EXPECT_EQ(tab->passwordSuggestions.selection.get(), 0);
+    EXPECT_EQ(TabPasswords::of(*tab)->suggestions.selection.get(), 0);
     EXPECT_EQ(selectedHook(), true);
     key("ArrowUp");
-    EXPECT_EQ(tab->passwordSuggestions.selection.get(), 2);
+    EXPECT_EQ(TabPasswords::of(*tab)->suggestions.selection.get(), 2);
     key("ArrowDown");
-    EXPECT_EQ(tab->passwordSuggestions.selection.get(), 0);
+    EXPECT_EQ(TabPasswords::of(*tab)->suggestions.selection.get(), 0);
 
     // Typing narrows the rows: one match leaves one row to move over.
-    tab->passwordSuggestions.query = "bo";
+    TabPasswords::of(*tab)->suggestions.query = "bo";
     key("ArrowDown");
-    EXPECT_EQ(tab->passwordSuggestions.selection.get(), 0);
-    tab->passwordSuggestions.query = "zed";
+    EXPECT_EQ(TabPasswords::of(*tab)->suggestions.selection.get(), 0);
+    TabPasswords::of(*tab)->suggestions.query = "zed";
     key("ArrowDown");
-    EXPECT_EQ(tab->passwordSuggestions.selection.get(), -1);
+    EXPECT_EQ(TabPasswords::of(*tab)->suggestions.selection.get(), -1);
     EXPECT_EQ(selectedHook(), false);
 }
 
@@ -78,11 +79,11 @@ TEST_F(PasswordSuggestionKeys, EscapeClosesTheOfferAndEnterWithoutARowFillsNothi
 
 TEST_F(PasswordSuggestionKeys, KeysOfAnotherFieldOrWithoutAKeyAreIgnored) {
     key("ArrowDown", "ffffffffffffffffffffffffffffffff");
-    EXPECT_EQ(tab->passwordSuggestions.selection.get(), -1);
+    EXPECT_EQ(TabPasswords::of(*tab)->suggestions.selection.get(), -1);
     EXPECT_FALSE(selectedHook());
     window->handlePasswordMessage(*tab, JsonValue::object({{"action", "key-fill"}, {"targetID", target}}),
                                   sender);
-    EXPECT_EQ(tab->passwordSuggestions.selection.get(), -1);
+    EXPECT_EQ(TabPasswords::of(*tab)->suggestions.selection.get(), -1);
     EXPECT_FALSE(selectedHook());
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/passwords/AuthenticationContext.h"
+#include "core/passwords/tab/TabPasswords.h"
 #include "core/web/PointerLockOffer.h"
 #include "support/WindowFixture.h"
 
@@ -135,16 +136,16 @@ TEST_F(WindowState, FocusMovingElsewhereCancelsAPasswordFill) {
 
 TEST_F(WindowState, LosingTheApplicationFocusSparesARunningAuthentication) {
     auto tab = showPages(1)[0];
-    tab->approvedPasswordFill = BrowserTab::ApprovedPasswordFill{"https://example.com", "me", env.clock.now()};
+    TabPasswords::of(*tab)->approvedFill = TabPasswords::ApprovedFill{"https://example.com", "me", env.clock.now()};
     auto begun = window->beginPasswordAuthentication();
     env.desktop.applicationDidResignActive.emit();
     EXPECT_TRUE(begun->second->isValid());
-    EXPECT_TRUE(tab->approvedPasswordFill);
+    EXPECT_TRUE(TabPasswords::of(*tab)->approvedFill);
 
     window->cancelPasswordFill(true);
     window->passwords.passwordFillOffer = PasswordFillOffer{};
     env.desktop.applicationDidResignActive.emit();
-    EXPECT_FALSE(tab->approvedPasswordFill);
+    EXPECT_FALSE(TabPasswords::of(*tab)->approvedFill);
     EXPECT_FALSE(window->passwords.passwordFillOffer.get());
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/passwords/PasswordVault.h"
+#include "core/passwords/tab/TabPasswords.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/page/PageArea.h"
@@ -255,7 +256,7 @@ TEST_F(PasswordSuggestionCardTest, AHoveredRowAndTheKeyboardsRowAreBothLit) {
         auto* row = find(card(), std::string("fill login for ") + username);
         return row && row->has_css_class("highlighted");
     };
-    tab->passwordSuggestions.selection = 0;
+    TabPasswords::of(*tab)->suggestions.selection = 0;
     ASSERT_TRUE(test::runMainLoopUntil([&] { return lit("ada"); }));
     EXPECT_FALSE(lit("bob"));
 
@@ -284,7 +285,7 @@ TEST_F(PasswordSuggestionCardTest, ScreenshotScene) {
     if (!g_getenv("MIRL_SCREENSHOTS")) GTEST_SKIP() << "MIRL_SCREENSHOTS is not set";
     auto tab = focusedLoginPage();
     ASSERT_TRUE(tab);
-    tab->passwordSuggestions.selection = 1;
+    TabPasswords::of(*tab)->suggestions.selection = 1;
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !card().animating(); }));
     for (const bool dark : {false, true}) {
         g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE,
