@@ -8,14 +8,15 @@
 #include "core/app/BrowserApplication.h"
 #include "core/base/AtomicFile.h"
 #include "core/model/BrowserSnapshot.h"
+#include "core/tabs/VisitRecording.h"
 #include "support/TestEnvironment.h"
 
 // A session save while the history is unchanged (a tab moved, a window resized, a setting
 // changed), with the history at its limit of 50,000 visits, beside the same save with 100 visits
-// and beside saves that each follow a change of the history (as after a page load), in the same
-// run. The main thread takes the snapshot; the writer's thread encodes and writes it. The
-// history's JSON is made once and reused while it is unchanged, so the large save's writer does
-// little more than copy the text to the file. Goals: main_thread_ms within 2× the 100-visit
+// and beside saves that each follow a change of the whole history, in the same run. The main
+// thread takes the snapshot; the writer's thread encodes and writes it. The history's JSON is
+// made once and reused while it is unchanged, so the large save's writer does little more than
+// copy the text to the file. Goals: main_thread_ms within 2× the 100-visit
 // save's (the snapshot shares the visits); writer_vs_changed at most 0.25 (the 8.9 MB file is
 // still written: its copy and write are the floor, about 5 ms on a quiet machine, which is why
 // the 100-visit save is no yardstick for the writer).
@@ -57,10 +58,19 @@ struct SaveCost {
     double writer = 0;
 };
 
-// Saves `rounds` times after a first save, which makes the history's JSON; with
-// `changeHistory`, each save follows a change of the newest visit's title, as after a page load,
-// which costs what every save cost while the history's JSON was made at each one.
-SaveCost historySaves(int visits, int rounds, bool changeHistory = false) {
+enum class Change {
+    none,
+    // The history changed as a whole: every visit's JSON is made again, what every save cost
+    // while the history's JSON was made at each one.
+    whole,
+    // A page load: a new visit at the front, the oldest dropped at the limit, and its title
+    // set once the page has one.
+    newVisit,
+};
+
+// Saves `rounds` times after a first save, which makes the history's JSON, each save after
+// `change`.
+SaveCost historySaves(int visits, int rounds, Change change = Change::none) {
     test::TestEnvironment env;
     makeDirectory(env.dataDirectory(), 0700);
     writeFileAtomically(env.dataDirectory() / "session.json", sessionWith(visits), 0600);
@@ -68,9 +78,16 @@ SaveCost historySaves(int visits, int rounds, bool changeHistory = false) {
     SaveCost cost;
     const Uuid profileID = app->profiles.get().front().id;
     for (int round = -1; round < rounds; ++round) {
-        if (changeHistory)
+        if (change == Change::whole)
             app->updateProfile(profileID, [&](Profile& profile) {
                 profile.history.edit().front().title = "renamed " + std::to_string(round);
+            });
+        if (change == Change::newVisit)
+            app->updateProfile(profileID, [&](Profile& profile) {
+                Visit visit;
+                visit.address = "https://news.example/" + std::to_string(round);
+                addVisit(profile, std::move(visit));
+                profile.history.editVisit(0).title = "news of the day " + std::to_string(round);
             });
         double start = threadSeconds();
         app->saveAllInBackground();
@@ -97,7 +114,7 @@ void BM_SaveWithUnchangedLargeHistory(benchmark::State& state) {
     for (auto _ : state) {
         large = historySaves(static_cast<int>(historyLimit), 5);
         small = historySaves(100, 5);
-        changed = historySaves(static_cast<int>(historyLimit), 5, true);
+        changed = historySaves(static_cast<int>(historyLimit), 5, Change::whole);
     }
     state.counters["main_thread_ms"] = large.mainThread * 1e3;
     state.counters["writer_ms"] = large.writer * 1e3;
@@ -109,5 +126,25 @@ void BM_SaveWithUnchangedLargeHistory(benchmark::State& state) {
     state.counters["writer_vs_changed"] = large.writer / changed.writer;
 }
 BENCHMARK(BM_SaveWithUnchangedLargeHistory)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The save after a page load with the history at its limit: one new visit at the front, the
+// oldest dropped, the new one retitled. Only the new visit's JSON is made; the rest of the
+// history's is spliced around it. Goal: writer_vs_unchanged at most 1.3 (the unchanged save's
+// copy and write of the 8.9 MB are the floor) and writer_vs_whole at most 0.3.
+void BM_SaveAfterOneNewVisit(benchmark::State& state) {
+    SaveCost newVisit, unchanged, whole;
+    for (auto _ : state) {
+        newVisit = historySaves(static_cast<int>(historyLimit), 5, Change::newVisit);
+        unchanged = historySaves(static_cast<int>(historyLimit), 5);
+        whole = historySaves(static_cast<int>(historyLimit), 5, Change::whole);
+    }
+    state.counters["main_thread_ms"] = newVisit.mainThread * 1e3;
+    state.counters["writer_ms"] = newVisit.writer * 1e3;
+    state.counters["unchanged_writer_ms"] = unchanged.writer * 1e3;
+    state.counters["whole_writer_ms"] = whole.writer * 1e3;
+    state.counters["writer_vs_unchanged"] = newVisit.writer / unchanged.writer;
+    state.counters["writer_vs_whole"] = newVisit.writer / whole.writer;
+}
+BENCHMARK(BM_SaveAfterOneNewVisit)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

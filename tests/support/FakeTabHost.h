@@ -63,8 +63,9 @@ public:
         return visitID;
     }
     void retitleVisit(BrowserTab& tab, const Uuid& visitID) override {
-        for (auto& visit : profiles[tab.profileID].history.edit())
-            if (visit.id == visitID) visit.title = tab.title;
+        auto& history = profiles[tab.profileID].history;
+        for (std::size_t i = 0; i < history.size(); ++i)
+            if (history[i].id == visitID) history.editVisit(i).title = tab.title;
     }
     void cancelPasswordFill(const BrowserTab& tab) override { passwordFillCancels.push_back(&tab); }
     void endPointerLockOffer(const BrowserTab& tab) override {

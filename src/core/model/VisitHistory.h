@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/base/JsonFwd.h"
@@ -13,8 +16,11 @@
 namespace mirl {
 
 // A profile's history, newest first. A copy shares the visits until one side changes them, so
-// the snapshot of every session save takes the history without copying up to 50,000 visits;
-// and the visits' JSON is made once for all the saves that find the history unchanged.
+// the snapshot of every session save takes the history without copying up to 50,000 visits.
+// The visits' JSON is kept in pieces across changes: a new visit, a retitled one, a trimmed end
+// or a removal makes only the JSON of the visits it touched, so a save after a page load no
+// longer encodes the whole history again. The text written is always what encoding every visit
+// afresh makes.
 class VisitHistory {
 public:
     using value_type = Visit;
@@ -38,36 +44,91 @@ public:
     const Visit& front() const { return visits().front(); }
     const Visit& back() const { return visits().back(); }
 
-    // The visits to change, no longer shared with any copy; their JSON is made again at the
-    // next save. Keep the reference only for the change at hand.
+    // The visits to change as a whole, no longer shared with any copy; all their JSON is made
+    // again at the next save. Keep the reference only for the change at hand. The changes below
+    // keep the JSON of the visits they leave alone.
     std::vector<Visit>& edit();
-    void push_back(Visit visit) { edit().push_back(std::move(visit)); }
-    void pop_back() { edit().pop_back(); }
-    void clear() { edit().clear(); }
-    void reserve(std::size_t size) { edit().reserve(size); }
-    void resize(std::size_t size) { edit().resize(size); }
+    // One visit to change in place; only its JSON is made again.
+    Visit& editVisit(std::size_t index);
     void insert(const_iterator at, Visit visit);
     template <class Iterator>
     void insert(const_iterator at, Iterator first, Iterator last) {
-        auto offset = at - begin();
-        auto& visits = edit();
-        visits.insert(visits.begin() + offset, first, last);
+        auto offset = static_cast<std::size_t>(at - begin());
+        auto& visits = own();
+        auto before = visits.size();
+        visits.insert(visits.begin() + static_cast<std::ptrdiff_t>(offset), first, last);
+        inserted(offset, visits.size() - before);
+    }
+    void erase(std::size_t first, std::size_t last);
+    void push_back(Visit visit) { insert(end(), std::move(visit)); }
+    void pop_back() { erase(size() - 1, size()); }
+    void clear() { erase(0, size()); }
+    void reserve(std::size_t size) { own().reserve(size); }
+    void resize(std::size_t size);
+    // Removes the visits `remove` accepts; the others keep their JSON.
+    template <class Remove>
+    void eraseIf(Remove remove) {
+        std::vector<std::pair<std::size_t, std::size_t>> runs;
+        const auto& all = visits();
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            if (!remove(all[i])) continue;
+            if (!runs.empty() && runs.back().second == i)
+                ++runs.back().second;
+            else
+                runs.emplace_back(i, i + 1);
+        }
+        eraseRuns(runs);
     }
 
-    // The JSON array of the storable visits, made when first asked for after a change.
-    // Safe to call from any thread while no one changes this history.
-    std::shared_ptr<const std::string> encoded() const;
+    // Appends the JSON array of the storable visits, making the JSON of the visits changed
+    // since it was last made. Safe to call from any thread while no one changes this history.
+    void write(JsonWriter& out) const;
+    std::string encoded() const;
+    // How many visits' JSON this history and the ones it was copied from have made: what a
+    // change costs the next save.
+    std::uint64_t visitsEncoded() const;
 
     bool operator==(const VisitHistory& other) const;
 
 private:
+    // The JSON of a run of visits: each storable visit's text followed by a comma, behind a
+    // leading bracket; starts[i] is where the text of the run's visit i begins (a visit left
+    // out has none), and the last entry is where the run's text ends.
+    struct Block {
+        std::string text;
+        std::vector<std::uint32_t> starts;
+    };
+    // Consecutive visits of the history: `count` visits of `block` from its visit `first`, or,
+    // without a block, visits whose JSON is still to be made.
+    struct Piece {
+        std::shared_ptr<const Block> block;
+        std::uint32_t first = 0;
+        std::uint32_t count = 0;
+    };
     struct Shared {
         std::vector<Visit> visits;
-        // The visits' JSON once a save made it; the copies sharing the visits may ask from the
-        // writer's thread while the main thread asks for a save made at once.
-        std::mutex encodingLock;
-        std::shared_ptr<const std::string> encoding;
+        // Covers the visits in order. Saves on the writer's thread fill the pieces without a
+        // block while the main thread may copy them for a change: both hold the lock.
+        std::mutex piecesLock;
+        std::vector<Piece> pieces;
+        // Changed as a whole: the pieces no longer say which JSON still holds.
+        bool stale = false;
+        std::uint64_t visitsEncoded = 0;
     };
+
+    // The visits, no longer shared, with their pieces kept.
+    std::vector<Visit>& own();
+    void inserted(std::size_t at, std::size_t count);
+    void eraseRuns(const std::vector<std::pair<std::size_t, std::size_t>>& runs);
+    // Splits the piece holding the visit at `index` so that a piece begins there; returns it.
+    std::size_t splitAt(std::size_t index);
+    static std::shared_ptr<const Block> encodeBlock(const std::vector<Visit>& visits, std::size_t from,
+                                                    std::size_t to);
+    static std::string_view pieceText(const Piece& piece);
+    // Makes the JSON of the pieces without it; returns how many visits that encoded.
+    static std::uint64_t makeBlocks(const std::vector<Visit>& visits, std::vector<Piece>& pieces);
+    static bool joinSmallPieces(std::vector<Piece>& pieces);
+
     std::shared_ptr<Shared> shared_;
 };
 

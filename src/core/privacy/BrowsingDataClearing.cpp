@@ -1,7 +1,7 @@
 #include "core/privacy/BrowsingDataClearing.h"
 
 #include "core/base/Text.h"
-#include "core/model/Visit.h"
+#include "core/model/VisitHistory.h"
 
 namespace mirl {
 
@@ -28,8 +28,8 @@ std::optional<std::chrono::microseconds> clearingWindow(ClearingTimeframe timefr
     return std::chrono::microseconds(static_cast<std::int64_t>(seconds * 1e6));
 }
 
-void removeVisitsSince(std::vector<Visit>& history, Date since) {
-    std::erase_if(history, [&](const Visit& visit) { return visit.date >= since; });
+void removeVisitsSince(VisitHistory& history, Date since) {
+    history.eraseIf([&](const Visit& visit) { return visit.date >= since; });
 }
 
 std::string clearingConfirmationTitle(std::string_view profileName) {

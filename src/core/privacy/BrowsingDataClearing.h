@@ -11,7 +11,7 @@
 
 namespace mirl {
 
-struct Visit;
+class VisitHistory;
 
 // A cookie domain or data record name lower-cased, without leading and trailing dots.
 std::string bareDomain(std::string_view domain);
@@ -24,7 +24,7 @@ bool siteDataRecordMatches(std::string_view recordName, std::string_view host, s
 // The age up to which data changed since `since` is removed at `now`; none removes it all.
 std::optional<std::chrono::microseconds> clearingWindow(ClearingTimeframe timeframe, Date now);
 // Removes the visits dated at or after `since`; the others keep their order.
-void removeVisitsSince(std::vector<Visit>& history, Date since);
+void removeVisitsSince(VisitHistory& history, Date since);
 
 // The confirmation of the clearing form: its title, and its message for the captured request.
 std::string clearingConfirmationTitle(std::string_view profileName);

@@ -383,7 +383,7 @@ void BrowserWindowState::retitleVisit(BrowserTab& tab, const Uuid& visitID) {
     auto index = static_cast<std::size_t>(found - history.begin());
     updateProfile(tab.profileID, [&](Profile& p) {
         if (index < p.history.size() && p.history[index].id == visitID)
-            p.history.edit()[index].title = tab.title.get();
+            p.history.editVisit(index).title = tab.title.get();
     });
     scheduleSave();
 }

@@ -83,8 +83,7 @@ void WindowLibrary::removeFavorite(const Uuid& bookmarkID, const Uuid& profileID
 
 void WindowLibrary::deleteVisits(const std::set<Uuid>& visitIDs, const Uuid& profileID) {
     window_.updateProfile(profileID, [&](Profile& profile) {
-        std::erase_if(profile.history.edit(),
-                      [&](const Visit& visit) { return visitIDs.count(visit.id) > 0; });
+        profile.history.eraseIf([&](const Visit& visit) { return visitIDs.count(visit.id) > 0; });
     });
     window_.scheduleSave();
 }

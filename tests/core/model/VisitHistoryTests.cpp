@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -42,7 +45,8 @@ TEST(VisitHistoryTests, CopiesKeepTheirVisitsWhenTheOtherChanges) {
     EXPECT_EQ(copy[0].title, "renamed");
 }
 
-// Every way of changing the history makes its JSON again; the unchanged one reuses it.
+// Every way of changing the history writes what a fresh encoding writes; the unchanged one
+// makes no visit's JSON again.
 TEST(VisitHistoryTests, ItsJsonFollowsEveryChange) {
     struct Case {
         const char* name;
@@ -63,16 +67,143 @@ TEST(VisitHistoryTests, ItsJsonFollowsEveryChange) {
             VisitHistory history{visitAt("https://a.test/"), visitAt("https://b.test/"),
                                  visitAt("https://c.test/")};
             const auto first = history.encoded();
-            EXPECT_EQ(history.encoded(), first) << c.name << ": unchanged, the same text";
+            const auto made = history.visitsEncoded();
+            EXPECT_EQ(history.encoded(), first) << c.name;
+            EXPECT_EQ(history.visitsEncoded(), made) << c.name << ": unchanged, nothing made again";
             VisitHistory copy = history;
             if (!shared) copy = VisitHistory();
             c.change(history);
             EXPECT_EQ(written(history), writtenFresh(history.visits()))
                 << c.name << (shared ? ", shared" : "");
-            EXPECT_NE(written(history), *first) << c.name;
-            if (shared) EXPECT_EQ(*copy.encoded(), *first) << c.name << ": the copy keeps its text";
+            EXPECT_NE(written(history), first) << c.name;
+            if (shared) {
+                EXPECT_EQ(copy.encoded(), first) << c.name << ": the copy keeps its text";
+            }
         }
     }
+}
+
+// A history of many blocks' worth of visits, changed the ways browsing changes it, writes byte
+// for byte what encoding every visit afresh writes, and makes the JSON only of the visits the
+// change touched. Some visits are never written (an address with a password), so pieces that
+// begin, end or consist of them are covered too.
+TEST(VisitHistoryTests, SplicedJsonIsTheFreshJsonAfterEachKindOfChange) {
+    auto numbered = [](std::size_t n) {
+        std::string address = n % 97 == 5 ? "https://user:secret@hidden.test/" : "https://site.test/";
+        Visit visit = visitAt(address + std::to_string(n), "page \"" + std::to_string(n) + "\" é");
+        visit.count = static_cast<std::int64_t>(1 + n % 5);
+        if (n % 3 == 0) visit.sessionID = Uuid::make();
+        return visit;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(VisitHistory&)> change;
+        std::uint64_t encodes;  // visits whose JSON the next write makes
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](VisitHistory&) {}, 0},
+        {"a new visit at the front", [&](VisitHistory& h) { h.insert(h.begin(), numbered(90000)); }, 1},
+        {"a new visit at the limit, the oldest dropped",
+         [&](VisitHistory& h) {
+             h.insert(h.begin(), numbered(90001));
+             h.resize(h.size() - 1);
+         },
+         1},
+        {"the newest visit retitled", [](VisitHistory& h) { h.editVisit(0).title = "the page’s real title"; }, 1},
+        {"a visit in the middle retitled", [](VisitHistory& h) { h.editVisit(1500).title = "renamed"; }, 1},
+        {"a visit at a block's edge retitled", [](VisitHistory& h) { h.editVisit(1024).title = "edge"; }, 1},
+        {"a hidden visit retitled", [](VisitHistory& h) { h.editVisit(5).title = "still hidden"; }, 1},
+        {"the newest visits removed", [](VisitHistory& h) { h.erase(0, 3); }, 0},
+        {"the oldest visits trimmed", [](VisitHistory& h) { h.resize(h.size() - 700); }, 0},
+        {"the oldest visit popped", [](VisitHistory& h) { h.pop_back(); }, 0},
+        {"scattered visits deleted",
+         [](VisitHistory& h) {
+             std::set<std::string> gone{h[7].address, h[8].address, h[1023].address, h[2047].address};
+             h.eraseIf([&](const Visit& v) { return gone.count(v.address) > 0; });
+         },
+         0},
+        {"a run across blocks removed", [](VisitHistory& h) { h.erase(1000, 2100); }, 0},
+        {"visits inserted in the middle",
+         [&](VisitHistory& h) {
+             std::vector<Visit> more{numbered(90002), numbered(90003)};
+             h.insert(h.begin() + 700, more.begin(), more.end());
+         },
+         2},
+        {"a visit pushed at the back", [&](VisitHistory& h) { h.push_back(numbered(90004)); }, 1},
+        {"grown at the back", [](VisitHistory& h) { h.resize(h.size() + 2); }, 2},
+        {"everything removed", [](VisitHistory& h) { h.clear(); }, 0},
+        {"changed as a whole", [](VisitHistory& h) { h.edit()[3].count = 12; }, 3003},
+    };
+    for (bool shared : {false, true}) {
+        std::vector<Visit> visits;
+        for (std::size_t n = 0; n < 3000; ++n) visits.push_back(numbered(n));
+        for (const auto& c : cases) {
+            VisitHistory history{visits};
+            ASSERT_EQ(written(history), writtenFresh(history.visits()));
+            // Pages loaded and retitled before this change leave the small pieces a session has.
+            for (std::size_t n = 0; n < 3; ++n) {
+                history.insert(history.begin(), numbered(80000 + n));
+                history.editVisit(0).title = "loaded " + std::to_string(n);
+                ASSERT_EQ(written(history), writtenFresh(history.visits())) << c.name << " " << n;
+            }
+            VisitHistory snapshot = history;
+            if (!shared) snapshot = VisitHistory();
+            const auto before = history.visitsEncoded();
+            c.change(history);
+            EXPECT_EQ(written(history), writtenFresh(history.visits())) << c.name << (shared ? ", shared" : "");
+            EXPECT_EQ(history.visitsEncoded() - before, c.encodes) << c.name;
+            EXPECT_EQ(written(history), writtenFresh(history.visits())) << c.name << ", written again";
+            if (shared) {
+                EXPECT_EQ(written(snapshot), writtenFresh(snapshot.visits())) << c.name << ", the snapshot";
+            }
+        }
+    }
+}
+
+// A change after a change, in every order browsing makes them, keeps the spliced text equal to
+// the fresh one through a long run of saves.
+TEST(VisitHistoryTests, ALongRunOfSavesKeepsTheFreshJson) {
+    std::vector<Visit> visits;
+    for (int n = 0; n < 2500; ++n) visits.push_back(visitAt("https://run.test/" + std::to_string(n)));
+    VisitHistory history{visits};
+    written(history);
+    const std::size_t limit = history.size();
+    for (int round = 0; round < 400; ++round) {
+        history.insert(history.begin(), visitAt("https://new.test/" + std::to_string(round)));
+        if (history.size() > limit) history.resize(limit);
+        if (round % 3 == 0) history.editVisit(0).title = "title " + std::to_string(round);
+        if (round % 50 == 7) history.erase(100, 104);
+        if (round % 7 == 0) {
+            VisitHistory snapshot = history;
+            ASSERT_EQ(written(snapshot), writtenFresh(snapshot.visits())) << round;
+        }
+    }
+    EXPECT_EQ(written(history), writtenFresh(history.visits()));
+}
+
+// A failing visit is named by its place among the written ones, as a fresh encoding names it,
+// and the history keeps failing until it is fixed.
+TEST(VisitHistoryTests, AFailingVisitIsNamedByItsWrittenIndex) {
+    VisitHistory history{visitAt("https://a.test/"), visitAt("https://user:pw@hidden.test/"),
+                         visitAt("https://b.test/")};
+    written(history);
+    history.editVisit(2).date = Date{std::numeric_limits<double>::infinity()};
+    std::string spliced, fresh;
+    try {
+        written(history);
+    } catch (const JsonWriteError& e) {
+        spliced = e.what();
+    }
+    try {
+        writtenFresh(history.visits());
+    } catch (const JsonWriteError& e) {
+        fresh = e.what();
+    }
+    EXPECT_FALSE(fresh.empty());
+    EXPECT_EQ(spliced, fresh);
+    EXPECT_THROW(written(history), JsonWriteError);
+    history.editVisit(2).date = Date{700'000'000};
+    EXPECT_EQ(written(history), writtenFresh(history.visits()));
 }
 
 TEST(VisitHistoryTests, WritesOnlyStorableVisitsAndReadsAtMostTheLimit) {
@@ -96,7 +227,8 @@ TEST(VisitHistoryTests, TheWriterThreadMakesTheTextOfASharedCopy) {
     std::string fromWriter;
     std::thread writer([&] { fromWriter = written(snapshot); });
     writer.join();
-    EXPECT_EQ(history.encoded(), snapshot.encoded()) << "made once for both";
+    EXPECT_EQ(history.visitsEncoded(), 2u) << "made once for both";
+    EXPECT_EQ(history.encoded(), snapshot.encoded());
     EXPECT_EQ(fromWriter, writtenFresh(history.visits()));
 }
 

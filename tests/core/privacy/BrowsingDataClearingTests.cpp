@@ -5,7 +5,7 @@
 #include "../app/SessionFixtures.h"
 #include "core/downloads/DownloadManager.h"
 #include "core/downloads/DownloadRecord.h"
-#include "core/model/Visit.h"
+#include "core/model/VisitHistory.h"
 #include "core/omnibar/WonderbarChoices.h"
 #include "core/privacy/BrowsingDataClearing.h"
 #include "core/privacy/window/DataClearing.h"
@@ -125,7 +125,7 @@ TEST(ClearingRanges, VisitsAtOrAfterTheStartGo) {
         {ClearingTimeframe::all, 2'000'000'001, false},
     };
     for (const auto& c : cases) {
-        std::vector<Visit> history{visitAt("https://a.test/", now.addingSeconds(-c.age)),
+        VisitHistory history{visitAt("https://a.test/", now.addingSeconds(-c.age)),
                                    visitAt("https://old.test/", Date::fromUnixSeconds(-10))};
         removeVisitsSince(history, startDate(c.timeframe, now));
         EXPECT_EQ(history.size(), c.removed ? 1u : 2u) << toString(c.timeframe) << " " << c.age;

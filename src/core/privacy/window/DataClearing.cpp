@@ -85,7 +85,7 @@ void clearBrowsingData(ApplicationState& application, const ClearingRequest& req
     if (request.history) {
         steps->push_back([app, profileID, since](std::function<void()> next) {
             app->updateProfile(profileID,
-                               [&](Profile& profile) { removeVisitsSince(profile.history.edit(), since); });
+                               [&](Profile& profile) { removeVisitsSince(profile.history, since); });
             // The update has the windows showing the profile prepare their suggestions again.
             app->wonderbarChoices().forgetChoices(profileID, since);
             next();
