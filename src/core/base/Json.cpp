@@ -380,6 +380,7 @@ namespace {
 struct Container {
     std::uint32_t end = 0;   // offset after the closing bracket
     std::uint32_t next = 0;  // number of the first container after this one's contents
+    std::uint32_t elements = 0;  // of an array
     // An object whose keys may repeat (or weren't all compared): a member is then looked up
     // by reading all of them, the last of a name winning.
     bool repeatedKeys = false;
@@ -640,9 +641,10 @@ public:
                     if (p_ != end_) fail();
                     return;
                 }
-                const Level& level = levels_.back();
+                Level& level = levels_.back();
                 if (p_ == end_) fail();
                 if (*p_ == ',') {
+                    ++level.elements;
                     ++p_;
                     skipWhitespace();
                     if (level.object) key();
@@ -660,6 +662,7 @@ private:
         std::uint32_t container;
         bool object;
         std::size_t firstKey;
+        std::uint32_t elements = 1;  // those begun so far, once it holds any
     };
     // Keys compared for repeats, per open object; an object with more is read the slow way.
     static constexpr std::size_t comparedKeys = 16;
@@ -680,6 +683,7 @@ private:
                 skipWhitespace();
                 if (p_ < end_ && *p_ == (c == '{' ? '}' : ']')) {
                     ++p_;
+                    levels_.back().elements = 0;
                     close();
                     return;
                 }
@@ -719,7 +723,7 @@ private:
             failWrongFormAt(
                 pathBeyondDepthLimit(std::string_view(begin_, static_cast<std::size_t>(end_ - begin_)))
                     .value_or(""));
-        levels_.push_back({static_cast<std::uint32_t>(containers_.size()), object, keys_.size()});
+        levels_.push_back({static_cast<std::uint32_t>(containers_.size()), object, keys_.size(), 1});
         containers_.emplace_back();
         ++p_;
     }
@@ -729,6 +733,7 @@ private:
         auto& container = containers_[level.container];
         container.end = static_cast<std::uint32_t>(p_ - begin_);
         container.next = static_cast<std::uint32_t>(containers_.size());
+        container.elements = level.elements;
         if (level.object) keys_.resize(level.firstKey);
         levels_.pop_back();
     }
@@ -879,12 +884,12 @@ struct JsonReading {
     }
 
     // Just after the value at `place`; moves `place.container` past the containers in it.
-    static const char* valueEnd(const JsonDocumentData& d, Place& place) {
+    static const char* valueEnd(const JsonDocumentData& d, Place& place, bool* escaped = nullptr) {
         const char* p = at(d, place.offset);
         const char* e = end(d);
         switch (*p) {
             case '"':
-                return stringEnd(p, e) + 1;
+                return stringEnd(p, e, escaped) + 1;
             case '{':
             case '[': {
                 const auto& container = d.containers[place.container];
@@ -1016,6 +1021,26 @@ struct JsonReading {
         std::unordered_map<std::string_view, std::size_t> index_;
     };
 
+    // Whether the member at `place` is named `key` as written, without escapes; fills `m` when
+    // it is. Members are mostly asked for by the name they are written with, which is then
+    // found without looking for the key's end first.
+    static bool plainKeyAt(const JsonDocumentData& d, Place place, std::string_view key, Member& m) {
+        const char* quote = at(d, place.offset);
+        const char* e = end(d);
+        const std::size_t size = key.size();
+        if (static_cast<std::size_t>(e - quote) < size + 2 || quote[size + 1] != '"' ||
+            std::memcmp(quote + 1, key.data(), size) != 0)
+            return false;
+        // A backslash in the name could make that quote an escaped one.
+        for (char c : key)
+            if (c == '\\') return false;
+        m.rawKey = std::string_view(quote + 1, size);
+        m.escaped = false;
+        const char* colon = skipWhitespace(quote + size + 2, e);
+        m.value = {offsetOf(d, skipWhitespace(colon + 1, e)), place.container};
+        return true;
+    }
+
     static bool keyEquals(const Member& m, std::string_view key) {
         return m.escaped ? unescape(m.rawKey) == key : m.rawKey == key;
     }
@@ -1054,6 +1079,10 @@ struct JsonReading {
     }
 
     static char first(const JsonIn& in) { return *at(*in.document_, in.place_.offset); }
+    // Whether a string's raw text holds no escapes, known from its lookup when it was found.
+    static bool isPlain(const JsonIn& in, std::string_view raw) {
+        return in.plain_ || raw.find('\\') == std::string_view::npos;
+    }
     static bool isNumber(char c) { return c == '-' || isAsciiDigit(c); }
 
     static JsonIn make(const JsonIn& parent, Place place, std::string_view key) {
@@ -1078,6 +1107,7 @@ struct JsonReading {
     struct Found {
         Place value;
         std::uint32_t end;
+        bool escaped;  // a string value holding escapes
     };
 
     static std::optional<Found> find(const JsonIn& in, std::string_view key) {
@@ -1097,12 +1127,14 @@ struct JsonReading {
                 if (place.offset == stop) break;
                 continue;
             }
-            Member m = member(d, place);
+            Member m;
+            const bool matched = plainKeyAt(d, place, key, m) || (m = member(d, place), keyEquals(m, key));
             Place next = m.value;
-            const char* valueEnd = JsonReading::valueEnd(d, next);
+            bool escaped = false;
+            const char* valueEnd = JsonReading::valueEnd(d, next, &escaped);
             next = following(d, next, valueEnd);
-            if (keyEquals(m, key)) {
-                found = Found{m.value, offsetOf(d, valueEnd)};
+            if (matched) {
+                found = Found{m.value, offsetOf(d, valueEnd), escaped};
                 if (!repeated) {
                     in.nextMember_ = next;
                     break;
@@ -1219,6 +1251,7 @@ JsonIn JsonIn::member(std::string_view key) const {
     if (!found) JsonReading::make(*this, place_, key).failMissing();
     JsonIn in = JsonReading::make(*this, found->value, key);
     in.end_ = found->end;
+    in.plain_ = !found->escaped;
     if (in.isNull()) in.failMissing();
     return in;
 }
@@ -1228,6 +1261,7 @@ std::optional<JsonIn> JsonIn::optionalMember(std::string_view key) const {
     if (!found) return std::nullopt;
     JsonIn in = JsonReading::make(*this, found->value, key);
     in.end_ = found->end;
+    in.plain_ = !found->escaped;
     if (in.isNull()) return std::nullopt;
     return in;
 }
@@ -1244,6 +1278,10 @@ std::size_t JsonIn::checkedElementCount() const {
             JsonReading::makeElement(*this, element, count).failMissing();
     }
     return count;
+}
+
+std::size_t JsonIn::elementCount(std::size_t limit) const {
+    return std::min<std::size_t>(limit, document_->containers[place_.container].elements);
 }
 
 bool JsonIn::nextElement(Place& place, std::size_t index, JsonIn& element) const {
@@ -1284,7 +1322,7 @@ bool JsonIn::isArray() const { return JsonReading::first(*this) == '['; }
 std::optional<std::string_view> JsonIn::stringValue() const {
     if (JsonReading::first(*this) != '"') return std::nullopt;
     auto raw = JsonReading::rawString(*this);
-    if (raw.find('\\') == std::string_view::npos) return raw;
+    if (JsonReading::isPlain(*this, raw)) return raw;
     return document_->unescaped.emplace_back(JsonReading::unescape(raw));
 }
 
@@ -1375,7 +1413,7 @@ void fromJson(const JsonIn& in, double& out) {
 void fromJson(const JsonIn& in, std::string& out) {
     if (JsonReading::first(in) != '"') in.failWrongForm();
     auto raw = JsonReading::rawString(in);
-    if (raw.find('\\') == std::string_view::npos)
+    if (JsonReading::isPlain(in, raw))
         out.assign(raw.data(), raw.size());
     else
         out = JsonReading::unescape(raw);

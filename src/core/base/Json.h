@@ -196,8 +196,9 @@ public:
     void forEachElement(Visit&& visit, std::size_t* count = nullptr) const;
     // The first `limit` elements only, checked and visited one at a time; those past it are
     // neither checked nor read, so a list longer than its reader keeps costs only its text.
+    // Returns the number that will be visited through `count` first.
     template <class Visit>
-    void forFirstElements(std::size_t limit, Visit&& visit) const;
+    void forFirstElements(std::size_t limit, Visit&& visit, std::size_t* count = nullptr) const;
     // Members of an object in their order; a key given twice reads as its later value, in the
     // first one's place.
     std::vector<std::pair<std::string_view, JsonIn>> members() const;
@@ -233,6 +234,8 @@ private:
     JsonIn() = default;
     // Checks that this is an array without null elements and returns how many it holds.
     std::size_t checkedElementCount() const;
+    // How many elements this array holds (the check counted them), at most `limit`.
+    std::size_t elementCount(std::size_t limit) const;
     // Moves `place` to element `index` (the first, or the one after `place`) and makes it;
     // false past the last.
     bool nextElement(Place& place, std::size_t index, JsonIn& element) const;
@@ -244,6 +247,8 @@ private:
     mutable std::optional<Place> nextMember_;
     // Just after the value, when its lookup found that out already (0: not known).
     std::uint32_t end_ = 0;
+    // A string its lookup found to hold no escapes.
+    bool plain_ = false;
     const JsonIn* parent_ = nullptr;
     std::string_view key_;
     std::size_t index_ = 0;
@@ -277,8 +282,9 @@ void JsonIn::forEachElement(Visit&& visit, std::size_t* count) const {
 }
 
 template <class Visit>
-void JsonIn::forFirstElements(std::size_t limit, Visit&& visit) const {
+void JsonIn::forFirstElements(std::size_t limit, Visit&& visit, std::size_t* count) const {
     requireArray();
+    if (count) *count = elementCount(limit);
     Place place;
     JsonIn element;
     for (std::size_t i = 0; i < limit && nextElement(place, i, element); ++i) {
@@ -356,7 +362,14 @@ T decodeJson(const JsonIn& in) {
 template <class T>
 std::vector<T> decodeFirstElements(const JsonIn& in, std::size_t limit) {
     std::vector<T> out;
-    in.forFirstElements(limit, [&](const JsonIn& element) { out.push_back(decodeJson<T>(element)); });
+    std::size_t count = 0;
+    in.forFirstElements(
+        limit,
+        [&](const JsonIn& element) {
+            if (out.empty()) out.reserve(count);
+            out.push_back(decodeJson<T>(element));
+        },
+        &count);
     return out;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "core/base/Base64.h"
 #include "core/base/Json.h"
@@ -183,6 +184,71 @@ TEST(Json, OptionalMembersReadAsAbsentWhenMissingOrNull) {
     // Written back, an absent optional is left out entirely.
     EXPECT_EQ(encodeDocument(decodeDocument<Sample>(base + R"(,"emoji":null})")).find("emoji"),
               std::string::npos);
+}
+
+// A member is found by its name however the name and its neighbours are written: a longer or
+// shorter name beside it, escapes in the name or the value, a name given twice.
+TEST(Json, MembersAreFoundByNameWhateverTheirWrittenForm) {
+    struct Case {
+        const char* text;
+        const char* key;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {R"({"idx":"a","id":"b"})", "id", "b"},
+        {R"({"i":"a","id":"b"})", "id", "b"},
+        {R"({"i\u0064":"b"})", "id", "b"},
+        {R"({"id\"":"a","id":"b"})", "id", "b"},
+        {R"({"id\"":"a"})", "id", std::nullopt},
+        {R"({"a\\":"x","id":"b"})", "id", "b"},
+        {R"({"id":"a\/b \"q\""})", "id", "a/b \"q\""},
+        {R"({"id" : "spaced"})", "id", "spaced"},
+        {R"({"id":"a","id":"b"})", "id", "b"},
+        {R"({"a\\b":"x"})", "a\\b", "x"},
+        {R"({"a\b":"x"})", "a\\b", std::nullopt},
+        {R"({"a\b":"x"})", "a\b", "x"},
+        {R"({"":"empty"})", "", "empty"},
+        {R"({"x":1})", "id", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        JsonDocument document(c.text);
+        auto found = document.root().getOptional<std::string>(c.key);
+        EXPECT_EQ(found, c.expected) << c.text;
+        auto text = document.root().optionalMember(c.key);
+        std::optional<std::string> viewed;
+        if (text) viewed = std::string(text->stringValue().value_or(""));
+        EXPECT_EQ(viewed, c.expected) << c.text;
+    }
+    // Asked for in another order than written, each is still found.
+    JsonDocument document(R"({"a":"1","b":"2\/","c":"3"})");
+    auto root = document.root();
+    EXPECT_EQ(root.get<std::string>("c"), "3");
+    EXPECT_EQ(root.get<std::string>("a"), "1");
+    EXPECT_EQ(root.get<std::string>("b"), "2/");
+    EXPECT_EQ(root.get<std::string>("a"), "1");
+}
+
+// The first elements of an array, however many it holds and whatever they hold.
+TEST(Json, TheFirstElementsOfAnArrayAreReadUpToTheLimit) {
+    struct Case {
+        const char* text;
+        std::size_t limit;
+        std::vector<std::vector<std::int64_t>> expected;
+    };
+    const Case cases[] = {
+        {"[]", 5, {}},
+        {"[ ]", 5, {}},
+        {"[[]]", 5, {{}}},
+        {"[[1,2],[3],[]]", 5, {{1, 2}, {3}, {}}},
+        {"[[1,2],[3],[]]", 2, {{1, 2}, {3}}},
+        {"[[1,2] , [3,4,5]]", 0, {}},
+        {"[[1],[2],[3],[4]]", 4, {{1}, {2}, {3}, {4}}},
+    };
+    for (const auto& c : cases) {
+        JsonDocument document(c.text);
+        EXPECT_EQ(decodeFirstElements<std::vector<std::int64_t>>(document.root(), c.limit), c.expected)
+            << c.text << " " << c.limit;
+    }
 }
 
 TEST(Json, DuplicateUuidKeysKeepTheLaterValue) {
