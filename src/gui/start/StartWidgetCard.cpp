@@ -172,6 +172,10 @@ StartWidgetCard::StartWidgetCard(StartPage& page, std::string id, StartWidgetSiz
         overlay_.add_overlay(*corner);
         resizeHandle_ = std::make_unique<StartWidgetResizeHandle>(*corner, page_, id_);
     }
+    auto click = Gtk::GestureClick::create();
+    click->set_button(3);
+    click->signal_pressed().connect([this](int, double x, double y) { openContextMenu(x, y); });
+    add_controller(click);
     buildMenu();
     refresh();
 }
@@ -209,6 +213,8 @@ void StartWidgetCard::refresh() {
     if (menuInputs() != shownMenu_) buildMenu();
 }
 
+bool StartWidgetCard::menuShown() const { return settings_ || contextMenu_; }
+
 StartWidgetCard::MenuInputs StartWidgetCard::menuInputs() const {
     const auto personalization = page_.model().currentPersonalization();
     return {storedWidgetOptions(personalization, id_), storedWidgetSize(personalization, id_),
@@ -217,6 +223,10 @@ StartWidgetCard::MenuInputs StartWidgetCard::menuInputs() const {
 
 void StartWidgetCard::buildMenu() {
     shownMenu_ = menuInputs();
+    // A card that shows no menu yet has its actions only; the menu's items (the world clock's
+    // hundreds of places) are made when a menu first shows.
+    const bool withItems = menuShown();
+    contextModel_.reset();
     actions_ = Gio::SimpleActionGroup::create();
     auto& model = page_.model();
     auto menu = Gio::Menu::create();
@@ -234,6 +244,7 @@ void StartWidgetCard::buildMenu() {
                             page_.model().storeSize(id, *size);
                     },
                     toString(storedWidgetSize(personalization, id_)));
+                if (!withItems) break;
                 for (auto size : startWidgetSizeChoices(id_))
                     sizes->append(toString(size), std::string("card.size::") + toString(size));
                 items->append_submenu("size", sizes);
@@ -274,7 +285,7 @@ void StartWidgetCard::buildMenu() {
                             id, [&](StartWidgetOptions& o) { field(o) = !field(o).value_or(false); });
                     },
                     on);
-                items->append(label, std::string("card.") + name);
+                if (withItems) items->append(label, std::string("card.") + name);
                 break;
             }
             case StartWidgetMenuItem::items: {
@@ -285,6 +296,7 @@ void StartWidgetCard::buildMenu() {
                         page_.model().setOptions(id, [&](StartWidgetOptions& o) { o.itemLimit = value; });
                     },
                     startWidgetItemsShown(personalization, id_));
+                if (!withItems) break;
                 for (int value : startWidgetItemChoices)
                     limits->append(std::to_string(value), "card.items(" + std::to_string(value) + ")");
                 items->append_submenu("items", limits);
@@ -299,6 +311,7 @@ void StartWidgetCard::buildMenu() {
                             [&](Personalization& p) { p.pinStyle = value.raw(); });
                     },
                     personalization.pinStyle);
+                if (!withItems) break;
                 for (const auto& style : startPinStyles) styles->append(style, "card.site-style::" + style);
                 items->append_submenu("site style", styles);
                 break;
@@ -315,15 +328,12 @@ void StartWidgetCard::buildMenu() {
                         const auto& layout = page_.grid().inputs().displayed;
                         page_.model().moveBy(id, step.columns, step.rows, layout.columns, layout.columnWidth);
                     });
-                    moves->append(step.name, std::string("card.move-") + step.name);
+                    if (withItems) moves->append(step.name, std::string("card.move-") + step.name);
                 }
-                items->append_submenu("move", moves);
+                if (withItems) items->append_submenu("move", moves);
                 break;
             }
             case StartWidgetMenuItem::places: {
-                const auto zones =
-                    resolvedWorldClockZones(storedWidgetOptions(personalization, id_).timeZones);
-                const auto shown = worldClockMenu(zones);
                 // Both write the whole list of places, never an absent one, from what is stored now.
                 auto write = [this, id](const Glib::VariantBase& value, bool adding) {
                     const auto zone =
@@ -340,6 +350,9 @@ void StartWidgetCard::buildMenu() {
                 actions_->add_action_with_parameter(
                     "add-place", Glib::VARIANT_TYPE_STRING,
                     [write](const Glib::VariantBase& value) { write(value, true); });
+                if (!withItems) break;
+                const auto shown = worldClockMenu(
+                    resolvedWorldClockZones(storedWidgetOptions(personalization, id_).timeZones));
                 auto entry = [](const std::string& title, const char* action, const std::string& zone) {
                     auto item = Gio::MenuItem::create(title, "");
                     item->set_action_and_target(action, Glib::Variant<Glib::ustring>::create(zone));
@@ -366,16 +379,17 @@ void StartWidgetCard::buildMenu() {
                     if (auto* coordinator = page_.window().application.coordinator)
                         coordinator->showSettings(page_.window(), startWeatherSettingsPane);
                 });
-                items->append("weather settings…", "card.weather-settings");
+                if (withItems) items->append("weather settings…", "card.weather-settings");
                 break;
         }
     }
     actions_->add_action("hide", [this, id] { page_.model().hideWidget(id); });
+    insert_action_group("card", actions_);
+    if (!withItems) return;
     menu->append_section(items);
     auto hideSection = Gio::Menu::create();
     hideSection->append(startWidgetHideTitle(id_, false), "card.hide");
     menu->append_section(hideSection);
-    insert_action_group("card", actions_);
     if (settings_) {
         settings_->set_menu_model(menu);
         if (auto* popover = settings_->get_popover()) keepOnScreen(*popover);
@@ -387,20 +401,15 @@ void StartWidgetCard::buildMenu() {
     auto contextHide = Gio::Menu::create();
     contextHide->append(startWidgetHideTitle(id_, true), "card.hide");
     contextMenu->append_section(contextHide);
-    const bool first = !contextModel_;
     contextModel_ = contextMenu;
     contextStale_ = contextMenu_ != nullptr;
-    if (!first) return;
-    auto click = Gtk::GestureClick::create();
-    click->set_button(3);
-    click->signal_pressed().connect([this](int, double x, double y) { openContextMenu(x, y); });
-    add_controller(click);
 }
 
 void StartWidgetCard::openContextMenu(double x, double y) {
-    if (!contextModel_) return;
     if (!contextMenu_) {
-        contextMenu_ = std::make_unique<Gtk::PopoverMenu>(contextModel_);
+        contextMenu_ = std::make_unique<Gtk::PopoverMenu>();
+        buildMenu();
+        contextMenu_->set_menu_model(contextModel_);
         contextMenu_->set_parent(*this);
         contextMenu_->set_has_arrow(false);
         keepOnScreen(*contextMenu_);

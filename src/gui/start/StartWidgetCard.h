@@ -47,6 +47,8 @@ private:
     MenuInputs menuInputs() const;
     void buildContent();
     void buildMenu();
+    // Whether a settings button or an opened context menu shows the menu's items.
+    bool menuShown() const;
 
     StartPage& page_;
     std::string id_;
