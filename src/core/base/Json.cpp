@@ -388,6 +388,25 @@ struct Container {
 
 bool isWhitespace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
+// The characters of number text, and those of them that make a number no whole one.
+enum : std::uint8_t { numberCharacter = 1, notWhole = 2 };
+constexpr auto numberCharacters = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (char c = '0'; c <= '9'; ++c) table[static_cast<unsigned char>(c)] = numberCharacter;
+    for (char c : {'-', '+'}) table[static_cast<unsigned char>(c)] = numberCharacter;
+    for (char c : {'.', 'e', 'E'}) table[static_cast<unsigned char>(c)] = numberCharacter | notWhole;
+    return table;
+}();
+std::uint8_t numberClass(char c) { return numberCharacters[static_cast<unsigned char>(c)]; }
+
+// A bit standing for a name among a few names; names may share one.
+std::uint64_t nameBit(std::string_view name) {
+    std::size_t mix = name.size() * 31;
+    if (!name.empty())
+        mix += static_cast<unsigned char>(name.front()) * 7u + static_cast<unsigned char>(name.back());
+    return std::uint64_t{1} << (mix % 64);
+}
+
 // Whether any byte of an 8-byte word ends a plain run of string text: '"', '\', a control
 // character or a byte outside ASCII.
 bool endsPlainRun(std::uint64_t word) {
@@ -663,6 +682,7 @@ private:
         bool object;
         std::size_t firstKey;
         std::uint32_t elements = 1;  // those begun so far, once it holds any
+        std::uint64_t names = 0;     // the bits of the keys noted
     };
     // Keys compared for repeats, per open object; an object with more is read the slow way.
     static constexpr std::size_t comparedKeys = 16;
@@ -723,7 +743,7 @@ private:
             failWrongFormAt(
                 pathBeyondDepthLimit(std::string_view(begin_, static_cast<std::size_t>(end_ - begin_)))
                     .value_or(""));
-        levels_.push_back({static_cast<std::uint32_t>(containers_.size()), object, keys_.size(), 1});
+        levels_.push_back({static_cast<std::uint32_t>(containers_.size()), object, keys_.size(), 1, 0});
         containers_.emplace_back();
         ++p_;
     }
@@ -739,7 +759,7 @@ private:
     }
 
     void noteKey(std::string_view raw, bool escaped) {
-        const Level& level = levels_.back();
+        Level& level = levels_.back();
         auto& container = containers_[level.container];
         if (container.repeatedKeys) return;
         std::size_t count = keys_.size() - level.firstKey;
@@ -747,7 +767,11 @@ private:
             container.repeatedKeys = true;
             return;
         }
-        for (std::size_t i = level.firstKey; i < keys_.size(); ++i) {
+        // Only a key whose bit an earlier one set can repeat it.
+        const std::uint64_t bit = nameBit(raw);
+        const bool maybeRepeated = level.names & bit;
+        level.names |= bit;
+        for (std::size_t i = level.firstKey; maybeRepeated && i < keys_.size(); ++i) {
             if (keys_[i] == raw) {
                 container.repeatedKeys = true;
                 return;
@@ -902,9 +926,7 @@ struct JsonReading {
             case 'f':
                 return p + 5;
             default:
-                while (p < e &&
-                       (isAsciiDigit(*p) || *p == '-' || *p == '+' || *p == '.' || *p == 'e' || *p == 'E'))
-                    ++p;
+                while (p < e && numberClass(*p)) ++p;
                 return p;
         }
     }
@@ -1063,18 +1085,15 @@ struct JsonReading {
         return std::string_view(at(*in.document_, in.place_.offset) + 1, in.end_ - in.place_.offset - 2);
     }
 
-    // A checked number's text; `whole` tells whether it has neither fraction nor exponent.
-    static std::string_view numberText(const JsonDocumentData& d, Place place, bool& whole) {
+    // A checked number's text, ending at `known` when its lookup found where (else null);
+    // `whole` tells whether it has neither fraction nor exponent.
+    static std::string_view numberText(const JsonDocumentData& d, Place place, const char* known, bool& whole) {
         const char* p = at(d, place.offset);
-        const char* e = end(d);
+        const char* e = known ? known : end(d);
         const char* q = p;
-        if (q < e && *q == '-') ++q;
-        while (q < e && isAsciiDigit(*q)) ++q;
-        whole = true;
-        while (q < e && (isAsciiDigit(*q) || *q == '-' || *q == '+' || *q == '.' || *q == 'e' || *q == 'E')) {
-            whole = false;
-            ++q;
-        }
+        std::uint8_t seen = 0;
+        for (std::uint8_t kind; q < e && (kind = numberClass(*q)) != 0; ++q) seen |= kind;
+        whole = !(seen & notWhole);
         return std::string_view(p, static_cast<std::size_t>(q - p));
     }
 
@@ -1118,12 +1137,21 @@ struct JsonReading {
         Place place = !repeated && in.nextMember_ ? *in.nextMember_ : start;
         const std::uint32_t stop = place.offset;
         bool wrapped = place.offset == start.offset;
+        // While every lookup found its member where the one before ended, the members passed
+        // are those the names asked for: a name none of them had is missing once the object
+        // ends there, which spares an optional member that is absent the walk round the
+        // whole object.
+        const std::uint64_t bit = nameBit(key);
+        const bool inOrder = !repeated && in.inOrder_;
+        bool firstCandidate = true;
         std::optional<Found> found;
         for (;;) {
             if (*at(d, place.offset) == '}') {
                 if (wrapped) break;
+                if (firstCandidate && inOrder && !(in.askedNames_ & bit)) break;
                 place = start;
                 wrapped = true;
+                firstCandidate = false;
                 if (place.offset == stop) break;
                 continue;
             }
@@ -1136,10 +1164,15 @@ struct JsonReading {
             if (matched) {
                 found = Found{m.value, offsetOf(d, valueEnd), escaped};
                 if (!repeated) {
+                    if (firstCandidate)
+                        in.askedNames_ |= bit;
+                    else
+                        in.inOrder_ = false;
                     in.nextMember_ = next;
                     break;
                 }
             }
+            firstCandidate = false;
             place = next;
             if (wrapped && place.offset == stop) break;
         }
@@ -1182,7 +1215,7 @@ struct JsonReading {
             }
             default: {
                 bool whole = true;
-                auto text = numberText(d, place, whole);
+                auto text = numberText(d, place, nullptr, whole);
                 if (whole) {
                     std::int64_t integer = 0;
                     if (std::from_chars(text.data(), text.data() + text.size(), integer).ec == std::errc())
@@ -1210,7 +1243,7 @@ struct JsonReading {
     static std::optional<Number> number(const JsonIn& in) {
         if (!isNumber(first(in))) return std::nullopt;
         bool whole = true;
-        auto text = numberText(*in.document_, in.place_, whole);
+        auto text = numberText(*in.document_, in.place_, in.end_ ? at(*in.document_, in.end_) : nullptr, whole);
         Number n;
         if (whole) {
             if (std::from_chars(text.data(), text.data() + text.size(), n.integer).ec == std::errc()) {

@@ -245,6 +245,10 @@ private:
     // Where the last member found ends, so members read in their written order are each
     // found in one step.
     mutable std::optional<Place> nextMember_;
+    // Whether every member found so far was found where the lookup before ended, and a bit
+    // for each name those lookups asked for.
+    mutable bool inOrder_ = true;
+    mutable std::uint64_t askedNames_ = 0;
     // Just after the value, when its lookup found that out already (0: not known).
     std::uint32_t end_ = 0;
     // A string its lookup found to hold no escapes.

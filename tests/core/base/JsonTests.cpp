@@ -228,6 +228,35 @@ TEST(Json, MembersAreFoundByNameWhateverTheirWrittenForm) {
     EXPECT_EQ(root.get<std::string>("a"), "1");
 }
 
+// Members read in their written order, then one that is absent, then the same ones again and
+// out of order: each is found or missing as a walk over the whole object finds it.
+TEST(Json, LookupsAfterReadingInOrderFindWhatTheObjectHolds) {
+    struct Step {
+        const char* key;
+        std::optional<std::string> expected;
+    };
+    struct Case {
+        const char* text;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {R"({"a":"1","b":"2"})", {{"a", "1"}, {"b", "2"}, {"c", {}}, {"b", "2"}, {"a", "1"}, {"c", {}}}},
+        {R"({"a":"1"})", {{"a", "1"}, {"a", "1"}, {"b", {}}, {"a", "1"}}},
+        {R"({"b":"2","a":"1"})", {{"a", "1"}, {"b", "2"}, {"c", {}}, {"a", "1"}}},
+        {R"({"a":"1","b":"2","c":"3"})", {{"a", "1"}, {"c", "3"}, {"b", "2"}, {"d", {}}, {"c", "3"}}},
+        {R"({"a":"1","b":"2"})", {{"b", "2"}, {"a", "1"}, {"b", "2"}}},
+        {R"({"x":"1","y":"2"})", {{"z", {}}, {"x", "1"}, {"y", "2"}, {"x", "1"}}},
+        {R"({})", {{"a", {}}, {"a", {}}}},
+    };
+    for (const auto& c : cases) {
+        JsonDocument document(c.text);
+        auto root = document.root();
+        std::size_t n = 0;
+        for (const auto& step : c.steps)
+            EXPECT_EQ(root.getOptional<std::string>(step.key), step.expected) << c.text << " step " << n++;
+    }
+}
+
 // The first elements of an array, however many it holds and whatever they hold.
 TEST(Json, TheFirstElementsOfAnArrayAreReadUpToTheLimit) {
     struct Case {
