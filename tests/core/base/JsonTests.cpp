@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <optional>
+#include <random>
 
 #include "core/base/Base64.h"
 #include "core/base/Json.h"
@@ -226,6 +228,36 @@ TEST(Json, MembersAreFoundByNameWhateverTheirWrittenForm) {
     EXPECT_EQ(root.get<std::string>("a"), "1");
     EXPECT_EQ(root.get<std::string>("b"), "2/");
     EXPECT_EQ(root.get<std::string>("a"), "1");
+}
+
+// Objects of names that share letters, some written with escapes or twice, asked for in
+// random orders and again: every lookup finds what the object's members, read in turn, hold.
+TEST(Json, LookupsInAnyOrderFindWhatTheMembersHold) {
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {"a", "a"}, {"b", "b"}, {"ab", "ab"}, {"ba", "ba"}, {"a\\u0062", "ab"}, {"c\\\"", "c\""}, {"", ""}};
+    std::mt19937 random(79);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text = "{";
+        std::map<std::string, std::string> holds;
+        const int members = static_cast<int>(random() % 6);
+        for (int m = 0; m < members; ++m) {
+            const auto& [written, name] = names[random() % names.size()];
+            const std::string value = std::to_string(round) + "-" + std::to_string(m);
+            if (m) text += ",";
+            text += "\"" + written + "\":\"" + value + "\"";
+            holds[name] = value;  // a later member of a name wins
+        }
+        text += "}";
+        JsonDocument document(text);
+        auto root = document.root();
+        for (int ask = 0; ask < 8; ++ask) {
+            const auto& name = names[random() % names.size()].second;
+            auto held = holds.find(name);
+            EXPECT_EQ(root.getOptional<std::string>(name),
+                      held == holds.end() ? std::nullopt : std::optional<std::string>(held->second))
+                << text << " asking " << name;
+        }
+    }
 }
 
 // Members read in their written order, then one that is absent, then the same ones again and
