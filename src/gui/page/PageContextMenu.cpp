@@ -213,10 +213,11 @@ void appendExtensionItem(WebKitContextMenu* menu, const ShownMenuItem& item,
         return;
     }
     if (!item.children.empty()) {
-        WebKitContextMenu* submenu = webkit_context_menu_new();
-        for (const auto& child : item.children) appendExtensionItem(submenu, child, command, number);
-        webkit_context_menu_append(menu,
-                                   webkit_context_menu_item_new_with_submenu(item.title.c_str(), submenu));
+        // The item takes a reference of its own on the submenu.
+        auto submenu = GObjectRef<WebKitContextMenu>::adopt(webkit_context_menu_new());
+        for (const auto& child : item.children) appendExtensionItem(submenu.get(), child, command, number);
+        webkit_context_menu_append(
+            menu, webkit_context_menu_item_new_with_submenu(item.title.c_str(), submenu.get()));
         return;
     }
     std::string name = extensionItemAction(++number);
