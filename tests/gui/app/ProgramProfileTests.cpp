@@ -1,6 +1,5 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
-#include <gtk/gtk.h>
 
 #include <filesystem>
 #include <optional>
@@ -52,7 +51,8 @@ const Profile* find(const BrowserSnapshot& session, const Uuid& id) {
 // The menu's Edit Profile… opens the editor of the window's profile; Return in it saves, and the
 // profile's personalization reaches session.json.
 TEST(ProgramProfiles, EditProfileThenReturnWritesThePersonalizationIntoTheSession) {
-    ASSERT_TRUE(gtk_init_check()) << "no display";
+    // No display of its own: the keys go through a plain X connection, and GTK isn't there to
+    // read the selections the program owns.
     test::TempDir home;
     const auto ids = writeTwoProfiles(home);
     const auto sessionFile = home / "data" / "mirl" / "session.json";
