@@ -196,11 +196,19 @@ TEST_F(PasswordWindows, TheChooserTakesATypedPathAndTheReviewSheetImports) {
 
     click(pane().panel().emptyImportButton());
     // The toolkit's own file chooser: a window of the process, though not one the program made.
-    Gtk::Window* chooser = nullptr;
+    // Its windows are looked at through the toolkit alone: a gtkmm wrapper made for a window the
+    // toolkit made stays behind once that window is gone.
+    GtkWindow* chooser = nullptr;
     ASSERT_TRUE(settleUntil([&] {
-        for (auto* candidate : Gtk::Window::list_toplevels())
-            if (candidate->get_visible() && candidate->get_title() == "import passwords") chooser = candidate;
-        return chooser && chooser->is_active();
+        GList* toplevels = gtk_window_list_toplevels();
+        for (GList* item = toplevels; item; item = item->next) {
+            auto* candidate = GTK_WINDOW(item->data);
+            const char* title = gtk_window_get_title(candidate);
+            if (gtk_widget_get_visible(GTK_WIDGET(candidate)) && title && std::string(title) == "import passwords")
+                chooser = candidate;
+        }
+        g_list_free(toplevels);
+        return chooser && gtk_window_is_active(chooser);
     })) << "no file chooser had the keyboard";
     expectStillActive("the chooser");
     // Ctrl+L asks for a typed location; Return takes it.
