@@ -121,7 +121,8 @@ void BrowserApplication::attachExtensions(
                      [this, profileID](const Uuid& recordID, const std::string& id,
                                        const std::optional<ExtensionNotice>& notice) {
                          return showExtensionNotification(*this, profileID, recordID, id, notice);
-                     }});
+                     },
+                     [this](const std::string& text) { fileProblem.emit(text); }});
         }
         services.runtime = engine.get();
         services.trash = trash;

@@ -1,7 +1,6 @@
 #include "core/extensions/DeclarativeNetRequestRules.h"
 
 #include <algorithm>
-#include <iostream>
 
 #include "core/base/AtomicFile.h"
 #include "core/extensions/ExtensionCalls.h"
@@ -135,7 +134,7 @@ std::vector<JsonValue> readDeclarativeNetRequestRuleset(std::string_view json) {
 
 DeclarativeNetRequestRules::DeclarativeNetRequestRules(
     const JsonValue& manifest, std::filesystem::path recordFolder,
-    std::function<std::optional<std::string>(const std::string&)> readFile)
+    std::function<std::optional<std::string>(const std::string&)> readFile, const SideFileProblem& problem)
     : rulesets_(declarativeNetRequestRulesets(manifest)),
       file_(std::move(recordFolder) / keptFileName),
       readFile_(std::move(readFile)) {
@@ -164,9 +163,7 @@ DeclarativeNetRequestRules::DeclarativeNetRequestRules(
             }
         } catch (const std::exception& error) {
             // The extension's rules start over; what it had stays beside, for the user to recover.
-            auto aside = moveAside(file_, file_.stem().string() + "-unreadable-", ".json");
-            std::cerr << "mirl: " << file_.string() << " couldn’t be read (" << error.what()
-                      << ") and was set aside as " << aside.string() << "\n";
+            setSideFileAside(file_, "The extension’s request rules", error, problem);
         }
     }
     for (const auto& ruleset : rulesets_)

@@ -12,6 +12,7 @@
 
 #include "core/base/JsonValue.h"
 #include "core/extensions/DeclarativeNetRequest.h"
+#include "core/extensions/ExtensionSideFile.h"
 
 namespace mirl {
 
@@ -39,9 +40,11 @@ std::vector<JsonValue> readDeclarativeNetRequestRuleset(std::string_view json);
 class DeclarativeNetRequestRules {
 public:
     // Reads what `recordFolder` kept; `readFile` reads a file of the extension by its path in
-    // the extension (none when it can't). Unreadable kept state is set aside and starts over.
+    // the extension (none when it can't). Unreadable kept state is set aside and starts over,
+    // which `problem` hears.
     DeclarativeNetRequestRules(const JsonValue& manifest, std::filesystem::path recordFolder,
-                               std::function<std::optional<std::string>(const std::string&)> readFile);
+                               std::function<std::optional<std::string>(const std::string&)> readFile,
+                               const SideFileProblem& problem = {});
 
     struct Outcome {
         JsonValue result;

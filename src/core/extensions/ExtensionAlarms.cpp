@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 
 #include "core/base/AtomicFile.h"
 #include "core/base/Clock.h"
@@ -74,16 +73,19 @@ double nextAlarmTime(const ExtensionAlarm& alarm, double now) {
 }
 
 ExtensionAlarms::ExtensionAlarms(std::optional<std::filesystem::path> file, const Clock& clock,
-                                 MainQueue& queue, std::function<void(const JsonValue& alarm)> fired)
-    : file_(std::move(file)), clock_(clock), queue_(queue), fired_(std::move(fired)) {
+                                 MainQueue& queue, std::function<void(const JsonValue& alarm)> fired,
+                                 SideFileProblem problem)
+    : file_(std::move(file)),
+      clock_(clock),
+      queue_(queue),
+      fired_(std::move(fired)),
+      problem_(std::move(problem)) {
     if (!file_ || !std::filesystem::exists(*file_)) return;
     try {
         for (auto& alarm : readAlarms(parseJson(readFile(*file_)))) alarms_[alarm.name] = std::move(alarm);
     } catch (const std::exception& error) {
         alarms_.clear();
-        auto aside = moveAside(*file_, file_->stem().string() + "-unreadable-", ".json");
-        std::cerr << "mirl: " << file_->string() << " couldn’t be read (" << error.what()
-                  << ") and was set aside as " << aside.string() << "\n";
+        setSideFileAside(*file_, "The extension’s alarms", error, problem_);
     }
 }
 
@@ -195,7 +197,7 @@ void ExtensionAlarms::fire(const std::string& name) {
         keep(next);
     } catch (const ExtensionCallError& error) {
         // The alarm still fires; after a restart it may fire once more.
-        std::cerr << "mirl: " << error.what() << "\n";
+        if (problem_) problem_(error.what());
     }
     alarms_ = std::move(next);
     schedule(name);

@@ -9,6 +9,7 @@
 
 #include "core/base/JsonValue.h"
 #include "core/base/MainQueue.h"
+#include "core/extensions/ExtensionSideFile.h"
 
 namespace mirl {
 
@@ -41,9 +42,10 @@ double nextAlarmTime(const ExtensionAlarm& alarm, double now);
 class ExtensionAlarms {
 public:
     // Reads `file` when given; a file that can't be read is set aside and the extension starts
-    // with no alarms. `fired` hears each alarm as it fires.
+    // with no alarms. `fired` hears each alarm as it fires; `problem` hears that a file was set
+    // aside, or that a fired alarm couldn't be written down.
     ExtensionAlarms(std::optional<std::filesystem::path> file, const Clock& clock, MainQueue& queue,
-                    std::function<void(const JsonValue& alarm)> fired);
+                    std::function<void(const JsonValue& alarm)> fired, SideFileProblem problem = {});
     ~ExtensionAlarms();
     ExtensionAlarms(const ExtensionAlarms&) = delete;
     ExtensionAlarms& operator=(const ExtensionAlarms&) = delete;
@@ -67,6 +69,7 @@ private:
     const Clock& clock_;
     MainQueue& queue_;
     std::function<void(const JsonValue&)> fired_;
+    SideFileProblem problem_;
     bool started_ = false;
     std::map<std::string, ExtensionAlarm> alarms_;
     std::map<std::string, MainQueue::TaskID> timers_;

@@ -1,7 +1,6 @@
 #include "core/extensions/ExtensionMenus.h"
 
 #include <algorithm>
-#include <iostream>
 
 #include "core/base/AtomicFile.h"
 #include "core/base/Text.h"
@@ -224,15 +223,14 @@ JsonValue menuClickInfo(const ExtensionMenuItem& item, const MenuContext& contex
     return info;
 }
 
-ExtensionMenuItems::ExtensionMenuItems(std::optional<std::filesystem::path> file) : file_(std::move(file)) {
+ExtensionMenuItems::ExtensionMenuItems(std::optional<std::filesystem::path> file, SideFileProblem problem)
+    : file_(std::move(file)), problem_(std::move(problem)) {
     if (!file_ || !std::filesystem::exists(*file_)) return;
     try {
         items_ = readItems(parseJson(readFile(*file_)));
     } catch (const std::exception& error) {
         items_.clear();
-        auto aside = moveAside(*file_, file_->stem().string() + "-unreadable-", ".json");
-        std::cerr << "mirl: " << file_->string() << " couldn’t be read (" << error.what()
-                  << ") and was set aside as " << aside.string() << "\n";
+        setSideFileAside(*file_, "The extension’s menu items", error, problem_);
     }
 }
 
@@ -332,7 +330,7 @@ void ExtensionMenuItems::clicked(const JsonValue& id) {
     try {
         keep(items_);
     } catch (const ExtensionCallError& error) {
-        std::cerr << "mirl: " << error.what() << "\n";
+        if (problem_) problem_(error.what());
     }
 }
 

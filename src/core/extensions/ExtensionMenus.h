@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/base/JsonValue.h"
+#include "core/extensions/ExtensionSideFile.h"
 
 namespace mirl {
 
@@ -54,8 +55,9 @@ struct ShownMenuItem {
 class ExtensionMenuItems {
 public:
     // Reads `file` when given; a file that can't be read is set aside and the extension starts
-    // with none.
-    explicit ExtensionMenuItems(std::optional<std::filesystem::path> file = std::nullopt);
+    // with none; `problem` hears that, or that a click's change couldn't be written down.
+    explicit ExtensionMenuItems(std::optional<std::filesystem::path> file = std::nullopt,
+                                SideFileProblem problem = {});
 
     // Performs "contextMenus.create" (the properties, with the id the page chose), "update" (the
     // id and properties), "remove" (the id, with the items under it) or "removeAll". Throws
@@ -71,6 +73,7 @@ private:
     void keep(const std::vector<ExtensionMenuItem>& items);
 
     std::optional<std::filesystem::path> file_;
+    SideFileProblem problem_;
     std::vector<ExtensionMenuItem> items_;
 };
 

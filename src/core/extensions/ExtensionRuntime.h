@@ -112,6 +112,9 @@ public:
         std::function<std::optional<std::string>(const Uuid& recordID, const std::string& id,
                                                  const std::optional<ExtensionNotice>& notice)>
             notify;
+        // Says what happened to a file an extension's state is kept in that couldn't be read
+        // (set aside) or written.
+        std::function<void(const std::string& text)> fileProblem;
     };
     virtual void setBrowserCalls(BrowserCalls calls) { (void)calls; }
     // Hands an event of the profile's tabs and windows ("tabs.onCreated", ...) to each loaded

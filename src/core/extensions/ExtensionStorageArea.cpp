@@ -1,7 +1,5 @@
 #include "core/extensions/ExtensionStorageArea.h"
 
-#include <iostream>
-
 #include "core/base/AtomicFile.h"
 #include "core/extensions/ExtensionCalls.h"
 
@@ -47,7 +45,8 @@ std::size_t storageItemBytes(const std::string& key, const JsonValue& value) {
 }
 
 ExtensionStorageArea::ExtensionStorageArea(std::string name, StorageQuota quota,
-                                           std::optional<std::filesystem::path> file)
+                                           std::optional<std::filesystem::path> file,
+                                           const SideFileProblem& problem)
     : name_(std::move(name)), quota_(quota), file_(std::move(file)) {
     if (!file_ || !std::filesystem::exists(*file_)) return;
     try {
@@ -56,9 +55,7 @@ ExtensionStorageArea::ExtensionStorageArea(std::string name, StorageQuota quota,
         items_ = std::move(read);
     } catch (const std::exception& error) {
         // The extension starts over; what it had stays beside, for the user to recover.
-        auto aside = moveAside(*file_, file_->stem().string() + "-unreadable-", ".json");
-        std::cerr << "mirl: " << file_->string() << " couldn’t be read (" << error.what()
-                  << ") and was set aside as " << aside.string() << "\n";
+        setSideFileAside(*file_, "The extension’s " + name_ + " storage", error, problem);
     }
 }
 
@@ -161,11 +158,11 @@ void ExtensionStorageArea::commit(JsonValue items) {
 namespace mirl {
 
 ExtensionStorageAreas::ExtensionStorageAreas(const std::optional<std::filesystem::path>& folder,
-                                             bool unlimitedStorage)
+                                             bool unlimitedStorage, const SideFileProblem& problem)
     : local_("local", storageQuota("local", unlimitedStorage),
-             folder ? std::optional(*folder / "storage-local.json") : std::nullopt),
+             folder ? std::optional(*folder / "storage-local.json") : std::nullopt, problem),
       sync_("sync", storageQuota("sync", unlimitedStorage),
-            folder ? std::optional(*folder / "storage-sync.json") : std::nullopt),
+            folder ? std::optional(*folder / "storage-sync.json") : std::nullopt, problem),
       session_("session", storageQuota("session", unlimitedStorage), std::nullopt) {}
 
 bool isStorageCall(std::string_view api) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/base/JsonValue.h"
+#include "core/extensions/ExtensionSideFile.h"
 
 namespace mirl {
 
@@ -33,8 +34,9 @@ struct StorageOutcome {
 class ExtensionStorageArea {
 public:
     // Reads `file` when given; a file that can't be read as an object is set aside and the area
-    // starts empty.
-    ExtensionStorageArea(std::string name, StorageQuota quota, std::optional<std::filesystem::path> file);
+    // starts empty, which `problem` hears.
+    ExtensionStorageArea(std::string name, StorageQuota quota, std::optional<std::filesystem::path> file,
+                         const SideFileProblem& problem = {});
 
     // Performs "get", "getKeys", "getBytesInUse", "set", "remove" or "clear" with its one
     // argument (null for none). Throws ExtensionCallError with the caller's text for a bad
@@ -64,7 +66,9 @@ bool isStorageCall(std::string_view api);
 // folder (none keeps them in memory), "session" in memory while the extension runs.
 class ExtensionStorageAreas {
 public:
-    ExtensionStorageAreas(const std::optional<std::filesystem::path>& folder, bool unlimitedStorage);
+    // `problem` hears of an area's file that was set aside.
+    ExtensionStorageAreas(const std::optional<std::filesystem::path>& folder, bool unlimitedStorage,
+                          const SideFileProblem& problem = {});
 
     // Performs a storage call of the extension's pages, workers or (with `contentScript`) its
     // content scripts, which reach the session's items only after "setAccessLevel" opened them.

@@ -1451,13 +1451,21 @@ void WebKitExtensionRuntime::answerNotifications(const Uuid& recordID, const Ext
     }
 }
 
+SideFileProblem WebKitExtensionRuntime::fileProblem() {
+    // Looks the browser's hook up when told: the side files are read before it may be set.
+    return [this](const std::string& text) {
+        if (browserCalls_.fileProblem) browserCalls_.fileProblem(text);
+    };
+}
+
 std::unique_ptr<ExtensionAlarms> WebKitExtensionRuntime::makeAlarms(const Loaded& loaded) {
     // Kept beside the extension's copies, so they go to the Trash with it.
     return std::make_unique<ExtensionAlarms>(loaded.folder.parent_path() / "alarms.json", clock_, queue_,
                                              [this, key = loaded.key](const JsonValue& alarm) {
                                                  dispatchToPages(key, "alarms.onAlarm",
                                                                  JsonValue::array({alarm}));
-                                             });
+                                             },
+                                             fileProblem());
 }
 
 void WebKitExtensionRuntime::announceStart(const Uuid& recordID) {
@@ -1986,13 +1994,14 @@ void WebKitExtensionRuntime::load(const InstalledExtension& record, const std::f
         ExtensionTransport::announceWorld(contentScriptWorld(key), asciiLowercased(key));
         Loaded loaded{record, key, folder, manifest.manifest, {}, {}};
         // The areas live beside the extension's copies, so they go to the Trash with it.
-        loaded.storage = std::make_unique<ExtensionStorageAreas>(folder.parent_path(),
-                                                                 holdsPermission(record, "unlimitedStorage"));
+        loaded.storage = std::make_unique<ExtensionStorageAreas>(
+            folder.parent_path(), holdsPermission(record, "unlimitedStorage"), fileProblem());
         if (holdsPermission(record, "alarms")) loaded.alarms = makeAlarms(loaded);
         if (holdsPermission(record, "contextMenus") || holdsPermission(record, "menus"))
             loaded.menus = std::make_unique<ExtensionMenuItems>(
                 keepsMenuItems(manifest.manifest) ? std::optional(folder.parent_path() / "menus.json")
-                                                  : std::nullopt);
+                                                  : std::nullopt,
+                fileProblem());
         ExtensionScheme::serve(session(), key, folder, manifest.manifest);
         ExtensionContentScripts::set(session(), key, std::move(scripts));
         // The registrations live beside the extension's copies, so they go to the Trash with it.
@@ -2062,7 +2071,8 @@ void WebKitExtensionRuntime::load(const InstalledExtension& record, const std::f
             // Kept beside the extension's copies, so they go to the Trash with it.
             loaded.requestRules = std::make_unique<DeclarativeNetRequestRules>(
                 manifest.manifest, folder.parent_path(),
-                [folder](const std::string& path) { return ExtensionScheme::readFile(folder, path); });
+                [folder](const std::string& path) { return ExtensionScheme::readFile(folder, path); },
+                fileProblem());
             loaded.ruleStore =
                 std::make_unique<WebKitContentRuleStore>(folder.parent_path() / "RequestRules");
         }

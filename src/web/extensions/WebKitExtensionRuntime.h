@@ -202,6 +202,8 @@ private:
                              std::function<void(bool, const std::string&)> reply);
     // The alarms of a loaded extension, in its record's folder; they fire to all its pages.
     std::unique_ptr<ExtensionAlarms> makeAlarms(const Loaded& loaded);
+    // Tells the browser what happened to an extension's side file.
+    SideFileProblem fileProblem();
     // Tells a background that has loaded why it started: installed, updated or the browser's start.
     void announceStart(const Uuid& recordID);
     // Answers a call of one of the loaded extensions' worlds.

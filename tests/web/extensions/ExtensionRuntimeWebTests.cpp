@@ -2324,3 +2324,21 @@ TEST_F(ExtensionRuntimeWebTest, InjectionsReachEveryFrameOrTheFramesTheyName) {
     letGo.now();
     EXPECT_EQ(call(background, "return JSON.stringify(await ended)"), R"(["after injection"])");
 }
+
+// An extension's kept storage that can't be read is set aside as it loads, and the browser is
+// told where it was kept.
+TEST_F(ExtensionRuntimeWebTest, AnUnreadableKeptFileIsToldToTheBrowser) {
+    auto folder = pageExtension(temp / "ext");
+    write(temp / "storage-local.json", "[{\"damaged");
+    std::vector<std::string> told;
+    ExtensionRuntime::BrowserCalls calls;
+    calls.fileProblem = [&](const std::string& text) { told.push_back(text); };
+    runtime.setBrowserCalls(calls);
+    loadedBackground(runtime, record, folder);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(
+        told[0].starts_with("The extension’s local storage couldn’t be read. A backup was retained: " +
+                            (temp / "storage-local-unreadable-").string()))
+        << told[0];
+    EXPECT_FALSE(fs::exists(temp / "storage-local.json"));
+}
