@@ -1045,8 +1045,10 @@ chrome.menus.onClicked.addListener((info) =>
             auto rows = iconRowsOf(popover);
             return rows.size() == 2 && gtk_widget_get_mapped(rows[1]) && gtk_widget_get_width(rows[1]) > 0;
         };
-        // A right click that comes while the toolkit still ends the last menu's grab opens
-        // nothing; the user clicks again.
+        // Now and then the first right click after an item was chosen by the keys never reaches
+        // the window: the window manager, which focuses a window on a right press, keeps it. A
+        // bare engine view in a plain window loses the same click under it, and none without a
+        // window manager or without that binding; the user clicks again, and so does the test.
         bool shown = false;
         for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
             test::XPointer::move(test::XPointer::at(*Glib::wrap(view), 120 + attempt * 10, 120));
