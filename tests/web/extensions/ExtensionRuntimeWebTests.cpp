@@ -2308,12 +2308,18 @@ TEST_F(ExtensionRuntimeWebTest, InjectionsReachEveryFrameOrTheFramesTheyName) {
     // While the document is still loading, a script for its start runs before the page's own; one
     // for its end waits for the page to be read.
     tab->load(other.url("/slow"));
-    // Once the tab shows the new document, as its title tells.
+    // Once the tab shows the new document, as its title tells. An injection that meets the old
+    // document on its way out fails as a removed frame and is asked again.
     EXPECT_EQ(call(background, R"(
         for (;;) {
-            const [state] = await chrome.tabs.executeScript(1, {runAt: 'document_start', code:
-                'document.title === "slow" ? (document.documentElement.dataset.injected = "yes", ' +
-                'document.readyState) : "not yet"'});
+            let state = 'not yet';
+            try {
+                [state] = await chrome.tabs.executeScript(1, {runAt: 'document_start', code:
+                    'document.title === "slow" ? (document.documentElement.dataset.injected = "yes", ' +
+                    'document.readyState) : "not yet"'});
+            } catch (e) {
+                if (e.message !== 'Frame with ID 0 was removed.') throw e;
+            }
             if (state !== 'not yet') return state;
             await new Promise((done) => setTimeout(done, 10));
         })"),
