@@ -163,6 +163,34 @@ void BM_HistoryPageWindowOpening(benchmark::State& state) {
 }
 BENCHMARK(BM_HistoryPageWindowOpening)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// What the keystroke benches gather: each keystroke's own work, the time until its rows are
+// drawn, and whether the list was ever empty while the search ran.
+struct KeystrokeTimes {
+    double longestKeystroke = 0, longestShown = 0;
+    std::vector<double> shownTimes;
+    std::size_t emptied = 0;
+
+    // After the keystroke that began at `start` and returned now: waits until its rows are drawn.
+    void follow(HistoryView& page, Gtk::Window& toplevel, HistorySteady::time_point start) {
+        longestKeystroke = std::max(longestKeystroke, historyMilliseconds(HistorySteady::now() - start));
+        test::runMainLoopUntil([&] {
+            if (page.presentation().listItems->empty() && page.presentation().isBusy()) ++emptied;
+            return !page.presentation().isBusy();
+        });
+        historyDrawn(toplevel);
+        shownTimes.push_back(historyMilliseconds(HistorySteady::now() - start));
+        longestShown = std::max(longestShown, shownTimes.back());
+    }
+
+    void report(benchmark::State& state) {
+        std::sort(shownTimes.begin(), shownTimes.end());
+        if (!shownTimes.empty()) state.counters["median_until_shown_ms"] = shownTimes[shownTimes.size() / 2];
+        state.counters["longest_keystroke_ms"] = longestKeystroke;
+        state.counters["longest_until_shown_ms"] = longestShown;
+        state.counters["empty_while_searching"] = static_cast<double>(emptied);
+    }
+};
+
 // Goals: a keystroke's own main-thread work (the field's change running the query) within
 // 16 ms, and its rows listed and drawn within 50 ms; the old rows stay listed meanwhile.
 void BM_HistoryPageWindowKeystroke(benchmark::State& state) {
@@ -177,9 +205,7 @@ void BM_HistoryPageWindowKeystroke(benchmark::State& state) {
         for (std::size_t i = word.size(); i-- > 0;) keystrokes.push_back(word.substr(0, i));
     }
     std::size_t next = 0;
-    double longestKeystroke = 0, longestShown = 0;
-    std::vector<double> shownTimes;
-    std::size_t emptied = 0;
+    KeystrokeTimes times;
     for (auto _ : state) {
         const std::string wanted = keystrokes[next++ % keystrokes.size()];
         const std::string shownText = page.searchField().get_text();
@@ -191,20 +217,9 @@ void BM_HistoryPageWindowKeystroke(benchmark::State& state) {
         } else {
             gtk_editable_delete_text(editable, static_cast<int>(wanted.size()), -1);
         }
-        longestKeystroke = std::max(longestKeystroke, historyMilliseconds(HistorySteady::now() - start));
-        test::runMainLoopUntil([&] {
-            if (page.presentation().listItems->empty() && page.presentation().isBusy()) ++emptied;
-            return !page.presentation().isBusy();
-        });
-        historyDrawn(shown->toplevel);
-        shownTimes.push_back(historyMilliseconds(HistorySteady::now() - start));
-        longestShown = std::max(longestShown, shownTimes.back());
+        times.follow(page, shown->toplevel, start);
     }
-    std::sort(shownTimes.begin(), shownTimes.end());
-    if (!shownTimes.empty()) state.counters["median_until_shown_ms"] = shownTimes[shownTimes.size() / 2];
-    state.counters["longest_keystroke_ms"] = longestKeystroke;
-    state.counters["longest_until_shown_ms"] = longestShown;
-    state.counters["empty_while_searching"] = static_cast<double>(emptied);
+    times.report(state);
 }
 BENCHMARK(BM_HistoryPageWindowKeystroke)->Unit(benchmark::kMillisecond)->Iterations(32);
 
@@ -213,9 +228,7 @@ BENCHMARK(BM_HistoryPageWindowKeystroke)->Unit(benchmark::kMillisecond)->Iterati
 void BM_HistoryPageWindowKeystrokeAtOpening(benchmark::State& state) {
     auto* shown = historyScene();
     if (!shown) return state.SkipWithError("no display");
-    double longestKeystroke = 0, longestShown = 0;
-    std::vector<double> shownTimes;
-    std::size_t emptied = 0;
+    KeystrokeTimes times;
     const char* firstCharacters[] = {"n", "r", "w", "e"};
     std::size_t next = 0;
     for (auto _ : state) {
@@ -227,20 +240,9 @@ void BM_HistoryPageWindowKeystrokeAtOpening(benchmark::State& state) {
         int position = 0;
         gtk_editable_insert_text(GTK_EDITABLE(page.searchField().gobj()),
                                  firstCharacters[next++ % std::size(firstCharacters)], 1, &position);
-        longestKeystroke = std::max(longestKeystroke, historyMilliseconds(HistorySteady::now() - start));
-        test::runMainLoopUntil([&] {
-            if (page.presentation().listItems->empty() && page.presentation().isBusy()) ++emptied;
-            return !page.presentation().isBusy();
-        });
-        historyDrawn(shown->toplevel);
-        shownTimes.push_back(historyMilliseconds(HistorySteady::now() - start));
-        longestShown = std::max(longestShown, shownTimes.back());
+        times.follow(page, shown->toplevel, start);
     }
-    std::sort(shownTimes.begin(), shownTimes.end());
-    if (!shownTimes.empty()) state.counters["median_until_shown_ms"] = shownTimes[shownTimes.size() / 2];
-    state.counters["longest_keystroke_ms"] = longestKeystroke;
-    state.counters["longest_until_shown_ms"] = longestShown;
-    state.counters["empty_while_searching"] = static_cast<double>(emptied);
+    times.report(state);
 }
 BENCHMARK(BM_HistoryPageWindowKeystrokeAtOpening)->Unit(benchmark::kMillisecond)->Iterations(8);
 
