@@ -1061,13 +1061,21 @@ TEST_F(StartPageDragTest, ACornerDragReachesEverySize) {
     for (const auto& c : cases) {
         const auto size = toString(c.size);
         page()->model().storeSize("clock", StartWidgetSize::small);
+        // Pressed where the corner is drawn: once the grid was laid out with the small size and
+        // the card has the frame of its placement. A card as wide as a column may still be as
+        // tall as the size before (tall keeps the width of one column).
         Gtk::Widget* corner = nullptr;
         ASSERT_TRUE(settled([&] {
+            const auto& inputs = page()->grid().inputs();
             auto* card = page()->grid().card("clock");
+            const auto* placement = inputs.displayed.placement("clock");
+            const auto laidOut = inputs.sizes.find("clock");
             corner = card ? named(*card, "start-card-resize") : nullptr;
-            return corner && corner->get_mapped() &&
-                   card->get_allocation().get_width() ==
-                       static_cast<int>(page()->grid().inputs().displayed.columnWidth);
+            return corner && corner->get_mapped() && placement && laidOut != inputs.sizes.end() &&
+                   laidOut->second == StartWidgetSize::small &&
+                   card->get_allocation().get_width() == static_cast<int>(placement->frame.width) &&
+                   card->get_allocation().get_height() == static_cast<int>(placement->frame.height) &&
+                   card->get_allocation().get_width() == static_cast<int>(inputs.displayed.columnWidth);
         })) << size;
         ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 2));
         // The card that shows the stored size may have replaced the one found first.
