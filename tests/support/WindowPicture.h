@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,30 @@ inline bool waitForFrames(GtkWidget* widget, int count = 2, double limitSeconds 
     const bool drawn = runMainLoopUntil([&] { return counter->frames > count; }, limitSeconds);
     gtk_widget_remove_tick_callback(widget, id);
     return drawn;
+}
+
+// Runs frames of the widget's window until `steady` holds at the start of `count` frames in a
+// row. It is asked before the tick callbacks that the widgets add after this call, so a frame that
+// begins with work queued by the frame before it counts as unsteady. Frames, not time, decide:
+// a slow machine only takes longer.
+inline bool waitForSteadyFrames(GtkWidget* widget, const std::function<bool()>& steady, int count = 2,
+                                double limitSeconds = 30) {
+    struct Steady {
+        const std::function<bool()>* steady;
+        int frames = 0;
+    };
+    auto* state = new Steady{&steady};
+    const guint id = gtk_widget_add_tick_callback(
+        widget,
+        [](GtkWidget*, GdkFrameClock*, gpointer data) -> gboolean {
+            auto& s = *static_cast<Steady*>(data);
+            s.frames = (*s.steady)() ? s.frames + 1 : 0;
+            return G_SOURCE_CONTINUE;
+        },
+        state, [](gpointer data) { delete static_cast<Steady*>(data); });
+    const bool steadied = runMainLoopUntil([&] { return state->frames >= count; }, limitSeconds);
+    gtk_widget_remove_tick_callback(widget, id);
+    return steadied;
 }
 
 // What a widget showed in its last frame, drawn by the renderer of the window or popover that

@@ -101,6 +101,9 @@ public:
     double rowWidth() const;
     // Whether the scroll to a new turn still runs.
     bool scrolling() const { return transcript_.scrolling(); }
+    // Whether the transcript is still to build rows that came near the view, or to hold a row
+    // in place after rows above it grew.
+    bool buildingRows() const { return transcript_.buildQueued(); }
 
 private:
     // The content column: at most 760 wide, centred, 32 clear at the sides; the composer keeps

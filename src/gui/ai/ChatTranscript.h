@@ -72,6 +72,8 @@ public:
     // The same at the start of the next frame: while GTK lays the transcript out no row may be
     // added.
     void queueBuild();
+    // Whether such a building waits for the next frame.
+    bool buildQueued() const { return buildTick_ != 0; }
 
     // Whether the end of a growing answer is kept in view; the user's scroll decides, and a new
     // question follows again.

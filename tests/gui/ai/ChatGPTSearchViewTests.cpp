@@ -1171,6 +1171,12 @@ protected:
             if (view.row(turn.id) && view.row(turn.id)->built()) ++built;
         return built;
     }
+    // Runs frames until the transcript has built and laid out what it will: two frames in a row
+    // begin with no building queued by the one before and no scroll under way.
+    bool transcriptSettled(ChatGPTSearchView& view) {
+        return waitForSteadyFrames(GTK_WIDGET(view.transcript().gobj()),
+                                   [&] { return !view.buildingRows() && !view.scrolling(); });
+    }
 };
 
 TEST_F(LongChatTest, ALongChatShowsFromItsTopBuildingOnlyWhatIsNearAndShowsItsLastTurnWhenScrolledTo) {
@@ -1191,7 +1197,7 @@ TEST_F(LongChatTest, ALongChatShowsFromItsTopBuildingOnlyWhatIsNearAndShowsItsLa
     ASSERT_TRUE(runMainLoopUntil([&] { return view->get_mapped() && view->transcript().get_height() > 0; }));
     auto adjustment = view->transcript().get_vadjustment();
     ASSERT_TRUE(runMainLoopUntil([&] { return adjustment->get_upper() > adjustment->get_page_size() * 10; }));
-    runMainLoopUntil([] { return false; }, 0.3);
+    ASSERT_TRUE(transcriptSettled(*view));
     // From the top, with only the rows near it made.
     EXPECT_EQ(adjustment->get_value(), 0);
     EXPECT_TRUE(view->row(turns[0].id)->built());
@@ -1212,7 +1218,7 @@ TEST_F(LongChatTest, ALongChatShowsFromItsTopBuildingOnlyWhatIsNearAndShowsItsLa
         adjustment->set_value(end);
         return there;
     }));
-    runMainLoopUntil([] { return false; }, 0.3);
+    ASSERT_TRUE(transcriptSettled(*view));
     auto [top, bottom] = placeIn(*lastRow, viewport);
     EXPECT_LT(top, adjustment->get_page_size());
     EXPECT_GT(bottom, 0);
@@ -1227,7 +1233,7 @@ TEST_F(LongChatTest, ALongChatShowsFromItsTopBuildingOnlyWhatIsNearAndShowsItsLa
     ChatAnswerRow* shown = view->row(turns[unbuilt + 1].id);
     adjustment->set_value(adjustment->get_value() + placeIn(*shown, viewport).first);
     ASSERT_TRUE(runMainLoopUntil([&] { return view->row(turns[unbuilt].id)->built(); }));
-    runMainLoopUntil([] { return false; }, 0.3);
+    ASSERT_TRUE(transcriptSettled(*view));
     EXPECT_NEAR(placeIn(*shown, viewport).first, 0, 2.0);
 
     // A new question jumps to its own turn at once with animations off.

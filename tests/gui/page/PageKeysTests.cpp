@@ -2,12 +2,14 @@
 
 #include "core/base/Resources.h"
 #include "core/web/PointerLockOffer.h"
+#include "gui/app/MirlMainMenus.h"
 #include "gui/omnibar/OmnibarTextField.h"
 #include "gui/page/PageArea.h"
 #include "gui/page/PageFindBar.h"
 #include "gui/page/PointerLockPrompt.h"
 #include "gui/page/ShellPageFixture.h"
 #include "gui/windows/WindowRootView.h"
+#include "support/WindowPicture.h"
 #include "support/gui/MenuBarItems.h"
 #include "support/xinput/XPointer.h"
 #include "web/WebKitAdapter.h"
@@ -286,8 +288,19 @@ TEST_F(PageKeysTest, TheMenuBarGoesOnceItsMenuClosesAndThePageHasTheKeysAgain) {
             return window().get_show_menubar() && item() && gtk_widget_get_mapped(item()) &&
                    gtk_widget_get_width(item()) > 0;
         }));
-        // The bar makes its items again as the menus refresh: the item is found where it is now.
-        test::runMainLoopUntil([] { return false; }, 0.5);
+        // The bar makes its items again as the menus refresh: the item is found once they no
+        // longer change, the same item shown at the start of two frames in a row with no
+        // refresh between.
+        GtkWidget* shownItem = nullptr;
+        int refreshes = shell->menus().refreshCount();
+        ASSERT_TRUE(test::waitForSteadyFrames(GTK_WIDGET(window().gobj()), [&] {
+            GtkWidget* now = item();
+            const bool same = now && now == shownItem && shell->menus().refreshCount() == refreshes &&
+                              gtk_widget_get_mapped(now) && gtk_widget_get_width(now) > 0;
+            shownItem = now;
+            refreshes = shell->menus().refreshCount();
+            return same;
+        }));
         test::XPointer::move(test::XPointer::at(*Glib::wrap(item()), 5, 5));
         test::XPointer::settle();
         test::XPointer::click();

@@ -236,7 +236,7 @@ TEST_F(IconControlsTest, RendersTheControlsForALook) {
     window.set_child(row);
     window.present();
     ASSERT_TRUE(test::runMainLoopUntil([&] { return window.get_mapped() && row.get_width() > 0; }));
-    test::runMainLoopUntil([] { return false; }, 0.3);  // a few frames
+    ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window.gobj()), 3));
 
     GdkPaintable* paintable = gtk_widget_paintable_new(GTK_WIDGET(row.gobj()));
     GtkSnapshot* snapshot = gtk_snapshot_new();
