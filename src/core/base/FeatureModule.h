@@ -6,7 +6,7 @@
 namespace mirl {
 
 // A feature only some users need (PDF text, rich text, sounds, location, the update archive,
-// extension packages) is built as a module of its own, "libmirl-NAME.so", and loaded when first
+// extension packages, SVG favicons) is built as a module of its own, "libmirl-NAME.so", and loaded when first
 // used: the libraries it brings are not loaded at every start. A module links only its library and exports one
 // table of functions, `mirlModuleTable`, whose type the feature's header declares.
 class FeatureUnavailable : public std::runtime_error {

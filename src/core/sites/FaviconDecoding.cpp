@@ -1,12 +1,12 @@
 #include "core/sites/FaviconDecoding.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
-#include <librsvg/rsvg.h>
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <limits>
 #include <memory>
 #include <string>
@@ -14,6 +14,7 @@
 #include "core/base/GLibHandle.h"
 #include "core/base/Text.h"
 #include "core/sites/IconFrames.h"
+#include "core/sites/SvgLibrary.h"
 
 namespace mirl {
 
@@ -232,19 +233,38 @@ std::optional<IconImage> rasterizedSVG(std::string_view bytes) {
     return rejectingBlank(std::move(*image));
 }
 
+namespace {
+
+// librsvg, loaded at the first SVG icon; none when its module can't be loaded (said once).
+const SvgLibrary* svgLibrary() {
+    static const SvgLibrary* const library = []() -> const SvgLibrary* {
+        try {
+            return &featureModule<SvgLibrary>("svg", "SVG icons");
+        } catch (const FeatureUnavailable& missing) {
+            std::cerr << "mirl: " << missing.what() << "\n";
+            return nullptr;
+        }
+    }();
+    return library;
+}
+
+}  // namespace
+
 std::optional<IconImage> renderSVG(std::string_view bytes) {
+    const SvgLibrary* svg = svgLibrary();
+    if (!svg) return std::nullopt;
     GError* rawError = nullptr;
     // From memory and without a base file: references to other documents can't resolve.
     GObjectPtr<RsvgHandle> handle(
-        rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(bytes.data()), bytes.size(), &rawError));
+        svg->rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(bytes.data()), bytes.size(), &rawError));
     GErrorHandle error(rawError);
     if (!handle) return std::nullopt;
     double width = 0;
     double height = 0;
-    if (!rsvg_handle_get_intrinsic_size_in_pixels(handle.get(), &width, &height)) {
+    if (!svg->rsvg_handle_get_intrinsic_size_in_pixels(handle.get(), &width, &height)) {
         gboolean hasViewBox = FALSE;
         RsvgRectangle viewBox{};
-        rsvg_handle_get_intrinsic_dimensions(handle.get(), nullptr, nullptr, nullptr, nullptr, &hasViewBox,
+        svg->rsvg_handle_get_intrinsic_dimensions(handle.get(), nullptr, nullptr, nullptr, nullptr, &hasViewBox,
                                              &viewBox);
         if (!hasViewBox) return std::nullopt;
         width = viewBox.width;
@@ -262,7 +282,7 @@ std::optional<IconImage> renderSVG(std::string_view bytes) {
     RsvgRectangle viewport{(side - width * scale) / 2, (side - height * scale) / 2, width * scale,
                            height * scale};
     GError* renderError = nullptr;
-    bool rendered = rsvg_handle_render_document(handle.get(), cairo.get(), &viewport, &renderError);
+    bool rendered = svg->rsvg_handle_render_document(handle.get(), cairo.get(), &viewport, &renderError);
     GErrorHandle renderFailure(renderError);
     if (!rendered) return std::nullopt;
     cairo.reset();

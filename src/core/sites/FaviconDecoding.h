@@ -44,8 +44,9 @@ bool isRestrictedSVG(std::string_view bytes);
 std::optional<IconImage> rasterizedSVG(std::string_view bytes);
 
 // Renders SVG bytes into 128 × 128 pixels without the checks: from memory, with no base
-// address, so librsvg loads no other file or address. None when librsvg can't read the bytes
-// or the picture’s size is not above 0 and at most 16,384 points in both directions.
+// address, so librsvg loads no other file or address. None when librsvg (loaded at the first
+// call) is missing or can't read the bytes, or the picture’s size is not above 0 and at most
+// 16,384 points in both directions.
 std::optional<IconImage> renderSVG(std::string_view bytes);
 
 }  // namespace mirl

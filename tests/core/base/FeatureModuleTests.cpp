@@ -21,7 +21,7 @@ TEST(FeatureModuleTests, AMissingModuleNamesTheFeatureAndTheLoadersReason) {
 
 TEST(FeatureModuleTests, TheBuiltModulesLoadOnceFromTheBuildTree) {
     EXPECT_TRUE(runsFromBuildTree());
-    for (const char* name : {"pdf", "markdown", "archive", "sound", "location", "plist"}) {
+    for (const char* name : {"pdf", "markdown", "archive", "sound", "location", "plist", "svg"}) {
         const void* first = loadFeatureModule(name, name);
         EXPECT_NE(first, nullptr) << name;
         EXPECT_EQ(loadFeatureModule(name, name), first) << name;

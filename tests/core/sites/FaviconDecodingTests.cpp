@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "core/base/AtomicFile.h"
@@ -127,6 +130,28 @@ TEST(FaviconDecoding, RendersOnlySVGThatRefersToNothingOutsideItself) {
     large += std::string(largestSVGBytes, 'x') + "--></svg>";
     EXPECT_FALSE(isRestrictedSVG(large));
     EXPECT_FALSE(isRestrictedSVG("<svg>\xff</svg>"));
+}
+
+bool svgLibraryMapped() {
+    std::ifstream maps("/proc/self/maps");
+    std::stringstream text;
+    text << maps.rdbuf();
+    return text.str().find("/librsvg-2.so") != std::string::npos;
+}
+
+TEST(FaviconDecoding, TheSVGLibraryIsLoadedAtTheFirstSVGIconOnly) {
+    // In a process of its own, started afresh: nothing else in it has drawn an SVG yet.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const bool before = svgLibraryMapped();
+            decodeFavicon(fixture("transparent.png"));
+            const bool afterRaster = svgLibraryMapped();
+            const bool drawn =
+                decodeFavicon(R"svg(<svg width="8" height="8"><rect width="8" height="8"/></svg>)svg").has_value();
+            std::exit(!before && !afterRaster && drawn && svgLibraryMapped() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(FaviconDecoding, AWideSVGIsScaledToFitAndCentred) {
