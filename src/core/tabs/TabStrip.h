@@ -62,6 +62,9 @@ public:
     // A tab's record changed in place (its title, address, loading, pin): rows that show it
     // read it again. The list itself is as it was.
     sigc::signal<void(const Uuid& profileID, const Uuid& tabID)> recordUpdated;
+    // A profile's groups, the order of groups and tabs, or its pins changed around the list:
+    // views that arrange the tabs read them again.
+    sigc::signal<void(const Uuid& profileID)> arrangementChanged;
 
     // Replaces a profile's records and selection, publishing the difference.
     void setLayout(const Uuid& profileID, std::vector<SavedTab> tabs, std::optional<Uuid> selected);

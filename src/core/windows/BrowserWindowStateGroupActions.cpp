@@ -243,6 +243,7 @@ void BrowserWindowState::dropFolder(const Uuid& groupID, const TabDropPosition& 
             shortened.insert(to + (position.after ? 1 : 0), moved);
             list = std::move(shortened);
         });
+        tabStrip.arrangementChanged.emit(selectedProfileID.get());
         objectWillChange.emit();
         scheduleSave();
         return;
@@ -258,6 +259,7 @@ void BrowserWindowState::dropFolder(const Uuid& groupID, const TabDropPosition& 
         workspace->second.sidebarOrder = std::move(order);
         sidebarEntryCache.reset();
     }
+    tabStrip.arrangementChanged.emit(selectedProfileID.get());
     objectWillChange.emit();
     scheduleSave();
 }
@@ -363,6 +365,7 @@ void BrowserWindowState::toggleGroupPinned(const Uuid& groupID) {
                 }
             }
             window->sidebarEntryCache.reset();
+            window->tabStrip.arrangementChanged.emit(profileID);
             window->objectWillChange.emit();
         }
     } else {
@@ -389,6 +392,7 @@ void BrowserWindowState::toggleGroupPinned(const Uuid& groupID) {
         for (const auto& tab : members) updateSavedTab(*tab);
     }
     sidebarEntryCache.reset();
+    tabStrip.arrangementChanged.emit(profileID);
     objectWillChange.emit();
     scheduleSave();
 }
@@ -409,6 +413,7 @@ void BrowserWindowState::ungroup(const Uuid& groupID) {
         std::erase_if(*workspace->second.groups, [&](const TabGroup& g) { return g.id == groupID; });
     if (workspace->second.sidebarOrder) std::erase(*workspace->second.sidebarOrder, groupID);
     sidebarEntryCache.reset();
+    tabStrip.arrangementChanged.emit(selectedProfileID.get());
     objectWillChange.emit();
     scheduleSave();
 }

@@ -79,6 +79,7 @@ Uuid BrowserWindowState::createGroup(BrowserTab* tab) {
     workspace->second.sidebarOrder->push_back(group.id);
     sidebarEntryCache.reset();
     if (tab) moveTab(*tab, group.id);
+    tabStrip.arrangementChanged.emit(selectedProfileID.get());
     objectWillChange.emit();
     scheduleSave();
     return group.id;
@@ -113,6 +114,7 @@ void BrowserWindowState::updateGroup(const Uuid& groupID, std::optional<Uuid> pr
         if (changed == group) return;
         group = std::move(changed);
         sidebarEntryCache.reset();
+        tabStrip.arrangementChanged.emit(target);
         objectWillChange.emit();
         scheduleSave();
         return;

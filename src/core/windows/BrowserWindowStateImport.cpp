@@ -47,6 +47,8 @@ public:
             if (auto* window = Lifetime<BrowserWindowState>::get(window_)) {
                 window->tabStrip.workspaces = workspaces;
                 window->sidebarEntryCache.reset();
+                for (const auto& [profileID, workspace] : window->tabStrip.workspaces)
+                    window->tabStrip.arrangementChanged.emit(profileID);
                 window->scheduleChangeNotification();
             }
         };

@@ -196,6 +196,7 @@ void BrowserWindowState::refreshPreviews() {
             showAddress(preview, member);
         }
     sidebarEntryCache.reset();
+    tabStrip.arrangementChanged.emit(selectedProfileID.get());
     objectWillChange.emit();
 }
 

@@ -162,6 +162,7 @@ bool BrowserWindowState::pinTab(BrowserTab& tab, bool inRow) {
         live->pinPresentation = std::nullopt;
     updateSavedTab(*live);
     sidebarEntryCache.reset();
+    tabStrip.arrangementChanged.emit(live->profileID);
     objectWillChange.emit();
     return live->pinned.get();
 }
@@ -183,6 +184,7 @@ void BrowserWindowState::movePin(BrowserTab& pin, BrowserTab& other, bool after)
         p.pinShortcuts = std::move(list);
     });
     sidebarEntryCache.reset();
+    tabStrip.arrangementChanged.emit(pin.profileID);
     objectWillChange.emit();
     scheduleSave();
 }
@@ -226,6 +228,7 @@ void BrowserWindowState::dropTab(BrowserTab& tab, const Uuid& target, bool after
     if (auto workspace = tabStrip.workspaces.find(tab.profileID); workspace != tabStrip.workspaces.end())
         workspace->second.sidebarOrder = std::move(order);
     sidebarEntryCache.reset();
+    tabStrip.arrangementChanged.emit(tab.profileID);
     objectWillChange.emit();
     scheduleSave();
 }

@@ -82,6 +82,7 @@ std::shared_ptr<BrowserTab> BrowserWindowState::popOutPinnedTab(BrowserTab& tab,
     sidebarEntryCache.reset();
     if (auto* controller = controllerOf(application, popped->profileID))
         controller->didChangeTabProperties(WebExtensionController::pinnedProperty, *popped);
+    tabStrip.arrangementChanged.emit(popped->profileID);
     objectWillChange.emit();
     return popped;
 }
@@ -222,6 +223,7 @@ void BrowserWindowState::togglePinnedSelection(BrowserTab& tab) {
         own->pinPresentation = std::string("row");
         updateSavedTab(*own);
         sidebarEntryCache.reset();
+        tabStrip.arrangementChanged.emit(own->profileID);
         objectWillChange.emit();
     }
     tabList.selectedTabIDs = std::set<Uuid>{};

@@ -91,6 +91,9 @@ void reconcileWindowWithProfiles(BrowserWindowState& window, ApplicationState& a
     });
     window.schedulePreviewRefresh();
     window.updateWindowTitle();
+    // Records were rewritten in place and previews went: the tab list arranges them again.
+    for (const auto& [profileID, workspace] : window.tabStrip.workspaces)
+        window.tabStrip.arrangementChanged.emit(profileID);
     window.objectWillChange.emit();
 }
 

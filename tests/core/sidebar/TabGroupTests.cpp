@@ -632,6 +632,47 @@ TEST_F(TabGroupTest, EditsThatChangeNothingWriteAnnounceAndSaveNothing) {
     EXPECT_EQ(group(local), before);
 }
 
+// What rearranges the rows around an unchanged list (groups, their order, pins) is announced
+// for the profile on the tab strip; an edit that changes nothing announces nothing.
+TEST_F(TabGroupTest, RearrangingTheRowsIsAnnouncedForItsProfile) {
+    auto tabs = showPages(4);
+    std::vector<Uuid> announced;
+    connections.push_back(
+        window->tabStrip.arrangementChanged.connect([&](const Uuid& profileID) { announced.push_back(profileID); }));
+    Uuid local;
+    struct Case {
+        const char* what;
+        std::function<void()> edit;
+        bool announces;
+    };
+    const Case cases[] = {
+        {"a new group", [&] { local = window->createGroup(); }, true},
+        {"a renamed group", [&] { window->renameGroup(local, "news"); }, true},
+        {"renaming to the same name", [&] { window->renameGroup(local, "news"); }, false},
+        {"a collapsed group", [&] { window->toggleGroupCollapsed(local); }, true},
+        {"a group moved among the rows", [&] { window->dropFolder(local, {tabs[0]->id, true}); }, true},
+        {"a tab dropped between rows", [&] { window->dropTab(*tabs[1], tabs[0]->id, false); }, true},
+        {"a pinned group", [&] { window->toggleGroupPinned(local); }, true},
+        {"an unpinned group", [&] { window->toggleGroupPinned(local); }, true},
+        {"a dissolved group", [&] { window->ungroup(local); }, true},
+        {"a pinned tab", [&] { window->pinTab(*tabs[2], false); }, true},
+        {"a second pin", [&] { window->pinTab(*tabs[3], false); }, true},
+        {"a pin moved", [&] { window->movePin(*tabs[3], *tabs[2], false); }, true},
+        {"pins refreshed", [&] { window->refreshPreviews(); }, true},
+        {"a pin popped out", [&] { window->popOutPinnedTab(*tabs[2], true); }, true},
+    };
+    for (const auto& c : cases) {
+        announced.clear();
+        c.edit();
+        if (c.announces) {
+            ASSERT_FALSE(announced.empty()) << c.what;
+            for (const auto& profileID : announced) EXPECT_EQ(profileID, first) << c.what;
+        } else {
+            EXPECT_TRUE(announced.empty()) << c.what;
+        }
+    }
+}
+
 TEST_F(TabGroupTest, AMembersNewPageIsWrittenBackToItsEntryOnce) {
     auto tabs = showPages(2);
     auto pinned = namedGroup("pinned", true);
