@@ -8,6 +8,7 @@
 #include "core/sidebar/TabRowLook.h"
 #include "core/sidebar/window/TabListDrops.h"
 #include "core/tabs/BrowserTab.h"
+#include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/sidebar/HoverCard.h"
 #include "gui/sidebar/SidebarStyles.h"
@@ -86,12 +87,26 @@ PinnedTabGrid::PinnedTabGrid(BrowserWindowState& window) : window_(window) {
     target_->signal_drop().connect(
         [this](const Glib::RefPtr<Gdk::Drop>& drop, double x, double y) { return dragDrop(drop, x, y); }, false);
     add_controller(target_);
-    observers_.push_back(window_.objectWillChange.connect(
-        [this] { beforeNextFrame(sigc::track_obj([this] { update(); }, *this)); }));
+    // The grid follows the pins: the list and its records, their order, the profile shown, the
+    // drags over it and the layout chosen; its tiles show the selection and the icon editor.
+    auto schedule = [this] { update_.schedule(); };
+    observers_.push_back(window_.tabStrip.changes.connect([schedule](const TabListChange&) { schedule(); }));
+    observers_.push_back(window_.tabStrip.recordUpdated.connect([schedule](const Uuid&, const Uuid&) { schedule(); }));
+    observers_.push_back(window_.tabStrip.arrangementChanged.connect([schedule](const Uuid&) { schedule(); }));
+    for (auto* published :
+         {&window_.selectedProfileID.changed(), &window_.application.preferencesChanged(),
+          &window_.tabList.draggedTabID.changed(), &window_.tabList.pinDropPreview.changed(),
+          &window_.tabList.selectedTabIDs.changed(), &window_.tabList.editingTabIconID.changed()})
+        observers_.push_back(published->connect(schedule));
+    // Another window may reorder the profile's shared pins; a visit changes the record too.
+    observers_.push_back(window_.application.profiles.changed().connect([this] {
+        if (window_.selectedProfileRecord().pinShortcuts != shownShortcuts_) update_.schedule();
+    }));
     update();
 }
 
 PinnedTabGrid::~PinnedTabGrid() {
+    update_.cancel();
     for (auto& c : observers_) c.disconnect();
     for (auto& [id, cell] : cells_) cell->unparent();
 }
@@ -103,6 +118,8 @@ bool PinnedTabGrid::present() const {
 }
 
 void PinnedTabGrid::update() {
+    update_.cancel();
+    shownShortcuts_ = window_.selectedProfileRecord().pinShortcuts;
     auto pins = window_.gridPinnedTabs();
     std::vector<PinnedTabRef> refs;
     std::vector<Uuid> ids;

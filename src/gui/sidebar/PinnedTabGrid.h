@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/model/SavedTab.h"
 #include "core/sidebar/PinnedTabLayout.h"
 #include "gui/ui/ViewUpdate.h"
 
@@ -58,6 +59,8 @@ public:
     ~PinnedTabGrid() override;
 
     void update();
+    // A change of the pins waits to be shown.
+    bool updatePending() const { return update_.pending(); }
     // The area shows: the window has grid pins, or a tab is dragged.
     bool present() const;
     const std::vector<PinGridItem>& items() const { return items_; }
@@ -85,6 +88,9 @@ private:
     std::vector<PinGridItem> items_;
     std::vector<std::pair<Uuid, std::unique_ptr<Gtk::Widget>>> cells_;
     Glib::RefPtr<Gtk::DropTargetAsync> target_;
+    // The profile's pins as the grid last showed them.
+    std::optional<std::vector<SavedTab>> shownShortcuts_;
+    ViewUpdate update_{[this] { update(); }};
     std::vector<sigc::connection> observers_;
 };
 

@@ -59,24 +59,23 @@ TabGroupRow::TabGroupRow(BrowserWindowState& window, const TabGroup& group)
     observers_.push_back(window_.tabList.draggedGroupTargetID.changed().connect([this] { refresh(); }));
     observers_.push_back(window_.tabList.draggedFolderID.changed().connect([this] { refresh(); }));
     // A list that keeps its rows (as the sidebar's does) leaves the row to follow its group, before
-    // the next frame.
-    observers_.push_back(window_.objectWillChange.connect([this] {
-        if (followUp_.connected()) return;
-        followUp_ = Glib::signal_idle().connect(
-            [this] {
-                for (const auto& group : window_.currentGroups())
-                    if (group.id == group_.id && !(group == group_)) update(group);
-                return false;
-            },
-            viewUpdatePriority);
+    // the next frame: a window group changes with the tab strip's arrangement, a pinned one with
+    // its profile's record.
+    observers_.push_back(window_.tabStrip.arrangementChanged.connect([this](const Uuid&) { followUp_.schedule(); }));
+    observers_.push_back(window_.application.profiles.changed().connect([this] {
+        if (group_.savedTabs) followUp_.schedule();
     }));
+}
+
+void TabGroupRow::followGroup() {
+    for (const auto& group : window_.currentGroups())
+        if (group.id == group_.id && !(group == group_)) update(group);
 }
 
 TabGroupRow::~TabGroupRow() {
     // A row that goes while its group is dragged ends the drag's record.
     if (groupDrag_) groupDragEnded(groupDrag_.get(), this);
     for (auto& observer : observers_) observer.disconnect();
-    followUp_.disconnect();
     if (picker_) picker_->unparent();
     if (menu_) menu_->unparent();
 }

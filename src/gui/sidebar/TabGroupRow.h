@@ -17,6 +17,7 @@
 #include "core/model/TabGroup.h"
 #include "core/sidebar/window/GroupNameEdit.h"
 #include "gui/sidebar/HoverCard.h"
+#include "gui/ui/ViewUpdate.h"
 
 namespace mirl {
 
@@ -64,9 +65,14 @@ public:
     Gtk::Button& nameButton() { return nameButton_; }
     IconButton& disclosure() { return *disclosure_; }
 
+    // A change of the window waits for the row to read its group again.
+    bool followUpPending() const { return followUp_.pending(); }
+
 private:
     void build();
     void refresh();
+    // Reads the group again and shows it when it changed.
+    void followGroup();
     void startEditing();
     void stopEditing();
     void installActions();
@@ -109,7 +115,7 @@ private:
     std::unique_ptr<HoverTracking> iconHover_;
     std::unique_ptr<HoverTracking> rowHover_;
     std::vector<sigc::connection> observers_;
-    sigc::connection followUp_;
+    ViewUpdate followUp_{[this] { followGroup(); }};
     bool committing_ = false;
 };
 

@@ -368,8 +368,24 @@ TabListView::TabListView(BrowserWindowState& window) : window_(window), canvas_(
     });
     add_controller(background);
 
-    observers_.push_back(window_.objectWillChange.connect([this] { scheduleRefresh(true); }));
-    observers_.push_back(window_.tabStrip.changes.connect([this](const TabListChange&) { scheduleRefresh(true); }));
+    // The rows follow what arranges them: the list and its records, groups, order and pins, the
+    // profile shown, the split and the drags; a page's progress or the address bar leave them be.
+    auto model = [this] { scheduleRefresh(true); };
+    observers_.push_back(window_.tabStrip.changes.connect([model](const TabListChange&) { model(); }));
+    observers_.push_back(window_.tabStrip.recordUpdated.connect([model](const Uuid&, const Uuid&) { model(); }));
+    observers_.push_back(window_.tabStrip.arrangementChanged.connect([model](const Uuid&) { model(); }));
+    for (auto* published : {&window_.selectedProfileID.changed(), &window_.split.browserSplit.changed(),
+                            &window_.tabList.draggedTabID.changed(), &window_.tabList.draggedFolderID.changed()})
+        observers_.push_back(published->connect(model));
+    // The rows built show the multi-selection and the icon editor.
+    for (auto* published : {&window_.tabList.selectedTabIDs.changed(), &window_.tabList.editingTabIconID.changed()})
+        observers_.push_back(published->connect([this] { scheduleRefresh(false); }));
+    // The profile's record changes with every visit; only its pins and pinned groups are rows.
+    observers_.push_back(window_.application.profiles.changed().connect([this, model] {
+        const Profile& shown = window_.selectedProfileRecord();
+        if (shown.pinShortcuts == shownPins_ && shown.pinnedGroups == shownPinnedGroups_) return;
+        model();
+    }));
     refresh();
 }
 
@@ -400,6 +416,9 @@ void TabListView::apply() {
         for (const auto& entry : layout_.entries)
             if (entry.kind == SidebarEntry::Kind::group && entry.collapsed) folded.push_back(entry.id);
         layout_ = window_.sidebarLayout();
+        const Profile& shown = window_.selectedProfileRecord();
+        shownPins_ = shown.pinShortcuts;
+        shownPinnedGroups_ = shown.pinnedGroups;
         unfolded_.clear();
         for (const auto& entry : layout_.entries)
             if (entry.kind == SidebarEntry::Kind::group && !entry.collapsed &&

@@ -12,6 +12,8 @@
 #include <optional>
 #include <vector>
 
+#include "core/model/SavedTab.h"
+#include "core/model/TabGroup.h"
 #include "core/sidebar/SidebarEntries.h"
 #include "core/sidebar/TabInsertionLayout.h"
 #include "core/sidebar/TabListMotion.h"
@@ -65,6 +67,8 @@ public:
     void refresh();
     // No change of the window waits to be taken into the rows.
     bool upToDate() const { return !update_.pending(); }
+    // A change of the window waits to be read into the rows (not just a scroll to be shown).
+    bool rereadPending() const { return update_.pending() && modelDirty_; }
     // Builds the rows the viewport shows now, as after a scroll.
     void mountVisible();
 
@@ -137,6 +141,9 @@ private:
     std::size_t dragUpdates_ = 0;
     std::optional<double> lastDragY_;
     bool modelDirty_ = true;
+    // The selected profile's pins and pinned groups as the rows last showed them.
+    std::optional<std::vector<SavedTab>> shownPins_;
+    std::optional<std::vector<TabGroup>> shownPinnedGroups_;
     ViewUpdate update_{[this] { apply(); }};
     std::vector<sigc::connection> observers_;
 };

@@ -395,6 +395,138 @@ TEST_F(SidebarViewTest, ARowUpdatesForWhatItShowsOfItsTabAndForNothingElseOfIt) 
     EXPECT_EQ(row->icon().currentGlyph(), "\u2605");
 }
 
+TEST_F(SidebarViewTest, TheListRereadsItsRowsForWhatArrangesThemAndForNothingElseOfTheWindow) {
+    auto one = open("/one");
+    auto two = open("/two");
+    auto three = open("/three");
+    ASSERT_TRUE(loaded(*one, "one") && loaded(*two, "two") && loaded(*three, "three"));
+    ASSERT_TRUE(showsRows(state->tabs()));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return list().upToDate(); }, 10));
+    const Uuid profileID = state->selectedProfileID.get();
+    Uuid group;
+
+    // What a change asks of the list: nothing, to update the rows it has built, or to read its
+    // rows again from the window.
+    enum class Asks { nothing, rows, reread };
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+        Asks asks;
+    };
+    const Change changes[] = {
+        {"another tab selected", [&] { state->selectTab(*one); }, Asks::reread},
+        {"a new group", [&] { group = state->createGroup(); }, Asks::reread},
+        {"a renamed group", [&] { state->renameGroup(group, "reading"); }, Asks::reread},
+        {"a tab moved into the group", [&] { state->moveTab(*two, group); }, Asks::reread},
+        {"a pinned tab", [&] { state->pinTab(*three, false); }, Asks::reread},
+        {"a dragged tab", [&] { state->setDraggedTab(one->id); }, Asks::reread},
+        {"the drag's end", [&] { state->setDraggedTab(std::nullopt); }, Asks::reread},
+        {"a split", [&] { state->split.show(*one, *two); }, Asks::reread},
+        {"the split's end", [&] { state->split.end(); }, Asks::reread},
+        {"a multi-selection", [&] { state->tabList.selectedTabIDs = std::set<Uuid>{one->id, two->id}; }, Asks::rows},
+        {"the icon editor", [&] { state->tabList.editingTabIconID = one->id; }, Asks::rows},
+        {"the icon editor closed", [&] { state->tabList.editingTabIconID = std::nullopt; }, Asks::rows},
+        {"a page's progress", [&] { one->progress = 0.5; }, Asks::nothing},
+        {"a hovered link", [&] { one->hoveredLink = std::string("http://127.0.0.1/x"); }, Asks::nothing},
+        {"the tray's swipe", [&] { state->traySwipeDistance = 12; }, Asks::nothing},
+        {"the window buttons' height", [&] { state->chrome.controlsCenterY = 20; }, Asks::nothing},
+        {"a translation", [&] { state->translationText = std::string("hola"); }, Asks::nothing},
+        {"the profile's name",
+         [&] { state->updateProfile(profileID, [](Profile& profile) { profile.name = "elsewhere"; }); }, Asks::nothing},
+    };
+    for (const auto& change : changes) {
+        change.make();
+        EXPECT_EQ(!list().upToDate(), change.asks != Asks::nothing) << change.name;
+        EXPECT_EQ(list().rereadPending(), change.asks == Asks::reread) << change.name;
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return list().upToDate(); }, 10)) << change.name;
+    }
+    // What it heard shows: the group holds its tab, the pin left the list's tabs, both tabs of
+    // the multi-selection are drawn selected.
+    ASSERT_NE(list().rowOf(two->id), nullptr);
+    EXPECT_EQ(list().rowOf(three->id), nullptr);
+    EXPECT_TRUE(list().rowOf(two->id)->isSelected());
+}
+
+TEST_F(SidebarViewTest, ThePinGridFollowsThePinsAndNothingElseOfTheWindow) {
+    auto one = open("/one");
+    auto two = open("/two");
+    auto three = open("/three");
+    ASSERT_TRUE(loaded(*one, "one") && loaded(*two, "two") && loaded(*three, "three"));
+    PinnedTabGrid& grid = sidebar().pinGrid();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !grid.updatePending(); }, 10));
+    const Uuid profileID = state->selectedProfileID.get();
+
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+        bool shown;
+    };
+    const Change changes[] = {
+        {"a pinned tab", [&] { state->pinTab(*one, false); }, true},
+        {"a second pin", [&] { state->pinTab(*two, false); }, true},
+        {"a pin moved", [&] { state->movePin(*one, *two, true); }, true},
+        {"another tab selected", [&] { state->selectTab(*one); }, true},
+        {"a multi-selection", [&] { state->tabList.selectedTabIDs = std::set<Uuid>{one->id, two->id}; }, true},
+        {"a dragged tab", [&] { state->setDraggedTab(three->id); }, true},
+        {"the drag's end", [&] { state->setDraggedTab(std::nullopt); }, true},
+        {"a page's progress", [&] { one->progress = 0.5; }, false},
+        {"a hovered link", [&] { one->hoveredLink = std::string("http://127.0.0.1/x"); }, false},
+        {"a new group", [&] { state->createGroup(); }, true},
+        {"the tray's swipe", [&] { state->traySwipeDistance = 12; }, false},
+        {"the window buttons' height", [&] { state->chrome.controlsCenterY = 20; }, false},
+        {"the profile's name",
+         [&] { state->updateProfile(profileID, [](Profile& profile) { profile.name = "elsewhere"; }); }, false},
+    };
+    for (const auto& change : changes) {
+        change.make();
+        EXPECT_EQ(grid.updatePending(), change.shown) << change.name;
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return !grid.updatePending(); }, 10)) << change.name;
+    }
+    // The pins it heard show, in their new order.
+    ASSERT_EQ(grid.items().size(), 2u);
+    EXPECT_EQ(grid.items()[0].tab, std::optional<Uuid>(two->id));
+    EXPECT_EQ(grid.items()[1].tab, std::optional<Uuid>(one->id));
+    ASSERT_NE(grid.tileOf(two->id), nullptr);
+}
+
+TEST_F(SidebarViewTest, AGroupRowFollowsItsGroupAndNothingElseOfTheWindow) {
+    auto one = open("/one");
+    ASSERT_TRUE(loaded(*one, "one"));
+    const Uuid group = state->createGroup(one.get());
+    state->renameGroup(group, "news");
+    TabGroupRow* row = nullptr;
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        if (!list().upToDate()) return false;
+        auto found = list().mountedRows().find(group);
+        row = found == list().mountedRows().end() ? nullptr : dynamic_cast<TabGroupRow*>(found->second);
+        return row && !row->followUpPending();
+    }, 10));
+    const Uuid profileID = state->selectedProfileID.get();
+
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+        bool shown;
+    };
+    const Change changes[] = {
+        {"its name", [&] { state->renameGroup(group, "reading"); }, true},
+        {"its colour", [&] { state->updateGroup(group, std::nullopt, [](TabGroup& g) { g.color = 3; }); }, true},
+        {"its tab's title", [&] { one->title = "one again"; }, false},
+        {"a page's progress", [&] { one->progress = 0.5; }, false},
+        {"the tray's swipe", [&] { state->traySwipeDistance = 12; }, false},
+        {"the profile's name",
+         [&] { state->updateProfile(profileID, [](Profile& profile) { profile.name = "elsewhere"; }); }, false},
+    };
+    for (const auto& change : changes) {
+        change.make();
+        EXPECT_EQ(row->followUpPending(), change.shown) << change.name;
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return !row->followUpPending(); }, 10)) << change.name;
+        ASSERT_EQ(list().mountedRows().at(group), row) << change.name;
+    }
+    EXPECT_EQ(row->group().name, "reading");
+    EXPECT_EQ(row->group().color, 3);
+}
+
 TEST_F(SidebarViewTest, ALongListBuildsOnlyVisibleRowsAndKeepsTheSelectedRowInView) {
     // A window of its own, made with the 300 tabs.
     openWindowOfTabs(300);
