@@ -24,6 +24,7 @@
 #include "gui/ui/FocusRelease.h"
 #include "gui/windows/BrowserToolbar.h"
 #include "gui/windows/ContentStyles.h"
+#include "gui/windows/SelectedTabChanges.h"
 #include "gui/windows/WindowColorScheme.h"
 
 namespace mirl {
@@ -99,11 +100,39 @@ PageArea::PageArea(BrowserWindowState& state, UserDefaults* defaults)
     add_overlay(*pointerLockPrompt_);
 
     passwordSuggestions_ = std::make_unique<PasswordSuggestionOverlay>(state, *this);
+
+    // What the area shows: the selected tab's page, its load and error, the find bar, the split,
+    // the top bar's room, the profile's tint and the preferences that choose pages.
+    auto schedule = [this] { update_.schedule(); };
+    selection_ = std::make_unique<SelectedTabChanges>(
+        state,
+        [](BrowserTab& tab) {
+            return SelectedTabChanges::Signals{
+                &tab.page.changed(),     &tab.url.changed(),         &tab.readerArticle.changed(),
+                &tab.readerDocument.changed(), &tab.loading.changed(), &tab.progress.changed(),
+                &tab.navigationError.changed(), &tab.sleeping.changed(), &tab.title.changed(),
+                &tab.customTitle.changed(), &tab.inElementFullscreen.changed()};
+        },
+        [](WebPage& page) {
+            return SelectedTabChanges::Signals{&page.colorChanged(), &page.loadingChanged(), &page.progressChanged()};
+        },
+        schedule);
+    for (auto* published : {&state.find.visible.changed(), &state.split.browserSplit.changed(),
+                            &state.sidebar.sidebarPresented.changed(), &state.selectedProfileID.changed(),
+                            &state.application.profiles.changed(), &state.application.preferencesChanged()})
+        observers_.push_back(published->connect(schedule));
+    // The other half of a split shows its own page.
+    observers_.push_back(state.tabStrip.recordUpdated.connect([this](const Uuid&, const Uuid&) {
+        if (state_.split.browserSplit.get()) update_.schedule();
+    }));
 }
 
 void PageArea::releaseFocus(Gtk::Widget& page) { releaseFocusWithin(page); }
 
 PageArea::~PageArea() {
+    update_.cancel();
+    for (auto& observer : observers_) observer.disconnect();
+    selection_.reset();
     passwordSuggestions_.reset();
     // The pages leave their parent before they go, so their own children are taken down with them.
     if (downloadsPage_) column_.remove(*downloadsPage_);
@@ -179,6 +208,9 @@ bool PageArea::showsToolbar() const { return toolbar_->get_visible(); }
 bool PageArea::showsErrorPage() const { return errorPage_.get_visible(); }
 
 void PageArea::update(const Environment& environment) {
+    update_.cancel();
+    environment_ = environment;
+    selection_->follow();
     auto tab = state_.selectedTab();
     double topBar = state_.topBarHeight();
     bool find = state_.find.visible.get();

@@ -5,9 +5,14 @@
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
 
+#include <sigc++/connection.h>
+
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "gui/ui/ViewUpdate.h"
 
 namespace mirl {
 
@@ -23,6 +28,7 @@ class ColorFill;
 class DownloadsView;
 class UserDefaults;
 class StartPage;
+class SelectedTabChanges;
 
 // What the page rectangle of a window shows: the selected tab's web page in the web surface
 // (or a placeholder for the browser's own pages), the toolbar over it while the window has a
@@ -38,7 +44,11 @@ public:
         bool systemDark = false;
         bool reduceTransparency = false;
     };
+    // Shows the window in `environment`; the page area reads it again on its own when what it
+    // shows of the window changes.
     void update(const Environment& environment);
+    // A change of what it shows waits to be read.
+    bool updatePending() const { return update_.pending(); }
 
     BrowserWebSurface* webSurface() const { return surface_.get(); }
     BrowserToolbar& toolbar() { return *toolbar_; }
@@ -99,6 +109,10 @@ private:
     Gtk::Label errorText_;
     Gtk::Button tryAgain_;
     std::string identity_;
+    Environment environment_;
+    std::unique_ptr<SelectedTabChanges> selection_;
+    ViewUpdate update_{[this] { update(environment_); }};
+    std::vector<sigc::connection> observers_;
 };
 
 }  // namespace mirl

@@ -15,6 +15,7 @@
 #include "gui/windows/AddressFeedback.h"
 #include "gui/windows/ContentStyles.h"
 #include "gui/windows/PerformanceIndicator.h"
+#include "gui/windows/SelectedTabChanges.h"
 
 namespace mirl {
 
@@ -152,16 +153,42 @@ BrowserToolbar::BrowserToolbar(BrowserWindowState& state, UserDefaults* defaults
     hairline_->set_vexpand(false);
     hairline_->set_size_request(-1, 1);
     add_overlay(*hairline_);
+
+    // What the bar shows: the selected tab's address, title, load, security and history, its
+    // page's colour, and the profile's theme, privacy and favourites.
+    auto schedule = [this] {
+        if (get_visible()) update_.schedule();
+    };
+    selection_ = std::make_unique<SelectedTabChanges>(
+        state,
+        [](BrowserTab& tab) {
+            return SelectedTabChanges::Signals{
+                &tab.page.changed(),       &tab.url.changed(),          &tab.title.changed(),
+                &tab.readerArticle.changed(), &tab.loading.changed(),   &tab.secure.changed(),
+                &tab.canGoBack.changed(),  &tab.canGoForward.changed(), &tab.sleeping.changed()};
+        },
+        [](WebPage& page) { return SelectedTabChanges::Signals{&page.colorChanged(), &page.loadingChanged()}; },
+        schedule);
+    for (auto* published : {&state.selectedProfileID.changed(), &state.application.profiles.changed()})
+        observers_.push_back(published->connect(schedule));
     update(false, false);
 }
 
-BrowserToolbar::~BrowserToolbar() = default;
+BrowserToolbar::~BrowserToolbar() {
+    update_.cancel();
+    for (auto& observer : observers_) observer.disconnect();
+}
 
 Gtk::Widget* BrowserToolbar::siteButton() { return security_.get(); }
 
 void BrowserToolbar::showOmnibar() { state_.showOmnibar(false); }
 
 void BrowserToolbar::update(bool systemDark, bool reduceTransparency) {
+    update_.cancel();
+    systemDark_ = systemDark;
+    reduceTransparency_ = reduceTransparency;
+    selection_->follow();
+    const bool wasDark = palette_.dark;
     auto tab = state_.selectedTab();
     std::optional<ToolbarRules::TabFacts> facts;
     if (tab) facts = ToolbarRules::facts(*tab);
@@ -217,6 +244,7 @@ void BrowserToolbar::update(bool systemDark, bool reduceTransparency) {
     }
     addressLabel_.set_text(text);
     privateBadge_.set_visible(profile.privateMode);
+    if (palette_.dark != wasDark) darknessChanged_.emit();
 }
 
 }  // namespace mirl

@@ -7,10 +7,15 @@
 #include <gtkmm/overlay.h>
 #include <gtkmm/windowhandle.h>
 
+#include <sigc++/connection.h>
+#include <sigc++/signal.h>
+
 #include <memory>
+#include <vector>
 
 #include "core/sites/MirlIcon.h"
 #include "core/windows/ToolbarRules.h"
+#include "gui/ui/ViewUpdate.h"
 
 namespace mirl {
 
@@ -20,6 +25,7 @@ class BrowserWindowState;
 class ColorFill;
 class IconButton;
 class PerformanceIndicator;
+class SelectedTabChanges;
 class UserDefaults;
 
 // The 32-point top bar of a window without its sidebar: the sidebar button, back, forward and
@@ -31,8 +37,13 @@ public:
     explicit BrowserToolbar(BrowserWindowState& state, UserDefaults* defaults = nullptr);
     ~BrowserToolbar() override;
 
-    // Re-reads the window, its selected tab and the profile.
+    // Re-reads the window, its selected tab and the profile in the desktop's scheme and contrast;
+    // the bar reads them again on its own when what it shows of them changes.
     void update(bool systemDark, bool reduceTransparency);
+    // A change of what it shows waits to be read.
+    bool updatePending() const { return update_.pending(); }
+    // Fires when the bar's colours turn from light to dark or back, for what stands on it.
+    sigc::signal<void()>& darknessChanged() { return darknessChanged_; }
 
     const ChromePalette& palette() const { return palette_; }
     // None when the window's application keeps no resource monitor.
@@ -67,6 +78,11 @@ private:
     Gtk::Label privateBadge_;
     std::unique_ptr<AddressFeedback> feedback_;
     Gtk::MenuButton pageActions_;
+    bool systemDark_ = false, reduceTransparency_ = false;
+    sigc::signal<void()> darknessChanged_;
+    std::unique_ptr<SelectedTabChanges> selection_;
+    ViewUpdate update_{[this] { update(systemDark_, reduceTransparency_); }};
+    std::vector<sigc::connection> observers_;
 };
 
 }  // namespace mirl

@@ -37,6 +37,7 @@
 #include "gui/windows/BrowserNotificationToast.h"
 #include "gui/windows/ContentStyles.h"
 #include "gui/windows/PasswordPromptLayer.h"
+#include "gui/windows/SelectedTabChanges.h"
 #include "gui/windows/TabSwitcherOverlay.h"
 #include "gui/windows/WindowChrome.h"
 #include "gui/windows/WindowColorScheme.h"
@@ -108,8 +109,21 @@ WindowRootView::WindowRootView(BrowserWindowState& state, UserDefaults* defaults
         TabClosingAnimation::play(tab, state_.application.environment().desktop.reduceMotion);
     }));
 
-    observers_.push_back(state_.objectWillChange.connect([this] { scheduleUpdate(); }));
-    observers_.push_back(state_.tabStrip.changes.connect([this](const TabListChange&) { scheduleUpdate(); }));
+    // What the content shows of the window besides the page area's own: the selected tab and its
+    // side chat, the profile's surface, the sidebar's presence, full screen and the controls,
+    // whose colour follows the toolbar's.
+    selection_ = std::make_unique<SelectedTabChanges>(
+        state_,
+        [](BrowserTab& tab) { return SelectedTabChanges::Signals{&tab.sideChatVisible.changed()}; }, nullptr,
+        [this] { scheduleUpdate(); });
+    for (auto* published :
+         {&state_.selectedProfileID.changed(), &state_.application.profiles.changed(),
+          &state_.application.preferencesChanged(), &state_.sidebar.sidebarPresented.changed(),
+          &state_.sidebar.hoveredSidebar.changed(), &state_.chrome.isFullscreen.changed(),
+          &state_.chrome.fullscreenControlsVisible.changed(), &state_.sideChat.width.changed(),
+          &state_.profileSwitch.swipeDistance.changed(), &state_.profileSwitch.direction.changed(),
+          &pageArea_->toolbar().darknessChanged()})
+        observers_.push_back(published->connect([this] { scheduleUpdate(); }));
     observers_.push_back(state_.feedback.notice.changed().connect([this] { scheduleUpdate(); }));
     observers_.push_back(desktopContrastChanged().connect([this] { scheduleUpdate(); }));
     // The user's light or dark choice, and the desktop's scheme that "system" follows.
@@ -129,7 +143,7 @@ WindowRootView::~WindowRootView() {
     state_.downloads->pointerOverSidebar = nullptr;
     update_.cancel();
     for (auto& c : observers_) c.disconnect();
-    for (auto& c : pageObservers_) c.disconnect();
+    selection_.reset();
     for (auto* layer : layers()) layer->unparent();
 }
 
@@ -196,20 +210,6 @@ bool WindowRootView::reduceTransparency() const {
     return desktopPrefersHighContrast();
 }
 
-void WindowRootView::observeSelectedPage() {
-    auto tab = state_.selectedTab();
-    const void* page = tab ? tab->existingWebView().get() : nullptr;
-    if (page == observedPage_) return;
-    for (auto& c : pageObservers_) c.disconnect();
-    pageObservers_.clear();
-    observedPage_ = page;
-    if (!page) return;
-    auto& webPage = *tab->existingWebView();
-    for (auto* signal : {&webPage.colorChanged(), &webPage.loadingChanged(), &webPage.progressChanged(),
-                         &webPage.backForwardChanged()})
-        pageObservers_.push_back(signal->connect([this] { scheduleUpdate(); }));
-}
-
 void WindowRootView::updateSideChat() {
     auto tab = state_.selectedTab();
     const bool shown = tab && tab->sideChatVisible.get() && state_.sideChat.available();
@@ -242,6 +242,7 @@ void WindowRootView::updateSideChat() {
 
 void WindowRootView::update() {
     update_.cancel();
+    selection_->follow();
     auto tab = state_.selectedTab();
     const Profile& profile = state_.selectedProfileRecord();
     // Switching profile closes the tab switcher without selecting its highlighted tab.
@@ -271,7 +272,6 @@ void WindowRootView::update() {
 
     PageArea::Environment environment{static_cast<double>(width_), static_cast<double>(height_), 0, dark, reduce};
     pageArea_->update(environment);
-    observeSelectedPage();
     updateSideChat();
 
     bool sidebarOut = state_.sidebar.sidebarPresented.get() || state_.sidebar.hoveredSidebar.get();

@@ -24,6 +24,7 @@ class PageArea;
 class PasswordPromptLayer;
 class SoftwareUpdateReminder;
 class PageViewport;
+class SelectedTabChanges;
 class ProfileWindowSurface;
 class UserDefaults;
 class HoverCardPresenter;
@@ -34,7 +35,7 @@ class WindowControls;
 // viewport with the page area, the sidebar, the notice toast, the strip at the leading edge
 // that reveals a hidden sidebar, the window's own controls and the address bar's overlay. It
 // keeps no state: everything comes from the window state, re-read once per main-loop turn
-// after it announces a change.
+// after what it shows of it changes.
 class WindowRootView : public Gtk::Widget, public TabClosingHost {
 public:
     explicit WindowRootView(BrowserWindowState& state, UserDefaults* defaults = nullptr);
@@ -51,6 +52,8 @@ public:
 
     // Re-reads the model now instead of on the next turn.
     void update();
+    // A change of what it shows waits to be read.
+    bool updatePending() const { return update_.pending(); }
 
     PageViewport& viewport() { return *viewport_; }
     PageArea& pageArea() { return *pageArea_; }
@@ -77,7 +80,6 @@ protected:
 
 private:
     void scheduleUpdate();
-    void observeSelectedPage();
     void updateSideChat();
     bool reduceTransparency() const;
     std::vector<Gtk::Widget*> layers() const;
@@ -108,8 +110,7 @@ private:
     int width_ = 0, height_ = 0;
     ViewUpdate update_{[this] { update(); }};
     std::vector<sigc::connection> observers_;
-    std::vector<sigc::connection> pageObservers_;
-    const void* observedPage_ = nullptr;
+    std::unique_ptr<SelectedTabChanges> selection_;
     std::optional<Uuid> shownProfile_;
 };
 

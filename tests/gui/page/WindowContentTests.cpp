@@ -249,6 +249,55 @@ TEST_F(WindowContentTest, TheToolbarFollowsThePage) {
     EXPECT_TRUE(find("bookmark this page")->get_sensitive());
 }
 
+TEST_F(WindowContentTest, ThePageAreaTheToolbarAndTheContentRereadWhatTheyShowAndNothingElse) {
+    state->sidebar.sidebarVisible = false;
+    auto tab = open("/one");
+    ASSERT_TRUE(loaded(*tab, "one"));
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return root->pageArea().showsToolbar(); }));
+    PageArea& area = root->pageArea();
+    BrowserToolbar& toolbar = area.toolbar();
+    auto quiet = [&] { return !area.updatePending() && !toolbar.updatePending() && !root->updatePending(); };
+    ASSERT_TRUE(test::runMainLoopUntil(quiet, 10));
+    const Uuid shownProfile = state->selectedProfileID.get();
+
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+        bool page, bar, content;
+    };
+    const Change changes[] = {
+        {"the page's progress", [&] { tab->progress = 0.5; }, true, false, false},
+        {"a navigation error", [&] { tab->navigationError = std::string("gone"); }, true, false, false},
+        {"the error gone", [&] { tab->navigationError = std::nullopt; }, true, false, false},
+        {"the find bar", [&] { state->find.visible = true; }, true, false, false},
+        {"the find bar closed", [&] { state->find.visible = false; }, true, false, false},
+        {"back", [&] { tab->canGoBack = !tab->canGoBack.get(); }, false, true, false},
+        {"secure", [&] { tab->secure = !tab->secure.get(); }, false, true, false},
+        {"the title", [&] { tab->title = "one again"; }, true, true, false},
+        {"the full-screen controls", [&] { state->chrome.fullscreenControlsVisible = true; }, false, false, true},
+        {"the side chat's width", [&] { state->sideChat.width = 420; }, false, false, true},
+        {"the profile's record",
+         [&] { state->updateProfile(shownProfile, [](Profile& profile) { profile.name = "elsewhere"; }); }, true, true,
+         true},
+        {"a hovered link", [&] { tab->hoveredLink = std::string("http://127.0.0.1/x"); }, false, false, false},
+        {"the tray's swipe", [&] { state->traySwipeDistance = 12; }, false, false, false},
+        {"the window buttons' height", [&] { state->chrome.controlsCenterY = 20; }, false, false, false},
+        {"a translation", [&] { state->translationText = std::string("hola"); }, false, false, false},
+        {"a new group", [&] { state->createGroup(); }, false, false, false},
+    };
+    for (const auto& change : changes) {
+        change.make();
+        EXPECT_EQ(area.updatePending(), change.page) << change.name;
+        EXPECT_EQ(toolbar.updatePending(), change.bar) << change.name;
+        EXPECT_EQ(root->updatePending(), change.content) << change.name;
+        ASSERT_TRUE(test::runMainLoopUntil(quiet, 10)) << change.name;
+    }
+    // What they heard shows.
+    EXPECT_FALSE(area.showsErrorPage());
+    EXPECT_EQ(area.findBar(), nullptr);
+}
+
 TEST_F(WindowContentTest, TheBackButtonIsLitUnderThePointerButNotWhileItsHistoryMenuIsUp) {
     state->sidebar.sidebarVisible = false;
     auto tab = open("/one");

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <sigc++/connection.h>
+#include <sigc++/signal.h>
+
+#include <functional>
+#include <vector>
+
+#include "gui/ui/ViewUpdate.h"
+
+namespace mirl {
+
+class BrowserTab;
+class BrowserWindowState;
+class WebPage;
+
+// Follows a window's selected tab for a view that shows part of it: `changed` runs when another
+// tab (or none) is the selected one, by a choice in the list, a closed tab or another profile, and
+// when one of the signals `tabSignals` names of the tab, or `pageSignals` of its web page, fires.
+// A selection is looked at again on a later turn, once the operation that made it has landed.
+class SelectedTabChanges {
+public:
+    using Signals = std::vector<sigc::signal<void()>*>;
+
+    SelectedTabChanges(BrowserWindowState& window, std::function<Signals(BrowserTab&)> tabSignals,
+                       std::function<Signals(WebPage&)> pageSignals, std::function<void()> changed);
+    ~SelectedTabChanges();
+    SelectedTabChanges(const SelectedTabChanges&) = delete;
+    SelectedTabChanges& operator=(const SelectedTabChanges&) = delete;
+
+    // Looks again at the selected tab and its page, and follows them when they changed; true when
+    // they did. A view calls it as it updates, since a tab makes its page when first shown.
+    bool follow();
+
+private:
+    BrowserWindowState& window_;
+    std::function<Signals(BrowserTab&)> tabSignals_;
+    std::function<Signals(WebPage&)> pageSignals_;
+    std::function<void()> changed_;
+    const void* tab_ = nullptr;
+    const void* page_ = nullptr;
+    std::vector<sigc::connection> windowConnections_, tabConnections_, pageConnections_;
+    ViewUpdate check_{[this] {
+        if (follow()) changed_();
+    }};
+};
+
+}  // namespace mirl
