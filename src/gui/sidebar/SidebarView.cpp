@@ -679,14 +679,17 @@ SidebarDock::SidebarDock(BrowserWindowState& window, UserDefaults* defaults)
     }, false);
     add_controller(dropTarget_);
 
-    observers_.push_back(window_.objectWillChange.connect(
-        [this] { beforeNextFrame(sigc::track_obj([this] { update(); }, *this)); }));
+    // The dock shows the sidebar presented or revealed by the pointer, at its width.
+    for (auto* published : {&window_.sidebar.sidebarPresented.changed(), &window_.sidebar.hoveredSidebar.changed(),
+                            &window_.application.preferencesChanged()})
+        observers_.push_back(published->connect([this] { update_.schedule(); }));
     observers_.push_back(window_.application.environment().desktop.reduceMotionChanged.connect([this] { update(); }));
     targetFloating_ = view_->floating();
     update();
 }
 
 SidebarDock::~SidebarDock() {
+    update_.cancel();
     unwatchPointer();
     cancelDocking();
     if (tick_) remove_tick_callback(tick_);
@@ -695,6 +698,7 @@ SidebarDock::~SidebarDock() {
 }
 
 void SidebarDock::update() {
+    update_.cancel();
     bool presented = window_.sidebar.sidebarPresented.get();
     bool hovered = window_.sidebar.hoveredSidebar.get();
     bool shown = presented || hovered;

@@ -171,6 +171,8 @@ public:
     SidebarView& sidebar() { return *view_; }
     // Follows the window's presentation; called when it changes.
     void update();
+    // A change of the presentation waits to be followed.
+    bool updatePending() const { return update_.pending(); }
     bool shown() const { return shown_; }
     bool moving() const { return tick_ != 0; }
     // A sidebar revealed by the pointer and then presented keeps its floating look this long
@@ -216,6 +218,7 @@ private:
     Glib::RefPtr<Gtk::DropTargetAsync> dropTarget_;
     Gtk::Widget* pointerWatched_ = nullptr;
     Glib::RefPtr<Gtk::EventControllerMotion> pointerMotion_;
+    ViewUpdate update_{[this] { update(); }};
     std::vector<sigc::connection> observers_;
 };
 

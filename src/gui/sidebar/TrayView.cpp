@@ -90,7 +90,12 @@ TrayView::TrayView(BrowserWindowState& window, DownloadManager* downloads, std::
     setAccessibleLabel(*this, "tray contents");
     set_size_request(-1, 226);
     build();
-    observers_.push_back(window_.objectWillChange.connect([this] { scheduleUpdate(); }));
+    // The sections show the profile's favourites and history and the swipe moves the picker's
+    // indicator; the body read is compared with the one shown, so a record's other changes
+    // rebuild nothing.
+    for (auto* published : {&window_.selectedProfileID.changed(), &window_.application.profiles.changed(),
+                            &window_.traySwipeDistance.changed()})
+        observers_.push_back(published->connect([this] { scheduleUpdate(); }));
     // Rows follow their own downloads; the tray follows the list.
     if (downloads_)
         observers_.push_back(downloads_->itemsChanged.connect([this](const DownloadListChange&) { scheduleUpdate(); }));

@@ -37,6 +37,8 @@ public:
     sigc::signal<void(TraySection)>& sectionPicked() { return picked_; }
     // Reads the model again.
     void update();
+    // A change of what it shows waits to be read (or, while hidden, to be read as it shows).
+    bool updatePending() const { return update_.pending() || stale_; }
     // The rows of the downloads section, by download.
     const std::map<Uuid, std::unique_ptr<TrayDownloadRow>>& downloadRows() const { return downloadRows_; }
     // Where the picker's indicator stands now, from the picker's leading edge, and the opacity

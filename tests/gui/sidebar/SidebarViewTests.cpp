@@ -489,6 +489,72 @@ TEST_F(SidebarViewTest, ThePinGridFollowsThePinsAndNothingElseOfTheWindow) {
     ASSERT_NE(grid.tileOf(two->id), nullptr);
 }
 
+TEST_F(SidebarViewTest, TheOpenTrayRereadsTheProfilesRecordAndTheSwipeAndNothingElseOfTheWindow) {
+    auto one = open("/one");
+    auto two = open("/two");
+    ASSERT_TRUE(loaded(*one, "one") && loaded(*two, "two"));
+    state->showTray();
+    TrayView& tray = sidebar().tray();
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] { return tray.get_visible() && tray.get_height() >= 200 && !tray.updatePending(); }, 30));
+    const Uuid profileID = state->selectedProfileID.get();
+
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+        bool shown;
+    };
+    const Change changes[] = {
+        {"the profile's record",
+         [&] { state->updateProfile(profileID, [](Profile& profile) { profile.name = "elsewhere"; }); }, true},
+        {"the tray's swipe", [&] { state->traySwipeDistance = 12; }, true},
+        {"the swipe's end", [&] { state->traySwipeDistance = 0; }, true},
+        {"a page's progress", [&] { one->progress = 0.5; }, false},
+        {"a new group", [&] { state->createGroup(); }, false},
+        {"a multi-selection", [&] { state->tabList.selectedTabIDs = std::set<Uuid>{one->id, two->id}; }, false},
+        {"the window buttons' height", [&] { state->chrome.controlsCenterY = 20; }, false},
+        {"a translation", [&] { state->translationText = std::string("hola"); }, false},
+    };
+    for (const auto& change : changes) {
+        change.make();
+        EXPECT_EQ(tray.updatePending(), change.shown) << change.name;
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return !tray.updatePending(); }, 10)) << change.name;
+    }
+}
+
+TEST_F(SidebarViewTest, TheDockFollowsTheSidebarsPresentationAndNothingElseOfTheWindow) {
+    auto one = open("/one");
+    ASSERT_TRUE(loaded(*one, "one"));
+    SidebarDock& dock = dockOf(*window);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !dock.updatePending(); }, 10));
+    const Uuid profileID = state->selectedProfileID.get();
+
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+        bool shown;
+    };
+    const Change changes[] = {
+        {"the sidebar put away", [&] { state->sidebar.sidebarPresented = false; }, true},
+        {"the sidebar revealed by the pointer", [&] { state->sidebar.hoveredSidebar = true; }, true},
+        {"the reveal's end", [&] { state->sidebar.hoveredSidebar = false; }, true},
+        {"the sidebar presented", [&] { state->sidebar.sidebarPresented = true; }, true},
+        {"the preferences", [&] { state->setPreferences(state->preferences()); }, true},
+        {"a page's progress", [&] { one->progress = 0.5; }, false},
+        {"a new group", [&] { state->createGroup(); }, false},
+        {"the tray's swipe", [&] { state->traySwipeDistance = 12; }, false},
+        {"a translation", [&] { state->translationText = std::string("hola"); }, false},
+        {"the profile's record",
+         [&] { state->updateProfile(profileID, [](Profile& profile) { profile.name = "elsewhere"; }); }, false},
+    };
+    for (const auto& change : changes) {
+        change.make();
+        EXPECT_EQ(dock.updatePending(), change.shown) << change.name;
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return !dock.updatePending(); }, 10)) << change.name;
+    }
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return dock.shown() && !dock.moving(); }, 10));
+}
+
 TEST_F(SidebarViewTest, AGroupRowFollowsItsGroupAndNothingElseOfTheWindow) {
     auto one = open("/one");
     ASSERT_TRUE(loaded(*one, "one"));
