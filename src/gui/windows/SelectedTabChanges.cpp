@@ -35,16 +35,21 @@ bool SelectedTabChanges::follow() {
     auto tab = window_.selectedTab();
     std::shared_ptr<WebPage> page;
     if (tab) page = tab->existingWebView();
-    const bool otherTab = tab.get() != tab_, otherPage = page.get() != page_;
+    const bool first = !followed_;
+    followed_ = true;
+    const bool otherTab = first || tab.get() != tabShown_ || (tabShown_ && tab_.expired());
+    const bool otherPage = first || page.get() != pageShown_ || (pageShown_ && page_.expired());
     if (otherTab) {
         disconnectAll(tabConnections_);
-        tab_ = tab.get();
+        tab_ = tab;
+        tabShown_ = tab.get();
         if (tab && tabSignals_)
             for (auto* signal : tabSignals_(*tab)) tabConnections_.push_back(signal->connect([this] { changed_(); }));
     }
     if (otherPage) {
         disconnectAll(pageConnections_);
-        page_ = page.get();
+        page_ = page;
+        pageShown_ = page.get();
         if (page && pageSignals_)
             for (auto* signal : pageSignals_(*page)) pageConnections_.push_back(signal->connect([this] { changed_(); }));
     }

@@ -4,6 +4,7 @@
 #include <sigc++/signal.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "gui/ui/ViewUpdate.h"
@@ -37,8 +38,13 @@ private:
     std::function<Signals(BrowserTab&)> tabSignals_;
     std::function<Signals(WebPage&)> pageSignals_;
     std::function<void()> changed_;
-    const void* tab_ = nullptr;
-    const void* page_ = nullptr;
+    // What is followed, and whether it still lives: a tab or page made where a gone one stood
+    // is another one.
+    const void* tabShown_ = nullptr;
+    const void* pageShown_ = nullptr;
+    std::weak_ptr<BrowserTab> tab_;
+    std::weak_ptr<WebPage> page_;
+    bool followed_ = false;
     std::vector<sigc::connection> windowConnections_, tabConnections_, pageConnections_;
     ViewUpdate check_{[this] {
         if (follow()) changed_();

@@ -22,10 +22,12 @@
 #include "gui/page/SplitDivider.h"
 #include "gui/page/WebViewHost.h"
 #include "gui/tabs/BackForwardMenu.h"
+#include "gui/ui/ViewUpdate.h"
 #include "gui/windows/AddressFeedback.h"
 #include "gui/windows/BrowserNotificationToast.h"
 #include "gui/windows/BrowserToolbar.h"
 #include "gui/windows/PerformanceIndicator.h"
+#include "gui/windows/SelectedTabChanges.h"
 #include "gui/windows/WindowChrome.h"
 #include "gui/windows/WindowRootView.h"
 #include "support/GlyphInk.h"
@@ -296,6 +298,46 @@ TEST_F(WindowContentTest, ThePageAreaTheToolbarAndTheContentRereadWhatTheyShowAn
     // What they heard shows.
     EXPECT_FALSE(area.showsErrorPage());
     EXPECT_EQ(area.findBar(), nullptr);
+}
+
+// A view following the selected tab hears another selection once it has landed, and of the
+// selected tab only the members it names.
+TEST_F(WindowContentTest, TheSelectedTabsChangesFollowTheSelectionAndOnlyTheNamedMembers) {
+    auto one = open("/one");
+    auto two = open("/two");
+    ASSERT_TRUE(loaded(*one, "one") && loaded(*two, "two"));
+    int heard = 0;
+    SelectedTabChanges changes(
+        *state, [](BrowserTab& tab) { return SelectedTabChanges::Signals{&tab.title.changed()}; }, nullptr,
+        [&] { ++heard; });
+    // Work the change handed to a later turn runs before work handed over after it.
+    auto settled = [&] {
+        bool reached = false;
+        beforeNextFrame([&] { reached = true; });
+        return test::runMainLoopUntil([&] { return reached; }, 10);
+    };
+
+    struct Step {
+        const char* name;
+        std::function<void()> make;
+        int heard;
+    };
+    const Step steps[] = {
+        {"the selected tab's title", [&] { two->title = "two again"; }, 1},
+        {"its progress", [&] { two->progress = 0.5; }, 0},
+        {"another tab's title", [&] { one->title = "one again"; }, 0},
+        {"another tab selected", [&] { state->selectTab(*one); }, 1},
+        {"the newly selected tab's title", [&] { one->title = "one once more"; }, 1},
+        {"the tab left's title", [&] { two->title = "two once more"; }, 0},
+        {"the selected tab closed", [&] { state->closeTab(*one); }, 1},
+        {"the tab selected after it", [&] { two->title = "two at last"; }, 1},
+    };
+    for (const auto& step : steps) {
+        heard = 0;
+        step.make();
+        ASSERT_TRUE(settled()) << step.name;
+        EXPECT_EQ(heard, step.heard) << step.name;
+    }
 }
 
 TEST_F(WindowContentTest, TheBackButtonIsLitUnderThePointerButNotWhileItsHistoryMenuIsUp) {
