@@ -105,7 +105,7 @@ PageArea::PageArea(BrowserWindowState& state, UserDefaults* defaults)
     // the top bar's room, the profile's tint and the preferences that choose pages.
     auto schedule = [this] { update_.schedule(); };
     selection_ = std::make_unique<SelectedTabChanges>(
-        state,
+        SelectedTabChanges::of(state),
         [](BrowserTab& tab) {
             return SelectedTabChanges::Signals{
                 &tab.page.changed(),     &tab.url.changed(),         &tab.readerArticle.changed(),

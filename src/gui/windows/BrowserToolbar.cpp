@@ -160,7 +160,7 @@ BrowserToolbar::BrowserToolbar(BrowserWindowState& state, UserDefaults* defaults
         if (get_visible()) update_.schedule();
     };
     selection_ = std::make_unique<SelectedTabChanges>(
-        state,
+        SelectedTabChanges::of(state),
         [](BrowserTab& tab) {
             return SelectedTabChanges::Signals{
                 &tab.page.changed(),       &tab.url.changed(),          &tab.title.changed(),

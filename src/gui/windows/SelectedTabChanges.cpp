@@ -1,7 +1,7 @@
 #include "gui/windows/SelectedTabChanges.h"
 
 #include "core/tabs/BrowserTab.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/tabs/TabStrip.h"
 
 namespace mirl {
 
@@ -14,14 +14,14 @@ void disconnectAll(std::vector<sigc::connection>& connections) {
 
 }  // namespace
 
-SelectedTabChanges::SelectedTabChanges(BrowserWindowState& window, std::function<Signals(BrowserTab&)> tabSignals,
+SelectedTabChanges::SelectedTabChanges(Window window, std::function<Signals(BrowserTab&)> tabSignals,
                                        std::function<Signals(WebPage&)> pageSignals, std::function<void()> changed)
-    : window_(window),
+    : window_(std::move(window)),
       tabSignals_(std::move(tabSignals)),
       pageSignals_(std::move(pageSignals)),
       changed_(std::move(changed)) {
     windowConnections_.push_back(window_.tabStrip.changes.connect([this](const TabListChange&) { check_.schedule(); }));
-    windowConnections_.push_back(window_.selectedProfileID.changed().connect([this] { check_.schedule(); }));
+    windowConnections_.push_back(window_.profileChanged.connect([this] { check_.schedule(); }));
     follow();
 }
 

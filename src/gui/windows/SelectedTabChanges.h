@@ -12,7 +12,7 @@
 namespace mirl {
 
 class BrowserTab;
-class BrowserWindowState;
+class TabStrip;
 class WebPage;
 
 // Follows a window's selected tab for a view that shows part of it: `changed` runs when another
@@ -22,8 +22,19 @@ class WebPage;
 class SelectedTabChanges {
 public:
     using Signals = std::vector<sigc::signal<void()>*>;
+    // What it reads of the window: the tab strip, the change of profile shown, the selected tab.
+    struct Window {
+        TabStrip& tabStrip;
+        sigc::signal<void()>& profileChanged;
+        std::function<std::shared_ptr<BrowserTab>()> selectedTab;
+    };
+    // The part of a window state (`BrowserWindowState`) it reads.
+    template <class State>
+    static Window of(State& state) {
+        return {state.tabStrip, state.selectedProfileID.changed(), [&state] { return state.selectedTab(); }};
+    }
 
-    SelectedTabChanges(BrowserWindowState& window, std::function<Signals(BrowserTab&)> tabSignals,
+    SelectedTabChanges(Window window, std::function<Signals(BrowserTab&)> tabSignals,
                        std::function<Signals(WebPage&)> pageSignals, std::function<void()> changed);
     ~SelectedTabChanges();
     SelectedTabChanges(const SelectedTabChanges&) = delete;
@@ -34,7 +45,7 @@ public:
     bool follow();
 
 private:
-    BrowserWindowState& window_;
+    Window window_;
     std::function<Signals(BrowserTab&)> tabSignals_;
     std::function<Signals(WebPage&)> pageSignals_;
     std::function<void()> changed_;

@@ -113,7 +113,7 @@ WindowRootView::WindowRootView(BrowserWindowState& state, UserDefaults* defaults
     // side chat, the profile's surface, the sidebar's presence, full screen and the controls,
     // whose colour follows the toolbar's.
     selection_ = std::make_unique<SelectedTabChanges>(
-        state_,
+        SelectedTabChanges::of(state_),
         [](BrowserTab& tab) { return SelectedTabChanges::Signals{&tab.sideChatVisible.changed()}; }, nullptr,
         [this] { scheduleUpdate(); });
     for (auto* published :

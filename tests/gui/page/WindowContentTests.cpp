@@ -308,8 +308,8 @@ TEST_F(WindowContentTest, TheSelectedTabsChangesFollowTheSelectionAndOnlyTheName
     ASSERT_TRUE(loaded(*one, "one") && loaded(*two, "two"));
     int heard = 0;
     SelectedTabChanges changes(
-        *state, [](BrowserTab& tab) { return SelectedTabChanges::Signals{&tab.title.changed()}; }, nullptr,
-        [&] { ++heard; });
+        SelectedTabChanges::of(*state),
+        [](BrowserTab& tab) { return SelectedTabChanges::Signals{&tab.title.changed()}; }, nullptr, [&] { ++heard; });
     // Work the change handed to a later turn runs before work handed over after it.
     auto settled = [&] {
         bool reached = false;
