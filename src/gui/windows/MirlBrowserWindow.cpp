@@ -21,6 +21,7 @@
 #include "gui/sidebar/SidebarView.h"
 #include "gui/ui/KeyWindow.h"
 #include "gui/windows/BrowserToolbar.h"
+#include "gui/windows/SelectedTabChanges.h"
 #include "gui/windows/WindowErrorAlert.h"
 #include "gui/windows/WindowRootView.h"
 #include "web/WebKitAdapter.h"
@@ -69,8 +70,16 @@ MirlBrowserWindow::MirlBrowserWindow(BrowserWindowState& state) : state_(state) 
 
     state_.setNativeWindow(this);
     bookmarkEditor_ = std::make_unique<BookmarkEditorPresenter>(state_, *this);
-    // The model announces changes once per main-queue turn; the page follows the selection.
-    observers_.push_back(state_.objectWillChange.connect([this] {
+    // The page follows the selection: in the list, by a closed tab, in another profile, and the
+    // selected tab's page as it sleeps, wakes or loads another address.
+    selection_ = std::make_unique<SelectedTabChanges>(
+        SelectedTabChanges::of(state_),
+        [](BrowserTab& tab) {
+            return SelectedTabChanges::Signals{&tab.sleeping.changed(), &tab.isDisposed.changed(),
+                                               &tab.url.changed(), &tab.loading.changed()};
+        },
+        nullptr, [this] { followPage_.schedule(); });
+    observers_.push_back(state_.selectedProfileID.changed().connect([this] {
         showSelectedPage();
         watchSelection();
     }));
@@ -146,6 +155,8 @@ void MirlBrowserWindow::leaveState() {
     // last, after its list, would take the toolkit down.
     if (gobj()) unset_focus();
     selectionWatch_.reset();
+    followPage_.cancel();
+    selection_.reset();
     for (auto& observer : observers_) observer.disconnect();
     if (state_.nativeWindow() == this) state_.setNativeWindow(nullptr);
 }

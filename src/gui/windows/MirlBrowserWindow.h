@@ -12,6 +12,7 @@
 #include "core/base/Uuid.h"
 #include "core/windows/NativeWindow.h"
 #include "gui/ui/DisposeAction.h"
+#include "gui/ui/ViewUpdate.h"
 
 namespace mirl {
 
@@ -24,6 +25,7 @@ class WindowErrorAlert;
 class ProfileEditorPresenter;
 class WindowRootView;
 class SiteSettingsPanel;
+class SelectedTabChanges;
 
 // A browser window on screen for one window state: it shows the page of the selected tab and
 // answers what the model asks of its native window. The sidebar, the address bar and the
@@ -50,6 +52,8 @@ public:
 
     // Shows the selected tab's page, making its web view when the tab has none yet.
     void showSelectedPage();
+    // A change of the selected tab's page waits for the window to show it.
+    bool pageFollowPending() const { return followPage_.pending(); }
 
     // A modal dialog of this window that does not wait in its sheet queue is on screen (counted,
     // as one may replace another).
@@ -111,6 +115,12 @@ private:
     // The widget of `page` while it shows in this window; none otherwise.
     GtkWidget* widgetShowing(const WebPage& page) const;
     std::vector<sigc::connection> observers_;
+    // The selected tab, which the window shows the page of.
+    std::unique_ptr<SelectedTabChanges> selection_;
+    ViewUpdate followPage_{[this] {
+        showSelectedPage();
+        watchSelection();
+    }};
     // Asks again for a size the window manager's answers undid.
     std::vector<sigc::connection> sizeFollowers_;
     // The address bar's panel over the content; the root view holds it as a layer, so it goes

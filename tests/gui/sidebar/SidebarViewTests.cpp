@@ -35,6 +35,7 @@
 #include "gui/sites/IconButton.h"
 #include "gui/tabs/BackForwardMenu.h"
 #include "gui/ui/MotionClock.h"
+#include "gui/ui/ViewUpdate.h"
 #include "gui/updates/SoftwareUpdateCard.h"
 #include "gui/windows/MirlBrowserWindow.h"
 #include "gui/windows/PerformanceIndicator.h"
@@ -553,6 +554,46 @@ TEST_F(SidebarViewTest, TheDockFollowsTheSidebarsPresentationAndNothingElseOfThe
         ASSERT_TRUE(test::runMainLoopUntil([&] { return !dock.updatePending(); }, 10)) << change.name;
     }
     EXPECT_TRUE(test::runMainLoopUntil([&] { return dock.shown() && !dock.moving(); }, 10));
+}
+
+TEST_F(SidebarViewTest, TheWindowShowsTheSelectedTabsPageAgainForItsSleepAndLoadsAndNothingElse) {
+    auto one = open("/one");
+    auto two = open("/two");
+    ASSERT_TRUE(loaded(*one, "one") && loaded(*two, "two"));
+    // Work handed to a later turn by a change runs before work handed over after it.
+    auto settled = [&] {
+        bool reached = false;
+        beforeNextFrame([&] { reached = true; });
+        return test::runMainLoopUntil([&] { return reached && !window->pageFollowPending(); }, 10);
+    };
+    ASSERT_TRUE(settled());
+
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+        bool shown;
+    };
+    const Change changes[] = {
+        {"sleeping", [&] { two->sleeping = !two->sleeping.get(); }, true},
+        {"awake", [&] { two->sleeping = !two->sleeping.get(); }, true},
+        {"loading", [&] { two->loading = !two->loading.get(); }, true},
+        {"loaded", [&] { two->loading = !two->loading.get(); }, true},
+        {"the title", [&] { two->title = "two again"; }, false},
+        {"a page's progress", [&] { two->progress = 0.5; }, false},
+        {"a hovered link", [&] { two->hoveredLink = std::string("http://127.0.0.1/x"); }, false},
+        {"another tab's load", [&] { one->loading = !one->loading.get(); }, false},
+        {"a new group", [&] { state->createGroup(); }, false},
+        {"the tray's swipe", [&] { state->traySwipeDistance = 12; }, false},
+        {"a translation", [&] { state->translationText = std::string("hola"); }, false},
+    };
+    for (const auto& change : changes) {
+        change.make();
+        EXPECT_EQ(window->pageFollowPending(), change.shown) << change.name;
+        ASSERT_TRUE(settled()) << change.name;
+    }
+    // The window shows the selected tab's page.
+    ASSERT_NE(two->existingWebView(), nullptr);
+    EXPECT_TRUE(window->showsPage(*two->existingWebView()));
 }
 
 TEST_F(SidebarViewTest, AGroupRowFollowsItsGroupAndNothingElseOfTheWindow) {
