@@ -58,6 +58,24 @@ using namespace mirl;
 
 namespace {
 
+// A change of the window and whether a view takes it in.
+struct ViewChange {
+    const char* name;
+    std::function<void()> make;
+    bool shown;
+};
+
+// Makes the changes one after another: right after each, the view waits for an update only if it
+// shows the change; `settled` lets it take each in before the next.
+void expectUpdatesFor(const std::vector<ViewChange>& changes, const std::function<bool()>& pending,
+                      const std::function<bool()>& settled) {
+    for (const auto& change : changes) {
+        change.make();
+        EXPECT_EQ(pending(), change.shown) << change.name;
+        ASSERT_TRUE(settled()) << change.name;
+    }
+}
+
 std::string page(const std::string& title) {
     return "<html><head><title>" + title + "</title></head><body><h1>" + title + "</h1></body></html>";
 }
@@ -457,12 +475,7 @@ TEST_F(SidebarViewTest, ThePinGridFollowsThePinsAndNothingElseOfTheWindow) {
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !grid.updatePending(); }, 10));
     const Uuid profileID = state->selectedProfileID.get();
 
-    struct Change {
-        const char* name;
-        std::function<void()> make;
-        bool shown;
-    };
-    const Change changes[] = {
+    const std::vector<ViewChange> changes = {
         {"a pinned tab", [&] { state->pinTab(*one, false); }, true},
         {"a second pin", [&] { state->pinTab(*two, false); }, true},
         {"a pin moved", [&] { state->movePin(*one, *two, true); }, true},
@@ -478,11 +491,8 @@ TEST_F(SidebarViewTest, ThePinGridFollowsThePinsAndNothingElseOfTheWindow) {
         {"the profile's name",
          [&] { state->updateProfile(profileID, [](Profile& profile) { profile.name = "elsewhere"; }); }, false},
     };
-    for (const auto& change : changes) {
-        change.make();
-        EXPECT_EQ(grid.updatePending(), change.shown) << change.name;
-        ASSERT_TRUE(test::runMainLoopUntil([&] { return !grid.updatePending(); }, 10)) << change.name;
-    }
+    expectUpdatesFor(changes, [&] { return grid.updatePending(); },
+                     [&] { return test::runMainLoopUntil([&] { return !grid.updatePending(); }, 10); });
     // The pins it heard show, in their new order.
     ASSERT_EQ(grid.items().size(), 2u);
     EXPECT_EQ(grid.items()[0].tab, std::optional<Uuid>(two->id));
@@ -500,12 +510,7 @@ TEST_F(SidebarViewTest, TheOpenTrayRereadsTheProfilesRecordAndTheSwipeAndNothing
         [&] { return tray.get_visible() && tray.get_height() >= 200 && !tray.updatePending(); }, 30));
     const Uuid profileID = state->selectedProfileID.get();
 
-    struct Change {
-        const char* name;
-        std::function<void()> make;
-        bool shown;
-    };
-    const Change changes[] = {
+    const std::vector<ViewChange> changes = {
         {"the profile's record",
          [&] { state->updateProfile(profileID, [](Profile& profile) { profile.name = "elsewhere"; }); }, true},
         {"the tray's swipe", [&] { state->traySwipeDistance = 12; }, true},
@@ -516,11 +521,8 @@ TEST_F(SidebarViewTest, TheOpenTrayRereadsTheProfilesRecordAndTheSwipeAndNothing
         {"the window buttons' height", [&] { state->chrome.controlsCenterY = 20; }, false},
         {"a translation", [&] { state->translationText = std::string("hola"); }, false},
     };
-    for (const auto& change : changes) {
-        change.make();
-        EXPECT_EQ(tray.updatePending(), change.shown) << change.name;
-        ASSERT_TRUE(test::runMainLoopUntil([&] { return !tray.updatePending(); }, 10)) << change.name;
-    }
+    expectUpdatesFor(changes, [&] { return tray.updatePending(); },
+                     [&] { return test::runMainLoopUntil([&] { return !tray.updatePending(); }, 10); });
 }
 
 TEST_F(SidebarViewTest, TheDockFollowsTheSidebarsPresentationAndNothingElseOfTheWindow) {
@@ -530,12 +532,7 @@ TEST_F(SidebarViewTest, TheDockFollowsTheSidebarsPresentationAndNothingElseOfThe
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !dock.updatePending(); }, 10));
     const Uuid profileID = state->selectedProfileID.get();
 
-    struct Change {
-        const char* name;
-        std::function<void()> make;
-        bool shown;
-    };
-    const Change changes[] = {
+    const std::vector<ViewChange> changes = {
         {"the sidebar put away", [&] { state->sidebar.sidebarPresented = false; }, true},
         {"the sidebar revealed by the pointer", [&] { state->sidebar.hoveredSidebar = true; }, true},
         {"the reveal's end", [&] { state->sidebar.hoveredSidebar = false; }, true},
@@ -548,11 +545,8 @@ TEST_F(SidebarViewTest, TheDockFollowsTheSidebarsPresentationAndNothingElseOfThe
         {"the profile's record",
          [&] { state->updateProfile(profileID, [](Profile& profile) { profile.name = "elsewhere"; }); }, false},
     };
-    for (const auto& change : changes) {
-        change.make();
-        EXPECT_EQ(dock.updatePending(), change.shown) << change.name;
-        ASSERT_TRUE(test::runMainLoopUntil([&] { return !dock.updatePending(); }, 10)) << change.name;
-    }
+    expectUpdatesFor(changes, [&] { return dock.updatePending(); },
+                     [&] { return test::runMainLoopUntil([&] { return !dock.updatePending(); }, 10); });
     EXPECT_TRUE(test::runMainLoopUntil([&] { return dock.shown() && !dock.moving(); }, 10));
 }
 
@@ -568,12 +562,7 @@ TEST_F(SidebarViewTest, TheWindowShowsTheSelectedTabsPageAgainForItsSleepAndLoad
     };
     ASSERT_TRUE(settled());
 
-    struct Change {
-        const char* name;
-        std::function<void()> make;
-        bool shown;
-    };
-    const Change changes[] = {
+    const std::vector<ViewChange> changes = {
         {"sleeping", [&] { two->sleeping = !two->sleeping.get(); }, true},
         {"awake", [&] { two->sleeping = !two->sleeping.get(); }, true},
         {"loading", [&] { two->loading = !two->loading.get(); }, true},
@@ -586,11 +575,7 @@ TEST_F(SidebarViewTest, TheWindowShowsTheSelectedTabsPageAgainForItsSleepAndLoad
         {"the tray's swipe", [&] { state->traySwipeDistance = 12; }, false},
         {"a translation", [&] { state->translationText = std::string("hola"); }, false},
     };
-    for (const auto& change : changes) {
-        change.make();
-        EXPECT_EQ(window->pageFollowPending(), change.shown) << change.name;
-        ASSERT_TRUE(settled()) << change.name;
-    }
+    expectUpdatesFor(changes, [&] { return window->pageFollowPending(); }, settled);
     // The window shows the selected tab's page.
     ASSERT_NE(two->existingWebView(), nullptr);
     EXPECT_TRUE(window->showsPage(*two->existingWebView()));
@@ -610,12 +595,7 @@ TEST_F(SidebarViewTest, AGroupRowFollowsItsGroupAndNothingElseOfTheWindow) {
     }, 10));
     const Uuid profileID = state->selectedProfileID.get();
 
-    struct Change {
-        const char* name;
-        std::function<void()> make;
-        bool shown;
-    };
-    const Change changes[] = {
+    const std::vector<ViewChange> changes = {
         {"its name", [&] { state->renameGroup(group, "reading"); }, true},
         {"its colour", [&] { state->updateGroup(group, std::nullopt, [](TabGroup& g) { g.color = 3; }); }, true},
         {"its tab's title", [&] { one->title = "one again"; }, false},
@@ -624,12 +604,11 @@ TEST_F(SidebarViewTest, AGroupRowFollowsItsGroupAndNothingElseOfTheWindow) {
         {"the profile's name",
          [&] { state->updateProfile(profileID, [](Profile& profile) { profile.name = "elsewhere"; }); }, false},
     };
-    for (const auto& change : changes) {
-        change.make();
-        EXPECT_EQ(row->followUpPending(), change.shown) << change.name;
-        ASSERT_TRUE(test::runMainLoopUntil([&] { return !row->followUpPending(); }, 10)) << change.name;
-        ASSERT_EQ(list().mountedRows().at(group), row) << change.name;
-    }
+    // The list keeps the row while the row follows its group.
+    expectUpdatesFor(changes, [&] { return row->followUpPending(); }, [&] {
+        return test::runMainLoopUntil([&] { return !row->followUpPending(); }, 10) &&
+               list().mountedRows().at(group) == row;
+    });
     EXPECT_EQ(row->group().name, "reading");
     EXPECT_EQ(row->group().color, 3);
 }
