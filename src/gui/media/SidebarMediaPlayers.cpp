@@ -10,16 +10,21 @@ namespace mirl {
 SidebarMediaPlayers::SidebarMediaPlayers(BrowserWindowState& window)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 8), window_(window) {
     add_css_class("mirl-media-players");
-    connections_.push_back(window_.sidebarMedia.objectWillChange.connect([this] { viewUpdate_.schedule(); }));
-    connections_.push_back(window_.objectWillChange.connect([this] { viewUpdate_.schedule(); }));
-    connections_.push_back(
-        window_.tabStrip.changes.connect([this](const TabListChange&) { viewUpdate_.schedule(); }));
+    // The cards follow which tabs have media, the selected profile's tabs and their order; a
+    // change of the selection leaves the order as it was.
+    auto schedule = [this] { viewUpdate_.schedule(); };
+    connections_.push_back(window_.sidebarMedia.tabIDs.changed().connect(schedule));
+    connections_.push_back(window_.selectedProfileID.changed().connect(schedule));
+    connections_.push_back(window_.tabStrip.changes.connect([schedule](const TabListChange& change) {
+        if (change.kind != TabListChange::Kind::selected) schedule();
+    }));
     update();
 }
 
 SidebarMediaPlayers::~SidebarMediaPlayers() {
     for (auto& connection : connections_) connection.disconnect();
-    for (auto& [id, connection] : tabObservers_) connection.disconnect();
+    for (auto& [id, connections] : tabObservers_)
+        for (auto& connection : connections) connection.disconnect();
     for (auto* player : order_) remove(*player);
 }
 
@@ -29,15 +34,17 @@ void SidebarMediaPlayers::update() {
     viewUpdate_.cancel();
     std::map<Key, std::unique_ptr<MediaMiniPlayer>> kept;
     std::vector<MediaMiniPlayer*> order;
-    std::map<Uuid, sigc::connection> observers;
+    std::map<Uuid, std::vector<sigc::connection>> observers;
     for (const auto& tab : sidebarMediaPlayerTabs(window_.tabs(), window_.sidebarMedia.tabIDs.get())) {
-        // A tab's media and address reach its cards on the next turn.
+        // A tab's media, and what of it the user dismissed, reach its cards on the next turn.
         if (auto found = tabObservers_.find(tab->id); found != tabObservers_.end()) {
-            observers.emplace(tab->id, found->second);
+            observers.emplace(tab->id, std::move(found->second));
             tabObservers_.erase(found);
         } else {
-            observers.emplace(tab->id,
-                              tab->mediaSources.objectWillChange.connect([this] { viewUpdate_.schedule(); }));
+            auto schedule = [this] { viewUpdate_.schedule(); };
+            observers.emplace(tab->id, std::vector<sigc::connection>{
+                                           tab->mediaSources.media.changed().connect(schedule),
+                                           tab->mediaSources.dismissedMedia.changed().connect(schedule)});
         }
         for (const auto& source : tab->mediaSources.visibleMedia()) {
             Key key{tab->id, source.id};
@@ -54,7 +61,8 @@ void SidebarMediaPlayers::update() {
             kept.emplace(std::move(key), std::move(player));
         }
     }
-    for (auto& [id, connection] : tabObservers_) connection.disconnect();
+    for (auto& [id, connections] : tabObservers_)
+        for (auto& connection : connections) connection.disconnect();
     tabObservers_ = std::move(observers);
     for (auto& [key, player] : players_) remove(*player);
     players_ = std::move(kept);

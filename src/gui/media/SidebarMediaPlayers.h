@@ -37,7 +37,7 @@ private:
     BrowserWindowState& window_;
     std::map<Key, std::unique_ptr<MediaMiniPlayer>> players_;
     std::vector<MediaMiniPlayer*> order_;
-    std::map<Uuid, sigc::connection> tabObservers_;
+    std::map<Uuid, std::vector<sigc::connection>> tabObservers_;
     std::vector<sigc::connection> connections_;
     ViewUpdate viewUpdate_{[this] { update(); }};
 };

@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "core/app/Appearance.h"
@@ -303,6 +305,53 @@ TEST_F(MediaPlayerViewsTest, PlayersFollowTheTabOrderKeepTheirStateAndADismissed
     defaults.setString(appearanceChoiceKey, "dark");
     ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 3));
     test::saveWindowPicture(GTK_WIDGET(window->gobj()), "media-players-song-dark");
+}
+
+// The players follow their tabs' media, which tabs have it and the tabs' order: a tab's title,
+// load or selection, or another part of the window, leaves them alone.
+TEST_F(MediaPlayerViewsTest, PlayersUpdateForTheMediaAndOrderOfTheirTabsAndForNothingElse) {
+    queue.holdTimers();
+    auto first = state->openTab(Url::parse(server.url("/a")));
+    auto second = state->openTab(Url::parse(server.url("/b")));
+    ASSERT_TRUE(first && second);
+    ASSERT_TRUE(test::waitForPage(*first, "page"));
+    ASSERT_TRUE(test::waitForPage(*second, "page"));
+    report(*first, R"([{"id":"1","title":"first song","paused":false,"duration":90,"position":30}])");
+    report(*second, R"([{"id":"1","title":"second song","paused":false,"duration":60}])");
+    ASSERT_TRUE(
+        test::runMainLoopUntil([&] { return players->players().size() == 2 && players->upToDate(); }));
+
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+        bool shown;
+    };
+    int position = 30;
+    const Change changes[] = {
+        {"media", [&] {
+             position += 5;
+             report(*first, R"([{"id":"1","title":"first song","paused":false,"duration":90,"position":)" +
+                                std::to_string(position) + "}]");
+         }, true},
+        {"dismissed", [&] { first->mediaSources.dismissedMedia = std::set<std::string>{"main:9"}; }, true},
+        {"tab order", [&] { state->moveTab(first->id, second->id, false); }, true},
+        {"tabs with media", [&] { state->sidebarMedia.tabIDs = std::set<Uuid>{first->id}; }, true},
+        {"title", [&] { first->title = "retitled"; }, false},
+        {"loading", [&] { first->loading = !first->loading.get(); }, false},
+        {"progress", [&] { first->progress = 0.5; }, false},
+        {"selection", [&] { state->selectTab(state->selectedTab() == first ? *second : *first); }, false},
+        {"window error", [&] { state->error = std::string("gone"); }, false},
+        {"sidebar extensions", [&] { state->sidebar.extensionsVisible = !state->sidebar.extensionsVisible.get(); },
+         false},
+    };
+    for (const auto& change : changes) {
+        change.make();
+        EXPECT_EQ(!players->upToDate(), change.shown) << change.name;
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return players->upToDate(); })) << change.name;
+    }
+    // What it heard shows: the first tab's song, now alone and on top.
+    ASSERT_EQ(players->players().size(), 1u);
+    EXPECT_EQ(players->players()[0]->source().title, "first song");
 }
 
 // The page's artwork comes over https, is decoded off the main thread and replaces the site icon;
