@@ -2,7 +2,6 @@
 
 #include <giomm/desktopappinfo.h>
 #include <giomm/themedicon.h>
-#include <glibmm/main.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
 
@@ -70,26 +69,20 @@ ExternalAppLinkSettingsRow::ExternalAppLinkSettingsRow(WindowContext& window, st
     });
     for (Gtk::Widget* part : std::initializer_list<Gtk::Widget*>{&icon_, &name_, &spacer_, &picker_, &reset_})
         append(*part);
-    windowChanged_ = window_.objectWillChange.connect([this] { scheduleRefresh(); });
-    applicationChanged_ = window_.application.objectWillChange.connect([this] { scheduleRefresh(); });
+    // The choice lives in the preferences (a private profile's in its record), read for the
+    // window's profile; the row hides once the application no longer lists the window.
+    changes_ = connectExternalAppLinkChanges(window_, [this] { update_.schedule(); });
     refresh();
 }
 
 ExternalAppLinkSettingsRow::~ExternalAppLinkSettingsRow() {
-    windowChanged_.disconnect();
-    applicationChanged_.disconnect();
-    pending_.disconnect();
+    for (auto& change : changes_) change.disconnect();
 }
 
-void ExternalAppLinkSettingsRow::scheduleRefresh() {
-    // Read on the next turn, once per burst of changes.
-    if (pending_.connected()) return;
-    pending_ = Glib::signal_idle().connect(
-        [this] {
-            refresh();
-            return false;
-        },
-        viewUpdatePriority);
+std::vector<sigc::connection> connectExternalAppLinkChanges(WindowContext& window, const std::function<void()>& changed) {
+    auto& application = window.application;
+    return {application.preferencesChanged().connect(changed), application.profiles.changed().connect(changed),
+            application.windows.changed().connect(changed), window.selectedProfileID.changed().connect(changed)};
 }
 
 void ExternalAppLinkSettingsRow::refresh() {

@@ -5,10 +5,13 @@
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gui/ui/PopUpButton.h"
+#include "gui/ui/ViewUpdate.h"
 
 namespace mirl {
 
@@ -17,7 +20,8 @@ class WindowContext;
 
 // One remembered application in the settings: its icon and name, the pop-up of its choice for
 // links and a button that forgets it. It acts on the window's current profile and follows the
-// window's changes; while the window has no choice for the key, it shows nothing.
+// preferences, the profiles and the window's choice of profile; while the window has no choice
+// for the key, it shows nothing.
 class ExternalAppLinkSettingsRow : public Gtk::Box {
 public:
     ExternalAppLinkSettingsRow(WindowContext& window, std::string identity);
@@ -30,10 +34,10 @@ public:
     PopUpButton& picker() { return picker_; }
     Gtk::Button& resetButton() { return reset_; }
     Gtk::Label& nameLabel() { return name_; }
+    bool updatePending() const { return update_.pending(); }
 
 private:
     void choose(std::size_t index);
-    void scheduleRefresh();
 
     WindowContext& window_;
     // The settings may outlive the window: nothing is read or written once it is gone.
@@ -45,9 +49,12 @@ private:
     Gtk::Box spacer_;
     PopUpButton picker_;
     Gtk::Button reset_;
-    sigc::connection windowChanged_;
-    sigc::connection applicationChanged_;
-    sigc::connection pending_;
+    ViewUpdate update_{[this] { refresh(); }};
+    std::vector<sigc::connection> changes_;
 };
+
+// Connects `changed` to what the app link settings of a window show: the preferences, the
+// profiles, the application's windows and the window's choice of profile.
+std::vector<sigc::connection> connectExternalAppLinkChanges(WindowContext& window, const std::function<void()>& changed);
 
 }  // namespace mirl

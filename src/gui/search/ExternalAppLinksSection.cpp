@@ -1,6 +1,5 @@
 #include "gui/search/ExternalAppLinksSection.h"
 
-#include <glibmm/main.h>
 #include <gtk/gtk.h>
 #include <gtkmm/window.h>
 
@@ -11,7 +10,6 @@
 #include "core/windows/TabExternalAppLinks.h"
 #include "gui/search/ExternalAppLinkSettingsRow.h"
 #include "gui/sites/TarnveldIcon.h"
-#include "gui/ui/ViewUpdate.h"
 #include "platform/GioExternalApplications.h"
 
 namespace mirl {
@@ -43,15 +41,12 @@ ExternalAppLinksSection::ExternalAppLinksSection(WindowContext& window, ChooseAp
     caption_.add_css_class("dim-label");
     for (Gtk::Widget* part : std::initializer_list<Gtk::Widget*>{&header_, &empty_, &list_, &add_, &caption_})
         append(*part);
-    windowChanged_ = window_.objectWillChange.connect([this] { scheduleRebuild(); });
-    applicationChanged_ = window_.application.objectWillChange.connect([this] { scheduleRebuild(); });
+    changes_ = connectExternalAppLinkChanges(window_, [this] { update_.schedule(); });
     rebuild();
 }
 
 ExternalAppLinksSection::~ExternalAppLinksSection() {
-    windowChanged_.disconnect();
-    applicationChanged_.disconnect();
-    pending_.disconnect();
+    for (auto& change : changes_) change.disconnect();
 }
 
 std::vector<ExternalAppLinkSettingsRow*> ExternalAppLinksSection::rows() const {
@@ -60,16 +55,6 @@ std::vector<ExternalAppLinkSettingsRow*> ExternalAppLinksSection::rows() const {
         if (auto* row = dynamic_cast<const ExternalAppLinkSettingsRow*>(child))
             out.push_back(const_cast<ExternalAppLinkSettingsRow*>(row));
     return out;
-}
-
-void ExternalAppLinksSection::scheduleRebuild() {
-    if (pending_.connected()) return;
-    pending_ = Glib::signal_idle().connect(
-        [this] {
-            rebuild();
-            return false;
-        },
-        viewUpdatePriority);
 }
 
 void ExternalAppLinksSection::rebuild() {

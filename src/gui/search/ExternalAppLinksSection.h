@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/search/ExternalAppLinks.h"
+#include "gui/ui/ViewUpdate.h"
 
 namespace mirl {
 
@@ -20,7 +21,8 @@ class ExternalAppLinkSettingsRow;
 
 // The settings' section on links that open other applications, for a window's current profile:
 // one row per remembered application in name order (or a line saying none is yet), the
-// button that adds one, and what changing them affects. It follows the window's changes.
+// button that adds one, and what changing them affects. It follows the preferences, the
+// profiles and the window's choice of profile.
 class ExternalAppLinksSection : public Gtk::Box {
 public:
     // Picks an application for "add app…"; `chosen` gets it, or nothing when the user cancels.
@@ -39,10 +41,10 @@ public:
     // Remembers an application for the profile that was current when "add app…" was pressed,
     // unless that profile is gone or already has a choice for it.
     void addApplication(const Uuid& profileID, const ExternalApplication& application);
+    bool updatePending() const { return update_.pending(); }
 
 private:
     void rebuild();
-    void scheduleRebuild();
 
     WindowContext& window_;
     // The settings may outlive the window: nothing is read or written once it is gone.
@@ -54,9 +56,8 @@ private:
     Gtk::Button add_;
     Gtk::Label caption_;
     std::vector<std::string> shownKeys_;
-    sigc::connection windowChanged_;
-    sigc::connection applicationChanged_;
-    sigc::connection pending_;
+    ViewUpdate update_{[this] { rebuild(); }};
+    std::vector<sigc::connection> changes_;
 };
 
 // The desktop's application chooser, transient for the widget's window.

@@ -3,6 +3,9 @@
 #include <gtkmm.h>
 #include <gtkmm/init.h>
 
+#include <functional>
+#include <set>
+
 #include "core/search/ExternalAppLinkSettings.h"
 #include "core/windows/TabExternalAppLinks.h"
 #include "gui/search/ExternalAppLinkSettingsRow.h"
@@ -138,6 +141,50 @@ TEST_F(ExternalAppLinkSettingsView, APrivateWindowsChoicesStayInItsProfile) {
     section->rows()[0]->resetButton().activate();
     ASSERT_TRUE(runMainLoopUntil([&] { return section->rows()[0]->picker().label().get_text() == "ask every time"; }, 10));
     ASSERT_TRUE(listed({"Mail"}));
+}
+
+// The section and its rows read the preferences and the profile the window shows: those changes
+// update them, and the window's other parts and the application's other news don't.
+TEST_F(ExternalAppLinkSettingsView, TheSectionAndItsRowsUpdateForTheChoicesTheyShowAndForNothingElse) {
+    setExternalAppLinkPreference(*window, {"Mail", "/apps/mail.desktop", ExternalAppLinkPolicy::ask}, "bundle:mail",
+                                 first);
+    ASSERT_TRUE(listed({"Mail"}));
+    auto* row = section->rows()[0];
+    ASSERT_TRUE(runMainLoopUntil([&] { return !row->updatePending() && !section->updatePending(); }, 10));
+
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+        bool shown;
+    };
+    const Uuid secret = addPrivateProfile();
+    ASSERT_TRUE(runMainLoopUntil([&] { return !row->updatePending() && !section->updatePending(); }, 10));
+    const Change changes[] = {
+        {"preferences", [&] {
+             auto preferences = app.preferences();
+             preferences.externalAppLinks->at("bundle:mail").policy = ExternalAppLinkPolicy::block;
+             app.setPreferences(preferences);
+         }, true},
+        {"profile", [&] { app.updateProfile(first, [](Profile& profile) { profile.name = "renamed"; }); }, true},
+        {"window's profile", [&] { window->selectedProfileID = secret; }, true},
+        {"window's profile again", [&] { window->selectedProfileID = first; }, true},
+        {"windows", [&] { app.windows.modify([](auto&) {}); }, true},
+        {"window error", [&] { window->error = std::string("gone"); }, false},
+        {"sidebar", [&] { window->sidebar.extensionsVisible = !window->sidebar.extensionsVisible.get(); }, false},
+        {"window's change", [&] { window->objectWillChange.emit(); }, false},
+        {"onboarding", [&] { app.onboardingVisible = false; }, false},
+        {"busy profiles", [&] { app.busyProfileIDs = std::set<Uuid>{second}; }, false},
+        {"a service's news", [&] { app.objectWillChange.emit(); }, false},
+    };
+    for (const auto& change : changes) {
+        change.make();
+        EXPECT_EQ(row->updatePending(), change.shown) << change.name;
+        EXPECT_EQ(section->updatePending(), change.shown) << change.name;
+        ASSERT_TRUE(runMainLoopUntil([&] { return !row->updatePending() && !section->updatePending(); }, 10))
+            << change.name;
+    }
+    // The choice it heard shows.
+    EXPECT_EQ(row->picker().label().get_text(), "never open");
 }
 
 TEST_F(ExternalAppLinkSettingsView, ASitesPickerOffersItsOwnLabelsAndWritesItsBinding) {
