@@ -221,11 +221,15 @@ OnboardingView::OnboardingView(BrowserWindowState& window)
         update();
     });
 
-    observers_.push_back(flow_.changed.connect([this] { viewUpdate_.schedule(); }));
-    observers_.push_back(window.objectWillChange.connect([this] { viewUpdate_.schedule(); }));
-    observers_.push_back(window.application.objectWillChange.connect([this] { viewUpdate_.schedule(); }));
-    observers_.push_back(
-        MirlAppearance::shared().systemScheme.changed().connect([this] { viewUpdate_.schedule(); }));
+    // The steps show the flow, the preferences and the window's profile (its name, icon and
+    // theme), drawn in the window's scheme and with the desktop's motion.
+    auto schedule = [this] { viewUpdate_.schedule(); };
+    observers_.push_back(flow_.changed.connect(schedule));
+    observers_.push_back(window.application.preferencesChanged().connect(schedule));
+    observers_.push_back(window.application.profiles.changed().connect(schedule));
+    observers_.push_back(window.selectedProfileID.changed().connect(schedule));
+    observers_.push_back(window.application.environment().desktop.reduceMotionChanged.connect(schedule));
+    observers_.push_back(MirlAppearance::shared().systemScheme.changed().connect(schedule));
     observers_.push_back(
         window.application.environment().defaults.changed().connect([this](const std::string& key) {
             if (key == appearanceChoiceKey) viewUpdate_.schedule();

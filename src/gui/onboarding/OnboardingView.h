@@ -54,6 +54,7 @@ public:
     ProfileImportView* importSheet() { return importSheet_.get(); }
     // The step column's place in its rise: 0 at rest.
     double stepOffset() const;
+    bool updatePending() const { return viewUpdate_.pending(); }
 
     void advance();
     void goBack();

@@ -4,6 +4,8 @@
 #include <gtkmm/init.h>
 
 #include <chrono>
+#include <functional>
+#include <set>
 #include <string>
 
 #include "core/app/Appearance.h"
@@ -250,6 +252,41 @@ TEST_F(OnboardingViewTest, ANewStepRisesIntoPlaceOnTheMotionClock) {
     EXPECT_LT(midway, onboardingStepRise);
     clock.advance(std::chrono::seconds(2));
     EXPECT_NEAR(view->stepOffset(), 0, 0.01);
+}
+
+// The view shows its flow, the preferences and the window's profile in the window's scheme:
+// those changes update it, and the window's other parts and the application's other news don't.
+TEST_F(OnboardingViewTest, TheViewUpdatesForWhatItShowsAndForNothingElse) {
+    waitForStep(0);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !view->updatePending(); }, 10));
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+        bool shown;
+    };
+    const Change changes[] = {
+        {"flow", [&] { view->flow().setName("Ada"); }, true},
+        {"preferences", [&] {
+             auto preferences = app.preferences();
+             preferences.googleSuggestions = !preferences.googleSuggestions;
+             app.setPreferences(preferences);
+         }, true},
+        {"profile", [&] { app.updateProfile(profileID, [](Profile& profile) { profile.emoji = "🦊"; }); }, true},
+        {"window's profile", [&] { state->selectedProfileID = profileID; }, true},
+        {"desktop motion", [&] { app.environment().desktop.reduceMotionChanged.emit(); }, true},
+        {"chosen scheme", [&] { defaults.setString(appearanceChoiceKey, "system"); }, true},
+        {"window error", [&] { state->error = std::string("gone"); }, false},
+        {"sidebar", [&] { state->sidebar.extensionsVisible = !state->sidebar.extensionsVisible.get(); }, false},
+        {"window's change", [&] { state->objectWillChange.emit(); }, false},
+        {"busy profiles", [&] { app.busyProfileIDs = std::set<Uuid>{}; }, false},
+        {"a service's news", [&] { app.objectWillChange.emit(); }, false},
+        {"another setting", [&] { defaults.setString("mirl.test.unrelated", "x"); }, false},
+    };
+    for (const auto& change : changes) {
+        change.make();
+        EXPECT_EQ(view->updatePending(), change.shown) << change.name;
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return !view->updatePending(); }, 10)) << change.name;
+    }
 }
 
 TEST_F(OnboardingViewTest, OnlyTheFirstWindowShowsIt) {
