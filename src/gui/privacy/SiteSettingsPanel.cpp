@@ -37,14 +37,19 @@ SiteSettingsPanel::SiteSettingsPanel(BrowserWindowState& window, Gtk::Widget& ho
     popover_.signal_closed().connect([this] {
         if (!closing_) window_.sitePanelController.close();
     });
-    connections_.push_back(window_.objectWillChange.connect([this] { update_.schedule(); }));
-    connections_.push_back(window_.application.objectWillChange.connect([this] { update_.schedule(); }));
-    connections_.push_back(
-        window_.sitePanelController.visible.changed().connect([this] { update_.schedule(); }));
+    // The panel follows its flag and the site button in charge, which the sidebar's presentation
+    // and width (a preference) place; while open, whether its session is still current.
+    auto schedule = [this] { update_.schedule(); };
+    auto& sidebar = window_.sidebar;
+    for (auto* published : {&window_.sitePanelController.visible.changed(), &sidebar.sidebarVisible.changed(),
+                            &sidebar.sidebarPresented.changed(), &sidebar.hoveredSidebar.changed(),
+                            &window_.application.preferencesChanged()})
+        connections_.push_back(published->connect(schedule));
 }
 
 SiteSettingsPanel::~SiteSettingsPanel() {
     for (auto& connection : connections_) connection.disconnect();
+    for (auto& connection : sessionChanges_) connection.disconnect();
     closing_ = true;
     if (session_) session_->invalidated = true;
     popover_.unset_child();
@@ -71,6 +76,7 @@ void SiteSettingsPanel::follow() {
 void SiteSettingsPanel::open(Gtk::Widget& anchor) {
     anchor_ = &anchor;
     session_ = std::make_shared<SiteSettingsSession>(window_);
+    sessionChanges_ = connectSiteSessionChanges(window_, window_.selectedTab().get(), [this] { update_.schedule(); });
     view_ = std::make_unique<SiteSettingsView>(window_, session_,
                                                [this] { window_.sitePanelController.close(); });
     popover_.set_child(*view_);
@@ -106,6 +112,8 @@ void SiteSettingsPanel::dismiss() {
         auto* gone = view_.release();
         beforeNextFrame([gone] { delete gone; });
     }
+    for (auto& connection : sessionChanges_) connection.disconnect();
+    sessionChanges_.clear();
     session_.reset();
     anchor_ = nullptr;
     closing_ = false;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/sidebar/SiteSettingsPanelController.h"
 #include "gui/ui/ViewUpdate.h"
@@ -33,6 +34,7 @@ public:
     Gtk::Popover& popover() { return popover_; }
     // The frame the panel was last given, in the host's coordinates.
     const PanelRect& frame() const { return frame_; }
+    bool updatePending() const { return update_.pending(); }
 
 private:
     void follow();
@@ -51,6 +53,7 @@ private:
     bool closing_ = false;
     ViewUpdate update_;
     std::vector<sigc::connection> connections_;
+    std::vector<sigc::connection> sessionChanges_;
 };
 
 }  // namespace mirl

@@ -57,10 +57,29 @@ SiteSettingsView::SiteSettingsView(BrowserWindowState& window, std::shared_ptr<S
         empty->set_margin(12);
         append(*empty);
     }
-    connections_.push_back(window_.objectWillChange.connect([this] { update_.schedule(); }));
-    connections_.push_back(window_.application.objectWillChange.connect([this] { update_.schedule(); }));
+    // The card shows the session's site in its profile, the tab's connection and the preferences
+    // that decide which rows can be used.
+    auto schedule = [this] { update_.schedule(); };
+    auto tab = window_.selectedTab();
+    connections_ = connectSiteSessionChanges(window_, tab.get(), schedule);
+    connections_.push_back(window_.application.preferencesChanged().connect(schedule));
+    if (tab) connections_.push_back(tab->secure.changed().connect(schedule));
     refresh();
     loadCookieCount();
+}
+
+std::vector<sigc::connection> connectSiteSessionChanges(BrowserWindowState& window, BrowserTab* tab,
+                                                        const std::function<void()>& changed) {
+    std::vector<sigc::connection> connections{
+        window.application.profiles.changed().connect(changed),
+        window.selectedProfileID.changed().connect(changed),
+        window.tabStrip.changes.connect([changed](const TabListChange&) { changed(); })};
+    // A new navigation starts with the tab's load.
+    if (tab)
+        for (auto* published : {&tab->url.changed(), &tab->loading.changed(), &tab->page.changed(),
+                                &tab->isDisposed.changed()})
+            connections.push_back(published->connect(changed));
+    return connections;
 }
 
 SiteSettingsView::~SiteSettingsView() {

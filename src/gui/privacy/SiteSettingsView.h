@@ -19,6 +19,7 @@
 
 namespace mirl {
 
+class BrowserTab;
 class BrowserWindowState;
 class ExternalAppLinkSitePicker;
 class SiteControlPicker;
@@ -58,6 +59,7 @@ public:
     Gtk::Label& confirmationMessage() { return confirmMessage_; }
     Gtk::Button& confirmButton() { return confirmButton_; }
     Gtk::Scale& zoomSlider() { return zoom_; }
+    bool updatePending() const { return update_.pending(); }
 
 private:
     enum class Confirmation { none, clear, reset };
@@ -108,5 +110,11 @@ private:
     std::vector<sigc::connection> connections_;
     Lifetime<SiteSettingsView> lifetime_{this};
 };
+
+// Connects `changed` to what decides whether a site settings session made now stays current:
+// the profiles, the window's profile and tab list, and the address, load and page of `tab`, the
+// window's selected tab now (none: no tab).
+std::vector<sigc::connection> connectSiteSessionChanges(BrowserWindowState& window, BrowserTab* tab,
+                                                        const std::function<void()>& changed);
 
 }  // namespace mirl

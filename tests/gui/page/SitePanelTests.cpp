@@ -3,6 +3,8 @@
 #include <gdkmm/surface.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/app/Appearance.h"
 #include "core/privacy/window/SiteSettingsSession.h"
 #include "core/tabs/WebNotifications.h"
@@ -250,6 +252,61 @@ TEST_F(SitePanelTest, AnotherTabClosesThePanelAndAStaleViewWritesNothing) {
     EXPECT_FALSE(session->isCurrent());
     session->updateSiteSetting([](SiteSettings& s) { s.camera = "deny"; });
     EXPECT_FALSE(stored());
+}
+
+// The card follows its site in its profile, its tab's connection and load and the preferences;
+// the panel, whether its session is current and where its site button is. A page's title or
+// progress, a hovered link and the window's other parts leave both alone.
+TEST_F(SitePanelTest, ThePanelAndItsCardUpdateForWhatTheyShowAndForNothingElse) {
+    auto tab = openPage("/plain", "plain");
+    auto& view = openPanel();
+    auto settled = [&] {
+        return runMainLoopUntil([&] { return !view.updatePending() && !panel().updatePending(); }, 10);
+    };
+    ASSERT_TRUE(settled());
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+        bool card;
+        bool panel;
+    };
+    auto& sidebar = state().sidebar;
+    const Change changes[] = {
+        {"preferences", [&] {
+             auto preferences = app.preferences();
+             preferences.savePasswords = !preferences.savePasswords;
+             app.setPreferences(preferences);
+         }, true, true},
+        {"site settings", [&] { changeSite([](SiteSettings& site) { site.camera = "deny"; }); }, true, true},
+        {"connection", [&] { tab->secure = !tab->secure.get(); }, true, false},
+        {"load starts", [&] { tab->loading = true; }, true, true},
+        {"load ends", [&] { tab->loading = false; }, true, true},
+        {"pointer over the sidebar", [&] { sidebar.hoveredSidebar = !sidebar.hoveredSidebar.get(); }, false, true},
+        {"pointer off the sidebar", [&] { sidebar.hoveredSidebar = !sidebar.hoveredSidebar.get(); }, false, true},
+        {"title", [&] { tab->title = "retitled"; }, false, false},
+        {"progress", [&] { tab->progress = 0.5; }, false, false},
+        {"hovered link", [&] { tab->hoveredLink = std::string("http://127.0.0.1/x"); }, false, false},
+        {"back", [&] { tab->canGoBack = !tab->canGoBack.get(); }, false, false},
+        {"window error", [&] { state().error = std::string("gone"); }, false, false},
+        {"sidebar extensions", [&] { sidebar.extensionsVisible = !sidebar.extensionsVisible.get(); }, false, false},
+        {"window's change", [&] { state().objectWillChange.emit(); }, false, false},
+        {"a service's news", [&] { app.objectWillChange.emit(); }, false, false},
+    };
+    for (const auto& change : changes) {
+        change.make();
+        EXPECT_EQ(view.updatePending(), change.card) << change.name;
+        EXPECT_EQ(panel().updatePending(), change.panel) << change.name;
+        ASSERT_TRUE(settled()) << change.name;
+        ASSERT_TRUE(panel().shown()) << change.name;
+    }
+    // What the card heard shows.
+    auto* camera = row<SiteControlPicker>(view, "camera");
+    ASSERT_TRUE(camera);
+    EXPECT_EQ(camera->button().shownTitle(), "deny");
+    // Another site's address ends the session, which closes the panel.
+    tab->url = Url::parse("http://localhost:" + std::to_string(server.port()) + "/plain");
+    EXPECT_TRUE(panel().updatePending());
+    EXPECT_TRUE(runMainLoopUntil([&] { return !panel().shown(); }));
 }
 
 TEST_F(SitePanelTest, ClearingTheSitesDataCountsItsCookiesAgain) {
