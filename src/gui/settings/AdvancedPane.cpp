@@ -46,6 +46,10 @@ public:
                 [](auto& p, const std::string& value) { p.powerSaverThreshold = std::stoll(value); },
                 [](const auto& p) { return powerSaverThresholdTitle(p.powerSaverThreshold); });
             auto& caption = performance.addCaption("");
+            // The saver's state and the battery that may turn it on.
+            for (auto* changed : {&monitor_->saverEnabled.changed(), &monitor_->batteryPercent.changed(),
+                                  &monitor_->charging.changed(), &monitor_->systemLowPower.changed()})
+                refreshOn(*changed);
             onRefresh([this, &saver, &caption] {
                 const auto display =
                     powerSaverDisplay(this->window().preferences(), monitor_->saverEnabled.get(),

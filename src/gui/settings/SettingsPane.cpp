@@ -12,8 +12,16 @@ namespace mirl {
 SettingsPane::SettingsPane(WindowContext& window, SettingsRoot& root)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 18), window_(window), root_(root) {
     add_css_class("mirl-settings-pane");
-    connections_.push_back(window_.application.objectWillChange.connect([this] { update_.schedule(); }));
-    connections_.push_back(window_.objectWillChange.connect([this] { update_.schedule(); }));
+    // The rows read the preferences and the profiles, the window's above all; a pane that shows
+    // more follows it with `refreshOn`.
+    auto& application = window_.application;
+    for (auto* changed : {&application.preferencesChanged(), &application.profiles.changed(),
+                          &application.busyProfileIDs.changed(), &window_.selectedProfileID.changed()})
+        refreshOn(*changed);
+}
+
+void SettingsPane::refreshOn(sigc::signal<void()>& changed) {
+    connections_.push_back(changed.connect([this] { update_.schedule(); }));
 }
 
 SettingsPane::~SettingsPane() {

@@ -21,8 +21,8 @@ class ProfileEditor;
 class SettingsRoot;
 
 // One section's form: its groups of rows over the window's preferences and current profile.
-// It keeps no copy of a setting: after every change of the application or the window each row
-// reads its value anew.
+// It keeps no copy of a setting: after a change of the preferences, the profiles, the busy
+// profiles or the window's profile each row reads its value anew, once per turn.
 class SettingsPane : public Gtk::Box {
 public:
     SettingsPane(WindowContext& window, SettingsRoot& root);
@@ -39,8 +39,11 @@ public:
     // Runs at every refresh, after the rows above have read their values.
     void onRefresh(std::function<void()> refresh);
     void refresh();
+    bool updatePending() const { return update_.pending(); }
 
 protected:
+    // Refreshes the pane a turn after `changed` fires, with the changes of the same turn.
+    void refreshOn(sigc::signal<void()>& changed);
     WindowContext& window() { return window_; }
     SettingsRoot& root() { return root_; }
     SettingsGroup& group(const std::string& header);

@@ -3,6 +3,9 @@
 #include <gtk/gtk.h>
 #include <gtkmm/init.h>
 
+#include <functional>
+#include <set>
+
 #include "core/app/Appearance.h"
 #include "core/extensions/ExtensionManager.h"
 #include "core/extensions/ExtensionRuntime.h"
@@ -19,6 +22,7 @@
 #include "gui/profiles/ProfileThemePreviewView.h"
 #include "gui/settings/MirlSettingsWindow.h"
 #include "gui/settings/SettingsControls.h"
+#include "gui/settings/SettingsPane.h"
 #include "gui/settings/SettingsView.h"
 #include "gui/ui/SelectedValuePicker.h"
 #include "gui/windows/WindowColorScheme.h"
@@ -540,6 +544,40 @@ TEST_F(SettingsWindowTest, ASwitchStoresItsPreferenceAndSchedulesTheSave) {
     // A change from elsewhere shows in the row.
     setPreferences([](BrowserPreferences& p) { p.warnBeforeQuitting = false; });
     EXPECT_TRUE(runMainLoopUntil([&] { return !row->control().get_active(); }, 10));
+}
+
+// A pane reads the preferences and the profiles, the window's above all: those changes refresh
+// it, and the window's other parts and the application's other news don't.
+TEST_F(SettingsWindowTest, APaneRefreshesForWhatItShowsAndForNothingElse) {
+    open("general");
+    auto* pane = dynamic_cast<SettingsPane*>(view().pane());
+    ASSERT_TRUE(pane);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !pane->updatePending(); }, 10));
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+        bool shown;
+    };
+    const Change changes[] = {
+        {"preferences", [&] { setPreferences([](BrowserPreferences& p) { p.warnBeforeQuitting = true; }); }, true},
+        {"profile", [&] { app.updateProfile(first, [](Profile& profile) { profile.name = "renamed"; }); }, true},
+        {"busy profiles", [&] { app.busyProfileIDs = std::set<Uuid>{first}; }, true},
+        {"window's profile", [&] { window->selectedProfileID = second; }, true},
+        {"window error", [&] { window->error = std::string("gone"); }, false},
+        {"sidebar", [&] { window->sidebar.extensionsVisible = !window->sidebar.extensionsVisible.get(); }, false},
+        {"window's change", [&] { window->objectWillChange.emit(); }, false},
+        {"onboarding", [&] { app.onboardingVisible = false; }, false},
+        {"a service's news", [&] { app.objectWillChange.emit(); }, false},
+    };
+    for (const auto& change : changes) {
+        change.make();
+        EXPECT_EQ(pane->updatePending(), change.shown) << change.name;
+        ASSERT_TRUE(runMainLoopUntil([&] { return !pane->updatePending(); }, 10)) << change.name;
+    }
+    // The preference it heard shows.
+    auto* row = dynamic_cast<SettingsSwitchRow*>(view().findAnchor("quit-warning"));
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->control().get_active());
 }
 
 TEST_F(SettingsWindowTest, TheSchemeFollowsTheAppearanceChoice) {
