@@ -196,7 +196,10 @@ MediaMiniPlayer::MediaMiniPlayer(BrowserWindowState& window, const std::shared_p
     add_controller(secondary);
     hover_ = std::make_unique<HoverTracking>(*this, [this](bool inside) { setHovered(inside); });
 
-    if (tab) connections_.push_back(tab->objectWillChange.connect([this] { refresh(); }));
+    // Of its tab the card shows the address (under the title) and the site icon (for artwork).
+    if (tab)
+        for (auto* published : {&tab->url.changed(), &tab->favicon.changed()})
+            connections_.push_back(published->connect([this] { tabUpdate_.schedule(); }));
     connections_.push_back(ChromeSettings::shared().motionChanged().connect([this] { refresh(); }));
     refresh();
 }

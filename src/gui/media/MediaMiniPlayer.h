@@ -20,6 +20,7 @@
 #include "gui/media/PlayerActionStyle.h"
 #include "gui/media/TitleViewport.h"
 #include "gui/ui/HoverTracking.h"
+#include "gui/ui/ViewUpdate.h"
 
 namespace mirl {
 
@@ -68,6 +69,7 @@ public:
     bool showsTimeline() const { return timeline_.get_visible(); }
     // The layout has reached the one chosen last (its transition has ended).
     bool settled() const { return expanded_.get_child_revealed() == state_.expanded(); }
+    bool updatePending() const { return tabUpdate_.pending(); }
 
 private:
     void send(const std::string& action, double value);
@@ -121,6 +123,7 @@ private:
 
     std::unique_ptr<Gtk::PopoverMenu> menu_;
     std::unique_ptr<HoverTracking> hover_;
+    ViewUpdate tabUpdate_{[this] { refresh(); }};
     std::vector<sigc::connection> connections_;
 };
 

@@ -351,7 +351,25 @@ TEST_F(MediaPlayerViewsTest, PlayersUpdateForTheMediaAndOrderOfTheirTabsAndForNo
     }
     // What it heard shows: the first tab's song, now alone and on top.
     ASSERT_EQ(players->players().size(), 1u);
-    EXPECT_EQ(players->players()[0]->source().title, "first song");
+    auto* card = players->players()[0];
+    EXPECT_EQ(card->source().title, "first song");
+
+    // The card shows its tab's address and site icon, and nothing else of the tab.
+    const Change tabChanges[] = {
+        {"site icon", [&] { first->favicon = IconImageRef{}; }, true},
+        {"title", [&] { first->title = "retitled again"; }, false},
+        {"loading", [&] { first->loading = !first->loading.get(); }, false},
+        {"progress", [&] { first->progress = 0.25; }, false},
+        {"hovered link", [&] { first->hoveredLink = std::string("http://127.0.0.1/x"); }, false},
+        {"back", [&] { first->canGoBack = !first->canGoBack.get(); }, false},
+        {"secure", [&] { first->secure = !first->secure.get(); }, false},
+        {"address", [&] { first->url = Url::parse("http://localhost/song"); }, true},
+    };
+    for (const auto& change : tabChanges) {
+        change.make();
+        EXPECT_EQ(card->updatePending(), change.shown) << change.name;
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return !card->updatePending(); })) << change.name;
+    }
 }
 
 // The page's artwork comes over https, is decoded off the main thread and replaces the site icon;
