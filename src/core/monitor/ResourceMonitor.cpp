@@ -22,6 +22,9 @@ const std::string keptRecordsText =
 ResourceMonitor::ResourceMonitor(const std::filesystem::path& recordsFile, Preferences preferences,
                                  PowerSource* power)
     : preferences_(std::move(preferences)), power_(power) {
+    for (auto* field : {&batteryPercent.changed(), &charging.changed(), &hasInternalBattery.changed(),
+                        &systemLowPower.changed(), &saverEnabled.changed()})
+        field->connect([this] { powerChanged.emit(); });
     if (power_) {
         powerChanged_ = power_->changed.connect([this] { refreshPowerState(); });
         refreshPowerState();

@@ -54,6 +54,9 @@ public:
     // The power saver is in force.
     Published<bool> saverEnabled{objectWillChange, false};
     Published<std::vector<BrowsingTimeRecord>> records{objectWillChange, {}};
+    // Fires after a power field above (the battery, charging, low power, the saver) changed: what
+    // views of the power state follow, without the browsing time's records of every tick.
+    sigc::signal<void()> powerChanged;
     // Game mode is in effect: a key window shows a page on screen with game mode on.
     bool gameActivityHeld = false;
 

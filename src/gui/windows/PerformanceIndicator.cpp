@@ -86,9 +86,9 @@ PerformanceIndicator::PerformanceIndicator(WindowContext& store, ResourceMonitor
         if (presentation_.presented()) presentation_.dismiss();
     });
 
-    // The monitor's readings, the preferences' switches and whether the profile is private.
+    // The monitor's power readings, the preferences' switches and whether the profile is private.
     auto schedule = [this] { update_.schedule(); };
-    observers_.push_back(monitor_.objectWillChange.connect(schedule));
+    observers_.push_back(monitor_.powerChanged.connect(schedule));
     observers_.push_back(store_.application.preferencesChanged().connect(schedule));
     observers_.push_back(store_.application.profiles.changed().connect(schedule));
     observers_.push_back(store_.selectedProfileID.changed().connect(schedule));

@@ -33,6 +33,7 @@ public:
     void update();
     const PerformanceIndicatorState& state() const { return state_; }
     bool presented() const { return presentation_.presented(); }
+    bool updatePending() const { return update_.pending(); }
     Gtk::Popover& popover() { return popover_; }
     Gtk::Switch& gameModeSwitch() { return gameSwitch_; }
     Gtk::Switch& powerSaverSwitch() { return saverSwitch_; }

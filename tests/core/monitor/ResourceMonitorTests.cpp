@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <ctime>
 
 #include "core/base/AtomicFile.h"
@@ -273,6 +274,36 @@ TEST_F(ResourceMonitorTest, FollowsThePowerSourceAndWritesOnlyWhatChanged) {
     power.set({true, 55, true, true});
     EXPECT_TRUE(monitor->systemLowPower.get());
     EXPECT_TRUE(monitor->charging.get());
+}
+
+// The power state's own change fires for each power field and for none of the records, which a
+// tick while recording changes.
+TEST_F(ResourceMonitorTest, ThePowerChangeFiresForThePowerFieldsAndNotForTheRecords) {
+    power.current = {true, 55, false, false};
+    tabs = {tabOn(profile, "https://a.example/", true)};
+    auto monitor = makeMonitor();
+    int changes = 0;
+    monitor->powerChanged.connect([&] { ++changes; });
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+        bool power;
+    };
+    const Change table[] = {
+        {"battery", [&] { power.set({true, 40, false, false}); }, true},
+        {"charging", [&] { power.set({true, 40, true, false}); }, true},
+        {"low power", [&] { power.set({true, 40, true, true}); }, true},
+        {"power read again unchanged", [&] { monitor->refreshPowerState(); }, false},
+        {"no battery", [&] { monitor->hasInternalBattery = false; }, true},
+        {"saver", [&] { monitor->saverEnabled = !monitor->saverEnabled.get(); }, true},
+        {"a tick's records", [&] { queue.advance(std::chrono::seconds(5)); }, false},
+    };
+    for (const auto& change : table) {
+        const int before = changes;
+        change.make();
+        EXPECT_EQ(changes > before, change.power) << change.name;
+    }
+    EXPECT_EQ(monitor->records.get().size(), 1u) << "the tick recorded";
 }
 
 // The focus moving reads the power again on the next turn, for a change the source never told of;
