@@ -74,12 +74,13 @@ void MirlMainMenus::buildMainMenu() {
 
     // The focused window and its selected tab reach the menus through the coordinator's
     // snapshot, which announces only what changes them; of the application, the menus show the
-    // preferences, the profiles (their favorites and history too) and whether onboarding is up.
+    // preferences, the profiles (their favorites and history too) and whether onboarding is up,
+    // and of the monitor its power state.
     auto schedule = [this] { scheduleMenuRefresh(); };
     connections_.push_back(application_.preferencesChanged().connect(schedule));
     connections_.push_back(application_.profiles.changed().connect(schedule));
     connections_.push_back(application_.onboardingVisible.changed().connect(schedule));
-    connections_.push_back(application_.makeResourceMonitor().objectWillChange.connect(schedule));
+    connections_.push_back(application_.makeResourceMonitor().powerChanged.connect(schedule));
     connections_.push_back(model_.coordinator().objectWillChange.connect(schedule));
     connections_.push_back(gtkApplication_->property_active_window().signal_changed().connect(schedule));
     connections_.push_back(ApplicationKeyMonitor::menuBarMenuClosed().connect(schedule));

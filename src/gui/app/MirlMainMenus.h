@@ -49,6 +49,7 @@ public:
     // Queues one refresh for the next turn of the main loop; more requests before it runs add
     // nothing.
     void scheduleMenuRefresh();
+    bool refreshPending() const { return refreshPending_; }
     // Brings enabled states, check marks, visibility and the dynamic menus up to date now.
     void refreshNow();
     // How many refreshes ran, for telling coalesced requests apart.

@@ -6,6 +6,7 @@
 #include <webkit/webkit.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -538,6 +539,45 @@ TEST_F(ShellTest, ManyChangesInOneTurnRefreshTheMenusOnce) {
     test::runMainLoopUntil([&] { return shell->menus().refreshCount() > before; }, 10);
     test::runMainLoopUntil([] { return false; }, 0);
     EXPECT_EQ(shell->menus().refreshCount(), before + 1);
+}
+
+// The menus show the preferences, the profiles, the onboarding, the power saver and the focused
+// window's snapshot: those changes refresh them, and the browsing time's records or a service's
+// news don't.
+TEST_F(ShellTest, TheMenusRefreshForWhatTheyShowAndForNothingElse) {
+    shell->didFinishLaunching();
+    settleMenus();
+    auto settled = [&] {
+        const bool done = test::runMainLoopUntil([&] { return !shell->menus().refreshPending(); }, 10);
+        test::runMainLoopUntil([] { return false; }, 0);
+        return done && !shell->menus().refreshPending();
+    };
+    ASSERT_TRUE(settled());
+    auto& monitor = app->makeResourceMonitor();
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+        bool shown;
+    };
+    const Change changes[] = {
+        {"preferences", [&] {
+             auto preferences = app->preferences();
+             preferences.sidebarWidth += 1;
+             app->setPreferences(preferences);
+         }, true},
+        {"profiles", [&] { app->updateProfile(app->profiles->front().id, [](Profile& p) { p.name = "renamed"; }); },
+         true},
+        {"onboarding", [&] { app->onboardingVisible = app->onboardingVisible.get(); }, true},
+        {"power saver", [&] { monitor.saverEnabled = !monitor.saverEnabled.get(); }, true},
+        {"browsing time", [&] { monitor.records = std::vector<BrowsingTimeRecord>{}; }, false},
+        {"monitor's news", [&] { monitor.objectWillChange.emit(); }, false},
+        {"a service's news", [&] { app->objectWillChange.emit(); }, false},
+    };
+    for (const auto& change : changes) {
+        change.make();
+        EXPECT_EQ(shell->menus().refreshPending(), change.shown) << change.name;
+        ASSERT_TRUE(settled()) << change.name;
+    }
 }
 
 TEST_F(ShellTest, QuittingAsksAndEscapeCancels) {
