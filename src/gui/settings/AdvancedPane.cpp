@@ -47,9 +47,7 @@ public:
                 [](const auto& p) { return powerSaverThresholdTitle(p.powerSaverThreshold); });
             auto& caption = performance.addCaption("");
             // The saver's state and the battery that may turn it on.
-            for (auto* changed : {&monitor_->saverEnabled.changed(), &monitor_->batteryPercent.changed(),
-                                  &monitor_->charging.changed(), &monitor_->systemLowPower.changed()})
-                refreshOn(*changed);
+            refreshOn(monitor_->powerChanged);
             onRefresh([this, &saver, &caption] {
                 const auto display =
                     powerSaverDisplay(this->window().preferences(), monitor_->saverEnabled.get(),

@@ -580,6 +580,40 @@ TEST_F(SettingsWindowTest, APaneRefreshesForWhatItShowsAndForNothingElse) {
     EXPECT_TRUE(row->control().get_active());
 }
 
+// On a computer with a battery the advanced pane also shows the power saver, which follows the
+// saver and the battery; the monitor's other samples leave the pane alone.
+TEST_F(SettingsWindowTest, TheAdvancedPaneRefreshesForThePowerSaverAndTheBattery) {
+    auto& monitor = app.makeResourceMonitor();
+    monitor.hasInternalBattery = true;
+    monitor.batteryPercent = 80;
+    open("advanced");
+    auto* pane = dynamic_cast<SettingsPane*>(view().pane());
+    ASSERT_TRUE(pane);
+    auto* saver = dynamic_cast<SettingsSwitchRow*>(view().findAnchor("power-saver"));
+    ASSERT_TRUE(saver);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !pane->updatePending(); }, 10));
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+        bool shown;
+    };
+    const Change changes[] = {
+        {"battery", [&] { monitor.batteryPercent = 60; }, true},
+        {"charging", [&] { monitor.charging = !monitor.charging.get(); }, true},
+        {"low power", [&] { monitor.systemLowPower = !monitor.systemLowPower.get(); }, true},
+        {"saver", [&] { monitor.saverEnabled = true; }, true},
+        {"browsing time", [&] { monitor.records = std::vector<BrowsingTimeRecord>{}; }, false},
+        {"monitor's news", [&] { monitor.objectWillChange.emit(); }, false},
+    };
+    for (const auto& change : changes) {
+        change.make();
+        EXPECT_EQ(pane->updatePending(), change.shown) << change.name;
+        ASSERT_TRUE(runMainLoopUntil([&] { return !pane->updatePending(); }, 10)) << change.name;
+    }
+    // The saver it heard of shows on.
+    EXPECT_TRUE(saver->control().get_active());
+}
+
 TEST_F(SettingsWindowTest, TheSchemeFollowsTheAppearanceChoice) {
     followChosenColorScheme(settings, env.defaults);
     open("appearance");
