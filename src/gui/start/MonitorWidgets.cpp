@@ -10,6 +10,7 @@
 
 #include "core/monitor/ResourceMonitor.h"
 #include "core/start/StartWorldClock.h"
+#include "core/windows/ApplicationState.h"
 #include "core/windows/WindowContext.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/start/StartWidgetView.h"
@@ -300,32 +301,19 @@ void BrowsingTimeWidget::fitBuilt() {
 
 // ---- the start page's cards ----
 
-namespace {
+MonitorWidgetView::MonitorWidgetView(std::unique_ptr<MonitorCard> card, std::function<void()> read,
+                                     std::vector<sigc::signal<void()>*> sources)
+    : card_(std::move(card)), read_(std::move(read)) {
+    card_->set_hexpand(true);
+    card_->set_vexpand(true);
+    append(*card_);
+    for (auto* source : sources) observers_.push_back(source->connect([this] { update_.schedule(); }));
+    read_();
+}
 
-class MonitorWidgetView : public StartWidgetView {
-public:
-    MonitorWidgetView(std::unique_ptr<MonitorCard> card, std::function<void()> read,
-                      std::vector<sigc::signal<void()>*> sources)
-        : card_(std::move(card)), read_(std::move(read)) {
-        card_->set_hexpand(true);
-        card_->set_vexpand(true);
-        append(*card_);
-        for (auto* source : sources) observers_.push_back(source->connect([this] { update_.schedule(); }));
-        read_();
-    }
-    ~MonitorWidgetView() override {
-        for (auto& c : observers_) c.disconnect();
-    }
-    void refresh() override { read_(); }
-
-private:
-    std::unique_ptr<MonitorCard> card_;
-    std::function<void()> read_;
-    ViewUpdate update_{[this] { read_(); }};
-    std::vector<sigc::connection> observers_;
-};
-
-}  // namespace
+MonitorWidgetView::~MonitorWidgetView() {
+    for (auto& c : observers_) c.disconnect();
+}
 
 std::unique_ptr<StartWidgetView> makeMonitorWidgetView(StartWidgetContent kind, WindowContext& window,
                                                        ResourceMonitor& monitor, bool showsHeader) {
@@ -334,7 +322,7 @@ std::unique_ptr<StartWidgetView> makeMonitorWidgetView(StartWidgetContent kind, 
         auto* shown = card.get();
         return std::make_unique<MonitorWidgetView>(
             std::move(card), [shown, &monitor] { shown->show(batteryReading(monitor)); },
-            std::vector<sigc::signal<void()>*>{&monitor.objectWillChange});
+            std::vector<sigc::signal<void()>*>{&monitor.powerChanged});
     }
     if (kind == StartWidgetContent::browsingTime) {
         auto card = std::make_unique<BrowsingTimeWidget>([&window] { enableTimeTracking(window.state()); },
@@ -343,7 +331,9 @@ std::unique_ptr<StartWidgetView> makeMonitorWidgetView(StartWidgetContent kind, 
         return std::make_unique<MonitorWidgetView>(
             std::move(card),
             [shown, &monitor, &window] { shown->show(browsingTimeReading(monitor, window.state())); },
-            std::vector<sigc::signal<void()>*>{&monitor.objectWillChange, &window.objectWillChange});
+            // The records of the window's profile, while the preferences track the time.
+            std::vector<sigc::signal<void()>*>{&monitor.records.changed(), &window.application.preferencesChanged(),
+                                               &window.selectedProfileID.changed()});
     }
     return nullptr;
 }

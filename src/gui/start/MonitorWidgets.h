@@ -5,19 +5,20 @@
 #include <gtkmm/widget.h>
 #include <sigc++/connection.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "core/monitor/MonitorWidgets.h"
 #include "core/start/StartWidgetEditing.h"
 #include "gui/start/StartWidgetScrollContent.h"
+#include "gui/start/StartWidgetView.h"
 #include "gui/ui/ViewUpdate.h"
 
 namespace mirl {
 
 class WindowContext;
 class ResourceMonitor;
-class StartWidgetView;
 
 // The battery's charge as a thin bar: the track across its width and the charged part from the
 // leading edge, both in the foreground colour.
@@ -105,8 +106,26 @@ private:
     Gtk::Widget* header_ = nullptr;
 };
 
-// The card of the "battery" or "browsingTime" kind, following the monitor (and for browsing time
-// the window) from then on; none for any other kind. `showsHeader` is off in the page's edit mode.
+// A monitor card as a start page widget: it reads its card again, one turn after one of the
+// changes it follows.
+class MonitorWidgetView : public StartWidgetView {
+public:
+    MonitorWidgetView(std::unique_ptr<MonitorCard> card, std::function<void()> read,
+                      std::vector<sigc::signal<void()>*> sources);
+    ~MonitorWidgetView() override;
+    void refresh() override { read_(); }
+    bool updatePending() const { return update_.pending(); }
+
+private:
+    std::unique_ptr<MonitorCard> card_;
+    std::function<void()> read_;
+    ViewUpdate update_{[this] { read_(); }};
+    std::vector<sigc::connection> observers_;
+};
+
+// The card of the "battery" or "browsingTime" kind, following the monitor's power state, or its
+// records with the preferences and the window's profile, from then on; none for any other kind.
+// `showsHeader` is off in the page's edit mode.
 std::unique_ptr<StartWidgetView> makeMonitorWidgetView(StartWidgetContent kind, WindowContext& window,
                                                        ResourceMonitor& monitor, bool showsHeader);
 

@@ -2,6 +2,7 @@
 #include <gtkmm.h>
 #include <gtkmm/init.h>
 
+#include <functional>
 #include <string>
 
 #include "core/monitor/ResourceMonitor.h"
@@ -164,6 +165,49 @@ TEST_F(MonitorWidgetsTest, TheBrowsingTimeButtonStartsTrackingAndTheCardCountsTh
     EXPECT_EQ(card->layout().hostRows[0].first, "a.example") << "equal times by name";
     EXPECT_EQ(card->layout().hostRows[2].second, "<1 min");
     EXPECT_TRUE(shows(view, "<1 min"));
+}
+
+// The battery card follows the monitor's power state; the browsing time card its records, the
+// preferences and the window's profile. Neither follows the rest of the monitor or the window.
+TEST_F(MonitorWidgetsTest, EachCardUpdatesForWhatItShowsAndForNothingElse) {
+    auto& battery = dynamic_cast<MonitorWidgetView&>(
+        showAt(makeMonitorWidgetView(StartWidgetContent::battery, *state, *monitor, true), 170, 170));
+    auto& time = dynamic_cast<MonitorWidgetView&>(
+        showAt(makeMonitorWidgetView(StartWidgetContent::browsingTime, *state, *monitor, true), 320, 300));
+    auto settled = [&] {
+        return test::runMainLoopUntil([&] { return !battery.updatePending() && !time.updatePending(); }, 10);
+    };
+    ASSERT_TRUE(settled());
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+        bool battery;
+        bool time;
+    };
+    const Change changes[] = {
+        {"battery", [&] { monitor->batteryPercent = 40; }, true, false},
+        {"charging", [&] { monitor->charging = !monitor->charging.get(); }, true, false},
+        {"saver", [&] { monitor->saverEnabled = !monitor->saverEnabled.get(); }, true, false},
+        {"records", [&] { monitor->records = {{monitor->dayKey(), profileID, "a.example", 600}}; }, false, true},
+        {"preferences", [&] {
+             auto preferences = app.preferences();
+             preferences.tracksScreenTime = true;
+             app.setPreferences(preferences);
+         }, false, true},
+        {"window's profile", [&] { state->selectedProfileID = profileID; }, false, true},
+        {"monitor's news", [&] { monitor->objectWillChange.emit(); }, false, false},
+        {"window error", [&] { state->error = std::string("gone"); }, false, false},
+        {"window's change", [&] { state->objectWillChange.emit(); }, false, false},
+        {"a service's news", [&] { app.objectWillChange.emit(); }, false, false},
+    };
+    for (const auto& change : changes) {
+        change.make();
+        EXPECT_EQ(battery.updatePending(), change.battery) << change.name;
+        EXPECT_EQ(time.updatePending(), change.time) << change.name;
+        ASSERT_TRUE(settled()) << change.name;
+    }
+    // What the browsing time card heard shows.
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return shows(time, "10 min"); }, 10));
 }
 
 // Where `widget` lies in `within`'s coordinates.
