@@ -87,8 +87,9 @@ StartWeatherWidget::StartWeatherWidget(WindowContext& store, WeatherService& wea
         signal_map().connect([this] { refresh_->appear(); });
         signal_unmap().connect([this] { refresh_->disappear(); });
     }
+    // The card shows the weather, all of it, and the place the preferences give.
     observers_.push_back(weather_.objectWillChange.connect([this] { viewUpdate_.schedule(); }));
-    observers_.push_back(store_.objectWillChange.connect([this] { viewUpdate_.schedule(); }));
+    observers_.push_back(store_.application.preferencesChanged().connect([this] { viewUpdate_.schedule(); }));
     update();
 }
 

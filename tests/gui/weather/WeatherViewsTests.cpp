@@ -4,6 +4,7 @@
 #include <unicode/timezone.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "core/app/BrowserApplication.h"
 #include "core/base/AtomicFile.h"
@@ -189,6 +190,45 @@ TEST_F(WeatherViews, TheWidgetFollowsItsSize) {
         picture(widget, "widget-large-dark");
         settings->property_gtk_application_prefer_dark_theme() = false;
     }
+}
+
+// The card shows the weather and the preferences' place: those changes update it, and
+// the window's other parts, the profiles and other services' news don't.
+TEST_F(WeatherViews, TheWidgetUpdatesForTheWeatherAndThePreferencesAndForNothingElse) {
+    setCity("Lisbon");
+    StartWeatherWidget widget(*window, app->weather(), false);
+    show(widget, 300, 300);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !fake.geocodes.empty(); }, 60));
+    answerLisbon();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return shows(widget, "71°") && widget.upToDate(); }, 60));
+    auto& weather = app->weather();
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+        bool shown;
+    };
+    const Change changes[] = {
+        {"the weather's place", [&] { weather.city = "Lisboa"; }, true},
+        {"the weather's condition", [&] { weather.condition = "clear"; }, true},
+        {"preferences", [&] {
+             auto preferences = app->preferences();
+             preferences.sidebarWidth += 1;
+             app->setPreferences(preferences);
+         }, true},
+        {"profiles", [&] { app->updateProfile(app->profiles->front().id, [](Profile& p) { p.name = "renamed"; }); },
+         false},
+        {"window error", [&] { window->error = std::string("gone"); }, false},
+        {"sidebar", [&] { window->sidebar.extensionsVisible = !window->sidebar.extensionsVisible.get(); }, false},
+        {"window's change", [&] { window->objectWillChange.emit(); }, false},
+        {"a service's news", [&] { app->objectWillChange.emit(); }, false},
+    };
+    for (const auto& change : changes) {
+        change.make();
+        EXPECT_EQ(!widget.upToDate(), change.shown) << change.name;
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return widget.upToDate(); }, 10)) << change.name;
+    }
+    // What it heard shows.
+    EXPECT_TRUE(shows(widget, "Lisboa"));
 }
 
 TEST_F(WeatherViews, AnEmptyWidgetOffersToChooseALocation) {
