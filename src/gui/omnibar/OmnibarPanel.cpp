@@ -267,7 +267,12 @@ OmnibarPanel::OmnibarPanel(BrowserWindowState& window, UserDefaults* defaults)
             if (visible_ && window_.omnibar.visible.get())
                 engine_.update(window_.omnibar.editing.query.get(), window_.suggestionStore());
         });
-    connections_.push_back(window_.objectWillChange.connect([this] { scheduleRefresh(); }));
+    // Of the window the card shows its profile (its name, icon and colours, which the profile
+    // record and the preferences give) and the address bar's own state.
+    auto schedule = [this] { scheduleRefresh(); };
+    for (auto* changed : {&window_.selectedProfileID.changed(), &window_.application.profiles.changed(),
+                          &window_.application.preferencesChanged(), &window_.omnibar.visible.changed()})
+        connections_.push_back(changed->connect(schedule));
     connections_.push_back(window_.omnibar.focusID.changed().connect([this] {
         if (visible_ && window_.omnibar.visible.get()) appear();
     }));
@@ -374,17 +379,7 @@ void OmnibarPanel::setHeldModifiers(const OmnibarKeys& keys) {
     scheduleRefresh();
 }
 
-void OmnibarPanel::scheduleRefresh() {
-    if (refreshPending_) return;
-    refreshPending_ = true;
-    // Read on the next turn, once per burst of changes.
-    beforeNextFrame([this, alive = lifetime_.weak()] {
-        if (!Lifetime<OmnibarPanel>::get(alive)) return;
-        refreshPending_ = false;
-        if (!windowLive()) return;
-        refresh();
-    });
-}
+void OmnibarPanel::scheduleRefresh() { update_.schedule(); }
 
 std::string OmnibarPanel::hintFor(const Suggestion& row) const {
     const auto& redirect = window_.application.preferences().alternateSearch;

@@ -22,6 +22,7 @@
 #include "core/omnibar/window/OmnibarModelWatch.h"
 #include "gui/omnibar/OmnibarTextField.h"
 #include "gui/ui/HoverTracking.h"
+#include "gui/ui/ViewUpdate.h"
 
 namespace mirl {
 
@@ -52,6 +53,7 @@ public:
     const std::vector<Gtk::Widget*>& rowViews() const { return rowViews_; }
     // The row the pointer lights, if any.
     const std::optional<std::string>& hoveredRow() const { return hoveredID_; }
+    bool updatePending() const { return update_.pending(); }
     const OmnibarKeys& heldModifiers() const { return heldModifiers_; }
     // The card's height once its list has settled, and the motion towards it.
     double panelHeight() const { return layout_.panelHeight; }
@@ -152,7 +154,10 @@ private:
     // A new opening starts at its layout instead of moving from the last one.
     bool jumpToLayout_ = true;
     guint tick_ = 0;
-    bool refreshPending_ = false;
+    // Read on the next turn, once per burst of changes.
+    ViewUpdate update_{[this] {
+        if (windowLive()) refresh();
+    }};
     bool visible_ = false;
     std::optional<std::string> headerIconKey_;
     // The profile's colours: the card's ground and tint, and the rows' highlights.

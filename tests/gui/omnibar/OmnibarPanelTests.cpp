@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <giomm/menu.h>
 #include <gtkmm/popovermenu.h>
 
@@ -158,6 +159,43 @@ TEST_F(OmnibarPanelTest, AVisitedPagesTitleCompletesInlineAndReturnOpensIt) {
     ASSERT_TRUE(waitForTitle(*tab, "tartan recipes"));
     EXPECT_EQ(tab->url.get()->absoluteString(), server.url("/tartan"));
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !overlay->get_visible(); }, 10));
+}
+
+// The open card shows the window's profile, in the preferences' colours, and the address bar's
+// state: those changes refresh it, and the page's load, a hovered link and the window's other
+// parts don't.
+TEST_F(OmnibarPanelTest, TheCardRefreshesForWhatItShowsAndForNothingElse) {
+    auto tab = visitTartan();
+    window->showOmnibar(false);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return overlay->get_visible() && panel().field().entry().has_focus(); }, 30));
+    type(panel().field(), "tart");
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] { return !panel().field().shownSuggestion().empty() && !panel().updatePending(); }, 60));
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+        bool shown;
+    };
+    const Change changes[] = {
+        {"preferences", [&] {
+             auto preferences = app.preferences();
+             preferences.sidebarWidth += 1;
+             app.setPreferences(preferences);
+         }, true},
+        {"profile", [&] { app.updateProfile(profileID, [](Profile& profile) { profile.emoji = "🦊"; }); }, true},
+        {"progress", [&] { tab->progress = 0.5; }, false},
+        {"hovered link", [&] { tab->hoveredLink = std::string("http://127.0.0.1/x"); }, false},
+        {"window error", [&] { window->error = std::string("gone"); }, false},
+        {"sidebar", [&] { window->sidebar.extensionsVisible = !window->sidebar.extensionsVisible.get(); }, false},
+        {"window's change", [&] { window->objectWillChange.emit(); }, false},
+        {"a service's news", [&] { app.objectWillChange.emit(); }, false},
+        {"closed", [&] { window->omnibar.visible = false; }, true},
+    };
+    for (const auto& change : changes) {
+        change.make();
+        EXPECT_EQ(panel().updatePending(), change.shown) << change.name;
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return !panel().updatePending(); }, 10)) << change.name;
+    }
 }
 
 TEST_F(OmnibarPanelTest, CtrlReturnSearchesElsewhereAndAltReturnOpensBehind) {
