@@ -43,6 +43,7 @@
 #include "support/MainLoop.h"
 #include "support/MenuModelItems.h"
 #include "support/TestEnvironment.h"
+#include "support/ViewChanges.h"
 #include "support/WindowPicture.h"
 
 using namespace mirl;
@@ -554,12 +555,7 @@ TEST_F(ShellTest, TheMenusRefreshForWhatTheyShowAndForNothingElse) {
     };
     ASSERT_TRUE(settled());
     auto& monitor = app->makeResourceMonitor();
-    struct Change {
-        const char* name;
-        std::function<void()> make;
-        bool shown;
-    };
-    const Change changes[] = {
+    const std::vector<test::ViewChange> changes = {
         {"preferences", [&] {
              auto preferences = app->preferences();
              preferences.sidebarWidth += 1;
@@ -573,11 +569,7 @@ TEST_F(ShellTest, TheMenusRefreshForWhatTheyShowAndForNothingElse) {
         {"monitor's news", [&] { monitor.objectWillChange.emit(); }, false},
         {"a service's news", [&] { app->objectWillChange.emit(); }, false},
     };
-    for (const auto& change : changes) {
-        change.make();
-        EXPECT_EQ(shell->menus().refreshPending(), change.shown) << change.name;
-        ASSERT_TRUE(settled()) << change.name;
-    }
+    test::expectUpdatesFor(changes, [&] { return shell->menus().refreshPending(); }, settled);
 }
 
 TEST_F(ShellTest, QuittingAsksAndEscapeCancels) {

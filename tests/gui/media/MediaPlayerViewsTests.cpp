@@ -27,6 +27,7 @@
 #include "support/MainLoop.h"
 #include "support/ManualClock.h"
 #include "support/ToneWave.h"
+#include "support/ViewChanges.h"
 #include "support/WebApplication.h"
 #include "support/WindowPicture.h"
 
@@ -321,13 +322,8 @@ TEST_F(MediaPlayerViewsTest, PlayersUpdateForTheMediaAndOrderOfTheirTabsAndForNo
     ASSERT_TRUE(
         test::runMainLoopUntil([&] { return players->players().size() == 2 && players->upToDate(); }));
 
-    struct Change {
-        const char* name;
-        std::function<void()> make;
-        bool shown;
-    };
     int position = 30;
-    const Change changes[] = {
+    const std::vector<test::ViewChange> changes = {
         {"media", [&] {
              position += 5;
              report(*first, R"([{"id":"1","title":"first song","paused":false,"duration":90,"position":)" +
@@ -344,18 +340,14 @@ TEST_F(MediaPlayerViewsTest, PlayersUpdateForTheMediaAndOrderOfTheirTabsAndForNo
         {"sidebar extensions", [&] { state->sidebar.extensionsVisible = !state->sidebar.extensionsVisible.get(); },
          false},
     };
-    for (const auto& change : changes) {
-        change.make();
-        EXPECT_EQ(!players->upToDate(), change.shown) << change.name;
-        ASSERT_TRUE(test::runMainLoopUntil([&] { return players->upToDate(); })) << change.name;
-    }
+    test::expectUpdatesFor(changes, [&] { return !players->upToDate(); });
     // What it heard shows: the first tab's song, now alone and on top.
     ASSERT_EQ(players->players().size(), 1u);
     auto* card = players->players()[0];
     EXPECT_EQ(card->source().title, "first song");
 
     // The card shows its tab's address and site icon, and nothing else of the tab.
-    const Change tabChanges[] = {
+    const std::vector<test::ViewChange> tabChanges = {
         {"site icon", [&] { first->favicon = IconImageRef{}; }, true},
         {"title", [&] { first->title = "retitled again"; }, false},
         {"loading", [&] { first->loading = !first->loading.get(); }, false},
@@ -365,11 +357,7 @@ TEST_F(MediaPlayerViewsTest, PlayersUpdateForTheMediaAndOrderOfTheirTabsAndForNo
         {"secure", [&] { first->secure = !first->secure.get(); }, false},
         {"address", [&] { first->url = Url::parse("http://localhost/song"); }, true},
     };
-    for (const auto& change : tabChanges) {
-        change.make();
-        EXPECT_EQ(card->updatePending(), change.shown) << change.name;
-        ASSERT_TRUE(test::runMainLoopUntil([&] { return !card->updatePending(); })) << change.name;
-    }
+    test::expectUpdatesFor(tabChanges, [&] { return card->updatePending(); });
 }
 
 // The page's artwork comes over https, is decoded off the main thread and replaces the site icon;

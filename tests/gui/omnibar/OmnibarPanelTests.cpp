@@ -37,6 +37,7 @@
 #include "support/KeyPress.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
+#include "support/ViewChanges.h"
 #include "support/WindowPicture.h"
 #include "support/WebApplication.h"
 #include "support/xinput/XPointer.h"
@@ -171,12 +172,7 @@ TEST_F(OmnibarPanelTest, TheCardRefreshesForWhatItShowsAndForNothingElse) {
     type(panel().field(), "tart");
     ASSERT_TRUE(test::runMainLoopUntil(
         [&] { return !panel().field().shownSuggestion().empty() && !panel().updatePending(); }, 60));
-    struct Change {
-        const char* name;
-        std::function<void()> make;
-        bool shown;
-    };
-    const Change changes[] = {
+    const std::vector<test::ViewChange> changes = {
         {"preferences", [&] {
              auto preferences = app.preferences();
              preferences.sidebarWidth += 1;
@@ -191,11 +187,7 @@ TEST_F(OmnibarPanelTest, TheCardRefreshesForWhatItShowsAndForNothingElse) {
         {"a service's news", [&] { app.objectWillChange.emit(); }, false},
         {"closed", [&] { window->omnibar.visible = false; }, true},
     };
-    for (const auto& change : changes) {
-        change.make();
-        EXPECT_EQ(panel().updatePending(), change.shown) << change.name;
-        ASSERT_TRUE(test::runMainLoopUntil([&] { return !panel().updatePending(); }, 10)) << change.name;
-    }
+    test::expectUpdatesFor(changes, [&] { return panel().updatePending(); });
 }
 
 TEST_F(OmnibarPanelTest, CtrlReturnSearchesElsewhereAndAltReturnOpensBehind) {

@@ -22,6 +22,7 @@
 #include "support/KeyPress.h"
 #include "support/MainLoop.h"
 #include "support/ManualClock.h"
+#include "support/ViewChanges.h"
 #include "support/WebApplication.h"
 #include "support/WindowPicture.h"
 
@@ -259,12 +260,7 @@ TEST_F(OnboardingViewTest, ANewStepRisesIntoPlaceOnTheMotionClock) {
 TEST_F(OnboardingViewTest, TheViewUpdatesForWhatItShowsAndForNothingElse) {
     waitForStep(0);
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !view->updatePending(); }, 10));
-    struct Change {
-        const char* name;
-        std::function<void()> make;
-        bool shown;
-    };
-    const Change changes[] = {
+    const std::vector<test::ViewChange> changes = {
         {"flow", [&] { view->flow().setName("Ada"); }, true},
         {"preferences", [&] {
              auto preferences = app.preferences();
@@ -282,11 +278,7 @@ TEST_F(OnboardingViewTest, TheViewUpdatesForWhatItShowsAndForNothingElse) {
         {"a service's news", [&] { app.objectWillChange.emit(); }, false},
         {"another setting", [&] { defaults.setString("mirl.test.unrelated", "x"); }, false},
     };
-    for (const auto& change : changes) {
-        change.make();
-        EXPECT_EQ(view->updatePending(), change.shown) << change.name;
-        ASSERT_TRUE(test::runMainLoopUntil([&] { return !view->updatePending(); }, 10)) << change.name;
-    }
+    test::expectUpdatesFor(changes, [&] { return view->updatePending(); });
 }
 
 TEST_F(OnboardingViewTest, OnlyTheFirstWindowShowsIt) {

@@ -27,6 +27,7 @@
 #include "gui/ui/SelectedValuePicker.h"
 #include "gui/windows/WindowColorScheme.h"
 #include "support/MainLoop.h"
+#include "support/ViewChanges.h"
 #include "support/WindowFixture.h"
 #include "support/WindowPicture.h"
 #include "support/xinput/XPointer.h"
@@ -553,12 +554,7 @@ TEST_F(SettingsWindowTest, APaneRefreshesForWhatItShowsAndForNothingElse) {
     auto* pane = dynamic_cast<SettingsPane*>(view().pane());
     ASSERT_TRUE(pane);
     ASSERT_TRUE(runMainLoopUntil([&] { return !pane->updatePending(); }, 10));
-    struct Change {
-        const char* name;
-        std::function<void()> make;
-        bool shown;
-    };
-    const Change changes[] = {
+    const std::vector<ViewChange> changes = {
         {"preferences", [&] { setPreferences([](BrowserPreferences& p) { p.warnBeforeQuitting = true; }); }, true},
         {"profile", [&] { app.updateProfile(first, [](Profile& profile) { profile.name = "renamed"; }); }, true},
         {"busy profiles", [&] { app.busyProfileIDs = std::set<Uuid>{first}; }, true},
@@ -569,11 +565,7 @@ TEST_F(SettingsWindowTest, APaneRefreshesForWhatItShowsAndForNothingElse) {
         {"onboarding", [&] { app.onboardingVisible = false; }, false},
         {"a service's news", [&] { app.objectWillChange.emit(); }, false},
     };
-    for (const auto& change : changes) {
-        change.make();
-        EXPECT_EQ(pane->updatePending(), change.shown) << change.name;
-        ASSERT_TRUE(runMainLoopUntil([&] { return !pane->updatePending(); }, 10)) << change.name;
-    }
+    expectUpdatesFor(changes, [&] { return pane->updatePending(); });
     // The preference it heard shows.
     auto* row = dynamic_cast<SettingsSwitchRow*>(view().findAnchor("quit-warning"));
     ASSERT_TRUE(row);
@@ -592,12 +584,7 @@ TEST_F(SettingsWindowTest, TheAdvancedPaneRefreshesForThePowerSaverAndTheBattery
     auto* saver = dynamic_cast<SettingsSwitchRow*>(view().findAnchor("power-saver"));
     ASSERT_TRUE(saver);
     ASSERT_TRUE(runMainLoopUntil([&] { return !pane->updatePending(); }, 10));
-    struct Change {
-        const char* name;
-        std::function<void()> make;
-        bool shown;
-    };
-    const Change changes[] = {
+    const std::vector<ViewChange> changes = {
         {"battery", [&] { monitor.batteryPercent = 60; }, true},
         {"charging", [&] { monitor.charging = !monitor.charging.get(); }, true},
         {"low power", [&] { monitor.systemLowPower = !monitor.systemLowPower.get(); }, true},
@@ -605,11 +592,7 @@ TEST_F(SettingsWindowTest, TheAdvancedPaneRefreshesForThePowerSaverAndTheBattery
         {"browsing time", [&] { monitor.records = std::vector<BrowsingTimeRecord>{}; }, false},
         {"monitor's news", [&] { monitor.objectWillChange.emit(); }, false},
     };
-    for (const auto& change : changes) {
-        change.make();
-        EXPECT_EQ(pane->updatePending(), change.shown) << change.name;
-        ASSERT_TRUE(runMainLoopUntil([&] { return !pane->updatePending(); }, 10)) << change.name;
-    }
+    expectUpdatesFor(changes, [&] { return pane->updatePending(); });
     // The saver it heard of shows on.
     EXPECT_TRUE(saver->control().get_active());
 }

@@ -20,6 +20,7 @@
 #include "support/FakeWindowCoordinator.h"
 #include "support/MainLoop.h"
 #include "support/TestEnvironment.h"
+#include "support/ViewChanges.h"
 #include "support/WindowPicture.h"
 
 using namespace mirl;
@@ -202,12 +203,7 @@ TEST_F(WeatherViews, TheWidgetUpdatesForTheWeatherAndThePreferencesAndForNothing
     answerLisbon();
     ASSERT_TRUE(test::runMainLoopUntil([&] { return shows(widget, "71°") && widget.upToDate(); }, 60));
     auto& weather = app->weather();
-    struct Change {
-        const char* name;
-        std::function<void()> make;
-        bool shown;
-    };
-    const Change changes[] = {
+    const std::vector<test::ViewChange> changes = {
         {"the weather's place", [&] { weather.city = "Lisboa"; }, true},
         {"the weather's condition", [&] { weather.condition = "clear"; }, true},
         {"preferences", [&] {
@@ -222,11 +218,7 @@ TEST_F(WeatherViews, TheWidgetUpdatesForTheWeatherAndThePreferencesAndForNothing
         {"window's change", [&] { window->objectWillChange.emit(); }, false},
         {"a service's news", [&] { app->objectWillChange.emit(); }, false},
     };
-    for (const auto& change : changes) {
-        change.make();
-        EXPECT_EQ(!widget.upToDate(), change.shown) << change.name;
-        ASSERT_TRUE(test::runMainLoopUntil([&] { return widget.upToDate(); }, 10)) << change.name;
-    }
+    test::expectUpdatesFor(changes, [&] { return !widget.upToDate(); });
     // What it heard shows.
     EXPECT_TRUE(shows(widget, "Lisboa"));
 }

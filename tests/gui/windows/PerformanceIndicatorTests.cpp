@@ -8,6 +8,7 @@
 #include "core/monitor/ResourceMonitor.h"
 #include "gui/windows/PerformanceIndicator.h"
 #include "support/MainLoop.h"
+#include "support/ViewChanges.h"
 #include "support/WindowFixture.h"
 
 namespace mirl::test {
@@ -29,12 +30,7 @@ TEST_F(PerformanceIndicatorTest, ItUpdatesForTheModesAndThePowerStateAndForNothi
     monitor.hasInternalBattery = true;
     PerformanceIndicator indicator(*window, monitor);
     ASSERT_TRUE(runMainLoopUntil([&] { return !indicator.updatePending(); }, 10));
-    struct Change {
-        const char* name;
-        std::function<void()> make;
-        bool shown;
-    };
-    const Change changes[] = {
+    const std::vector<ViewChange> changes = {
         {"preferences", [&] {
              auto preferences = app.preferences();
              preferences.powerSaver = true;
@@ -53,11 +49,7 @@ TEST_F(PerformanceIndicatorTest, ItUpdatesForTheModesAndThePowerStateAndForNothi
         {"busy profiles", [&] { app.busyProfileIDs = std::set<Uuid>{first}; }, false},
         {"a service's news", [&] { app.objectWillChange.emit(); }, false},
     };
-    for (const auto& change : changes) {
-        change.make();
-        EXPECT_EQ(indicator.updatePending(), change.shown) << change.name;
-        ASSERT_TRUE(runMainLoopUntil([&] { return !indicator.updatePending(); }, 10)) << change.name;
-    }
+    expectUpdatesFor(changes, [&] { return indicator.updatePending(); });
     // The saver it heard of shows.
     EXPECT_TRUE(indicator.powerSaverSwitch().get_active());
 }
