@@ -223,8 +223,9 @@ AISettingsView::AISettingsView(WindowContext& window, SettingsRoot& root,
         sync->show(p.syncSideChats.value_or(false));
         syncOff.set_visible(p.syncSideChats.value_or(false) && !application_.cloudSync().enabled.get());
     });
-    changes_.push_back(claude.objectWillChange.connect([this] { refresh(); }));
-    changes_.push_back(application.cloudSync().objectWillChange.connect([this] { refresh(); }));
+    // Of Claude the menus show its models; of sync, whether it is on under the chats' switch.
+    refreshOn(claude.models.changed());
+    refreshOn(application.cloudSync().enabled.changed());
     changes_.push_back(application.chatGPTAccounts().didChange.connect([this] { refresh(); }));
 }
 
