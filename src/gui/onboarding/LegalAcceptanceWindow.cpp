@@ -203,10 +203,8 @@ LegalAcceptanceWindow::LegalAcceptanceWindow(LegalAcceptance& agreement) : agree
         column_.append(*widget);
     set_child(column_);
 
-    observers_.push_back(agreement_.objectWillChange.connect([this] {
-        // Rebuilt a turn later, once the agreement's whole change has landed.
-        beforeNextFrame(sigc::mem_fun(*this, &LegalAcceptanceWindow::refresh));
-    }));
+    // Rebuilt a turn later, once the agreement's whole change has landed.
+    observers_.push_back(agreement_.objectWillChange.connect([this] { update_.schedule(); }));
     segmentButtons_[0].set_active(true);
     refresh();
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/onboarding/LegalAcceptance.h"
+#include "gui/ui/ViewUpdate.h"
 
 namespace mirl {
 
@@ -38,6 +39,7 @@ public:
     Gtk::Button& agreeButton() { return agree_; }
     Gtk::Button& quitButton() { return quit_; }
     const Gtk::Label& errorLabel() const { return error_; }
+    bool updatePending() const { return update_.pending(); }
 
 private:
     void refresh();
@@ -62,6 +64,7 @@ private:
     Gtk::Box buttonGap_{Gtk::Orientation::HORIZONTAL};
     Gtk::Button agree_;
     Glib::RefPtr<Gio::SimpleAction> agreeAction_;
+    ViewUpdate update_{[this] { refresh(); }};
     std::vector<sigc::connection> observers_;
 };
 

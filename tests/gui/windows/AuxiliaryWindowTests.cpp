@@ -105,6 +105,28 @@ TEST_F(AuxiliaryWindowTest, TheTermsWindowSwitchesTextsByItsOwnLinksAndAgreesOnl
     brokenWindow.hide();
 }
 
+// The agreement's changes of one turn rebuild the terms window once, a turn later, with the last
+// of them.
+TEST_F(AuxiliaryWindowTest, TheAgreementsChangesOfOneTurnRebuildTheTermsWindowOnce) {
+    test::TempDir home;
+    LegalAcceptance::Options options;
+    options.bundleIdentifier = "app.quorvel.mirl";
+    options.receipt = legalReceiptPath(home / "data", options.bundleIdentifier);
+    LegalAcceptance agreement(options);
+    LegalAcceptanceWindow window(agreement);
+    window.present();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !window.updatePending(); }, 10));
+    agreement.error = std::string("first");
+    EXPECT_TRUE(window.updatePending());
+    agreement.error = std::string("second");
+    agreement.isAccepted = false;
+    EXPECT_FALSE(window.errorLabel().get_visible()) << "not before the turn";
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !window.updatePending(); }, 10));
+    EXPECT_TRUE(window.errorLabel().get_visible());
+    EXPECT_EQ(window.errorLabel().get_text().raw(), "second");
+    window.hide();
+}
+
 TEST_F(AuxiliaryWindowTest, ReturnOnTheTermsWindowAgreesWhereverTheFocusIsAndOnlyWithAllTexts) {
     using Keys = test::XPointer;
     test::TempDir home;
