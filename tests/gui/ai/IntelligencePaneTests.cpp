@@ -1,12 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <vector>
-
 #include "core/ai/AIAccounts.h"
 #include "core/ai/ChatGPTEndpoints.h"
-#include "core/ai/ClaudeAccount.h"
 #include "core/settings/SettingsRoot.h"
-#include "core/sync/ICloudSync.h"
 #include "gui/ai/ChatGPTConnectionView.h"
 #include "gui/ai/ClaudeConnectionView.h"
 #include "gui/page/ShellPageFixture.h"
@@ -16,7 +12,6 @@
 #include "support/FakeChatGPTAuth.h"
 #include "support/FakeClaudeServer.h"
 #include "support/FakeResponsesService.h"
-#include "support/ViewChanges.h"
 #include "support/WindowPicture.h"
 #include "support/xinput/XPointer.h"
 
@@ -261,31 +256,6 @@ TEST_F(IntelligencePaneTest, ChatGPTConnectionsAreAddedSignedInAndRemovedFromThe
     EXPECT_EQ(defaults.stringArray("mirl.chatgpt.connections"), std::vector<std::string>{});
     EXPECT_FALSE(state().preferences().sideChatAccountID);
     EXPECT_EQ(state().preferences().sideChatModelID, "kept");
-}
-
-// The pane follows the preferences, Claude's models and whether sync is on: those changes
-// refresh it once a turn later, and Claude's other news and sync's progress don't.
-TEST_F(IntelligencePaneTest, ThePaneRefreshesForWhatItShowsAndForNothingElse) {
-    auto* pane = open();
-    ASSERT_TRUE(pane);
-    ASSERT_TRUE(runMainLoopUntil([&] { return !pane->updatePending(); }, 10));
-    auto& claude = app.claudeAccount();
-    auto& sync = app.cloudSync();
-    const std::vector<ViewChange> changes = {
-        {"preferences", [&] {
-             auto preferences = app.preferences();
-             preferences.syncSideChats = true;
-             app.setPreferences(preferences);
-         }, true},
-        {"Claude's models", [&] { claude.models = std::vector<ChatModel>{}; }, true},
-        {"sync on or off", [&] { sync.enabled = sync.enabled.get(); }, true},
-        {"Claude's error", [&] { claude.error = std::string("no"); }, false},
-        {"Claude checking", [&] { claude.checkingModels = claude.checkingModels.get(); }, false},
-        {"sync's status", [&] { sync.status = std::string("syncing"); }, false},
-        {"sync busy", [&] { sync.busy = sync.busy.get(); }, false},
-        {"a service's news", [&] { app.objectWillChange.emit(); }, false},
-    };
-    expectUpdatesFor(changes, [&] { return pane->updatePending(); });
 }
 
 }  // namespace

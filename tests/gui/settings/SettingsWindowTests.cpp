@@ -5,7 +5,9 @@
 
 #include <functional>
 #include <set>
+#include <vector>
 
+#include "core/ai/ClaudeAccount.h"
 #include "core/app/Appearance.h"
 #include "core/extensions/ExtensionManager.h"
 #include "core/extensions/ExtensionRuntime.h"
@@ -14,12 +16,14 @@
 #include "core/profiles/ProfileRuntime.h"
 #include "core/profiles/ProfileTint.h"
 #include "core/settings/SettingsRoot.h"
+#include "core/sync/ICloudSync.h"
 #include "core/weather/WeatherService.h"
 #include "gui/app/DestructiveAlert.h"
 #include "gui/privacy/SiteControls.h"
 #include "gui/profiles/ProfileReorderRow.h"
 #include "gui/profiles/ProfileThemeControlsView.h"
 #include "gui/profiles/ProfileThemePreviewView.h"
+#include "gui/settings/AISettingsView.h"
 #include "gui/settings/MirlSettingsWindow.h"
 #include "gui/settings/SettingsControls.h"
 #include "gui/settings/SettingsPane.h"
@@ -595,6 +599,28 @@ TEST_F(SettingsWindowTest, TheAdvancedPaneRefreshesForThePowerSaverAndTheBattery
     expectUpdatesFor(changes, [&] { return pane->updatePending(); });
     // The saver it heard of shows on.
     EXPECT_TRUE(saver->control().get_active());
+}
+
+// The intelligence pane also follows Claude's models and whether sync is on: those changes
+// refresh it once a turn later, and Claude's other news and sync's progress don't.
+TEST_F(SettingsWindowTest, TheIntelligencePaneRefreshesForWhatItShowsAndForNothingElse) {
+    open("intelligence");
+    auto* pane = dynamic_cast<AISettingsView*>(view().pane());
+    ASSERT_TRUE(pane);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !pane->updatePending(); }, 10));
+    auto& claude = app.claudeAccount();
+    auto& sync = app.cloudSync();
+    const std::vector<ViewChange> changes = {
+        {"preferences", [&] { setPreferences([](BrowserPreferences& p) { p.syncSideChats = true; }); }, true},
+        {"Claude's models", [&] { claude.models = std::vector<ChatModel>{}; }, true},
+        {"sync on or off", [&] { sync.enabled = sync.enabled.get(); }, true},
+        {"Claude's error", [&] { claude.error = std::string("no"); }, false},
+        {"Claude checking", [&] { claude.checkingModels = claude.checkingModels.get(); }, false},
+        {"sync's status", [&] { sync.status = std::string("syncing"); }, false},
+        {"sync busy", [&] { sync.busy = sync.busy.get(); }, false},
+        {"a service's news", [&] { app.objectWillChange.emit(); }, false},
+    };
+    expectUpdatesFor(changes, [&] { return pane->updatePending(); });
 }
 
 TEST_F(SettingsWindowTest, TheSchemeFollowsTheAppearanceChoice) {
