@@ -192,6 +192,7 @@ BrowserApplication::BrowserApplication(BrowserEnvironment environment, Options o
     observers_.push_back(tabPreviews_->objectWillChange.connect(forward));
 
     downloads_->host = downloadHost_.get();
+    downloads_->fileProblem = [this](const std::string& text) { fileProblem.emit(text); };
     if (!environment_.paths.dataHome().empty()) downloads_->homeTrash = environment_.paths.dataHome() / "Trash";
     // Read at once: the quit checks ask for the download records even while the session is read.
     downloads_->setup(directory_);

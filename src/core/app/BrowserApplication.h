@@ -122,8 +122,8 @@ public:
 
     Published<bool> ready{objectWillChange, false};
     Published<std::optional<std::string>> error{objectWillChange, std::nullopt};
-    // A side file of the data folder that couldn't be read: what happened to it, said on
-    // standard error (its loss costs no session data, so no window is interrupted for it).
+    // A side file of the data folder that couldn't be read or written: what happened to it,
+    // said on standard error (its loss costs no session data, so no window is interrupted for it).
     sigc::signal<void(const std::string&)> fileProblem;
 
     // The application-wide settings. Replace the whole record through setPreferences, which runs

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 
 #include "core/base/AtomicFile.h"
 #include "core/base/Clock.h"
@@ -54,7 +53,7 @@ DownloadManager::~DownloadManager() {
     // Records still waiting for their write are written before the manager goes: the next
     // launch reads them.
     if (file_ && writtenRecords_ && writes_->behind())
-        writes_->write(++writes_->given, *file_, *writtenRecords_, [] {});
+        writes_->write(++writes_->given, *file_, *writtenRecords_, [](std::optional<std::string>) {});
     for (auto timer : {cacheTimer_, availabilityTimer_, dockTimer_, progressTimer_})
         if (timer) queue_.cancel(*timer);
     // Transfers still running report to nobody.
@@ -162,22 +161,32 @@ bool DownloadManager::RecordWrites::behind() {
 
 void DownloadManager::RecordWrites::write(std::uint64_t generation, const std::filesystem::path& file,
                                           const std::vector<DownloadRecord>& records,
-                                          const std::function<void()>& failed) {
+                                          const std::function<void(std::optional<std::string>)>& failed) {
     std::lock_guard guard(lock);
     // A write made at once on the main thread may have overtaken this one.
     if (generation <= written) return;
     written = generation;
     try {
         writeFileAtomically(file, encodeDownloadRecords(records), 0600);
+        failing = false;
     } catch (const std::exception& e) {
-        std::cerr << "mirl: the download records couldn’t be written: " << e.what() << "\n";
-        failed();
+        // Every save retries; the user hears of it once, not at every save.
+        bool first = !failing;
+        failing = true;
+        failed(first ? std::optional<std::string>("The download records couldn’t be written: " +
+                                                  std::string(e.what()))
+                     : std::nullopt);
     }
 }
 
-std::function<void()> DownloadManager::retryRecordsOnFailure() {
-    auto retry = lifetime_.guard([](DownloadManager& self) { self.writtenRecords_.reset(); });
-    return [&queue = queue_, retry] { queue.post(retry); };
+std::function<void(std::optional<std::string>)> DownloadManager::retryRecordsOnFailure() {
+    auto retry = lifetime_.guard([](DownloadManager& self, const std::optional<std::string>& problem) {
+        self.writtenRecords_.reset();
+        if (problem && self.fileProblem) self.fileProblem(*problem);
+    });
+    return [&queue = queue_, retry](std::optional<std::string> problem) {
+        queue.post([retry, problem = std::move(problem)]() mutable { retry(problem); });
+    };
 }
 
 void DownloadManager::save(std::function<void()> written) {

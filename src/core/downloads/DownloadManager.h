@@ -66,6 +66,8 @@ public:
     std::filesystem::path homeTrash;
     // How many days stopped transfers stay for resuming; the hourly pruning asks.
     std::function<std::int64_t()> cacheRetentionDays = [] { return std::int64_t{7}; };
+    // Told on the main thread when the records can't be written: once, until a write succeeds.
+    std::function<void(const std::string& text)> fileProblem;
     // Asked instead of the save dialog and the permission question when set.
     std::function<void(DownloadItem&, std::function<void(std::optional<std::filesystem::path>)>)> destinationChooser;
     std::function<void(DownloadItem&, std::function<void(std::optional<bool>)>)> permissionChooser;
@@ -211,8 +213,9 @@ private:
 
     // The records to write, none when they are what was written last or may not be written.
     std::optional<std::vector<DownloadRecord>> changedRecords();
-    // What a failed write runs: the main thread forgets what it gave, so the next save retries.
-    std::function<void()> retryRecordsOnFailure();
+    // What a failed write runs with its problem (none when told already): the main thread
+    // forgets what it gave, so the next save retries, and tells the problem.
+    std::function<void(std::optional<std::string>)> retryRecordsOnFailure();
     void saveCompletedTransfer(DownloadItem& item);
     void moveFinished(const std::weak_ptr<DownloadItem>& item, std::filesystem::path target,
                       std::optional<std::string> failure);
@@ -235,10 +238,13 @@ private:
         std::uint64_t written = 0;
         // Counted on the main thread.
         std::uint64_t given = 0;
+        // The last write failed: the next failure is not told again.
+        bool failing = false;
         // Whether a write given is still to be made.
         bool behind();
         void write(std::uint64_t generation, const std::filesystem::path& file,
-                   const std::vector<DownloadRecord>& records, const std::function<void()>& failed);
+                   const std::vector<DownloadRecord>& records,
+                   const std::function<void(std::optional<std::string>)>& failed);
     };
     std::shared_ptr<RecordWrites> writes_ = std::make_shared<RecordWrites>();
     std::vector<std::shared_ptr<DownloadItem>> items_;

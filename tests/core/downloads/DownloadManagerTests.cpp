@@ -4,6 +4,7 @@
 #include "core/downloads/DownloadRecord.h"
 #include "core/downloads/DownloadResumeData.h"
 #include "support/DownloadFixture.h"
+#include "support/Unprivileged.h"
 
 using namespace mirl;
 using namespace mirl::test;
@@ -752,4 +753,33 @@ TEST_F(DownloadManagerTest, ProgressReachesTheRowsOnceAFrameAndNeverTheWindows) 
     row.disconnect();
     windows.disconnect();
     tray.disconnect();
+}
+
+TEST_F(DownloadManagerTest, RecordsThatCantBeWrittenAreToldOnceUntilAWriteWorksAgain) {
+    std::vector<std::string> problems;
+    manager->fileProblem = [&](const std::string& text) { problems.push_back(text); };
+    auto data = folder / "mirl";
+    ASSERT_EQ(::chmod(data.c_str(), 0555), 0);
+    runUnprivileged(folder.path(), [&] {
+        start();
+        settle();
+        start();
+        settle();
+        // Each save tried again; the user heard of it once.
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_TRUE(problems[0].starts_with("The download records couldn’t be written: ")) << problems[0];
+        EXPECT_NE(problems[0].find("Permission denied"), std::string::npos) << problems[0];
+        EXPECT_FALSE(std::filesystem::exists(records()));
+
+        // Writable again: the next save writes every record, and a later failure is told anew.
+        ASSERT_EQ(::chmod(data.c_str(), 0755), 0);
+        manager->save();
+        settle();
+        EXPECT_EQ(decodeDownloadRecords(readFile(records())).size(), 2u);
+        ASSERT_EQ(::chmod(data.c_str(), 0555), 0);
+        start();
+        settle();
+        EXPECT_EQ(problems.size(), 2u);
+        ASSERT_EQ(::chmod(data.c_str(), 0755), 0);
+    });
 }
