@@ -160,9 +160,16 @@ std::optional<SavedTab> syncablePin(const SavedTab& tab) {
 SyncFieldValues profileSyncFields(const Profile& profile) {
     SyncFieldValues out;
     if (profile.privateMode) return out;
-    auto object = recordObject(profile);
-    for (auto key : syncedProfileKeys)
-        if (const auto* value = object.find(key)) out.emplace(std::string(key), valueBytes(*value));
+    // Each synced member on its own: the profile's history and bookmarks are never encoded here.
+    auto member = [&](std::string_view key, const auto& value) {
+        out.emplace(std::string(key), valueBytes(parseJson(encodeDocument(value))));
+    };
+    member("name", profile.name);
+    member("emoji", profile.emoji);
+    if (profile.customIconPNG) member("customIconPNG", *profile.customIconPNG);
+    member("tint", profile.tint);
+    member("blockerEnabled", profile.blockerEnabled);
+    if (profile.blocksCookies) member("blocksCookies", *profile.blocksCookies);
     if (profile.personalization) {
         auto appearance = recordObject(*profile.personalization);
         for (auto key : syncedAppearanceKeys) {

@@ -104,6 +104,38 @@ TEST(ProfileSyncFields, CatalogueOfARegularProfile) {
     EXPECT_LT(pin.find("\"id\""), pin.find("\"title\""));
 }
 
+TEST(ProfileSyncFields, AreTheSyncedMembersOfTheWholeRecordAndIgnoreTheRest) {
+    // What the whole record's JSON holds under each synced key, whatever else the profile keeps.
+    auto fromWholeRecord = [](const Profile& p) {
+        auto object = parseJson(encodeDocument(p));
+        std::map<std::string, std::string> out;
+        for (const char* key : {"name", "emoji", "customIconPNG", "tint", "blockerEnabled", "blocksCookies"})
+            if (const auto* value = object.find(key)) out[key] = sortedJsonText(*value);
+        return out;
+    };
+    auto plain = profile(1);
+    auto withIcon = profile(2, "Ada’s \"work\"");
+    withIcon.customIconPNG = Bytes{std::string("\x89PNG\r\n\0", 7)};
+    withIcon.blocksCookies = false;
+    withIcon.blockerEnabled = false;
+    auto refusing = profile(3);
+    refusing.blocksCookies = true;
+    refusing.tint = -2;
+    for (const auto& p : {plain, withIcon, refusing}) {
+        auto fields = profileSyncFields(p);
+        auto expected = fromWholeRecord(p);
+        for (const auto& [key, value] : expected) EXPECT_EQ(fields[key].value, value) << p.name << " " << key;
+        for (const char* key : {"customIconPNG", "blocksCookies"})
+            EXPECT_EQ(fields.contains(key), expected.contains(key)) << p.name << " " << key;
+        // History, bookmarks and the rest of the profile change no field.
+        auto busier = p;
+        busier.history = VisitHistory({Visit{Uuid::make(), "a page", "https://a.example/"}});
+        busier.favorites.push_back(*makeFavorite("a bookmark", "https://b.example/"));
+        busier.allowedSites.push_back("c.example");
+        EXPECT_EQ(profileSyncFields(busier), fields) << p.name;
+    }
+}
+
 TEST(ProfileSyncFields, PrivateProfilesAndLocalBackgroundsStayHere) {
     auto p = profile(1);
     p.privateMode = true;
