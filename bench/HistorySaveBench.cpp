@@ -1,10 +1,10 @@
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "ThreadTime.h"
 #include "core/app/BrowserApplication.h"
 #include "core/base/AtomicFile.h"
 #include "core/model/BrowserSnapshot.h"
@@ -26,11 +26,7 @@ namespace {
 
 using namespace mirl;
 
-double threadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
+using bench::threadSeconds;
 
 std::string sessionWith(int visits) {
     Profile profile;

@@ -1,7 +1,5 @@
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -10,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "ThreadTime.h"
 #include "core/app/BrowserApplication.h"
 #include "core/base/AtomicFile.h"
 #include "core/model/Visit.h"
@@ -29,12 +28,7 @@ using namespace mirl;
 
 constexpr int largeVisitCount = 1'150'000;
 
-// The time the calling thread spent on the processor, in seconds.
-double threadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
+using bench::threadSeconds;
 
 double wallSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();

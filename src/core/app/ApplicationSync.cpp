@@ -25,6 +25,7 @@ ApplicationSync::ApplicationSync(BrowserApplication& application)
     sync.queue = &environment.mainQueue;
     sync.clock = &environment.clock;
     sync.journalFile = application.directory() / std::string(syncJournalFileName);
+    sync.background = &environment.background;
     sync.configured = [this] { return store_.configured(); };
     sync.makeDatabase = [this] {
         return std::make_shared<WebDAVCloudDatabase>(application_.environment().mainQueue, store_.account());
@@ -41,12 +42,17 @@ ApplicationSync::ApplicationSync(BrowserApplication& application)
         environment.desktop.applicationDidBecomeActive.connect([this] { engine_->syncNow(); }));
     // Nothing was fetched while the computer slept.
     observers_.push_back(environment.desktop.didWake.connect([this] { engine_->syncNow(); }));
+    // The appearance choice travels in the preferences document.
+    observers_.push_back(environment.defaults.changed().connect([this](const std::string& key) {
+        if (key == appearanceChoiceKey) application_.noteSyncChange(LocalChanges{.preferences = true});
+    }));
 }
 
 ApplicationSync::~ApplicationSync() {
     lifetime_.end();
     for (auto& connection : observers_) connection.disconnect();
     chatPayloadsMade_.disconnect();
+    chatsChanged_.disconnect();
 }
 
 SyncStagingContext ApplicationSync::stagingContext() {
@@ -60,7 +66,12 @@ SyncStagingContext ApplicationSync::stagingContext() {
                                   if (!chatPayloadsMade_.connected())
                                       chatPayloadsMade_ = archive.syncPayloadsMade.connect([this] {
                                           if (auto snapshot = application_.makeSnapshot())
-                                              engine_->noteLocalChanges(*snapshot);
+                                              engine_->noteLocalChanges(*snapshot, LocalChanges{.chats = true});
+                                      });
+                                  // A chat saved or deleted is staged with the next save.
+                                  if (!chatsChanged_.connected())
+                                      chatsChanged_ = archive.chats.changed().connect([this] {
+                                          application_.noteSyncChange(LocalChanges{.chats = true});
                                       });
                                   if (!archive.ready.get() || archive.restoreFailed()) return std::nullopt;
                                   return archive.syncPayloads(profile);

@@ -38,6 +38,7 @@ private:
     std::unique_ptr<ICloudSync> engine_;
     std::vector<sigc::connection> observers_;
     sigc::connection chatPayloadsMade_;
+    sigc::connection chatsChanged_;
     Lifetime<ApplicationSync> lifetime_{this};
 };
 

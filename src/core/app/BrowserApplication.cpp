@@ -2,6 +2,7 @@
 #include "core/ai/tab/TabChat.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/ai/AIAccounts.h"
 #include "core/ai/ChatArchive.h"
@@ -158,7 +159,8 @@ BrowserApplication::BrowserApplication(BrowserEnvironment environment, Options o
         sessionFile(), environment_.mainQueue, environment_.background,
         SessionSaver::Hooks{
             .snapshot = [this] { return makeSnapshot(); },
-            .noteLocalChanges = [this](const BrowserSnapshot& snapshot) { cloudSync().noteLocalChanges(snapshot); },
+            .noteLocalChanges =
+                [this](const BrowserSnapshot& snapshot) { cloudSync().noteLocalChanges(snapshot, takeSyncChanges()); },
             .reportFailure = [this](const std::string& failure) { reportSaveFailure(failure); },
             .didSave = [this] { downloads().save(); },
         });
@@ -178,6 +180,15 @@ BrowserApplication::BrowserApplication(BrowserEnvironment environment, Options o
 
     // The demonstration edition shows its fixed weather whatever is asked.
     if (isVardelBuild()) weather_->fixture = loadVardelWeatherFixture;
+
+    // Sync hears from the stores what changed, so a save looks at those documents only.
+    observers_.push_back(profiles.changed().connect([this] {
+        if (profileInUpdate_)
+            syncChanges_.profiles.insert(*profileInUpdate_);
+        else
+            syncChanges_.allProfiles = true;
+    }));
+    observers_.push_back(preferences_.changed().connect([this] { syncChanges_.preferences = true; }));
 
     auto forward = [this] { objectWillChange.emit(); };
     observers_.push_back(blocker_->objectWillChange.connect(forward));
@@ -677,6 +688,11 @@ void BrowserApplication::updateProfile(const Uuid& profileID, const std::functio
     // Changed in place: a profile may carry 50,000 visits, and a visit is recorded per page load.
     bool historyChanged = false, cookiePolicyChanged = false;
     std::set<std::string> pointerLockSites;
+    profileInUpdate_ = profileID;
+    struct EndOfUpdate {
+        std::optional<Uuid>& profile;
+        ~EndOfUpdate() { profile.reset(); }
+    } endOfUpdate{profileInUpdate_};
     profiles.modify([&](std::vector<Profile>& all) {
         Profile& stored = all[index];
         const bool blockedCookies = stored.blocksCookies.value_or(false);
@@ -690,6 +706,7 @@ void BrowserApplication::updateProfile(const Uuid& profileID, const std::functio
         stored.tabs.clear();
         stored.selectedTab.reset();
     });
+    endOfUpdate.profile.reset();
     // A running data store takes the new cookie policy at once, not only the next one made.
     if (cookiePolicyChanged)
         if (auto live = runtimes_->all().find(profileID); live != runtimes_->all().end())
@@ -708,7 +725,8 @@ void BrowserApplication::updateProfile(const Uuid& profileID, const std::functio
                 if (auto site = tab->pointerLockSiteKey(); site && pointerLockSites.contains(*site))
                     tab->applyPointerLockSetting();
         }
-    scheduleSave();
+    // The change told sync which profile it was; a window that moved tabs with it says so.
+    saver_->scheduleSave();
 }
 
 void BrowserApplication::moveProfile(const Uuid& profileID, const Uuid& referenceID, bool after) {
@@ -821,7 +839,12 @@ std::optional<BrowserSnapshot> BrowserApplication::makeSnapshot() const {
 
 FaviconProvider* BrowserApplication::siteIcons() { return favicons_.get(); }
 
-void BrowserApplication::scheduleSave() { saver_->scheduleSave(); }
+void BrowserApplication::scheduleSave() {
+    syncChanges_.openTabs = true;
+    saver_->scheduleSave();
+}
+
+LocalChanges BrowserApplication::takeSyncChanges() { return std::exchange(syncChanges_, LocalChanges{}); }
 
 bool BrowserApplication::savePending() const { return saver_->savePending(); }
 
@@ -886,6 +909,8 @@ void BrowserApplication::saveAllInBackground() {
 
 void BrowserApplication::waitForSaves() {
     if (auto failure = saver_->waitForWrites()) reportSaveFailure(*failure);
+    // The save at quit told sync of its changes: their journal is on the disk before the end.
+    if (sync_) sync_->engine().waitForJournalWrites();
 }
 
 void BrowserApplication::reportSaveFailure(const std::string& description) {

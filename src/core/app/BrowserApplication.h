@@ -18,6 +18,7 @@
 #include "core/model/BrowserSnapshot.h"
 #include "core/model/SavedWindow.h"
 #include "core/profiles/ProfileDeletion.h"
+#include "core/sync/LocalChanges.h"
 #include "core/windows/ApplicationState.h"
 
 namespace mirl {
@@ -252,8 +253,14 @@ public:
 
     // The snapshot that a save writes; none when no regular profile exists.
     std::optional<BrowserSnapshot> makeSnapshot() const;
-    // Coalesces changes for 0.3 seconds, then encodes and writes off the main thread.
+    // Coalesces changes for 0.3 seconds, then encodes and writes off the main thread. A save
+    // asked for without saying what changed counts for sync as a change of the open tabs: the
+    // profiles and the preferences tell their own changes.
     void scheduleSave() override;
+    // Adds to what sync hears of with the next save.
+    void noteSyncChange(const LocalChanges& change) { syncChanges_.add(change); }
+    // What changed for sync since the last save that told it, and starts again from nothing.
+    LocalChanges takeSyncChanges();
     FaviconProvider* siteIcons() override;
     std::vector<std::shared_ptr<const ContentRuleList>> contentRuleLists() const override;
     bool contentRulesPending() const override;
@@ -276,8 +283,8 @@ public:
     // quitting, which then waits with waitForSaves.
     void saveAllInBackground();
     // Blocks until every session write handed to the background has ended, reporting the
-    // failure of the last one. For the end of the program: the main loop no longer runs, so
-    // the reports of the writes would never come.
+    // failure of the last one, and every sync journal write with them. For the end of the
+    // program: the main loop no longer runs, so the reports of the writes would never come.
     void waitForSaves();
     // Reports a failed save in the application and in the focused (else first) window.
     void reportSaveFailure(const std::string& description);
@@ -347,6 +354,9 @@ private:
     LegalAcceptance* terms_;
     PowerSource* powerSource_;
     bool sessionLoaded_ = false;
+    LocalChanges syncChanges_;
+    // The profile updateProfile is changing: a change of the list then names only it.
+    std::optional<Uuid> profileInUpdate_;
     std::vector<std::function<void()>> loadWaiters_;
 
     std::unique_ptr<ContentBlocker> blocker_;

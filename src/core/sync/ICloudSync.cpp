@@ -1,8 +1,11 @@
 #include "core/sync/ICloudSync.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 
 #include "core/base/AtomicFile.h"
+#include "core/base/BackgroundQueue.h"
 #include "core/base/Text.h"
 #include "core/model/BrowserSnapshot.h"
 #include "core/sync/SyncSealing.h"
@@ -81,9 +84,34 @@ std::string syncStatusText(const std::exception_ptr& error) {
     }
 }
 
-ICloudSync::ICloudSync() { status = std::string("sync isn’t set up on this computer."); }
+// The journal writes handed to the background and not yet ended, so a flush can wait for them.
+struct ICloudSync::JournalWrites {
+    std::mutex lock;
+    std::condition_variable ended;
+    int running = 0;
 
-ICloudSync::ICloudSync(ICloudSyncEnvironment environment) : environment_(std::move(environment)) {
+    void begin() {
+        std::lock_guard guard(lock);
+        ++running;
+    }
+    void end() {
+        std::lock_guard guard(lock);
+        --running;
+        ended.notify_all();
+    }
+    void wait() {
+        std::unique_lock guard(lock);
+        ended.wait(guard, [this] { return running == 0; });
+    }
+};
+
+ICloudSync::ICloudSync() : writes_(std::make_shared<JournalWrites>()) {
+    status = std::string("sync isn’t set up on this computer.");
+}
+
+ICloudSync::ICloudSync(ICloudSyncEnvironment environment)
+    : environment_(std::move(environment)), writes_(std::make_shared<JournalWrites>()) {
+    if (environment_.background) writeQueue_ = std::make_unique<SerialQueue>(*environment_.background);
     auto restored = restoreJournal(environment_.journalFile, true);
     switch (restored.outcome) {
         case JournalRestore::Outcome::missing:
@@ -116,14 +144,62 @@ void ICloudSync::cancelTimers() {
     delayedSend_.reset();
 }
 
-void ICloudSync::saveJournalFile() { saveJournal(environment_.journalFile, journal_); }
+void ICloudSync::writeJournal(std::function<void(ICloudSync&, std::exception_ptr)> done) {
+    auto reply = lifetime_.guard(std::move(done));
+    if (!writeQueue_) {
+        std::exception_ptr failure;
+        try {
+            saveJournal(environment_.journalFile, journal_);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        environment_.queue->post([reply = std::move(reply), failure]() mutable { reply(failure); });
+        return;
+    }
+    writes_->begin();
+    // The copy is what the file will hold; the main thread goes on changing its own.
+    writeQueue_->run([journal = journal_, file = environment_.journalFile, writes = writes_,
+                      queue = environment_.queue, reply = std::move(reply)]() mutable {
+        std::exception_ptr failure;
+        try {
+            saveJournal(file, journal);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // Posted before the write counts as ended: a flush that saw it end finds the reply queued.
+        queue->post([reply = std::move(reply), failure]() mutable { reply(failure); });
+        writes->end();
+    });
+}
+
+void ICloudSync::afterJournalWrites(std::function<void(ICloudSync&)> done) {
+    bool pending;
+    {
+        std::lock_guard guard(writes_->lock);
+        pending = writes_->running > 0;
+    }
+    if (!writeQueue_ || !pending) return done(*this);
+    // The queue runs in order: this job's reply comes after the replies of every write before it.
+    writes_->begin();
+    writeQueue_->run([writes = writes_, queue = environment_.queue, reply = lifetime_.guard(std::move(done))] {
+        queue->post(reply);
+        writes->end();
+    });
+}
+
+void ICloudSync::writeJournalNow(const ICloudSyncJournal& journal) {
+    // A write still on its way would land over this one.
+    waitForJournalWrites();
+    saveJournal(environment_.journalFile, journal);
+}
+
+void ICloudSync::waitForJournalWrites() { writes_->wait(); }
 
 void ICloudSync::stageCurrentState() {
     if (!environment_.currentSnapshot) return;
     auto snapshot = environment_.currentSnapshot();
     if (!snapshot) return;
     stageLocalChanges(journal_, *snapshot, environment_.stagingContext());
-    saveJournalFile();
 }
 
 void ICloudSync::applyJournal() {
@@ -149,15 +225,23 @@ void ICloudSync::applyJournal() {
 }
 
 void ICloudSync::noteLocalChanges(const BrowserSnapshot& snapshot) {
+    noteLocalChanges(snapshot, LocalChanges::everything());
+}
+
+void ICloudSync::noteLocalChanges(const BrowserSnapshot& snapshot, const LocalChanges& changes) {
     if (!environment_.queue || !enabled.get() || failed_ || applying_) return;
     try {
-        stageLocalChanges(journal_, snapshot, environment_.stagingContext());
-        saveJournalFile();
+        stageLocalChanges(journal_, snapshot, environment_.stagingContext(), changes);
     } catch (...) {
         fail(std::current_exception());
         return;
     }
-    if (database_ && !journal_.dirty.empty()) scheduleSend();
+    writeJournal([generation = generation_](ICloudSync& self, std::exception_ptr failure) {
+        if (generation != self.generation_) return;
+        // What the file doesn't hold is not sent.
+        if (failure) return self.fail(failure);
+        if (self.database_ && !self.journal_.dirty.empty()) self.scheduleSend();
+    });
 }
 
 void ICloudSync::scheduleSend() {
@@ -168,7 +252,8 @@ void ICloudSync::scheduleSend() {
         if (self.busy.get()) return self.scheduleSend();
         self.busy = true;
         self.passErrors_ = false;
-        self.send(self.generation_, 0);
+        // Another change's journal write may be on its way: what is sent is in the file first.
+        self.afterJournalWrites([generation = self.generation_](ICloudSync& self) { self.send(generation, 0); });
     }));
 }
 
@@ -213,20 +298,16 @@ void ICloudSync::start(bool userInitiated, std::function<void()> done) {
     starting_ = true;
     busy = true;
     auto generation = generation_;
+    auto ended = [generation, finish](ICloudSync& self) {
+        self.starting_ = false;
+        if (self.generation_ == generation || !self.database_) self.busy = false;
+        finish();
+    };
     std::shared_ptr<CloudDatabase> database = environment_.makeDatabase();
     database->accountStatus(
-        lifetime_.guard([generation, userInitiated, database, finish](
+        lifetime_.guard([generation, userInitiated, database, finish, ended](
                             ICloudSync& self, CloudAccountStatus account, std::exception_ptr error) {
-            auto end = [&] {
-                if (self.generation_ == generation) {
-                    self.starting_ = false;
-                    self.busy = false;
-                } else {
-                    self.starting_ = false;
-                    if (!self.database_) self.busy = false;
-                }
-                finish();
-            };
+            auto end = [&] { ended(self); };
             if (self.generation_ != generation) return end();
             if (account == CloudAccountStatus::noAccount) {
                 self.turnOff(ICloudSyncFailure::description(ICloudSyncFailure::Kind::unavailable));
@@ -254,17 +335,27 @@ void ICloudSync::start(bool userInitiated, std::function<void()> done) {
             try {
                 self.stageCurrentState();
                 self.applyJournal();
-                self.saveJournalFile();
             } catch (...) {
                 self.fail(std::current_exception());
                 return end();
             }
-            self.database_ = database;
-            self.status = std::string(syncingText);
-            self.startPeriodicSync();
-            self.environment_.queue->post(self.lifetime_.guard([](ICloudSync& s) { s.syncNow(); }));
-            end();
+            self.writeJournal([generation, database, ended](ICloudSync& self, std::exception_ptr failure) {
+                if (self.generation_ == generation) {
+                    if (failure)
+                        self.fail(failure);
+                    else
+                        self.wentLive(database);
+                }
+                ended(self);
+            });
         }));
+}
+
+void ICloudSync::wentLive(std::shared_ptr<CloudDatabase> database) {
+    database_ = std::move(database);
+    status = std::string(syncingText);
+    startPeriodicSync();
+    environment_.queue->post(lifetime_.guard([](ICloudSync& s) { s.syncNow(); }));
 }
 
 void ICloudSync::startPeriodicSync() {
@@ -288,12 +379,16 @@ void ICloudSync::syncNow() {
     } catch (...) {
         return endPass(generation, syncStatusText(std::current_exception()));
     }
-    database_->fetchChanges(
-        journal_.engineState,
-        lifetime_.guard(
-            [generation](ICloudSync& self, std::optional<CloudChanges> changes, std::exception_ptr error) {
-                self.fetched(generation, std::move(changes), error);
-            }));
+    writeJournal([generation](ICloudSync& self, std::exception_ptr failure) {
+        if (generation != self.generation_ || !self.database_) return self.endPass(generation, std::nullopt);
+        if (failure) return self.endPass(generation, syncStatusText(failure));
+        self.database_->fetchChanges(
+            self.journal_.engineState,
+            self.lifetime_.guard(
+                [generation](ICloudSync& self, std::optional<CloudChanges> changes, std::exception_ptr error) {
+                    self.fetched(generation, std::move(changes), error);
+                }));
+    });
 }
 
 void ICloudSync::fetched(const Uuid& generation, std::optional<CloudChanges> changes,
@@ -341,13 +436,19 @@ void ICloudSync::fetched(const Uuid& generation, std::optional<CloudChanges> cha
         journal_.engineState = changes->state;
         journal_.zoneEstablished = true;
         applyJournal();
-        saveJournalFile();
     } catch (...) {
         // What came from the server can't be trusted: stop before anything more is written.
         fail(std::current_exception());
         return endPass(generation, std::nullopt);
     }
-    send(generation, 0);
+    writeJournal([generation](ICloudSync& self, std::exception_ptr failure) {
+        if (generation != self.generation_) return self.endPass(generation, std::nullopt);
+        if (failure) {
+            self.fail(failure);
+            return self.endPass(generation, std::nullopt);
+        }
+        self.send(generation, 0);
+    });
 }
 
 void ICloudSync::send(const Uuid& generation, int round) {
@@ -426,18 +527,24 @@ void ICloudSync::sent(const Uuid& generation, int round, std::vector<CloudRecord
             }
         }
         if (conflicts) applyJournal();
-        saveJournalFile();
     } catch (...) {
         fail(std::current_exception());
         return endPass(generation, std::nullopt);
     }
-    if (problem) {
-        passErrors_ = true;
-        status = *problem;
-        // What failed waits for the next pass; the rest of the batch went.
-        return endPass(generation, std::nullopt);
-    }
-    send(generation, conflicts ? round + 1 : round);
+    writeJournal([generation, round, conflicts, problem](ICloudSync& self, std::exception_ptr failure) {
+        if (generation != self.generation_) return self.endPass(generation, std::nullopt);
+        if (failure) {
+            self.fail(failure);
+            return self.endPass(generation, std::nullopt);
+        }
+        if (problem) {
+            self.passErrors_ = true;
+            self.status = *problem;
+            // What failed waits for the next pass; the rest of the batch went.
+            return self.endPass(generation, std::nullopt);
+        }
+        self.send(generation, conflicts ? round + 1 : round);
+    });
 }
 
 void ICloudSync::endPass(const Uuid& generation, std::optional<std::string> text) {
@@ -461,6 +568,8 @@ void ICloudSync::resetLocalCache() {
     busy = true;
     try {
         const auto& file = environment_.journalFile;
+        // The backup is of the newest journal, not of one a write is still replacing.
+        waitForJournalWrites();
         if (std::filesystem::exists(file)) {
             auto backup = file.parent_path() / ("icloud-sync-backup-" + Uuid::make().toString() + ".json");
             std::filesystem::copy_file(file, backup);
@@ -468,7 +577,7 @@ void ICloudSync::resetLocalCache() {
                 backup, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
         }
         ICloudSyncJournal fresh;
-        saveJournal(file, fresh);
+        writeJournalNow(fresh);
         journal_ = std::move(fresh);
         failed_ = false;
         needsCacheRepair = false;
@@ -506,7 +615,7 @@ void ICloudSync::removeCloudData() {
                 fresh.deviceID = self.journal_.deviceID;
                 fresh.accountID = accountID;
                 try {
-                    saveJournal(self.environment_.journalFile, fresh);
+                    self.writeJournalNow(fresh);
                 } catch (...) {
                     return finish(self, syncStatusText(std::current_exception()));
                 }
@@ -525,11 +634,10 @@ void ICloudSync::turnOff(const std::string& text) {
     cancelTimers();
     otherMacs = std::vector<SyncedMac>{};
     status = text;
-    try {
-        saveJournalFile();
-    } catch (...) {
-        fail(std::current_exception());
-    }
+    if (!environment_.queue) return;
+    writeJournal([generation = generation_](ICloudSync& self, std::exception_ptr failure) {
+        if (failure && generation == self.generation_) self.fail(failure);
+    });
 }
 
 void ICloudSync::fail(const std::exception_ptr& error) {

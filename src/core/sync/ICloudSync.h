@@ -14,6 +14,7 @@
 #include "core/base/Lifetime.h"
 #include "core/base/MainQueue.h"
 #include "core/base/Published.h"
+#include "core/base/SerialQueue.h"
 #include "core/base/Uuid.h"
 #include "core/sync/CloudDatabase.h"
 #include "core/sync/ICloudSyncJournal.h"
@@ -21,6 +22,7 @@
 
 namespace mirl {
 
+class BackgroundQueue;
 struct BrowserSnapshot;
 
 // The status line of an error: the failure's own text, or the text for the server's code.
@@ -35,6 +37,9 @@ struct ICloudSyncEnvironment {
     MainQueue* queue = nullptr;
     Clock* clock = nullptr;
     std::filesystem::path journalFile;
+    // Where the journal is written, one write after the other; none writes it on the main
+    // thread (the outcome still comes back through the main queue).
+    BackgroundQueue* background = nullptr;
     // Whether the address, user, password and record key are all there.
     std::function<bool()> configured;
     // The database of the configured account.
@@ -68,8 +73,14 @@ public:
     Published<std::vector<SyncedMac>> otherMacs{objectWillChange, {}};
     Published<bool> needsCacheRepair{objectWillChange, false};
 
-    // Stages what changed when sync is on; never throws to the caller.
+    // Stages what changed when sync is on; never throws to the caller. The journal is written
+    // off the main thread; sending waits for that write and a failed one stops sync.
+    void noteLocalChanges(const BrowserSnapshot& snapshot, const LocalChanges& changes);
+    // The same when no store said what changed: everything is looked at.
     void noteLocalChanges(const BrowserSnapshot& snapshot);
+    // Blocks until every journal write given has ended; for the end of the program, when the
+    // main loop no longer runs (the background queue must still run its jobs).
+    void waitForJournalWrites();
     // Starts sync unless it runs already; `done` runs when that is over.
     void start(bool userInitiated, std::function<void()> done);
     void setEnabled(bool on, std::function<void()> done = nullptr);
@@ -95,9 +106,18 @@ public:
     bool hasDatabase() const { return database_ != nullptr; }
 
 private:
+    struct JournalWrites;
     void stageCurrentState();
     void applyJournal();
-    void saveJournalFile();
+    // Writes a copy of the journal after the writes given before it; `done` runs on the main
+    // thread with the write's failure, or none.
+    void writeJournal(std::function<void(ICloudSync&, std::exception_ptr)> done);
+    // Runs `done` on the main thread once the writes given so far have ended (at once when none
+    // is on its way).
+    void afterJournalWrites(std::function<void(ICloudSync&)> done);
+    // Writes `journal` on the main thread after the writes on their way; throws the failure.
+    void writeJournalNow(const ICloudSyncJournal& journal);
+    void wentLive(std::shared_ptr<CloudDatabase> database);
     void fetched(const Uuid& generation, std::optional<CloudChanges> changes, std::exception_ptr error);
     void send(const Uuid& generation, int round);
     void sent(const Uuid& generation, int round, std::vector<CloudRecord> batch, CloudSaveResult result);
@@ -108,6 +128,8 @@ private:
 
     ICloudSyncEnvironment environment_;
     ICloudSyncJournal journal_;
+    std::shared_ptr<JournalWrites> writes_;
+    std::unique_ptr<SerialQueue> writeQueue_;
     std::shared_ptr<CloudDatabase> database_;
     bool starting_ = false;
     bool applying_ = false;

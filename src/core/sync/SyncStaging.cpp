@@ -83,10 +83,38 @@ std::vector<Profile> regularProfiles(const std::vector<Profile>& profiles,
     return out;
 }
 
+// This computer's open tabs: sent again when they changed, or after a day unchanged.
+void stageOpenTabs(ICloudSyncJournal& journal, const BrowserSnapshot& snapshot,
+                   const SyncStagingContext& context) {
+    auto mac = makeSyncedMac(snapshot, journal.deviceID,
+                             context.computerName.empty() ? std::string("computer") : context.computerName,
+                             snapshotPlaceholderDate);
+    if (mac.tabs.size() > syncedMacTabLimit) throw ICloudSyncFailure(ICloudSyncFailure::Kind::tooLarge);
+    Bytes form{syncedMacText(mac)};
+    auto macName = std::string(syncMacPrefix) + journal.deviceID;
+    auto staged = journal.baseline.find(macName);
+    bool same = staged != journal.baseline.end() && staged->second.contains("snapshot") &&
+                staged->second.at("snapshot") == form;
+    // Read only when the tabs are the same: the stored snapshot is the longest text staging has.
+    std::optional<Date> sent = same ? stagedSnapshotDate(journal, macName) : std::nullopt;
+    bool fresh = sent && context.now.secondsSince(*sent) < syncedMacRefreshAge;
+    if (!same || !fresh) {
+        mac.updatedAt = context.now;
+        journal.stage(macName, {{"snapshot", Bytes{syncedMacText(mac)}}});
+        journal.baseline[macName] = {{"snapshot", form}};
+    }
+}
+
 }  // namespace
 
 void stageLocalChanges(ICloudSyncJournal& journal, const BrowserSnapshot& snapshot,
                        const SyncStagingContext& context) {
+    stageLocalChanges(journal, snapshot, context, LocalChanges::everything());
+}
+
+void stageLocalChanges(ICloudSyncJournal& journal, const BrowserSnapshot& snapshot,
+                       const SyncStagingContext& context, const LocalChanges& changes) {
+    const bool everything = changes.unknown;
     const auto regular = regularProfiles(snapshot.profiles);
     std::set<std::string> regularNames, regularIDs;
     for (const auto& profile : regular) {
@@ -105,10 +133,19 @@ void stageLocalChanges(ICloudSyncJournal& journal, const BrowserSnapshot& snapsh
     }
     for (const auto& name : gone) journal.bury(name);
 
-    for (const auto& profile : regular)
-        journal.stage(profileDocument(profile.id), profileSyncFields(profile));
+    const bool allProfiles = everything || changes.allProfiles;
+    bool listChanged = !gone.empty();
+    for (const auto& profile : regular) {
+        auto name = profileDocument(profile.id);
+        bool added = !journal.baseline.contains(name);
+        listChanged = listChanged || added;
+        if (allProfiles || added || changes.profiles.contains(profile.id))
+            journal.stage(name, profileSyncFields(profile));
+    }
 
-    if (snapshot.preferences.syncSideChats.value_or(false) && context.chatPayloads) {
+    // Turning chat sync on is a change of the preferences.
+    const bool chats = everything || changes.chats || changes.preferences || allProfiles;
+    if (chats && snapshot.preferences.syncSideChats.value_or(false) && context.chatPayloads) {
         for (const auto& profile : regular) {
             auto known = context.chatPayloads(profile.id);
             if (!known) continue;
@@ -124,26 +161,12 @@ void stageLocalChanges(ICloudSyncJournal& journal, const BrowserSnapshot& snapsh
         }
     }
 
-    journal.stage(std::string(syncPreferencesDocument),
-                  preferencesDocumentFields(snapshot.preferences, regular, context.appearance));
+    // The profile order is a field of the preferences document.
+    if (everything || changes.preferences || allProfiles || listChanged)
+        journal.stage(std::string(syncPreferencesDocument),
+                      preferencesDocumentFields(snapshot.preferences, regular, context.appearance));
 
-    auto mac = makeSyncedMac(snapshot, journal.deviceID,
-                             context.computerName.empty() ? std::string("computer") : context.computerName,
-                             snapshotPlaceholderDate);
-    if (mac.tabs.size() > syncedMacTabLimit) throw ICloudSyncFailure(ICloudSyncFailure::Kind::tooLarge);
-    Bytes form{syncedMacText(mac)};
-    auto macName = std::string(syncMacPrefix) + journal.deviceID;
-    auto staged = journal.baseline.find(macName);
-    bool same = staged != journal.baseline.end() && staged->second.contains("snapshot") &&
-                staged->second.at("snapshot") == form;
-    // Read only when the tabs are the same: the stored snapshot is the longest text staging has.
-    std::optional<Date> sent = same ? stagedSnapshotDate(journal, macName) : std::nullopt;
-    bool fresh = sent && context.now.secondsSince(*sent) < syncedMacRefreshAge;
-    if (!same || !fresh) {
-        mac.updatedAt = context.now;
-        journal.stage(macName, {{"snapshot", Bytes{syncedMacText(mac)}}});
-        journal.baseline[macName] = {{"snapshot", form}};
-    }
+    if (everything || changes.openTabs) stageOpenTabs(journal, snapshot, context);
 
     for (const auto& name : journal.dirty) {
         auto document = journal.documents.find(name);

@@ -10,6 +10,7 @@
 #include "core/base/Date.h"
 #include "core/model/BrowserSnapshot.h"
 #include "core/sync/ICloudSyncJournal.h"
+#include "core/sync/LocalChanges.h"
 
 namespace mirl {
 
@@ -39,6 +40,11 @@ struct SyncStagingContext {
 // throws; what was staged before the error stays.
 void stageLocalChanges(ICloudSyncJournal& journal, const BrowserSnapshot& snapshot,
                        const SyncStagingContext& context);
+// The same for the documents `changes` names, and for profiles new to the journal or gone from
+// the snapshot (their names alone tell). This computer's open tabs are sent again after a day
+// unchanged only by a whole staging, which every pass makes.
+void stageLocalChanges(ICloudSyncJournal& journal, const BrowserSnapshot& snapshot,
+                       const SyncStagingContext& context, const LocalChanges& changes);
 
 // The local model with the journal's documents written into it.
 struct SyncApplyResult {

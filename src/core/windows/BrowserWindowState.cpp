@@ -554,6 +554,9 @@ void BrowserWindowState::updateProfile(const Uuid& profileID, const std::functio
         tabs = std::move(stored.tabs);
         selectedTab = stored.selectedTab;
     });
+    // A change that moved the window's tabs is a change of the open tabs too.
+    auto& workspace = tabStrip.workspaces[profileID];
+    if (workspace.tabs != tabs || workspace.selectedTab != selectedTab) scheduleSave();
     tabStrip.setLayout(profileID, std::move(tabs), selectedTab);
     updateWindowTitle();
     scheduleChangeNotification();

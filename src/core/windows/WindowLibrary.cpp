@@ -48,7 +48,6 @@ bool WindowLibrary::saveBookmark(const std::string& title, const std::string& ad
     auto bookmark = bookmarkToSave(window_.selectedProfileRecord(), {title, address, folderID, splitAddress, splitFraction});
     if (!bookmark) return false;
     window_.updateProfile(profileID, [&](Profile& profile) { updateOrAppendBookmark(profile, *bookmark); });
-    window_.scheduleSave();
     window_.feedback.post(BrowserNotice::Kind::favorite, "favoriteFilled", bookmark->split ? "split saved" : "favorited",
                           bookmarkNoticeTime);
     return true;
@@ -58,19 +57,16 @@ void WindowLibrary::moveBookmark(const Uuid& bookmarkID, const std::optional<Uui
     if (folderID && !hasBookmarkFolder(window_.selectedProfileRecord(), *folderID)) return;
     window_.updateProfile(window_.selectedProfileID.get(),
                           [&](Profile& profile) { mirl::moveBookmark(profile, bookmarkID, folderID); });
-    window_.scheduleSave();
 }
 
 void WindowLibrary::saveBookmarkFolder(const std::optional<Uuid>& folderID, const std::string& name) {
     window_.updateProfile(window_.selectedProfileID.get(),
                           [&](Profile& profile) { mirl::saveBookmarkFolder(profile, folderID, name); });
-    window_.scheduleSave();
 }
 
 void WindowLibrary::deleteBookmarkFolder(const Uuid& folderID) {
     window_.updateProfile(window_.selectedProfileID.get(),
                           [&](Profile& profile) { mirl::deleteBookmarkFolder(profile, folderID); });
-    window_.scheduleSave();
 }
 
 void WindowLibrary::removeFavorite(const Uuid& bookmarkID) { removeFavorite(bookmarkID, window_.selectedProfileID.get()); }
@@ -78,14 +74,12 @@ void WindowLibrary::removeFavorite(const Uuid& bookmarkID) { removeFavorite(book
 void WindowLibrary::removeFavorite(const Uuid& bookmarkID, const Uuid& profileID) {
     if (isProfileBusy(profileID)) return;
     window_.updateProfile(profileID, [&](Profile& profile) { mirl::removeFavorite(profile, bookmarkID); });
-    window_.scheduleSave();
 }
 
 void WindowLibrary::deleteVisits(const std::set<Uuid>& visitIDs, const Uuid& profileID) {
     window_.updateProfile(profileID, [&](Profile& profile) {
         profile.history.eraseIf([&](const Visit& visit) { return visitIDs.count(visit.id) > 0; });
     });
-    window_.scheduleSave();
 }
 
 bool WindowLibrary::isProfileBusy(const Uuid& profileID) const {

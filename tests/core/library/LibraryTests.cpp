@@ -71,6 +71,40 @@ TEST_F(Library, SavingThePageTwiceKeepsOneBookmark) {
     EXPECT_EQ(favorites().size(), 1u);
 }
 
+TEST_F(Library, BookmarkAndHistoryEditsTellSyncOnlyTheirProfile) {
+    window->library.bookmarkCurrentPage(tabs[0].get(), std::nullopt);
+    ASSERT_TRUE(saveDraft());
+    Uuid bookmark = favorites()[0].id;
+    Uuid folder = makeFolder("reading");
+    Uuid visit = firstProfile().history.visits().front().id;
+    struct Case {
+        const char* what;
+        std::function<void()> edit;
+    };
+    const Case cases[] = {
+        {"a bookmark saved", [&] { ASSERT_TRUE(saveDraft()); }},
+        {"a bookmark moved", [&] { window->library.moveBookmark(bookmark, folder); }},
+        {"a folder made", [&] { makeFolder("later"); }},
+        {"a folder removed", [&] { window->library.deleteBookmarkFolder(folder); }},
+        {"a bookmark removed", [&] { window->library.removeFavorite(bookmark); }},
+        {"a visit removed", [&] { window->library.deleteVisits({visit}, first); }},
+    };
+    for (const auto& c : cases) {
+        app.takeSyncChanges();
+        c.edit();
+        EXPECT_EQ(app.takeSyncChanges(), LocalChanges{.profiles = {first}}) << c.what;
+        EXPECT_TRUE(app.savePending()) << c.what;
+    }
+    // What no store names counts as the open tabs; the settings name themselves.
+    app.takeSyncChanges();
+    window->openTab(Url::parse("https://example.com/new"));
+    EXPECT_TRUE(app.takeSyncChanges().openTabs);
+    auto preferences = app.preferences();
+    preferences.haptics = !preferences.haptics.value_or(true);
+    app.setPreferences(preferences);
+    EXPECT_TRUE(app.takeSyncChanges().preferences);
+}
+
 TEST_F(Library, DraftsOnlyPagesOfThisWindowAndProfile) {
     tabs[1]->url = Url::parse("mirl://history");
     window->library.bookmarkCurrentPage(tabs[1].get(), std::nullopt);

@@ -6,8 +6,10 @@
 #include "core/base/Json.h"
 #include "core/sync/ICloudSync.h"
 #include "core/sync/SyncSealing.h"
+#include "support/ManualBackgroundQueue.h"
 #include "support/ManualMainQueue.h"
 #include "support/TempDir.h"
+#include "support/ThreadPoolQueue.h"
 
 namespace mirl {
 namespace {
@@ -22,6 +24,10 @@ struct Computer {
     test::ManualClock& clock;
     test::ManualMainQueue& queue;
     test::FakeCloudServer& server;
+    // The journal's writes: at once, their outcome through the main queue, unless a test hands
+    // its own queue.
+    test::ManualBackgroundQueue writer;
+    BackgroundQueue* background = &writer;
     test::TempDir folder;
     BrowserSnapshot state;
     int publishes = 0;
@@ -32,6 +38,7 @@ struct Computer {
 
     Computer(test::ManualClock& c, test::ManualMainQueue& q, test::FakeCloudServer& s)
         : clock(c), queue(q), server(s) {
+        writer.runsAtOnce = true;
         state.profiles = {profile(1, "personal")};
         SavedWindow window;
         window.workspaces[id(1)].tabs = {webTab(500, "https://news.example/")};
@@ -45,6 +52,7 @@ struct Computer {
         environment.queue = &queue;
         environment.clock = &clock;
         environment.journalFile = journalFile();
+        environment.background = background;
         environment.configured = [this] { return configured; };
         environment.makeDatabase = [this] {
             return std::make_shared<test::FakeCloudDatabase>(server, queue);
@@ -212,6 +220,99 @@ TEST_F(ICloudSyncTest, ChangesAreSentFiveSecondsAfterTheLastSave) {
     EXPECT_EQ(server.batches.size(), before);
     queue.advance(std::chrono::seconds(1));
     EXPECT_EQ(server.batches.size(), before + 1);
+}
+
+TEST_F(ICloudSyncTest, OneNamedChangeSendsOneRecordAndLooksAtNothingElse) {
+    Computer a(clock, queue, server);
+    a.state.profiles.push_back(profile(2, "home"));
+    auto& sync = a.open();
+    a.turnOn();
+    auto records = server.records;
+    auto batches = server.batches.size();
+    auto counter = sync.journal().counter;
+    // The first profile's rename is told; the second's, made behind the stores' back, is not
+    // looked at until a pass stages everything.
+    a.state.profiles[0].name = "renamed";
+    a.state.profiles[1].name = "renamed without a word";
+    sync.noteLocalChanges(a.state, LocalChanges{.profiles = {id(1)}});
+    queue.runUntilIdle();
+    EXPECT_EQ(sync.journal().counter, counter + 1);
+    EXPECT_EQ(sync.journal().dirty, (std::set<std::string>{"profile." + id(1).toString()}));
+    queue.advance(syncSendDelay);
+    ASSERT_EQ(server.batches.size(), batches + 1);
+    EXPECT_EQ(server.batches.back(), 1u);
+    for (const auto& [name, record] : server.records)
+        if (name == "profile." + id(1).toString())
+            EXPECT_NE(record.body, records.at(name).body) << name;
+        else
+            EXPECT_EQ(record.body, records.at(name).body) << name;
+    EXPECT_EQ(sync.status.get(), "up to date");
+}
+
+TEST_F(ICloudSyncTest, AJournalThatCantBeWrittenStopsSyncBeforeAnythingIsSent) {
+    // The journal's place taken by a folder: its replacement fails for any user, root included.
+    auto blockJournal = [](Computer& computer) {
+        std::filesystem::remove(computer.journalFile());
+        std::filesystem::create_directory(computer.journalFile());
+        std::filesystem::create_directory(computer.journalFile() / "in the way");
+    };
+    {
+        // After a save: nothing of it goes out, and sync stops on the write's failure.
+        Computer a(clock, queue, server);
+        auto& sync = a.open();
+        a.turnOn();
+        auto batches = server.batches.size();
+        blockJournal(a);
+        a.state.profiles[0].name = "renamed";
+        a.save();
+        queue.advance(syncSendDelay);
+        queue.advance(syncPassInterval);
+        EXPECT_EQ(server.batches.size(), batches);
+        EXPECT_TRUE(sync.failed());
+        EXPECT_FALSE(sync.enabled.get());
+        EXPECT_FALSE(sync.busy.get());
+        EXPECT_NE(sync.status.get().value_or("").find("icloud-sync-v1.json"), std::string::npos)
+            << sync.status.get().value_or("");
+    }
+    {
+        // At the start of a pass: the pass ends before it fetches or sends, with the failure shown.
+        Computer a(clock, queue, server);
+        auto& sync = a.open();
+        a.turnOn();
+        auto batches = server.batches.size();
+        auto fetches = server.fetches;
+        blockJournal(a);
+        a.state.profiles[0].name = "renamed";
+        sync.syncNow();
+        queue.runUntilIdle();
+        EXPECT_EQ(server.fetches, fetches);
+        EXPECT_EQ(server.batches.size(), batches);
+        EXPECT_FALSE(sync.busy.get());
+        EXPECT_NE(sync.status.get(), "up to date");
+        EXPECT_NE(sync.status.get(), "syncing with your server…");
+    }
+}
+
+TEST_F(ICloudSyncTest, TheJournalIsWrittenOffTheMainThreadAndAQuitRightAfterAChangeKeepsIt) {
+    test::ThreadPoolQueue pool;
+    Computer a(clock, queue, server);
+    a.background = &pool;
+    auto& sync = a.open();
+    bool on = false;
+    sync.setEnabled(true, [&] { on = true; });
+    // Each step of the start waits for its write on the pool's threads.
+    do sync.waitForJournalWrites();
+    while (queue.runUntilIdle() > 0);
+    ASSERT_TRUE(on);
+    ASSERT_EQ(sync.status.get(), "up to date");
+    a.state.profiles[0].name = "renamed just before quitting";
+    sync.noteLocalChanges(a.state, LocalChanges{.profiles = {id(1)}});
+    // The program quits: the main loop runs no more, and the end waits for the writes.
+    sync.waitForJournalWrites();
+    auto written = decodeDocument<ICloudSyncJournal>(readFile(a.journalFile()));
+    EXPECT_EQ(written.counter, sync.journal().counter);
+    EXPECT_EQ(written.dirty, (std::set<std::string>{"profile." + id(1).toString()}));
+    EXPECT_EQ(written.documents.at("profile." + id(1).toString()), sync.journal().documents.at("profile." + id(1).toString()));
 }
 
 TEST_F(ICloudSyncTest, ManyDirtyDocumentsGoInBatchesOfAtMostTwoHundred) {

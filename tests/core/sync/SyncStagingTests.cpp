@@ -51,6 +51,53 @@ TEST(SyncStaging, ARenameStampsOnlyTheNameWithTheNextCounter) {
     }
 }
 
+TEST(SyncStaging, NamedChangesStageOnlyTheDocumentsTheyName) {
+    // Both profiles, the settings and the open tabs all differ from the journal; each case tells
+    // staging about some of it, and only that is staged.
+    const auto mac = std::string("mac.AAAA");
+    struct Case {
+        const char* what;
+        LocalChanges changes;
+        std::set<std::string> dirty;
+    };
+    const Case cases[] = {
+        {"one profile", {.profiles = {id(1)}}, {profileName(1)}},
+        {"the other profile", {.profiles = {id(2)}}, {profileName(2)}},
+        {"the settings", {.preferences = true}, {"preferences"}},
+        {"the open tabs", {.openTabs = true}, {mac}},
+        {"nothing", {}, {}},
+        {"the chats (none here)", {.chats = true}, {}},
+        {"every profile", {.allProfiles = true}, {profileName(1), profileName(2), "preferences"}},
+        {"no store", LocalChanges::everything(), {profileName(1), profileName(2), "preferences", mac}},
+    };
+    for (const auto& c : cases) {
+        auto snapshot = snapshotOf({profile(1), profile(2, "home")}, {webTab(50, "https://a.example/")});
+        auto journal = stagedJournal(snapshot);
+        const auto counter = journal.counter;
+        snapshot.profiles[0].name = "renamed one";
+        snapshot.profiles[1].name = "renamed two";
+        snapshot.preferences.haptics = !snapshot.preferences.haptics.value_or(false);
+        snapshot.windows->front().workspaces[id(1)].tabs.push_back(webTab(51, "https://b.example/"));
+        stageLocalChanges(journal, snapshot, context(), c.changes);
+        EXPECT_EQ(journal.dirty, c.dirty) << c.what;
+        EXPECT_EQ(journal.counter, counter + c.dirty.size()) << c.what;
+    }
+}
+
+TEST(SyncStaging, ProfilesAddedOrRemovedAreStagedWhateverTheChangesName) {
+    auto snapshot = snapshotOf({profile(1), profile(2, "home")});
+    auto journal = stagedJournal(snapshot);
+    auto grown = snapshot;
+    grown.profiles.push_back(profile(3, "new"));
+    stageLocalChanges(journal, grown, context(), LocalChanges{});
+    EXPECT_EQ(journal.dirty, (std::set<std::string>{profileName(3), "preferences"}));
+    journal.dirty.clear();
+    grown.profiles.erase(grown.profiles.begin());
+    stageLocalChanges(journal, grown, context(), LocalChanges{});
+    EXPECT_EQ(journal.dirty, (std::set<std::string>{profileName(1), "preferences"}));
+    EXPECT_TRUE(journal.documents.at(profileName(1)).deleted);
+}
+
 TEST(SyncStaging, AChangeRevertedBeforeTheSaveStampsNothing) {
     auto snapshot = snapshotOf({profile(1)}, {webTab(50, "https://a.example/")});
     auto journal = stagedJournal(snapshot);

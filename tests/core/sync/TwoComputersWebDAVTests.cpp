@@ -17,6 +17,7 @@
 #include "support/ManualBackgroundQueue.h"
 #include "support/ManualClock.h"
 #include "support/TempDir.h"
+#include "support/ThreadPoolQueue.h"
 #include "support/WebDAVPeers.h"
 
 namespace mirl {
@@ -68,6 +69,8 @@ struct RealComputer {
     std::string recordKey;
     test::TempDir folder;
     BrowserSnapshot state;
+    // The journal's writer thread, as the program's background queue runs it.
+    test::ThreadPoolQueue writer{1};
     std::unique_ptr<ICloudSync> sync;
 
     RealComputer(TransferQueue& q, test::ManualClock& c, WebDAVAccount a, std::string key, std::string name)
@@ -80,6 +83,7 @@ struct RealComputer {
         environment.queue = &queue;
         environment.clock = &clock;
         environment.journalFile = folder / "icloud-sync-v1.json";
+        environment.background = &writer;
         environment.configured = [] { return true; };
         environment.makeDatabase = [this] { return std::make_shared<WebDAVCloudDatabase>(queue, account); };
         environment.recordKey = [this] { return std::optional<std::string>(recordKey); };
@@ -134,7 +138,7 @@ struct RealComputer {
     }
     void edit(const std::function<void(Profile&)>& change) {
         change(personal());
-        sync->noteLocalChanges(state);
+        sync->noteLocalChanges(state, LocalChanges{.profiles = {id(1)}});
     }
 };
 
