@@ -5,6 +5,7 @@
 #include "core/ai/ChatArchive.h"
 #include "core/app/ApplicationSync.h"
 #include "core/base/AtomicFile.h"
+#include "core/base/Json.h"
 #include "core/sync/ICloudSync.h"
 #include "core/sync/SyncAccount.h"
 #include "gui/settings/MirlSettingsWindow.h"
@@ -146,6 +147,26 @@ TEST_F(SyncPaneTest, TurningSyncOnFromThePaneBringsThisProfileToAnotherDataFolde
     auto journal = otherEnv.dataDirectory() / "icloud-sync-v1.json";
     EXPECT_EQ(std::filesystem::status(journal).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST_F(SyncPaneTest, AChangeRightBeforeQuittingIsInTheJournalThatTheQuitLeaves) {
+    bool done = false;
+    app.sync().turnOn({server.address(), "sync", "secret words"}, passphrase, [&] { done = true; });
+    auto& sync = app.cloudSync();
+    ASSERT_TRUE(waitFor(env, [&] { return done && sync.enabled.get() && !sync.busy.get() && sync.lastSync.get(); }))
+        << sync.status.get().value_or("");
+
+    // The quit's save, its writes run by the background and then waited for, as main.cpp does
+    // once the main loop has ended: nothing runs on the main queue after the change.
+    app.updateProfile(first, [](Profile& p) { p.name = "renamed as the program quits"; });
+    app.saveAllInBackground();
+    env.background.runAll();
+    app.waitForSaves();
+    auto journal = decodeDocument<ICloudSyncJournal>(readFile(env.dataDirectory() / "icloud-sync-v1.json"));
+    auto name = "profile." + first.toString();
+    ASSERT_TRUE(journal.documents.contains(name));
+    EXPECT_EQ(journal.documents.at(name).fields.at("name").value, Bytes{"\"renamed as the program quits\""});
+    EXPECT_TRUE(journal.dirty.contains(name));
 }
 
 TEST_F(SyncPaneTest, AWrongPassphraseOnASecondDataFolderLeavesSyncOff) {
