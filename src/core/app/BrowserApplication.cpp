@@ -911,6 +911,8 @@ void BrowserApplication::waitForSaves() {
     if (auto failure = saver_->waitForWrites()) reportSaveFailure(*failure);
     // The save at quit told sync of its changes: their journal is on the disk before the end.
     if (sync_) sync_->engine().waitForJournalWrites();
+    // A failure of the records' last write is told while standard error still hears it.
+    downloads_->waitForWrites();
 }
 
 void BrowserApplication::reportSaveFailure(const std::string& description) {

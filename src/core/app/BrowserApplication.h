@@ -283,8 +283,9 @@ public:
     // quitting, which then waits with waitForSaves.
     void saveAllInBackground();
     // Blocks until every session write handed to the background has ended, reporting the
-    // failure of the last one, and every sync journal write with them. For the end of the
-    // program: the main loop no longer runs, so the reports of the writes would never come.
+    // failure of the last one, and the sync journal's and the download records' writes with
+    // them. For the end of the program: the main loop no longer runs, so the reports of the
+    // writes would never come.
     void waitForSaves();
     // Reports a failed save in the application and in the focused (else first) window.
     void reportSaveFailure(const std::string& description);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/base/AtomicFile.h"
 #include "core/base/Clock.h"
@@ -53,7 +54,7 @@ DownloadManager::~DownloadManager() {
     // Records still waiting for their write are written before the manager goes: the next
     // launch reads them.
     if (file_ && writtenRecords_ && writes_->behind())
-        writes_->write(++writes_->given, *file_, *writtenRecords_, [](std::optional<std::string>) {});
+        writes_->write(++writes_->given, *file_, *writtenRecords_, [] {});
     for (auto timer : {cacheTimer_, availabilityTimer_, dockTimer_, progressTimer_})
         if (timer) queue_.cancel(*timer);
     // Transfers still running report to nobody.
@@ -161,7 +162,7 @@ bool DownloadManager::RecordWrites::behind() {
 
 void DownloadManager::RecordWrites::write(std::uint64_t generation, const std::filesystem::path& file,
                                           const std::vector<DownloadRecord>& records,
-                                          const std::function<void(std::optional<std::string>)>& failed) {
+                                          const std::function<void()>& failed) {
     std::lock_guard guard(lock);
     // A write made at once on the main thread may have overtaken this one.
     if (generation <= written) return;
@@ -171,30 +172,51 @@ void DownloadManager::RecordWrites::write(std::uint64_t generation, const std::f
         failing = false;
     } catch (const std::exception& e) {
         // Every save retries; the user hears of it once, not at every save.
-        bool first = !failing;
+        if (!failing) untold = "The download records couldn’t be written: " + std::string(e.what());
         failing = true;
-        failed(first ? std::optional<std::string>("The download records couldn’t be written: " +
-                                                  std::string(e.what()))
-                     : std::nullopt);
+        failed();
     }
 }
 
-std::function<void(std::optional<std::string>)> DownloadManager::retryRecordsOnFailure() {
-    auto retry = lifetime_.guard([](DownloadManager& self, const std::optional<std::string>& problem) {
+std::optional<std::string> DownloadManager::RecordWrites::takeUntold() {
+    std::lock_guard guard(lock);
+    return std::exchange(untold, std::nullopt);
+}
+
+void DownloadManager::tellRecordProblem() {
+    if (auto problem = writes_->takeUntold(); problem && fileProblem) fileProblem(*problem);
+}
+
+std::function<void()> DownloadManager::retryRecordsOnFailure() {
+    auto retry = lifetime_.guard([](DownloadManager& self) {
         self.writtenRecords_.reset();
-        if (problem && self.fileProblem) self.fileProblem(*problem);
+        self.tellRecordProblem();
     });
-    return [&queue = queue_, retry](std::optional<std::string> problem) {
-        queue.post([retry, problem = std::move(problem)]() mutable { retry(problem); });
-    };
+    return [&queue = queue_, retry] { queue.post(retry); };
+}
+
+void DownloadManager::waitForWrites() {
+    {
+        std::unique_lock guard(writes_->lock);
+        writes_->ended.wait(guard, [this] { return writes_->running == 0; });
+    }
+    tellRecordProblem();
 }
 
 void DownloadManager::save(std::function<void()> written) {
     updateDockTile();
     if (auto records = changedRecords()) {
-        recordWrites_.run(
-            [writes = writes_, generation = ++writes_->given, file = *file_, records = std::move(*records),
-             failed = retryRecordsOnFailure()] { writes->write(generation, file, records, failed); });
+        {
+            std::lock_guard guard(writes_->lock);
+            ++writes_->running;
+        }
+        recordWrites_.run([writes = writes_, generation = ++writes_->given, file = *file_,
+                           records = std::move(*records), failed = retryRecordsOnFailure()] {
+            writes->write(generation, file, records, failed);
+            std::lock_guard guard(writes->lock);
+            --writes->running;
+            writes->ended.notify_all();
+        });
     }
     if (written) recordWrites_.run([&queue = queue_, written = std::move(written)] { queue.post(written); });
 }

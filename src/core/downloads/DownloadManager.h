@@ -2,6 +2,7 @@
 
 #include <sigc++/signal.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -98,6 +99,10 @@ public:
     void save(std::function<void()> written = {});
     // The same, written before it returns, for work that needs the records on disk.
     void saveNow();
+    // Blocks until the record writes given to the background have ended, then tells a failure
+    // whose report the main queue did not run yet. For the end of the program, when the main
+    // loop no longer runs; the background queue must still run its jobs.
+    void waitForWrites();
 
     // A page's transfer: a new item at the front of the list, following it.
     void registerDownload(DownloadRequest request) override;
@@ -213,9 +218,10 @@ private:
 
     // The records to write, none when they are what was written last or may not be written.
     std::optional<std::vector<DownloadRecord>> changedRecords();
-    // What a failed write runs with its problem (none when told already): the main thread
-    // forgets what it gave, so the next save retries, and tells the problem.
-    std::function<void(std::optional<std::string>)> retryRecordsOnFailure();
+    // What a failed write runs: the main thread forgets what it gave, so the next save
+    // retries, and tells the problem not told yet.
+    std::function<void()> retryRecordsOnFailure();
+    void tellRecordProblem();
     void saveCompletedTransfer(DownloadItem& item);
     void moveFinished(const std::weak_ptr<DownloadItem>& item, std::filesystem::path target,
                       std::optional<std::string> failure);
@@ -240,11 +246,16 @@ private:
         std::uint64_t given = 0;
         // The last write failed: the next failure is not told again.
         bool failing = false;
+        // The first failure of a run of them, until the main thread tells it.
+        std::optional<std::string> untold;
+        // Writes given to the background and not ended.
+        int running = 0;
+        std::condition_variable ended;
         // Whether a write given is still to be made.
         bool behind();
         void write(std::uint64_t generation, const std::filesystem::path& file,
-                   const std::vector<DownloadRecord>& records,
-                   const std::function<void(std::optional<std::string>)>& failed);
+                   const std::vector<DownloadRecord>& records, const std::function<void()>& failed);
+        std::optional<std::string> takeUntold();
     };
     std::shared_ptr<RecordWrites> writes_ = std::make_shared<RecordWrites>();
     std::vector<std::shared_ptr<DownloadItem>> items_;

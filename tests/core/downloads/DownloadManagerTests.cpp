@@ -755,11 +755,19 @@ TEST_F(DownloadManagerTest, ProgressReachesTheRowsOnceAFrameAndNeverTheWindows) 
     tray.disconnect();
 }
 
-TEST_F(DownloadManagerTest, RecordsThatCantBeWrittenAreToldOnceUntilAWriteWorksAgain) {
+// The data folder read-only to the unprivileged user the tests run as, and what the manager tells.
+struct UnwritableRecordsTest : DownloadManagerTest {
     std::vector<std::string> problems;
-    manager->fileProblem = [&](const std::string& text) { problems.push_back(text); };
-    auto data = folder / "mirl";
-    ASSERT_EQ(::chmod(data.c_str(), 0555), 0);
+    std::filesystem::path data;
+    void SetUp() override {
+        DownloadManagerTest::SetUp();
+        data = folder / "mirl";
+        manager->fileProblem = [this](const std::string& text) { problems.push_back(text); };
+        ASSERT_EQ(::chmod(data.c_str(), 0555), 0);
+    }
+};
+
+TEST_F(UnwritableRecordsTest, AreToldOnceUntilAWriteWorksAgain) {
     runUnprivileged(folder.path(), [&] {
         start();
         settle();
@@ -780,6 +788,22 @@ TEST_F(DownloadManagerTest, RecordsThatCantBeWrittenAreToldOnceUntilAWriteWorksA
         start();
         settle();
         EXPECT_EQ(problems.size(), 2u);
+        ASSERT_EQ(::chmod(data.c_str(), 0755), 0);
+    });
+}
+
+TEST_F(UnwritableRecordsTest, AFailedWriteAsTheProgramEndsIsToldBeforeItEnds) {
+    runUnprivileged(folder.path(), [&] {
+        // The quit's save: its write fails on the background, and the main loop runs no more.
+        start();
+        background.runAll();
+        EXPECT_TRUE(problems.empty());
+        manager->waitForWrites();
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_TRUE(problems[0].starts_with("The download records couldn’t be written: ")) << problems[0];
+        // The report still queued tells nothing more.
+        settle();
+        EXPECT_EQ(problems.size(), 1u);
         ASSERT_EQ(::chmod(data.c_str(), 0755), 0);
     });
 }
