@@ -84,11 +84,25 @@ std::string syncStatusText(const std::exception_ptr& error) {
     }
 }
 
-// The journal writes handed to the background and not yet ended, so a flush can wait for them.
+// The journal writes handed to the background and not yet ended, so a flush can wait for them,
+// and the revision of each: a write overtaken by a newer one made at once is dropped.
 struct ICloudSync::JournalWrites {
     std::mutex lock;
     std::condition_variable ended;
     int running = 0;
+    // Taken for each write to the file, in the order of the revisions it lets through.
+    std::mutex commit;
+    // Reserved on the main thread; the newest that reached the file.
+    std::uint64_t reserved = 0;
+    std::uint64_t landed = 0;
+
+    // Writes unless a newer revision reached the file first; throws the write's failure.
+    void save(const std::filesystem::path& file, const ICloudSyncJournal& journal, std::uint64_t revision) {
+        std::lock_guard guard(commit);
+        if (revision < landed) return;
+        saveJournal(file, journal);
+        landed = revision;
+    }
 
     void begin() {
         std::lock_guard guard(lock);
@@ -159,10 +173,11 @@ void ICloudSync::writeJournal(std::function<void(ICloudSync&, std::exception_ptr
     writes_->begin();
     // The copy is what the file will hold; the main thread goes on changing its own.
     writeQueue_->run([journal = journal_, file = environment_.journalFile, writes = writes_,
-                      queue = environment_.queue, reply = std::move(reply)]() mutable {
+                      revision = ++writes_->reserved, queue = environment_.queue,
+                      reply = std::move(reply)]() mutable {
         std::exception_ptr failure;
         try {
-            saveJournal(file, journal);
+            writes->save(file, journal, revision);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -188,9 +203,8 @@ void ICloudSync::afterJournalWrites(std::function<void(ICloudSync&)> done) {
 }
 
 void ICloudSync::writeJournalNow(const ICloudSyncJournal& journal) {
-    // A write still on its way would land over this one.
-    waitForJournalWrites();
-    saveJournal(environment_.journalFile, journal);
+    // The writes still on their way are older: they won't land over this one.
+    writes_->save(environment_.journalFile, journal, ++writes_->reserved);
 }
 
 void ICloudSync::waitForJournalWrites() { writes_->wait(); }
@@ -568,8 +582,6 @@ void ICloudSync::resetLocalCache() {
     busy = true;
     try {
         const auto& file = environment_.journalFile;
-        // The backup is of the newest journal, not of one a write is still replacing.
-        waitForJournalWrites();
         if (std::filesystem::exists(file)) {
             auto backup = file.parent_path() / ("icloud-sync-backup-" + Uuid::make().toString() + ".json");
             std::filesystem::copy_file(file, backup);

@@ -115,7 +115,8 @@ private:
     // Runs `done` on the main thread once the writes given so far have ended (at once when none
     // is on its way).
     void afterJournalWrites(std::function<void(ICloudSync&)> done);
-    // Writes `journal` on the main thread after the writes on their way; throws the failure.
+    // Writes `journal` on the main thread; the writes on their way, older, are then dropped.
+    // Throws the failure.
     void writeJournalNow(const ICloudSyncJournal& journal);
     void wentLive(std::shared_ptr<CloudDatabase> database);
     void fetched(const Uuid& generation, std::optional<CloudChanges> changes, std::exception_ptr error);

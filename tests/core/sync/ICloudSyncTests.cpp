@@ -315,6 +315,34 @@ TEST_F(ICloudSyncTest, TheJournalIsWrittenOffTheMainThreadAndAQuitRightAfterACha
     EXPECT_EQ(written.documents.at("profile." + id(1).toString()), sync.journal().documents.at("profile." + id(1).toString()));
 }
 
+TEST_F(ICloudSyncTest, AJournalWrittenAtOnceIsNotOverwrittenByAnOlderOneStillQueued) {
+    Computer a(clock, queue, server);
+    a.writer.runsAtOnce = false;
+    auto& sync = a.open();
+    bool on = false;
+    sync.setEnabled(true, [&] { on = true; });
+    auto settle = [&] {
+        do a.writer.runAll();
+        while (queue.runUntilIdle() > 0);
+    };
+    settle();
+    ASSERT_TRUE(on);
+    ASSERT_EQ(sync.status.get(), "up to date");
+
+    // Removing the server's copy turns sync off (a write that waits in the queue), then writes
+    // the fresh journal at once when the server answers: nothing waits for the queue, and the
+    // older write, run afterwards, leaves the fresh journal in place.
+    sync.removeCloudData();
+    queue.runUntilIdle();
+    ASSERT_EQ(sync.status.get(), "sync data removed from your server. Local profiles, tabs and settings are kept.");
+    EXPECT_GT(a.writer.pendingCount(), 0u);
+    settle();
+    auto written = decodeDocument<ICloudSyncJournal>(readFile(a.journalFile()));
+    EXPECT_EQ(written, sync.journal());
+    EXPECT_TRUE(written.documents.empty());
+    EXPECT_EQ(written.deviceID, sync.journal().deviceID);
+}
+
 TEST_F(ICloudSyncTest, ManyDirtyDocumentsGoInBatchesOfAtMostTwoHundred) {
     Computer a(clock, queue, server);
     a.state.preferences.syncSideChats = true;
