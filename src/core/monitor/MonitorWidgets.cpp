@@ -5,7 +5,7 @@
 #include "core/base/Edition.h"
 #include "core/model/BrowserPreferences.h"
 #include "core/monitor/ResourceMonitor.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 
 namespace mirl {
 
@@ -62,7 +62,7 @@ BatteryWidgetLayout batteryWidgetLayout(const BatteryReading& reading, double wi
     return layout;
 }
 
-BrowsingTimeReading browsingTimeReading(const ResourceMonitor& monitor, const BrowserWindowState& window) {
+BrowsingTimeReading browsingTimeReading(const ResourceMonitor& monitor, const WindowContext& window) {
     BrowsingTimeReading reading;
     reading.tracking = window.preferences().effectiveTracksScreenTime();
     if (!reading.tracking) return reading;
@@ -91,7 +91,7 @@ BrowsingTimeWidgetLayout browsingTimeWidgetLayout(const BrowsingTimeReading& rea
     return layout;
 }
 
-void enableTimeTracking(BrowserWindowState& window) {
+void enableTimeTracking(WindowContext& window) {
     auto preferences = window.preferences();
     preferences.tracksScreenTime = true;
     window.setPreferences(std::move(preferences));

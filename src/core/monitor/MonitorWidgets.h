@@ -10,7 +10,7 @@
 
 namespace mirl {
 
-class BrowserWindowState;
+class WindowContext;
 class ResourceMonitor;
 
 // What the battery card shows of the power state.
@@ -58,7 +58,7 @@ struct BrowsingTimeReading {
     std::vector<std::pair<std::string, double>> hosts;
     bool operator==(const BrowsingTimeReading&) const = default;
 };
-BrowsingTimeReading browsingTimeReading(const ResourceMonitor& monitor, const BrowserWindowState& window);
+BrowsingTimeReading browsingTimeReading(const ResourceMonitor& monitor, const WindowContext& window);
 
 struct BrowsingTimeWidgetLayout {
     // The card's title over its content, as the battery's: outside edit mode, on a card not too small.
@@ -80,6 +80,6 @@ inline constexpr const char* browsingTimeExplanation =
     "is "
     "excluded.";
 // The card's button: local time tracking goes on, counted from the monitor's next tick.
-void enableTimeTracking(BrowserWindowState& window);
+void enableTimeTracking(WindowContext& window);
 
 }  // namespace mirl

@@ -2,7 +2,7 @@
 
 #include "core/model/BrowserPreferences.h"
 #include "core/monitor/ResourceMonitor.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 
 namespace mirl {
 
@@ -73,7 +73,7 @@ bool preferenceSwitchValue(const BrowserPreferences& preferences, std::optional<
     return (preferences.*field).value_or(false);
 }
 
-void setPreferenceSwitch(BrowserWindowState& store, std::optional<bool> BrowserPreferences::*field, bool on) {
+void setPreferenceSwitch(WindowContext& store, std::optional<bool> BrowserPreferences::*field, bool on) {
     BrowserPreferences preferences = store.preferences();
     preferences.*field = on;
     store.setPreferences(std::move(preferences));

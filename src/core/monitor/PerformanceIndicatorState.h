@@ -8,7 +8,7 @@
 
 namespace mirl {
 
-class BrowserWindowState;
+class WindowContext;
 class ResourceMonitor;
 struct BrowserPreferences;
 
@@ -69,6 +69,6 @@ private:
 // stores the value (present, either way), which publishes it and runs the preferences' reaction,
 // then schedules the window's debounced save.
 bool preferenceSwitchValue(const BrowserPreferences& preferences, std::optional<bool> BrowserPreferences::*field);
-void setPreferenceSwitch(BrowserWindowState& store, std::optional<bool> BrowserPreferences::*field, bool on);
+void setPreferenceSwitch(WindowContext& store, std::optional<bool> BrowserPreferences::*field, bool on);
 
 }  // namespace mirl

@@ -2,7 +2,7 @@
 
 namespace mirl {
 
-bool SystemPasswordPicker::start(BrowserWindowState&, BrowserTab&, const PasswordFillOffer&) {
+bool SystemPasswordPicker::start(WindowContext&, BrowserTab&, const PasswordFillOffer&) {
     // Nothing here can show one.
     return false;
 }

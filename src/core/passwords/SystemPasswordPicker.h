@@ -9,7 +9,7 @@
 namespace mirl {
 
 class BrowserTab;
-class BrowserWindowState;
+class WindowContext;
 
 // The system's own password picker over a login field. Linux desktops have none, so it is never
 // supported: no fill offer names a field for it, the card shows no row for it and a start is
@@ -19,7 +19,7 @@ class SystemPasswordPicker {
 public:
     static bool isSupported() { return false; }
     // Starts a picker in the tab for the window's current fill offer; false when refused.
-    static bool start(BrowserWindowState& window, BrowserTab& tab, const PasswordFillOffer& offer);
+    static bool start(WindowContext& window, BrowserTab& tab, const PasswordFillOffer& offer);
 
     // Ends the picker; later calls do nothing.
     void finish() { finished_ = true; }

@@ -6,7 +6,7 @@
 #include "core/profiles/ProfileRuntime.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 
 namespace mirl {
 
@@ -37,11 +37,11 @@ void pushState(ApplicationState& application, const std::weak_ptr<BrowserTab>& h
 
 }  // namespace
 
-std::string webStorePageOrigin(const BrowserWindowState& window) {
+std::string webStorePageOrigin(const WindowContext& window) {
     return webStoreOrigin(&window.application.environment().defaults);
 }
 
-void handleWebStoreMessage(BrowserWindowState& window, BrowserTab& tab, const StoreMessage& message,
+void handleWebStoreMessage(WindowContext& window, BrowserTab& tab, const StoreMessage& message,
                            const ScriptMessageSender& sender) {
     const auto& page = tab.existingWebView();
     if (!page || !sender.browserWorld) return;

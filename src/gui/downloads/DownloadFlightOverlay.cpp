@@ -11,7 +11,7 @@
 #include "core/profiles/ProfileTint.h"
 #include "core/ui/WindowSurface.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "core/windows/WindowDownloads.h"
 #include "platform/DesktopFiles.h"
 #include "platform/GLibHandle.h"
@@ -47,7 +47,7 @@ struct DownloadFlightOverlay::Flight {
     std::function<void()> landed;
 };
 
-DownloadFlightOverlay::DownloadFlightOverlay(BrowserWindowState& window) : window_(window) {
+DownloadFlightOverlay::DownloadFlightOverlay(WindowContext& window) : window_(window) {
     set_can_target(false);
     set_can_focus(false);
     add_css_class("mirl-download-flights");

@@ -10,7 +10,7 @@
 
 namespace mirl {
 
-class BrowserWindowState;
+class WindowContext;
 
 // The transparent layer over a window's content in which a download's icon flies from the
 // click to the tray button: a silhouette of the file type's icon in the profile's tint, along
@@ -18,7 +18,7 @@ class BrowserWindowState;
 // events and is hidden from assistive technologies.
 class DownloadFlightOverlay : public Gtk::Widget, public DownloadFlightSurface {
 public:
-    explicit DownloadFlightOverlay(BrowserWindowState& window);
+    explicit DownloadFlightOverlay(WindowContext& window);
     ~DownloadFlightOverlay() override;
 
     bool canReachTray() const override;
@@ -38,7 +38,7 @@ private:
     void tick();
     double seconds() const;
 
-    BrowserWindowState& window_;
+    WindowContext& window_;
     std::vector<std::unique_ptr<Flight>> flights_;
     guint tick_ = 0;
 };

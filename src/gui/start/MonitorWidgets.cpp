@@ -325,12 +325,12 @@ std::unique_ptr<StartWidgetView> makeMonitorWidgetView(StartWidgetContent kind, 
             std::vector<sigc::signal<void()>*>{&monitor.powerChanged});
     }
     if (kind == StartWidgetContent::browsingTime) {
-        auto card = std::make_unique<BrowsingTimeWidget>([&window] { enableTimeTracking(window.state()); },
-                                                         showsHeader);
+        auto card =
+            std::make_unique<BrowsingTimeWidget>([&window] { enableTimeTracking(window); }, showsHeader);
         auto* shown = card.get();
         return std::make_unique<MonitorWidgetView>(
             std::move(card),
-            [shown, &monitor, &window] { shown->show(browsingTimeReading(monitor, window.state())); },
+            [shown, &monitor, &window] { shown->show(browsingTimeReading(monitor, window)); },
             // The records of the window's profile, while the preferences track the time.
             std::vector<sigc::signal<void()>*>{&monitor.records.changed(), &window.application.preferencesChanged(),
                                                &window.selectedProfileID.changed()});

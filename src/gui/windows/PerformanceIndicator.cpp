@@ -119,7 +119,7 @@ Gtk::Box& PerformanceIndicator::switchRow(MirlIcon icon, const char* title, Gtk:
 
 void PerformanceIndicator::bind(Gtk::Switch& toggle, std::optional<bool> BrowserPreferences::*field) {
     toggle.property_active().signal_changed().connect([this, &toggle, field] {
-        if (!showing_) setPreferenceSwitch(store_.state(), field, toggle.get_active());
+        if (!showing_) setPreferenceSwitch(store_, field, toggle.get_active());
     });
 }
 

@@ -7,11 +7,11 @@
 #include "core/profiles/ProfileRuntime.h"
 #include "core/web/WebsiteDataStore.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 
 namespace mirl {
 
-CookieManagerModel::CookieManagerModel(BrowserWindowState& window) : window_(window) {
+CookieManagerModel::CookieManagerModel(WindowContext& window) : window_(window) {
     connections_.push_back(window_.selectedProfileID.changed().connect([this] {
         if (shownProfile_ != window_.selectedProfileID.get()) reloadForProfile();
     }));

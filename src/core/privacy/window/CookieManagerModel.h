@@ -16,7 +16,7 @@
 
 namespace mirl {
 
-class BrowserWindowState;
+class WindowContext;
 
 // The cookie manager of a window: the cookies of the profile the window shows, sorted into a
 // snapshot and filtered into rows on the background queue, a selection by cookie key, and
@@ -33,7 +33,7 @@ public:
     };
 
     // Starts loading the window's profile; follows the window when it switches profile.
-    explicit CookieManagerModel(BrowserWindowState& window);
+    explicit CookieManagerModel(WindowContext& window);
     ~CookieManagerModel();
     CookieManagerModel(const CookieManagerModel&) = delete;
     CookieManagerModel& operator=(const CookieManagerModel&) = delete;
@@ -85,7 +85,7 @@ private:
     void refreshItems();
     void emitChanged() { changed.emit(); }
 
-    BrowserWindowState& window_;
+    WindowContext& window_;
     std::shared_ptr<const CookieListSnapshot> snapshot_ = std::make_shared<CookieListSnapshot>();
     // The snapshot the rows index into.
     std::shared_ptr<const CookieListSnapshot> itemsSnapshot_ = snapshot_;
