@@ -2,12 +2,15 @@
 
 #include "core/base/MainQueue.h"
 #include "core/start/StartWidgetEditing.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 
 namespace mirl {
 
-StartPageModel::StartPageModel(BrowserWindowState& window, MainQueue& queue, bool editing)
-    : window_(window), queue_(queue), snapshot_(makeStartPageSnapshot(window)) {
+StartPageModel::StartPageModel(WindowContext& window, Hooks hooks, MainQueue& queue, bool editing)
+    : window_(window),
+      hooks_(std::move(hooks)),
+      queue_(queue),
+      snapshot_(makeStartPageSnapshot(window, hooks_.sidebarPresented())) {
     state_.editing = editing;
     windowChange_ = window_.objectWillChange.connect(
         [this] { queue_.post(lifetime_.guard([](StartPageModel& model) { model.refreshSnapshot(); })); });
@@ -16,7 +19,7 @@ StartPageModel::StartPageModel(BrowserWindowState& window, MainQueue& queue, boo
 StartPageModel::~StartPageModel() { windowChange_.disconnect(); }
 
 void StartPageModel::refreshSnapshot() {
-    auto next = makeStartPageSnapshot(window_);
+    auto next = makeStartPageSnapshot(window_, hooks_.sidebarPresented());
     if (next == snapshot_) return;
     const bool switched = next.profileID != snapshot_.profileID;
     snapshot_ = std::move(next);
@@ -84,7 +87,7 @@ Personalization StartPageModel::currentPersonalization() const {
 }
 
 void StartPageModel::updatePersonalization(const std::function<void(Personalization&)>& change) {
-    window_.updateProfile(window_.selectedProfileID.get(), [&](Profile& profile) {
+    hooks_.updateProfile(window_.selectedProfileID.get(), [&](Profile& profile) {
         if (!profile.personalization) profile.personalization = Personalization{};
         change(*profile.personalization);
     });
@@ -175,7 +178,7 @@ bool StartPageModel::commitDrop(std::optional<std::string_view> data, const Star
                                  visibleWidgets(profile.personalization.value_or(Personalization{}))};
     const bool accepted = checkStartWidgetDrop(data, note, target) == StartWidgetDropRefusal::none;
     if (accepted) {
-        window_.updateProfile(note.profileID, [&](Profile& p) {
+        hooks_.updateProfile(note.profileID, [&](Profile& p) {
             if (!p.personalization) p.personalization = Personalization{};
             moveWidget(*p.personalization, note.dragged, cell, positions);
         });

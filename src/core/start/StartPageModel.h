@@ -13,8 +13,9 @@
 
 namespace mirl {
 
-class BrowserWindowState;
 class MainQueue;
+class WindowContext;
+struct Profile;
 
 // One start page of a window: its snapshot of the profile, its interaction state, and the
 // writes it makes to the profile's personalisation. The snapshot follows the window one
@@ -22,13 +23,21 @@ class MainQueue;
 // replaced only when it differs.
 class StartPageModel {
 public:
-    StartPageModel(BrowserWindowState& window, MainQueue& queue, bool editing);
+    // What the page uses of its window beyond its context.
+    struct Hooks {
+        // The window's one write path of a profile's data.
+        std::function<void(const Uuid& profileID, const std::function<void(Profile&)>& change)> updateProfile;
+        // Whether the window's sidebar is presented.
+        std::function<bool()> sidebarPresented;
+    };
+
+    StartPageModel(WindowContext& window, Hooks hooks, MainQueue& queue, bool editing);
     ~StartPageModel();
 
     StartPageModel(const StartPageModel&) = delete;
     StartPageModel& operator=(const StartPageModel&) = delete;
 
-    BrowserWindowState& window() { return window_; }
+    WindowContext& window() { return window_; }
     const StartPageSnapshot& snapshot() const { return snapshot_; }
     const StartPageState& state() const { return state_; }
     StartPageInputs inputs(double pageWidth) const { return startPageInputs(snapshot_, state_, pageWidth); }
@@ -73,7 +82,8 @@ public:
 private:
     void replaceState(const StartPageState& next);
 
-    BrowserWindowState& window_;
+    WindowContext& window_;
+    Hooks hooks_;
     MainQueue& queue_;
     StartPageSnapshot snapshot_;
     StartPageState state_;

@@ -5,11 +5,11 @@
 #include "core/start/StartWidgetEditing.h"
 #include "core/start/StartWidgetKind.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 
 namespace mirl {
 
-StartPageSnapshot makeStartPageSnapshot(const BrowserWindowState& window) {
+StartPageSnapshot makeStartPageSnapshot(const WindowContext& window, bool sidebarPresented) {
     const Uuid selected = window.selectedProfileID.get();
     const auto& profiles = window.application.profiles.get();
     auto found =
@@ -24,7 +24,7 @@ StartPageSnapshot makeStartPageSnapshot(const BrowserWindowState& window) {
     snapshot.privateMode = profile.privateMode;
     snapshot.personalization = profile.personalization.value_or(Personalization{});
     if (const auto* theme = activeColorTheme(profile)) snapshot.colorTheme = *theme;
-    snapshot.sidebarPresented = window.sidebar.sidebarPresented.get();
+    snapshot.sidebarPresented = sidebarPresented;
     return snapshot;
 }
 

@@ -14,7 +14,7 @@
 
 namespace mirl {
 
-class BrowserWindowState;
+class WindowContext;
 
 // What a start page shows of its window's profile, compared field by field so that a window
 // change that leaves it as it was redraws nothing.
@@ -33,7 +33,8 @@ struct StartPageSnapshot {
     bool operator==(const StartPageSnapshot&) const = default;
 };
 
-StartPageSnapshot makeStartPageSnapshot(const BrowserWindowState& window);
+// `sidebarPresented` is the window's sidebar presentation, the one thing read of its areas.
+StartPageSnapshot makeStartPageSnapshot(const WindowContext& window, bool sidebarPresented);
 
 // The interaction state of one start page; none of it is saved.
 struct StartPageState {

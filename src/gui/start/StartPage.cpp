@@ -20,7 +20,14 @@
 namespace mirl {
 
 StartPage::StartPage(BrowserWindowState& window, bool editing)
-    : model_(window, window.application.environment().mainQueue, editing),
+    : window_(window),
+      model_(window,
+             {.updateProfile =
+                  [&window](const Uuid& profileID, const std::function<void(Profile&)>& change) {
+                      window.updateProfile(profileID, change);
+                  },
+              .sidebarPresented = [&window] { return window.sidebar.sidebarPresented.get(); }},
+             window.application.environment().mainQueue, editing),
       background_(std::make_unique<StartPageBackground>(window)),
       backgroundLoader_(sharedStartBackgroundCache(window)) {
     installStyleSheet("css/start.css");
@@ -161,7 +168,7 @@ StartPage::~StartPage() {
     customizerPopover_.unparent();
 }
 
-BrowserWindowState& StartPage::window() { return model_.window(); }
+BrowserWindowState& StartPage::window() { return window_; }
 
 WindowContext& StartPage::context() { return model_.window(); }
 

@@ -61,6 +61,7 @@ private:
     void refreshNotice();
     void loadBackground();
 
+    BrowserWindowState& window_;
     StartPageModel model_;
     std::unique_ptr<StartPageBackground> background_;
     Gtk::ScrolledWindow scroller_;

@@ -137,10 +137,18 @@ protected:
     Personalization stored(const Uuid& profile) {
         return window->profileRecord(profile).personalization.value_or(Personalization{});
     }
+    // The window's own write path and sidebar, as the start page view wires them.
+    StartPageModel::Hooks hooks() {
+        return {.updateProfile =
+                    [this](const Uuid& profileID, const std::function<void(Profile&)>& change) {
+                        window->updateProfile(profileID, change);
+                    },
+                .sidebarPresented = [this] { return window->sidebar.sidebarPresented.get(); }};
+    }
 };
 
 TEST_F(StartPageModelTest, TheSnapshotFollowsTheWindowATurnLaterAndOnlyWhenItDiffers) {
-    StartPageModel model(*window, env.mainQueue, false);
+    StartPageModel model(*window, hooks(), env.mainQueue, false);
     int changes = 0;
     model.changed.connect([&] { ++changes; });
     window->updateProfile(first, [](Profile& p) { p.name = "work"; });
@@ -154,7 +162,7 @@ TEST_F(StartPageModelTest, TheSnapshotFollowsTheWindowATurnLaterAndOnlyWhenItDif
 }
 
 TEST_F(StartPageModelTest, HideUndoAndDismiss) {
-    StartPageModel model(*window, env.mainQueue, true);
+    StartPageModel model(*window, hooks(), env.mainQueue, true);
     model.hideWidget("clock");
     model.hideWidget("weather");
     settle();
@@ -172,7 +180,7 @@ TEST_F(StartPageModelTest, HideUndoAndDismiss) {
 }
 
 TEST_F(StartPageModelTest, AProfileSwitchLeavesEditModeAndForgetsTheNotice) {
-    StartPageModel model(*window, env.mainQueue, true);
+    StartPageModel model(*window, hooks(), env.mainQueue, true);
     model.openGallery();
     model.setResizePreview("clock", StartWidgetSize::wide);
     model.hideWidget("clock");
@@ -185,7 +193,7 @@ TEST_F(StartPageModelTest, AProfileSwitchLeavesEditModeAndForgetsTheNotice) {
 }
 
 TEST_F(StartPageModelTest, DropsAreCheckedWhenTheirDataArrives) {
-    StartPageModel model(*window, env.mainQueue, true);
+    StartPageModel model(*window, hooks(), env.mainQueue, true);
     auto inputs = model.inputs(824);
     auto payload = [&](const std::string& widget, Uuid windowID, Uuid profile) {
         return encodeDocument(StartWidgetDrag{windowID, profile, widget});
@@ -235,7 +243,7 @@ TEST_F(StartPageModelTest, DropsAreCheckedWhenTheirDataArrives) {
 }
 
 TEST_F(StartPageModelTest, ResizesStoreOnlyNewSizesAndMovesStepOneCell) {
-    StartPageModel model(*window, env.mainQueue, true);
+    StartPageModel model(*window, hooks(), env.mainQueue, true);
     model.setResizePreview("clock", StartWidgetSize::wide);
     EXPECT_FALSE(model.finishResize("clock", StartWidgetSize::square));
     EXPECT_TRUE(model.state().resizeSizes.empty());
@@ -258,7 +266,7 @@ TEST_F(StartPageModelTest, ResizesStoreOnlyNewSizesAndMovesStepOneCell) {
 }
 
 TEST_F(StartPageModelTest, NotesChecklistAndGalleryWriteTheProfile) {
-    StartPageModel model(*window, env.mainQueue, false);
+    StartPageModel model(*window, hooks(), env.mainQueue, false);
     model.showWidget("notes");
     model.setNotes("hello");
     EXPECT_EQ(visibleWidgets(stored(first)).back(), "notes");
