@@ -5,14 +5,15 @@
 namespace mirl {
 
 struct Profile;
-class BrowserWindowState;
+class ProfileSwitchState;
+class WindowContext;
 
-// The profile tint rules applied to a window: its selected profile, swipe distance and sidebar
-// width.
-const Profile* profileSwipeTarget(const BrowserWindowState& window);
-double profileSwipeProgress(const BrowserWindowState& window);
-RgbaColor blendedProfileTint(const BrowserWindowState& window, bool dark);
+// The profile tint rules applied to a window: its selected profile and sidebar width, and the
+// swipe distance of its profile switch.
+const Profile* profileSwipeTarget(const WindowContext& window, const ProfileSwitchState& profileSwitch);
+double profileSwipeProgress(const WindowContext& window, const ProfileSwitchState& profileSwitch);
+RgbaColor blendedProfileTint(const WindowContext& window, const ProfileSwitchState& profileSwitch, bool dark);
 // The transparency follows the selected profile alone: it is not blended during a swipe.
-double profileWindowTransparency(const BrowserWindowState& window);
+double profileWindowTransparency(const WindowContext& window);
 
 }  // namespace mirl

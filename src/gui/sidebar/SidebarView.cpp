@@ -879,7 +879,7 @@ void SidebarDock::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     // The floating card: the profile's own surface with rounded corners and a soft shadow,
     // its content clipped to the corners.
     const bool dark = windowDrawsDark(window_);
-    auto colour = toRGBA(blendedProfileTint(window_, dark), 0.97);
+    auto colour = toRGBA(blendedProfileTint(window_, window_.profileSwitch, dark), 0.97);
     const float inset = floatingInset;
     graphene_rect_t card = GRAPHENE_RECT_INIT(static_cast<float>(offset_) + inset, inset,
                                               std::max(static_cast<float>(get_width()) - 2 * inset, 0.f),

@@ -256,7 +256,8 @@ void WindowRootView::update() {
     double transparency = profileWindowTransparency(profile);
     double inset = state_.pageInset();
 
-    surface_->update(blendedProfileTint(state_, dark), transparency, reduce, profileSwitched);
+    surface_->update(blendedProfileTint(state_, state_.profileSwitch, dark), transparency, reduce,
+                     profileSwitched);
     if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) {
         applyColorScheme(*window, dark ? ColorScheme::dark : ColorScheme::light);
         if (WindowSurface::translucent(transparency, reduce)) window->add_css_class("translucent");

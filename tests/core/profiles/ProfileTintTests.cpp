@@ -290,19 +290,20 @@ TEST_F(WindowTintTest, HalfASwipeBlendsTheSurfaceButNotTheTransparency) {
     app.profiles = profiles;
     window->selectProfile(first, false);
 
-    EXPECT_EQ(profileSwipeTarget(*window), nullptr);
-    expectColor(blendedProfileTint(*window, false), 0.88, 0.88, 0.88, "at rest");
+    EXPECT_EQ(profileSwipeTarget(*window, window->profileSwitch), nullptr);
+    expectColor(blendedProfileTint(*window, window->profileSwitch, false), 0.88, 0.88, 0.88, "at rest");
     window->profileSwitch.swipeDistance = 130;
-    ASSERT_NE(profileSwipeTarget(*window), nullptr);
-    EXPECT_EQ(profileSwipeTarget(*window)->id, second);
-    EXPECT_DOUBLE_EQ(profileSwipeProgress(*window), 0.5);
+    ASSERT_NE(profileSwipeTarget(*window, window->profileSwitch), nullptr);
+    EXPECT_EQ(profileSwipeTarget(*window, window->profileSwitch)->id, second);
+    EXPECT_DOUBLE_EQ(profileSwipeProgress(*window, window->profileSwitch), 0.5);
     const auto target = windowTint(app.profiles.get()[1], false);
-    expectColor(blendedProfileTint(*window, false), (0.88 + target.red) / 2, (0.88 + target.green) / 2,
-                (0.88 + target.blue) / 2, "half swipe");
+    expectColor(blendedProfileTint(*window, window->profileSwitch, false), (0.88 + target.red) / 2,
+                (0.88 + target.green) / 2, (0.88 + target.blue) / 2, "half swipe");
     EXPECT_DOUBLE_EQ(profileWindowTransparency(*window), 0.2);
     window->profileSwitch.swipeDistance = -130;
-    EXPECT_EQ(profileSwipeTarget(*window), nullptr);
-    expectColor(blendedProfileTint(*window, false), 0.88, 0.88, 0.88, "nothing before the first");
+    EXPECT_EQ(profileSwipeTarget(*window, window->profileSwitch), nullptr);
+    expectColor(blendedProfileTint(*window, window->profileSwitch, false), 0.88, 0.88, 0.88,
+                "nothing before the first");
 }
 
 }  // namespace tint_tests

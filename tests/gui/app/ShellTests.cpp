@@ -754,7 +754,7 @@ TEST_F(ShellTest, AnExtensionThemeColoursItsProfilesWindows) {
     EXPECT_TRUE(
         test::runMainLoopUntil([&] { return (shown = brightness(native)) && *shown < light - 0.3; }, 10))
         << light << " " << shown.value_or(-1);
-    const auto tint = blendedProfileTint(window(), true);
+    const auto tint = blendedProfileTint(window(), window().profileSwitch, true);
     EXPECT_NEAR(tint.red, 40 / 255.0, 1e-6);
     EXPECT_NEAR(tint.green, 44 / 255.0, 1e-6);
     EXPECT_NEAR(tint.blue, 52 / 255.0, 1e-6);

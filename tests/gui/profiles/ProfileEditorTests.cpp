@@ -94,7 +94,7 @@ TEST_F(ProfileEditorTest, EditProfileOpensTheEditorAndReturnSavesWhatThePadChose
     EXPECT_GT(chosen.strength, 0.14);
     // Nothing is stored before saving.
     EXPECT_FALSE(stored(profileID).personalization && stored(profileID).personalization->customTint);
-    const auto before = blendedProfileTint(*state, false);
+    const auto before = blendedProfileTint(*state, state->profileSwitch, false);
 
     editor->nameField().set_text("  renamed  ");
     g_signal_emit_by_name(editor->nameField().gobj(), "activate");
@@ -107,7 +107,7 @@ TEST_F(ProfileEditorTest, EditProfileOpensTheEditorAndReturnSavesWhatThePadChose
     EXPECT_EQ(profile.personalization->privateUsesProfileColor, false);
     EXPECT_EQ(profile.personalization->windowTransparency, 0);
     // The window's surface follows the saved colour.
-    const auto after = blendedProfileTint(*state, false);
+    const auto after = blendedProfileTint(*state, state->profileSwitch, false);
     EXPECT_NE(before, after);
     auto* surface = findWidget<ProfileWindowSurface>(*window);
     ASSERT_TRUE(surface);
@@ -130,7 +130,7 @@ TEST_F(ProfileEditorTest, APadColourPickedWithThePointerAndSavedWithReturnRetint
     ASSERT_TRUE(controls);
     auto* surface = findWidget<ProfileWindowSurface>(*window);
     ASSERT_TRUE(surface);
-    const auto before = blendedProfileTint(*state, false);
+    const auto before = blendedProfileTint(*state, state->profileSwitch, false);
     ASSERT_TRUE(test::runMainLoopUntil([&] { return surface->shown().color == before; }, 30));
 
     controls->toggleProfilePicker();
@@ -180,7 +180,7 @@ TEST_F(ProfileEditorTest, APadColourPickedWithThePointerAndSavedWithReturnRetint
     EXPECT_DOUBLE_EQ(profile.personalization->tintStrength, chosen.strength);
 
     // The surface under the sidebar and the page takes the profile's new window tint.
-    const auto after = blendedProfileTint(*state, false);
+    const auto after = blendedProfileTint(*state, state->profileSwitch, false);
     EXPECT_NE(before, after);
     const auto expected =
         ProfileColor::windowTint(chosen.customTint->rgbComponents(), false, chosen.strength);
