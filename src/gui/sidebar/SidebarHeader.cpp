@@ -117,7 +117,7 @@ SidebarHeader::SidebarHeader(BrowserWindowState& window, UserDefaults* defaults)
             return true;
         }
     }, false);
-    auto navigate = [this](bool backward) { goOneStep(window_, backward); };
+    auto navigate = [this](bool backward) { goOneStep(window_.selectedTab().get(), backward); };
     back_ = std::make_unique<IconButton>(MirlIcon::back, "back", 16, [navigate] { navigate(true); }, defaults);
     forward_ = std::make_unique<IconButton>(MirlIcon::forward, "forward", 16, [navigate] { navigate(false); },
                                             defaults);

@@ -135,11 +135,11 @@ void BackForwardMenuPopover::choose(std::size_t index) {
     if (index >= destinations_.size()) return;
     const HistoryDestination destination = destinations_[index];
     popdown();
-    if (auto state = window_.lock(); state && *state) goToDestination(**state, destination);
+    if (auto state = window_.lock(); state && *state) goToDestination((*state)->selectedTab(), destination);
 }
 
 BackForwardMenuPopover* showBackForwardMenu(Gtk::Widget& button, BrowserWindowState& window, bool backward) {
-    auto destinations = historyDestinations(window, backward);
+    auto destinations = historyDestinations(window, window.selectedTab(), backward);
     if (destinations.empty()) return nullptr;
     auto* popover = Gtk::make_managed<BackForwardMenuPopover>(window, std::move(destinations),
                                                           historyButtonTexts(backward).menuTitle);

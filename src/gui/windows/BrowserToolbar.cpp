@@ -43,7 +43,7 @@ BrowserToolbar::BrowserToolbar(BrowserWindowState& state, UserDefaults* defaults
     sidebar_ = std::make_unique<IconButton>(MirlIcon::sidebar, "show sidebar", 16,
                                             [this] { state_.sidebar.sidebarVisible = true; }, defaults);
     bar_.append(*sidebar_);
-    auto navigate = [this](bool backward) { goOneStep(state_, backward); };
+    auto navigate = [this](bool backward) { goOneStep(state_.selectedTab().get(), backward); };
     back_ = std::make_unique<IconButton>(MirlIcon::back, "back", 16, [navigate] { navigate(true); }, defaults);
     forward_ = std::make_unique<IconButton>(MirlIcon::forward, "forward", 16, [navigate] { navigate(false); },
                                             defaults);

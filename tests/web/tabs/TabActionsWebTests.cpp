@@ -55,22 +55,24 @@ TEST_F(TabActionsWebTest, TheBackMenuListsTheRealHistoryAndGoesWhereChosen) {
     loadAndWait(*tab, "/two");
     loadAndWait(*tab, "/three");
 
-    auto back = historyDestinations(*window, true);
+    auto back = historyDestinations(*window, window->selectedTab(), true);
     EXPECT_EQ(titles(back), (std::vector<std::string>{"two", "one"}));
     ASSERT_EQ(back.size(), 2u);
     EXPECT_EQ(back[1].address, server.url("/one"));
-    EXPECT_TRUE(historyDestinations(*window, false).empty());
+    EXPECT_TRUE(historyDestinations(*window, window->selectedTab(), false).empty());
 
-    ASSERT_TRUE(goToDestination(*window, back[1]));
+    ASSERT_TRUE(goToDestination(window->selectedTab(), back[1]));
     ASSERT_TRUE(waitForTitle(*tab, "one"));
     EXPECT_EQ(tab->url.get()->absoluteString(), server.url("/one"));
-    ASSERT_TRUE(runMainLoopUntil([&] { return historyDestinations(*window, false).size() == 2; }));
-    EXPECT_EQ(titles(historyDestinations(*window, false)), (std::vector<std::string>{"two", "three"}));
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] { return historyDestinations(*window, window->selectedTab(), false).size() == 2; }));
+    EXPECT_EQ(titles(historyDestinations(*window, window->selectedTab(), false)),
+              (std::vector<std::string>{"two", "three"}));
 
     // A destination of a tab that is no longer selected goes nowhere.
-    auto forward = historyDestinations(*window, false);
+    auto forward = historyDestinations(*window, window->selectedTab(), false);
     openAndWait("/two", *window);
-    EXPECT_FALSE(goToDestination(*window, forward[0]));
+    EXPECT_FALSE(goToDestination(window->selectedTab(), forward[0]));
 }
 
 TEST_F(TabActionsWebTest, ASitesZoomIsKeptAcrossTabsAndRestarts) {
@@ -112,7 +114,8 @@ TEST_F(TabActionsWebTest, ATabMovedToAnotherWindowKeepsItsPageAndHistory) {
     ASSERT_TRUE(waitForTitle(*moved, "two"));
     EXPECT_EQ(moved->url.get()->absoluteString(), server.url("/two"));
     ASSERT_TRUE(runMainLoopUntil([&] { return moved->canGoBack.get(); }));
-    EXPECT_EQ(titles(historyDestinations(opened, true)), std::vector<std::string>{"one"});
+    EXPECT_EQ(titles(historyDestinations(opened, opened.selectedTab(), true)),
+              std::vector<std::string>{"one"});
     // The page lets the tab go; the other tab stays.
     ASSERT_TRUE(runMainLoopUntil([&] { return first->isDisposed.get(); }));
     auto left = window->tabs();

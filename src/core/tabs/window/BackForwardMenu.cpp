@@ -5,7 +5,7 @@
 #include "core/sites/FaviconProvider.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 
 namespace mirl {
 
@@ -24,8 +24,10 @@ HistoryButtonTexts historyButtonTexts(bool backward) {
     return texts;
 }
 
-std::vector<HistoryDestination> historyDestinations(BrowserWindowState& window, bool backward) {
-    auto tab = window.selectedTab();
+std::vector<HistoryDestination> historyDestinations(const WindowContext& window,
+                                                    const std::shared_ptr<BrowserTab>& selected,
+                                                    bool backward) {
+    const auto& tab = selected;
     if (!tab) return {};
     auto* icons = window.application.siteIcons();
     std::optional<Uuid> iconProfile;
@@ -47,14 +49,14 @@ std::vector<HistoryDestination> historyDestinations(BrowserWindowState& window, 
     return out;
 }
 
-bool goToDestination(BrowserWindowState& window, const HistoryDestination& destination) {
+bool goToDestination(const std::shared_ptr<BrowserTab>& selected, const HistoryDestination& destination) {
     auto tab = destination.tab.lock();
-    if (!tab || window.selectedTab() != tab) return false;
+    if (!tab || selected != tab) return false;
     return tab->goToHistoryItem(destination.item).has_value();
 }
 
-bool goOneStep(BrowserWindowState& window, bool backward) {
-    auto tab = window.selectedTab();
+bool goOneStep(BrowserTab* selected, bool backward) {
+    BrowserTab* tab = selected;
     if (!tab) return false;
     auto items = tab->historyItems(backward);
     if (items.empty()) return false;

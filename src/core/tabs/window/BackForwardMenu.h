@@ -10,7 +10,7 @@
 namespace mirl {
 
 class BrowserTab;
-class BrowserWindowState;
+class WindowContext;
 
 // One page of a back or forward history menu.
 struct HistoryDestination {
@@ -32,16 +32,19 @@ struct HistoryButtonTexts {
 };
 HistoryButtonTexts historyButtonTexts(bool backward);
 
-// The selected tab's destinations in one direction, nearest first and at most 30: what the
-// buttons' menu lists. A page without a title shows its display address. Icons come from the
-// favicon service's memory only, a private profile's own when the window shows one; they are
-// never fetched here.
-std::vector<HistoryDestination> historyDestinations(BrowserWindowState& window, bool backward);
+// The destinations in one direction of `selected`, the window's selected tab (none: no
+// destinations), nearest first and at most 30: what the buttons' menu lists. A page without a
+// title shows its display address. Icons come from the favicon service's memory only, a private
+// profile's own when the window shows one; they are never fetched here.
+std::vector<HistoryDestination> historyDestinations(const WindowContext& window,
+                                                    const std::shared_ptr<BrowserTab>& selected,
+                                                    bool backward);
 
-// Goes to a destination while its tab is still the window's selected tab; false otherwise.
-bool goToDestination(BrowserWindowState& window, const HistoryDestination& destination);
+// Goes to a destination while its tab is still `selected`, the window's selected tab; false
+// otherwise.
+bool goToDestination(const std::shared_ptr<BrowserTab>& selected, const HistoryDestination& destination);
 
-// One step in a direction: the first destination, when there is one.
-bool goOneStep(BrowserWindowState& window, bool backward);
+// One step of the selected tab in a direction: the first destination, when there is one.
+bool goOneStep(BrowserTab* selected, bool backward);
 
 }  // namespace mirl
