@@ -9,11 +9,11 @@
 #include "core/profiles/ProfileRuntime.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 
 namespace mirl {
 
-SavedWebsiteSettings::SavedWebsiteSettings(BrowserWindowState& window, std::string origin)
+SavedWebsiteSettings::SavedWebsiteSettings(WindowContext& window, std::string origin)
     : window_(window), origin_(std::move(origin)) {}
 
 SiteSettings SavedWebsiteSettings::siteSettings() const {

@@ -9,13 +9,13 @@
 
 namespace mirl {
 
-class BrowserWindowState;
+class WindowContext;
 
 // The edits of one saved website of the window's profile in the settings window. Each write
 // reaches the open pages of the site in that profile at once.
 class SavedWebsiteSettings {
 public:
-    SavedWebsiteSettings(BrowserWindowState& window, std::string origin);
+    SavedWebsiteSettings(WindowContext& window, std::string origin);
 
     const std::string& origin() const { return origin_; }
     // The site's record in the window's profile, else the defaults.
@@ -42,7 +42,7 @@ public:
 private:
     void reloadHostPages(const std::string& host);
 
-    BrowserWindowState& window_;
+    WindowContext& window_;
     std::string origin_;
 };
 

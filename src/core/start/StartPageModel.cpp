@@ -87,7 +87,7 @@ Personalization StartPageModel::currentPersonalization() const {
 }
 
 void StartPageModel::updatePersonalization(const std::function<void(Personalization&)>& change) {
-    hooks_.updateProfile(window_.selectedProfileID.get(), [&](Profile& profile) {
+    window_.updateProfile(window_.selectedProfileID.get(), [&](Profile& profile) {
         if (!profile.personalization) profile.personalization = Personalization{};
         change(*profile.personalization);
     });
@@ -178,7 +178,7 @@ bool StartPageModel::commitDrop(std::optional<std::string_view> data, const Star
                                  visibleWidgets(profile.personalization.value_or(Personalization{}))};
     const bool accepted = checkStartWidgetDrop(data, note, target) == StartWidgetDropRefusal::none;
     if (accepted) {
-        hooks_.updateProfile(note.profileID, [&](Profile& p) {
+        window_.updateProfile(note.profileID, [&](Profile& p) {
             if (!p.personalization) p.personalization = Personalization{};
             moveWidget(*p.personalization, note.dragged, cell, positions);
         });

@@ -15,7 +15,6 @@ namespace mirl {
 
 class MainQueue;
 class WindowContext;
-struct Profile;
 
 // One start page of a window: its snapshot of the profile, its interaction state, and the
 // writes it makes to the profile's personalisation. The snapshot follows the window one
@@ -25,8 +24,6 @@ class StartPageModel {
 public:
     // What the page uses of its window beyond its context.
     struct Hooks {
-        // The window's one write path of a profile's data.
-        std::function<void(const Uuid& profileID, const std::function<void(Profile&)>& change)> updateProfile;
         // Whether the window's sidebar is presented.
         std::function<bool()> sidebarPresented;
     };

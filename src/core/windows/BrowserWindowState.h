@@ -186,9 +186,7 @@ public:
     // window holds no workspace for the profile.
     const std::vector<SavedTab>& savedTabs(const Uuid& profileID) const;
     std::optional<Uuid> savedSelection(const Uuid& profileID) const;
-    // The one write path of a profile's data from a window: the tab layout goes to this
-    // window's workspace, everything else to the application's record.
-    void updateProfile(const Uuid& profileID, const std::function<void(Profile&)>& change);
+    void updateProfile(const Uuid& profileID, const std::function<void(Profile&)>& change) override;
     // One change announcement per main-queue turn, whatever the number of changes.
     void scheduleChangeNotification();
     void updateWindowTitle();
@@ -388,9 +386,6 @@ public:
     // switched off or back on for the selected page's host.
     void neverSavePasswords(const PasswordOffer& offer);
     void toggleSiteBlockerAllowance();
-    // After a content-blocker change: every live tab of the selected profile, in every window,
-    // applies its content rules again.
-    void reloadContentRules();
     // After a password setting changed: the window's save offer and password fill end, and every
     // live tab with a page, of every profile, gets its page scripts afresh, so that pages loaded
     // from now on follow the new settings.

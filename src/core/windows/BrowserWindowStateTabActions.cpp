@@ -78,13 +78,6 @@ void BrowserWindowState::toggleSiteBlockerAllowance() {
     tab->reload();
 }
 
-void BrowserWindowState::reloadContentRules() {
-    const auto& runtimes = application.runtimes();
-    auto live = runtimes.find(selectedProfileID.get());
-    if (live == runtimes.end()) return;
-    for (const auto& [id, tab] : live->second->tabs()) tab->applyContentRules();
-}
-
 void BrowserWindowState::reinstallUserScripts() {
     passwords.passwordOffer = std::nullopt;
     cancelPasswordFill(true);

@@ -1,5 +1,7 @@
 #include "core/windows/WindowContext.h"
 
+#include "core/profiles/ProfileRuntime.h"
+#include "core/tabs/BrowserTab.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 #include "core/windows/WindowDownloads.h"
@@ -28,6 +30,13 @@ const std::vector<SavedTab>& WindowContext::pinShortcuts(const Uuid& profileID) 
 
 std::size_t WindowContext::historySize(const Uuid& profileID) const {
     return profileRecord(profileID).history.size();
+}
+
+void WindowContext::reloadContentRules() {
+    const auto& runtimes = application.runtimes();
+    auto live = runtimes.find(selectedProfileID.get());
+    if (live == runtimes.end()) return;
+    for (const auto& [id, tab] : live->second->tabs()) tab->applyContentRules();
 }
 
 void WindowContext::scheduleSave() { application.scheduleSave(); }

@@ -3,6 +3,7 @@
 #include <sigc++/signal.h>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,8 +24,9 @@ class NativeWindow;
 class WindowDownloads;
 
 // What a window's views read of it, apart from its tabs and areas: its identity, its
-// application, the profile it shows, its notices and error, and its change announcement. Views
-// that need no more take this, so that the window's tab operations can change without them.
+// application, the profile it shows, its notices and error, and its change announcement; and the
+// writes of the profile it shows. Views that need no more take this, so that the window's tab
+// operations can change without them.
 // Main thread only.
 class WindowContext {
 public:
@@ -51,6 +53,12 @@ public:
     // The profile's pins, shared by all windows, and the number of visits in its history.
     const std::vector<SavedTab>& pinShortcuts(const Uuid& profileID) const;
     std::size_t historySize(const Uuid& profileID) const;
+    // The one write path of a profile's data from a window: the tab layout goes to this
+    // window's workspace, everything else to the application's record.
+    virtual void updateProfile(const Uuid& profileID, const std::function<void(Profile&)>& change) = 0;
+    // After a content-blocker change: every live tab of the selected profile, in every window,
+    // applies its content rules again.
+    void reloadContentRules();
     void scheduleSave();
     BrowserPreferences preferences() const;
     void setPreferences(BrowserPreferences preferences);
@@ -67,7 +75,7 @@ public:
 protected:
     // Only the window itself is made of a context.
     WindowContext(const Uuid& id, ApplicationState& application);
-    ~WindowContext();
+    virtual ~WindowContext();
 
     std::weak_ptr<BrowserWindowState*> handle_;
     NativeWindow* nativeWindow_ = nullptr;

@@ -36,7 +36,7 @@ public:
           window_(window),
           root_(root),
           origin_(std::move(origin)),
-          site_(window.state(), origin_) {
+          site_(window, origin_) {
         set_name(origin_);
         add_css_class("mirl-saved-website");
         set_margin_start(16);

@@ -21,12 +21,7 @@ namespace mirl {
 
 StartPage::StartPage(BrowserWindowState& window, bool editing)
     : window_(window),
-      model_(window,
-             {.updateProfile =
-                  [&window](const Uuid& profileID, const std::function<void(Profile&)>& change) {
-                      window.updateProfile(profileID, change);
-                  },
-              .sidebarPresented = [&window] { return window.sidebar.sidebarPresented.get(); }},
+      model_(window, {.sidebarPresented = [&window] { return window.sidebar.sidebarPresented.get(); }},
              window.application.environment().mainQueue, editing),
       background_(std::make_unique<StartPageBackground>(window)),
       backgroundLoader_(sharedStartBackgroundCache(window)) {

@@ -11,7 +11,7 @@
 #include "core/model/Profile.h"
 #include "core/profiles/ProfileTint.h"
 #include "core/ui/WindowSurface.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "gui/ui/CursorRegion.h"
 #include "gui/windows/ContentStyles.h"
 #include "gui/windows/WindowColorScheme.h"
@@ -225,7 +225,7 @@ void TransparencyControl::setReduceTransparency(bool reduce) {
 void TransparencyControl::showValue() { percent_.set_text(std::to_string(percent(track_.value())) + "%"); }
 
 
-void bindToWindowProfile(TransparencyControl& control, BrowserWindowState& window) {
+void bindToWindowProfile(TransparencyControl& control, WindowContext& window) {
     const Profile& profile = window.selectedProfileRecord();
     // The window's own scheme, as its surface and sidebar draw it.
     control.track().setDark(windowDrawsDark(window));

@@ -9,7 +9,7 @@
 
 namespace mirl {
 
-class BrowserWindowState;
+class WindowContext;
 class CursorRegionController;
 
 // The track of the window transparency slider: a rounded field with the thumb, moved by the
@@ -82,6 +82,6 @@ private:
 
 // Shows the window transparency of the profile a window shows, and writes what the user
 // chooses back to that profile; its windows follow.
-void bindToWindowProfile(TransparencyControl& control, BrowserWindowState& window);
+void bindToWindowProfile(TransparencyControl& control, WindowContext& window);
 
 }  // namespace mirl

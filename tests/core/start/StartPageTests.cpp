@@ -137,13 +137,9 @@ protected:
     Personalization stored(const Uuid& profile) {
         return window->profileRecord(profile).personalization.value_or(Personalization{});
     }
-    // The window's own write path and sidebar, as the start page view wires them.
+    // The window's sidebar, as the start page view wires it.
     StartPageModel::Hooks hooks() {
-        return {.updateProfile =
-                    [this](const Uuid& profileID, const std::function<void(Profile&)>& change) {
-                        window->updateProfile(profileID, change);
-                    },
-                .sidebarPresented = [this] { return window->sidebar.sidebarPresented.get(); }};
+        return {.sidebarPresented = [this] { return window->sidebar.sidebarPresented.get(); }};
     }
 };
 
