@@ -18,6 +18,7 @@
 #include "gui/settings/SettingsView.h"
 #include "gui/ui/KitStyles.h"
 #include "gui/ui/MotionClock.h"
+#include "gui/ui/SurfaceHold.h"
 
 namespace mirl {
 
@@ -197,6 +198,7 @@ MirlSettingsWindow::MirlSettingsWindow() {
 MirlSettingsWindow::~MirlSettingsWindow() {
     rootChange_.disconnect();
     unset_child();
+    holdUntilSurfaceGoes(*this);
 }
 
 void MirlSettingsWindow::placeOver(Gtk::Window* owner) {

@@ -150,6 +150,31 @@ TEST_F(IntelligencePaneTest, ThePaneSpeaksOfThisComputer) {
     EXPECT_NE(texts.find("login keyring"), std::string::npos);
 }
 
+// The display keeps a destroyed window's surface until the server confirms it, and the toolkit
+// leaves one of the window's handlers on it: an event already on its way (here the pane's first
+// layout) reached a freed window on the next turn of the main loop.
+TEST_F(IntelligencePaneTest, AClosedSettingsWindowStaysUntilItsSurfaceGoes) {
+    auto window = std::make_unique<MirlSettingsWindow>();
+    window->showSection(state(), "intelligence");
+    window->present();
+    ASSERT_TRUE(runMainLoopUntil([&] {
+        auto* pane = window->view()->pane();
+        return pane && pane->get_mapped();
+    }));
+    GObject* toolkitWindow = G_OBJECT(window->gobj());
+    GObject* surface = G_OBJECT(gtk_native_get_surface(GTK_NATIVE(window->gobj())));
+    ASSERT_TRUE(surface);
+    g_object_add_weak_pointer(toolkitWindow, reinterpret_cast<gpointer*>(&toolkitWindow));
+    g_object_add_weak_pointer(surface, reinterpret_cast<gpointer*>(&surface));
+    window->set_visible(false);
+    window.reset();
+    EXPECT_TRUE(!surface || toolkitWindow) << "the surface outlived its window";
+    // Both go once the server has confirmed the surface's end: the window isn't kept for good.
+    EXPECT_TRUE(runMainLoopUntil([&] { return !surface && !toolkitWindow; }));
+    if (surface) g_object_remove_weak_pointer(surface, reinterpret_cast<gpointer*>(&surface));
+    if (toolkitWindow) g_object_remove_weak_pointer(toolkitWindow, reinterpret_cast<gpointer*>(&toolkitWindow));
+}
+
 TEST_F(IntelligencePaneTest, TurningTheFeaturesOffHidesTheConnections) {
     auto* pane = open();
     ASSERT_TRUE(pane);
