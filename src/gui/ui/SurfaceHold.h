@@ -11,7 +11,8 @@ namespace mirl {
 // configure after a resize) still reaches the handler on a later turn of the main loop, which
 // then reads the freed window. Called from a window's destructor, before the toolkit destroys it.
 inline void holdUntilSurfaceGoes(Gtk::Window& window) {
-    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window.gobj()));
+    // A window the toolkit destroyed already has no object left to keep.
+    GdkSurface* surface = window.gobj() ? gtk_native_get_surface(GTK_NATIVE(window.gobj())) : nullptr;
     if (!surface) return;
     g_object_weak_ref(
         G_OBJECT(surface), [](gpointer held, GObject*) { g_object_unref(held); }, g_object_ref(window.gobj()));
