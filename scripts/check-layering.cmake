@@ -16,7 +16,7 @@ cmake_minimum_required(VERSION 3.25)
 # tab helpers: the feature's part of one tab, above core/tabs, which knows only their interface.
 set(core_folders
     base network model passwords start sync media ai search sites weather web downloads updates
-    privacy session ui extensions profiles omnibar library import tabs ai/tab downloads/tab passwords/tab sidebar windows
+    privacy session ui extensions profiles omnibar library import tabs ai/tab downloads/tab passwords/tab sites/tab sidebar windows
     omnibar/window library/window privacy/window tabs/window sidebar/window monitor settings
     onboarding app)
 set(uses_base "")
@@ -42,14 +42,15 @@ set(uses_profiles extensions model session sites ui web)
 set(uses_omnibar model network profiles search sites ui web)
 set(uses_library model omnibar search sites)
 set(uses_import library model profiles web)
-set(uses_tabs extensions model omnibar privacy sites web)
+set(uses_tabs extensions model omnibar privacy web)
 set(uses_ai/tab ai tabs web)
 set(uses_downloads/tab downloads tabs)
 set(uses_passwords/tab model passwords tabs web)
-set(uses_sidebar downloads media model omnibar profiles sites tabs ui web)
+set(uses_sites/tab model sites tabs web)
+set(uses_sidebar downloads media model omnibar profiles sites sites/tab tabs ui web)
 set(uses_windows
     ai ai/tab downloads downloads/tab extensions import library model network omnibar passwords passwords/tab privacy profiles
-    search sidebar sites tabs ui web)
+    search sidebar sites sites/tab tabs ui web)
 set(uses_omnibar/window model network omnibar profiles search tabs web windows)
 set(uses_library/window import library model sites windows)
 set(uses_privacy/window downloads model omnibar privacy profiles sites tabs web windows)
@@ -59,7 +60,7 @@ set(uses_monitor model sites tabs web windows)
 set(uses_settings model monitor privacy privacy/window profiles search sites tabs windows)
 set(uses_app
     ai ai/tab downloads extensions model monitor network omnibar onboarding passwords privacy profiles session
-    settings sidebar sites start sync tabs ui updates weather web windows)
+    settings sidebar sites sites/tab start sync tabs ui updates weather web windows)
 
 set(problems "")
 

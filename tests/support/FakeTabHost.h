@@ -12,6 +12,7 @@
 #include "core/downloads/DownloadRequests.h"
 #include "core/downloads/tab/TabDownloads.h"
 #include "core/passwords/tab/TabPasswords.h"
+#include "core/sites/tab/TabFavicons.h"
 #include "core/tabs/VisitRecording.h"
 #include "core/web/WebsiteDataStore.h"
 
@@ -23,7 +24,7 @@ namespace mirl::test {
 
 // A window for tabs under test: profiles, preferences and a page factory it is given, and a
 // record of what the tabs asked of it. Visits follow the window's real rule.
-class FakeTabHost final : public TabHost, public TabChatHost {
+class FakeTabHost final : public TabHost, public TabChatHost, public TabFaviconsHost {
 public:
     FakeTabHost(WebPageFactory& factory, WebsiteDataStores& stores, Clock& clock)
         : factory_(factory), dataStores_(stores), clock_(clock) {}
@@ -107,6 +108,7 @@ public:
     void attachHelpers(BrowserTab& tab) override {
         TabDownloads::attach(tab, clock_);
         TabPasswords::attach(tab);
+        TabFavicons::attach(tab);
     }
     std::shared_ptr<BrowserTab> openWindowForPage(BrowserTab& opener,
                                                   std::shared_ptr<const WebPageConfiguration> configuration) override {

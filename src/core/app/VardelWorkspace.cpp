@@ -15,6 +15,7 @@
 #include "core/extensions/ExtensionManager.h"
 #include "core/profiles/ProfileRuntime.h"
 #include "core/sites/FaviconService.h"
+#include "core/sites/tab/TabFavicons.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/ui/AboutLinks.h"
 #include "core/weather/WeatherService.h"
@@ -446,10 +447,11 @@ void VardelStaging::stageFavicons() {
             const Url page = *address;
             model_.favicons().icon(page, std::nullopt, lookup, [weak, page](IconImageRef icon) {
                 auto tab = weak.lock();
-                if (!tab || !icon || tab->isDisposed.get() || !tab->url.get() || !(*tab->url.get() == page) ||
-                    tab->favicon.get())
+                TabFavicons* icons = tab ? TabFavicons::of(*tab) : nullptr;
+                if (!icons || !icon || tab->isDisposed.get() || !tab->url.get() || !(*tab->url.get() == page) ||
+                    icons->icon.get())
                     return;
-                tab->favicon.set(std::move(icon));
+                icons->icon.set(std::move(icon));
             });
         }
     }

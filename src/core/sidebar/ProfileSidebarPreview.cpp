@@ -9,6 +9,7 @@
 #include "core/profiles/ProfileRuntime.h"
 #include "core/sidebar/SidebarEntries.h"
 #include "core/sites/FaviconProvider.h"
+#include "core/sites/tab/TabFavicons.h"
 #include "core/sidebar/TabRowLook.h"
 #include "core/tabs/BrowserTab.h"
 
@@ -164,7 +165,7 @@ RowIcon siteIcon(const Profile& profile, const SavedTab& tab, const BrowserTab* 
     RowIcon icon;
     icon.glyph = tab.pinned && tab.pinnedIcon ? tab.pinnedIcon : tab.customIcon;
     icon.page = tab.page;
-    if (live) icon.image = live->favicon.get();
+    if (live) icon.image = TabFavicons::iconOf(*live);
     if (!icon.image && icons)
         if (const auto& address = tab.homeAddress())
             if (auto url = Url::parse(*address))

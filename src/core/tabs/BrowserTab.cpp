@@ -49,14 +49,9 @@ std::chrono::seconds tabSleepInterval(const std::optional<std::int64_t>& tabSlee
 std::shared_ptr<BrowserTab> BrowserTab::make(const SavedTab& saved, const Uuid& profileID, TabHost& store,
                                              Clock& clock, MainQueue& queue) {
     auto tab = std::make_shared<BrowserTab>(MadeShared(), saved, profileID, store, clock, queue);
+    // The helpers' delayed work reaches the tab through its handle, which exists once the tab
+    // is shared.
     store.attachHelpers(*tab);
-    // A restored tab shows the icons it has, and looks nothing up until it navigates; a pinned
-    // one's tile shows its site's icon from the start, so it asks for it when none is stored.
-    // Its answers come back through the handle, which exists once the tab is shared.
-    std::optional<Url> iconAddress = tab->url.get();
-    if (!iconAddress && tab->pinned.get() && tab->pinnedAddress)
-        iconAddress = Url::parse(*tab->pinnedAddress);
-    if (iconAddress) tab->prepareFavicon(*iconAddress, tab->pinned.get());
     return tab;
 }
 
@@ -92,7 +87,6 @@ BrowserTab::BrowserTab(MadeShared, const SavedTab& saved, const Uuid& profileID_
 
 BrowserTab::~BrowserTab() {
     going_.emit();
-    faviconTask_.cancel();
     for (auto& connection : observations_) connection.disconnect();
     if (existingWebView_) existingWebView_->setDelegate(nullptr);
     while (!helpers_.empty()) helpers_.pop_back();
@@ -255,10 +249,9 @@ void BrowserTab::load(const Url& target, bool reload) {
     fresh.authenticationURL = target;
     fresh.reloadRequested = reload;
     currentNavigation = std::move(fresh);
-    tellHelpers([](TabHelper& helper) { helper.loadStarted(); });
+    tellHelpers([&target](TabHelper& helper) { helper.loadStarted(target); });
     clearHoveredLink();
     mediaSources.reset();
-    prepareFavicon(target, true);
     if (store_) store_->cancelPasswordFill(*this);
     loaded = true;
     sleeping = false;
@@ -326,9 +319,9 @@ void BrowserTab::reloadFromOrigin() {
     if (!view) return;
     currentNavigation.reloadRequested = true;
     currentNavigation.handle = view->reloadFromOrigin();
-    // Its end fetches the declared icons again, even when they did not change.
+    // Its end is told as one, for what the page declares to be fetched again even unchanged.
     if (currentNavigation.handle)
-        currentNavigation.faviconRefresh = currentNavigation.handle;
+        currentNavigation.originReload = currentNavigation.handle;
     else
         currentNavigation.reloadRequested = false;  // nothing started that would clear it
 }
@@ -409,7 +402,6 @@ void BrowserTab::dispose() {
     if (store_) store_->endPointerLockOffer(*this);
     finder.reset(true);
     pendingLoginUsername.reset();
-    cancelFaviconTask();
     pendingConfiguration.reset();
     currentNavigation.sleepState.reset();
     currentNavigation.sleepScrollPosition.reset();
@@ -628,7 +620,7 @@ void BrowserTab::navigationStarted(NavigationHandle navigation) {
     if (currentNavigation.requestedURL && currentNavigation.handle && navigation != currentNavigation.handle)
         return;
     currentNavigation.reloadRequested = false;
-    if (currentNavigation.faviconRefresh != navigation) currentNavigation.faviconRefresh.reset();
+    if (currentNavigation.originReload != navigation) currentNavigation.originReload.reset();
     currentNavigation.handle = navigation;
     currentNavigation.approvedOpenerRestore.reset();
     currentNavigation.confirmedOpenerCloseID.reset();
@@ -648,8 +640,6 @@ void BrowserTab::navigationStarted(NavigationHandle navigation) {
     tellHelpers([](TabHelper& helper) { helper.pageChanged(); });
     navigationError = std::nullopt;
     closeReader();
-    faviconLinks.clear();
-    if (url.get()) prepareFavicon(*url.get(), true);
 }
 
 void BrowserTab::navigationCommitted(NavigationHandle navigation) {
@@ -663,7 +653,7 @@ void BrowserTab::navigationCommitted(NavigationHandle navigation) {
     auto address = pageURL();
     if (!address) return;
     setURL(address);
-    if (siteOriginKey(*address) != faviconOrigin) prepareFavicon(*address, true);
+    tellHelpers([&address](TabHelper& helper) { helper.pageShown(*address); });
     updateSavedTab();
 }
 
@@ -684,9 +674,9 @@ void BrowserTab::navigationFinished(NavigationHandle navigation) {
     }
     if (!currentNavigation.restoringFromSleep && !defaultUserAgent && !existingWebView_->customUserAgent())
         probeDefaultUserAgent();
-    bool refreshIcons = currentNavigation.faviconRefresh == navigation;
-    currentNavigation.faviconRefresh.reset();
-    if (url.get() && existingWebView_) queryDeclaredIcons(refreshIcons);
+    bool fromOrigin = currentNavigation.originReload == navigation;
+    currentNavigation.originReload.reset();
+    tellHelpers([fromOrigin](TabHelper& helper) { helper.pageLoaded(fromOrigin); });
     if (currentNavigation.sleepScrollPosition) {
         if (pageURL() == currentNavigation.sleepRestoreURL) {
             auto position = *currentNavigation.sleepScrollPosition;

@@ -19,7 +19,6 @@
 #include "core/base/Uuid.h"
 #include "core/model/BrowserPage.h"
 #include "core/model/SavedTab.h"
-#include "core/sites/FaviconProvider.h"
 #include "core/tabs/HttpSignIn.h"
 #include "core/tabs/MediaSources.h"
 #include "core/tabs/NavigationPolicy.h"
@@ -152,21 +151,6 @@ public:
     // tab went to sleep.
     void unloadIfEligible(std::chrono::seconds idleInterval, bool sleepEnabled,
                           std::function<void(bool slept)> done = {});
-
-    // ---- site icon ----
-    // Shows at once what is known of the icon for `url`: the icon in memory, or the current one
-    // while the tab stays on the same site; then the stored one and, with `fetchIfMissing`, one
-    // looked up (the site's "/favicon.ico" first).
-    void prepareFavicon(const Url& url, bool fetchIfMissing);
-    // Looks the icon up with the page's declared links, unless they are none or the same as the
-    // last ones (`force` asks anyway); the answer is shown only while the tab still shows that
-    // navigation of that page.
-    void applyFaviconLinks(const Url& page, const std::vector<Url>& links, bool force);
-    // Asks the page for its declared icon links and applies them.
-    void queryDeclaredIcons(bool force);
-    // A report of the page's icon links ("mirlFavicon": its `url` and `links`), applied when it
-    // comes from the main frame of the page the tab shows; anything malformed is dropped.
-    void handleFaviconReport(const JsonValue& body, bool mainFrame);
 
     // ---- helpers ----
     // The features' parts of the tab, one of each kind, in the order attached; they go, last
@@ -351,8 +335,6 @@ public:
     Published<std::optional<std::string>> customTitle{objectWillChange, {}};
     // The tab's side chat is open.
     Published<bool> sideChatVisible{objectWillChange, false};
-    // The site's icon; none while unknown.
-    Published<IconImageRef> favicon{objectWillChange, {}};
 
     // The page's media elements.
     TabMediaSources mediaSources;
@@ -403,8 +385,8 @@ public:
         std::optional<Uuid> confirmedOpenerCloseID;
         // The navigation id and the expiry on the monotonic clock.
         std::optional<std::pair<Uuid, std::chrono::nanoseconds>> approvedOpenerRestore;
-        // The reload from origin whose end fetches the declared icons again.
-        std::optional<NavigationHandle> faviconRefresh;
+        // The reload from origin the tab follows, whose end its helpers hear as one.
+        std::optional<NavigationHandle> originReload;
         std::optional<UntitledVisit> untitledVisit;
         // The page the tab slept on: its history, where it was scrolled and its address, and
         // whether the tab is waking to it.
@@ -415,9 +397,6 @@ public:
     };
     NavigationRecord currentNavigation;
 
-    // The site key the icon belongs to and the declared links last used.
-    std::optional<std::string> faviconOrigin;
-    std::vector<Url> faviconLinks;
     Date lastActivated;
     std::optional<std::string> hoveredLinkFrame;
     std::optional<PendingLoginUsername> pendingLoginUsername;
@@ -462,9 +441,6 @@ private:
     void navigationFailed(NavigationHandle navigation, const NavigationError& error);
     void webProcessTerminated();
     void probeDefaultUserAgent();
-    FaviconProvider* faviconProvider() const;
-    std::optional<Uuid> iconProfileID() const;
-    void cancelFaviconTask();
     void restoreSleepScroll(ScrollPosition position, Uuid navigation);
     using SheetShower =
         std::function<std::unique_ptr<PresentedSheet>(PageSheetPresenter&, PageSheetPresenter::Answered)>;
@@ -492,10 +468,6 @@ private:
     // Fires as the tab goes, so that its sheets on screen end rather than wait for an answer
     // nobody can take any more.
     sigc::signal<void()> going_;
-    // The running icon request; a new preparation, new links or disposal cancel it, and the
-    // generation tells its later steps apart from a newer task's.
-    IconRequest faviconTask_;
-    std::uint64_t faviconGeneration_ = 0;
     // The user asked for a blocked pop-up: the page's repeated call is the user's.
     bool reopeningBlockedPopup_ = false;
     // Last: they go first, while the rest of the tab is still there.
@@ -506,10 +478,6 @@ private:
         for (std::size_t i = 0; i < helpers_.size(); ++i) event(*helpers_[i].second);
     }
 };
-
-// One declared icon link as the tab may use it for `page`: at most 4096 characters (65536 for an
-// image data: address), a URL, and allowed for the page; else none.
-std::optional<Url> declaredIconURL(std::string_view link, const Url& page);
 
 // The idle time after which a background tab sleeps: `tabSleepMinutes` when it is one of 5,
 // 10, 15, 30, 60, 120 or 240, else 30 minutes; at most 5 minutes while the power saver is on.

@@ -43,7 +43,11 @@ void BrowserTab::handleScriptMessage(std::string_view name, const JsonValue& bod
                 [&](const WheelClaimReport&) { claimedWheelUntil = clock_.monotonic() + wheelClaim; },
                 [&](const PageEditReport&) { pageRevision = Uuid::make(); },
                 [&](const LinkPreviewReport& report) { updateHoveredLink(report.address, report.frame); },
-                [&](const FaviconReport& report) { handleFaviconReport(report.body, sender.mainFrame); },
+                [&](const FaviconReport& report) {
+                    tellHelpers([&](TabHelper& helper) {
+                        helper.pageMessage(scriptMessageName::favicon, report.body, sender);
+                    });
+                },
                 [&](const ShortcutAnswer& answer) { siteShortcutAnswered.emit(answer.key, answer.claimed); },
                 [&](const StoreMessage& message) {
                     webStoreMessage.emit(message.action, message.id);
@@ -278,7 +282,7 @@ void BrowserTab::stayOnPage(const Uuid& navigation, bool tabLoad, const std::fun
     auto address = shown ? Url::parse(shown->address()) : std::nullopt;
     if (!address) return;
     setURL(address);
-    if (siteOriginKey(*address) != faviconOrigin) prepareFavicon(*address, true);
+    tellHelpers([&address](TabHelper& helper) { helper.pageShown(*address); });
     std::string pageTitle(trimmedWhitespaceAndNewlines(existingWebView_->title()));
     title = pageTitle.empty() ? displayAddress(url.get()) : pageTitle;
     updateSavedTab();

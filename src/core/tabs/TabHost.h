@@ -26,7 +26,6 @@ namespace mirl {
 class BackgroundQueue;
 class BrowserTab;
 class DownloadRequests;
-class FaviconProvider;
 class PageSheetPresenter;
 class WebNotifications;
 
@@ -50,8 +49,6 @@ public:
     // The profile's website data, made with its runtime on first use.
     virtual std::shared_ptr<WebsiteDataStore> dataStore(const Uuid& profileID) = 0;
 
-    // Site icons; none where the window has no icon service.
-    virtual FaviconProvider* favicons() { return nullptr; }
     // The content blocker's rule lists for pages whose profile blocks content.
     virtual std::vector<ContentRuleListRef> contentRuleLists() const { return {}; }
     // The blocker has no lists yet; a filtered page's load waits until `next` runs.

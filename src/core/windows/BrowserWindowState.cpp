@@ -9,6 +9,7 @@
 #include "core/ai/tab/TabChatHost.h"
 #include "core/downloads/tab/TabDownloads.h"
 #include "core/passwords/tab/TabPasswords.h"
+#include "core/sites/tab/TabFavicons.h"
 #include "core/base/Desktop.h"
 #include "core/extensions/ExtensionManager.h"
 #include "core/omnibar/AddressRules.h"
@@ -34,7 +35,7 @@ namespace mirl {
 
 // What the window's tabs ask of it. A separate object, so that the tab port's names do not
 // clash with the window's own fields.
-class BrowserWindowState::Host final : public TabHost, public TabChatHost {
+class BrowserWindowState::Host final : public TabHost, public TabChatHost, public TabFaviconsHost {
 public:
     explicit Host(BrowserWindowState& window) : window(window) {}
 
@@ -193,6 +194,7 @@ public:
     void attachHelpers(BrowserTab& tab) override {
         TabDownloads::attach(tab, window.application.environment().clock);
         TabPasswords::attach(tab);
+        TabFavicons::attach(tab);
     }
     WebNotifications* notifications() override { return window.application.webNotifications(); }
     void storeSiteNotificationPermission(const Uuid& profileID, const std::string& origin, bool allow) override {

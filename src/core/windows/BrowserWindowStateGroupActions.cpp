@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/sites/FaviconProvider.h"
+#include "core/sites/tab/TabFavicons.h"
 #include "core/windows/WindowTabLookup.h"
 
 namespace mirl {
@@ -63,8 +64,8 @@ std::vector<std::shared_ptr<BrowserTab>> BrowserWindowState::groupPages(
         if (entry.address)
             if (auto url = Url::parse(*entry.address); url)
                 if (auto* icons = application.siteIcons())
-                    preview->favicon = icons->cachedIcon(*url, privateProfile ? std::optional(profileID)
-                                                                              : std::nullopt);
+                    TabFavicons::attach(*preview).icon =
+                        icons->cachedIcon(*url, privateProfile ? std::optional(profileID) : std::nullopt);
         groupPreviews[entry.id] = preview;
         pages.push_back(preview);
     }

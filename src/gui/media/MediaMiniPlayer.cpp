@@ -11,6 +11,7 @@
 
 #include "core/media/MediaPlayerTexts.h"
 #include "core/media/MediaTimeText.h"
+#include "core/sites/tab/TabFavicons.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
@@ -368,7 +369,7 @@ void MediaMiniPlayer::showTimes() {
 
 void MediaMiniPlayer::showArtwork() {
     auto tab = tab_.lock();
-    IconImageRef icon = tab ? tab->favicon.get() : nullptr;
+    IconImageRef icon = tab ? TabFavicons::iconOf(*tab) : nullptr;
     const int size = state_.expanded() ? 24 : 14;
     const int frame = state_.expanded() ? 32 : 14;
     if (iconShown_ && icon == shownIcon_ && artworkImage_ == shownArtwork_ && size == shownSize_) return;

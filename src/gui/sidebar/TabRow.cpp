@@ -9,6 +9,7 @@
 #include "core/model/BrowserPage.h"
 #include "core/sidebar/TabRowLook.h"
 #include "core/sites/MirlIcon.h"
+#include "core/sites/tab/TabFavicons.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/sidebar/HoverCard.h"
@@ -173,7 +174,7 @@ void EditableTabIcon::update() {
     if (!tab) return;
     std::optional<std::string> glyph =
         tab->pinned.get() ? tab->pinnedIcon.get() : tab->customIcon.get();
-    IconImageRef image = tab->favicon.get();
+    IconImageRef image = TabFavicons::iconOf(*tab);
     std::string key;
     if (glyph) key = "glyph:" + *glyph;
     else if (image) key = "image";
@@ -449,8 +450,9 @@ std::vector<sigc::connection> connectTabLabelChanges(BrowserTab& tab, const std:
     std::vector<sigc::connection> connections;
     for (auto* signal : {&tab.title.changed(), &tab.customTitle.changed(), &tab.pinnedTitle.changed(),
                          &tab.pinned.changed(), &tab.pinnedIcon.changed(), &tab.customIcon.changed(),
-                         &tab.favicon.changed(), &tab.page.changed()})
+                         &tab.page.changed()})
         connections.push_back(signal->connect(changed));
+    if (auto* icons = TabFavicons::of(tab)) connections.push_back(icons->icon.changed().connect(changed));
     return connections;
 }
 

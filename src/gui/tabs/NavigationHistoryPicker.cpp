@@ -17,6 +17,7 @@
 #include "core/base/GLibHandle.h"
 #include "core/base/Resources.h"
 #include "core/profiles/ProfileTint.h"
+#include "core/sites/FaviconProvider.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/ui/WindowSurface.h"
 #include "core/windows/ApplicationState.h"

@@ -13,6 +13,7 @@
 #include "core/profiles/ProfileTint.h"
 #include "core/sidebar/TabPreviewCache.h"
 #include "core/windows/TabSwitcher.h"
+#include "core/sites/tab/TabFavicons.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/ui/WindowSurface.h"
 #include "core/windows/ApplicationState.h"
@@ -230,7 +231,7 @@ void TabSwitcherOverlay::showBadge(Card& card, const BrowserTab& tab) {
 
 // The tab's site icon, or the page's own glyph while it has none.
 void TabSwitcherOverlay::showSiteIcon(Card& card, const BrowserTab& tab) {
-    IconImageRef image = tab.favicon.get();
+    IconImageRef image = TabFavicons::iconOf(tab);
     const bool drawn = image && image->width > 0 && image->height > 0;
     const std::string key = drawn ? "image" : "page:" + rawValue(pageIcon(tab.page.get()));
     if (key == card.siteIconKey && (!drawn || image == card.siteImage)) return;

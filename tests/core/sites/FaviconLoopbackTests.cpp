@@ -8,6 +8,7 @@
 #include "core/base/AtomicFile.h"
 #include "core/base/SiteOriginKey.h"
 #include "core/sites/FaviconService.h"
+#include "core/sites/tab/TabFavicons.h"
 #include "core/tabs/BrowserTab.h"
 #include "support/FakeTabHost.h"
 #include "support/FakeWebPage.h"
@@ -97,8 +98,8 @@ TEST_F(FaviconLoopbackTest, APageThatDeclaresAnIconGetsItForItsTab) {
     auto scripts = page.scripts;
     ASSERT_FALSE(scripts.empty());
     scripts.back().done({JsonValue::array({server.url("/icons/site.png")}), {}});
-    ASSERT_TRUE(runUntil([&] { return tab->favicon.get() != nullptr; }));
-    EXPECT_EQ(tab->favicon.get()->width, 32);
+    ASSERT_TRUE(runUntil([&] { return TabFavicons::iconOf(*tab) != nullptr; }));
+    EXPECT_EQ(TabFavicons::iconOf(*tab)->width, 32);
     EXPECT_EQ(iconRequests.load(), 1);
     EXPECT_TRUE(std::filesystem::exists(service.assets().iconFile(*siteOriginKey(*Url::parse(address)))));
     host.members.clear();

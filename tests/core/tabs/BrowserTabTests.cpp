@@ -697,12 +697,12 @@ TEST_F(BrowserTabTest, AReloadFromOriginThatStartsNothingLeavesNoReloadPending) 
     page.reloadStarts = false;
     tab->reloadFromOrigin();
     EXPECT_FALSE(tab->currentNavigation.reloadRequested);
-    EXPECT_FALSE(tab->currentNavigation.faviconRefresh);
+    EXPECT_FALSE(tab->currentNavigation.originReload);
 
     page.reloadStarts = true;
     tab->reloadFromOrigin();
     EXPECT_TRUE(tab->currentNavigation.reloadRequested);
-    EXPECT_EQ(tab->currentNavigation.faviconRefresh, tab->currentNavigation.handle);
+    EXPECT_EQ(tab->currentNavigation.originReload, tab->currentNavigation.handle);
 }
 
 TEST_F(BrowserTabTest, APopUpsConfigurationMakesOnlyItsFirstPage) {

@@ -8,6 +8,7 @@
 
 #include "core/base/Desktop.h"
 #include "core/sites/SiteFixtures.h"
+#include "core/sites/tab/TabFavicons.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/sidebar/SidebarView.h"
@@ -97,7 +98,7 @@ TEST_F(TabRowSiteIconTest, APageThatDeclaresAnIconShowsItInItsRow) {
     ASSERT_TRUE(test::waitForPage(*declared, "declared"));
 
     // The real page answers the browser's query for its icon links; the icon comes over HTTP.
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return declared->favicon.get() != nullptr; }, 120));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return TabFavicons::iconOf(*declared) != nullptr; }, 120));
     ASSERT_TRUE(test::runMainLoopUntil(
         [&] {
             auto* row = list().rowOf(declared->id);
@@ -109,7 +110,7 @@ TEST_F(TabRowSiteIconTest, APageThatDeclaresAnIconShowsItInItsRow) {
     // A page that declares none keeps the placeholder.
     auto* plainRow = list().rowOf(plain->id);
     ASSERT_TRUE(plainRow);
-    EXPECT_FALSE(plain->favicon.get());
+    EXPECT_FALSE(TabFavicons::iconOf(*plain));
     EXPECT_EQ(iconBluePixels(*plainRow), 0);
 
     // The icon takes the placeholder's place: both titles start at the same point.

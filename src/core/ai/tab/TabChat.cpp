@@ -57,7 +57,7 @@ SideChatState& TabChat::sideChat() {
     return *sideChat_;
 }
 
-void TabChat::loadStarted() {
+void TabChat::loadStarted(const Url&) {
     if (auto search = std::move(chatGPTSearch_)) search->startNewChat();
     pageChanged();
 }

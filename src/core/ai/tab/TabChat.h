@@ -31,7 +31,7 @@ public:
     SideChatState* existingSideChat() const { return sideChat_.get(); }
 
     // A load of the tab's own starts the search chat anew and leaves the page in the side chat.
-    void loadStarted() override;
+    void loadStarted(const Url& target) override;
     // The side chat forgets the page the tab leaves: its preview and the selection from it.
     void pageChanged() override;
     // The conversation is kept while the tab can still reach its window; a failed save says so

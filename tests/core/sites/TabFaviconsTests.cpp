@@ -3,6 +3,7 @@
 #include <map>
 
 #include "core/base/SiteOriginKey.h"
+#include "core/sites/tab/TabFavicons.h"
 #include "core/tabs/BrowserTab.h"
 #include "support/FakeTabHost.h"
 #include "support/FakeWebPage.h"
@@ -13,6 +14,8 @@
 using namespace mirl;
 
 namespace {
+
+TabFavicons& iconsOf(BrowserTab& tab) { return *TabFavicons::of(tab); }
 
 IconImageRef makeIcon(int side) {
     return std::make_shared<const IconImage>(
@@ -69,9 +72,9 @@ private:
     MainQueue& queue_;
 };
 
-class BrowserTabFaviconTest : public ::testing::Test {
+class TabFaviconsTest : public ::testing::Test {
 protected:
-    BrowserTabFaviconTest() : queue(clock), host(factory, stores, clock), icons(queue) {
+    TabFaviconsTest() : queue(clock), host(factory, stores, clock), icons(queue) {
         Profile profile;
         profileID = profile.id;
         host.profiles[profileID] = profile;
@@ -114,23 +117,23 @@ protected:
     Uuid profileID;
 };
 
-TEST_F(BrowserTabFaviconTest, ARestoredTabShowsStoredIconsAndFetchesNothing) {
+TEST_F(TabFaviconsTest, ARestoredTabShowsStoredIconsAndFetchesNothing) {
     icons.disk["https://a.test"] = makeIcon(16);
     SavedTab saved;
     saved.address = "https://a.test/page";
     auto tab = makeTab(saved);
-    EXPECT_EQ(tab->favicon.get(), icons.disk["https://a.test"]);
-    EXPECT_EQ(tab->faviconOrigin, "https://a.test");
+    EXPECT_EQ(iconsOf(*tab).icon.get(), icons.disk["https://a.test"]);
+    EXPECT_EQ(iconsOf(*tab).origin, "https://a.test");
     SavedTab other;
     other.address = "https://b.test/page";
     auto empty = makeTab(other);
-    EXPECT_FALSE(empty->favicon.get());
+    EXPECT_FALSE(iconsOf(*empty).icon.get());
     EXPECT_TRUE(icons.lookups.empty());
 }
 
 // A pinned tile shows its site's icon before the tab navigates: a restored pinned tab with none
 // stored asks for the root icon, without reading the page.
-TEST_F(BrowserTabFaviconTest, ARestoredPinnedTabLooksUpItsSitesIconWhenNoneIsStored) {
+TEST_F(TabFaviconsTest, ARestoredPinnedTabLooksUpItsSitesIconWhenNoneIsStored) {
     struct Case {
         const char* name;
         std::optional<std::string> address;
@@ -155,7 +158,7 @@ TEST_F(BrowserTabFaviconTest, ARestoredPinnedTabLooksUpItsSitesIconWhenNoneIsSto
         auto tab = makeTab(saved);
         if (!test.lookedUp) {
             EXPECT_TRUE(icons.lookups.empty());
-            EXPECT_EQ(tab->favicon.get(), icons.disk["https://a.test"]);
+            EXPECT_EQ(iconsOf(*tab).icon.get(), icons.disk["https://a.test"]);
             continue;
         }
         ASSERT_EQ(icons.lookups.size(), 1u);
@@ -166,7 +169,7 @@ TEST_F(BrowserTabFaviconTest, ARestoredPinnedTabLooksUpItsSitesIconWhenNoneIsSto
         EXPECT_FALSE(icons.lookups[0]->profile);
         auto found = makeIcon(32);
         icons.answer(found);
-        EXPECT_EQ(tab->favicon.get(), found);
+        EXPECT_EQ(iconsOf(*tab).icon.get(), found);
     }
     // An unpinned tab restored beside them still looks nothing up.
     icons.lookups.clear();
@@ -176,27 +179,27 @@ TEST_F(BrowserTabFaviconTest, ARestoredPinnedTabLooksUpItsSitesIconWhenNoneIsSto
     EXPECT_TRUE(icons.lookups.empty());
 }
 
-TEST_F(BrowserTabFaviconTest, ANewSiteShowsItsCachedIconOrNoneAndTheSameSiteKeepsItsIcon) {
+TEST_F(TabFaviconsTest, ANewSiteShowsItsCachedIconOrNoneAndTheSameSiteKeepsItsIcon) {
     auto tab = makeTab();
     loadAndFinish(*tab, "https://a.test/one");
     ASSERT_FALSE(icons.lookups.empty());
     EXPECT_TRUE(icons.lookups[0]->options.preferRoot);  // nothing stored: the root icon first
     auto aIcon = makeIcon(32);
     icons.answer(aIcon);
-    EXPECT_EQ(tab->favicon.get(), aIcon);
+    EXPECT_EQ(iconsOf(*tab).icon.get(), aIcon);
 
     // Within the site the icon stays while the next one is looked for.
     load(*tab, "https://a.test/two");
-    EXPECT_EQ(tab->favicon.get(), aIcon);
+    EXPECT_EQ(iconsOf(*tab).icon.get(), aIcon);
     // Another site shows its cached icon at once, or none.
     icons.memory["https://b.test"] = makeIcon(16);
     tab->load(*Url::parse("https://b.test/"));
-    EXPECT_EQ(tab->favicon.get(), icons.memory["https://b.test"]);
+    EXPECT_EQ(iconsOf(*tab).icon.get(), icons.memory["https://b.test"]);
     load(*tab, "https://c.test/");
-    EXPECT_FALSE(tab->favicon.get());
+    EXPECT_FALSE(iconsOf(*tab).icon.get());
 }
 
-TEST_F(BrowserTabFaviconTest, DeclaredLinksAreAskedForOnceAndLateAnswersAreDropped) {
+TEST_F(TabFaviconsTest, DeclaredLinksAreAskedForOnceAndLateAnswersAreDropped) {
     auto tab = makeTab();
     loadAndFinish(*tab, "https://a.test/");
     declare(*tab, JsonValue::array({"https://a.test/i.png", "http://a.test/plain.png", "not a url"}));
@@ -207,19 +210,19 @@ TEST_F(BrowserTabFaviconTest, DeclaredLinksAreAskedForOnceAndLateAnswersAreDropp
 
     // The same links again: nothing new is asked.
     std::size_t asked = icons.lookups.size();
-    tab->applyFaviconLinks(*Url::parse("https://a.test/"), lookup.options.declared, false);
+    iconsOf(*tab).applyLinks(*Url::parse("https://a.test/"), lookup.options.declared, false);
     EXPECT_EQ(icons.lookups.size(), asked);
 
     // The user navigated meanwhile: the answer is dropped.
     auto& page = pageOf(*tab);
     page.finishLoad(page.lastHandle + 1, "https://a.test/next", "next");
     queue.runUntilIdle();
-    auto shown = tab->favicon.get();
+    auto shown = iconsOf(*tab).icon.get();
     icons.lookups[asked - 1]->done(makeIcon(64));
-    EXPECT_EQ(tab->favicon.get(), shown);
+    EXPECT_EQ(iconsOf(*tab).icon.get(), shown);
 }
 
-TEST_F(BrowserTabFaviconTest, AReloadFromOriginFetchesTheDeclaredIconsAgain) {
+TEST_F(TabFaviconsTest, AReloadFromOriginFetchesTheDeclaredIconsAgain) {
     auto tab = makeTab();
     loadAndFinish(*tab, "https://a.test/");
     declare(*tab, JsonValue::array({"https://a.test/i.png"}));
@@ -233,7 +236,7 @@ TEST_F(BrowserTabFaviconTest, AReloadFromOriginFetchesTheDeclaredIconsAgain) {
     EXPECT_TRUE(icons.lookups.back()->options.force);
 }
 
-TEST_F(BrowserTabFaviconTest, PageReportsAreCheckedBeforeTheyAreUsed) {
+TEST_F(TabFaviconsTest, PageReportsAreCheckedBeforeTheyAreUsed) {
     auto tab = makeTab();
     loadAndFinish(*tab, "https://a.test/");
     std::string data60k = "data:image/png;base64," + std::string(60'000, 'A');
@@ -258,9 +261,9 @@ TEST_F(BrowserTabFaviconTest, PageReportsAreCheckedBeforeTheyAreUsed) {
          2},
     };
     for (const auto& c : cases) {
-        tab->faviconLinks.clear();
+        iconsOf(*tab).links.clear();
         std::size_t asked = icons.lookups.size();
-        tab->handleFaviconReport(c.body, c.mainFrame);
+        iconsOf(*tab).handleReport(c.body, c.mainFrame);
         if (c.links == 0) {
             EXPECT_EQ(icons.lookups.size(), asked) << c.name;
         } else {
@@ -270,7 +273,7 @@ TEST_F(BrowserTabFaviconTest, PageReportsAreCheckedBeforeTheyAreUsed) {
     }
 }
 
-TEST_F(BrowserTabFaviconTest, APrivateProfileAsksUnderItsOwnId) {
+TEST_F(TabFaviconsTest, APrivateProfileAsksUnderItsOwnId) {
     host.profiles[profileID].privateMode = true;
     auto tab = makeTab();
     loadAndFinish(*tab, "https://a.test/");
@@ -278,7 +281,7 @@ TEST_F(BrowserTabFaviconTest, APrivateProfileAsksUnderItsOwnId) {
     EXPECT_EQ(icons.lookups[0]->profile, profileID);
 }
 
-TEST_F(BrowserTabFaviconTest, APageWhoseAddressTheEngineKeepsAsWrittenGetsItsIcons) {
+TEST_F(TabFaviconsTest, APageWhoseAddressTheEngineKeepsAsWrittenGetsItsIcons) {
     // The engine reports "|" and "[]" as the page wrote them; the tab holds them encoded.
     const std::string written = "https://a.test/wiki/A|B?a[]=1";
     auto tab = makeTab();
@@ -290,10 +293,10 @@ TEST_F(BrowserTabFaviconTest, APageWhoseAddressTheEngineKeepsAsWrittenGetsItsIco
     ASSERT_FALSE(icons.lookups.empty());
     auto icon = makeIcon(32);
     icons.answer(icon);
-    EXPECT_EQ(tab->favicon.get(), icon);
+    EXPECT_EQ(iconsOf(*tab).icon.get(), icon);
 
     std::size_t asked = icons.lookups.size();
-    tab->handleFaviconReport(
+    iconsOf(*tab).handleReport(
         JsonValue::object({{"url", written}, {"links", JsonValue::array({"https://a.test/1.png"})}}), true);
     ASSERT_EQ(icons.lookups.size(), asked + 1);
     EXPECT_EQ(icons.lookups.back()->options.declared.size(), 1u);
