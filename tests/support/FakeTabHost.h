@@ -24,7 +24,11 @@ namespace mirl::test {
 
 // A window for tabs under test: profiles, preferences and a page factory it is given, and a
 // record of what the tabs asked of it. Visits follow the window's real rule.
-class FakeTabHost final : public TabHost, public TabChatHost, public TabFaviconsHost {
+class FakeTabHost final : public TabHost,
+                          public TabChatHost,
+                          public TabDownloadsHost,
+                          public TabFaviconsHost,
+                          public TabPasswordsHost {
 public:
     FakeTabHost(WebPageFactory& factory, WebsiteDataStores& stores, Clock& clock)
         : factory_(factory), dataStores_(stores), clock_(clock) {}

@@ -252,7 +252,6 @@ void BrowserTab::load(const Url& target, bool reload) {
     tellHelpers([&target](TabHelper& helper) { helper.loadStarted(target); });
     clearHoveredLink();
     mediaSources.reset();
-    if (store_) store_->cancelPasswordFill(*this);
     loaded = true;
     sleeping = false;
     page = BrowserPage::web;
@@ -395,7 +394,6 @@ void BrowserTab::dispose() {
     openerBoundaryItem.reset();
     sideChatVisible = false;
     tellHelpers([](TabHelper& helper) { helper.tabDisposed(); });
-    if (store_) store_->cancelPasswordFill(*this);
     clearBlockedPopup();
     disposedWebView_ = existingWebView_;
     closeReader();
@@ -628,10 +626,7 @@ void BrowserTab::navigationStarted(NavigationHandle navigation) {
     mediaSources.reset();
     endPointerCapture(false);
     // Offers made on the page the user leaves end with it.
-    if (store_) {
-        store_->endPointerLockOffer(*this);
-        store_->cancelPasswordFill(*this);
-    }
+    if (store_) store_->endPointerLockOffer(*this);
     // A search belongs to the page it ran on.
     finder.reset(true);
     finder.setWebView(existingWebView_.get());

@@ -65,7 +65,9 @@ void BrowserTab::handleScriptMessage(std::string_view name, const JsonValue& bod
                 },
                 [&](const PasswordMessage& message) {
                     passwordMessage.emit(message.body, sender);
-                    if (store_) store_->passwordMessage(*this, message.body, sender);
+                    tellHelpers([&](TabHelper& helper) {
+                        helper.pageMessage(scriptMessageName::password, message.body, sender);
+                    });
                 },
             },
             action);

@@ -23,9 +23,7 @@
 
 namespace mirl {
 
-class BackgroundQueue;
 class BrowserTab;
-class DownloadRequests;
 class PageSheetPresenter;
 class WebNotifications;
 
@@ -59,10 +57,6 @@ public:
     virtual void openAddress(const std::string& /*text*/, bool /*newTab*/) {}
     // Shows the window's error message.
     virtual void showError(const std::string& /*message*/) {}
-    // The queue for work off the main thread (a PDF page's text); none in a host without one.
-    virtual BackgroundQueue* backgroundQueue() { return nullptr; }
-    // Shows an error message that comes later, while the window is still there.
-    virtual std::function<void(const std::string&)> laterError() { return {}; }
     // Gives the keyboard focus to the selected tab's page (or its reading view).
     virtual void focusPage() {}
     // The tab was torn down.
@@ -87,15 +81,10 @@ public:
     // The page's own title came after its visit was recorded without it: the visit takes the
     // tab's title.
     virtual void retitleVisit(BrowserTab& tab, const Uuid& visitID) = 0;
-    // A message of the tab's password script, for the window to check and act on.
-    virtual void passwordMessage(BrowserTab&, const JsonValue&, const ScriptMessageSender&) {}
     // The extension store's origin, whose listing pages install into the browser.
     virtual std::string webStoreOrigin() const { return defaultWebStoreOrigin; }
     // A message of the store page script in one of the window's tabs.
     virtual void webStoreMessage(BrowserTab&, const StoreMessage&, const ScriptMessageSender&) {}
-    // Cancels the window's password fill, and dismisses its picker, when the tab is the
-    // selected one or the fill is offered in it.
-    virtual void cancelPasswordFill(const BrowserTab& tab) = 0;
     // Ends the window's pointer-lock offer, refused, when the tab's page made it.
     virtual void endPointerLockOffer(const BrowserTab& tab) = 0;
     // The window's part of whether the tab's page `view` may hold the pointer lock now; the
@@ -152,10 +141,6 @@ public:
     // A short notice in the window ("cursor released").
     virtual void showPointerNotice(const std::string&) {}
 
-    // ---- downloads ----
-    // Who takes the downloads of the window's pages; none leaves them to the engine.
-    virtual DownloadRequests* downloadRequests() { return nullptr; }
-
     // ---- web notifications ----
     virtual WebNotifications* notifications() { return nullptr; }
     // The window is the one the user works in now.
@@ -164,13 +149,6 @@ public:
     virtual void storeSiteNotificationPermission(const Uuid&, const std::string&, bool) {}
     // Brings the tab's profile, the tab and the window forward.
     virtual void revealTab(BrowserTab&) {}
-
-    // ---- the side chat ----
-    // Writes the application's preferences (their change handling runs).
-    virtual void setPreferences(BrowserPreferences) {}
-    virtual void scheduleSave() {}
-    // The live tabs of every window, window after window, each in workspace order.
-    virtual std::vector<std::shared_ptr<BrowserTab>> everyWindowTab() const { return {}; }
 };
 
 }  // namespace mirl

@@ -35,7 +35,11 @@ namespace mirl {
 
 // What the window's tabs ask of it. A separate object, so that the tab port's names do not
 // clash with the window's own fields.
-class BrowserWindowState::Host final : public TabHost, public TabChatHost, public TabFaviconsHost {
+class BrowserWindowState::Host final : public TabHost,
+                                       public TabChatHost,
+                                       public TabDownloadsHost,
+                                       public TabFaviconsHost,
+                                       public TabPasswordsHost {
 public:
     explicit Host(BrowserWindowState& window) : window(window) {}
 

@@ -68,7 +68,8 @@ void TabChat::pageChanged() {
 
 void TabChat::tabDisposing() {
     if (!sideChat_ || !tab_.store()) return;
-    auto show = tab_.store()->laterError();
+    TabChatHost* host = TabChatHost::of(tab_);
+    auto show = host ? host->laterError() : nullptr;
     sideChat_->saveChat([chat = sideChat_.get(), show, weak = tab_.weakHandle()](bool kept) {
         if (kept || !show) return;
         // The chat's reason while the tab still has that chat, else the general one: the chat goes

@@ -60,7 +60,7 @@ public:
         return store ? &store->preferences() : nullptr;
     }
     void setPreferences(BrowserPreferences preferences) override {
-        if (TabHost* store = host()) store->setPreferences(std::move(preferences));
+        if (TabChatHost* chats = chatHost()) chats->setPreferences(std::move(preferences));
     }
     SideChatAccess* access() override {
         TabChatHost* chats = chatHost();
@@ -75,16 +75,16 @@ public:
         return true;
     }
     void scheduleSave() override {
-        if (TabHost* store = host()) store->scheduleSave();
+        if (TabChatHost* chats = chatHost()) chats->scheduleSave();
     }
     MainQueue& mainQueue() override { return queue_; }
 
     std::vector<Uuid> attachedTabs(const std::vector<Uuid>& ids) const override {
         auto tab = tab_.lock();
-        TabHost* store = host();
+        TabChatHost* chats = chatHost();
         std::vector<Uuid> kept;
-        if (!tab || !store) return kept;
-        for (const auto& other : store->everyWindowTab())
+        if (!tab || !chats) return kept;
+        for (const auto& other : chats->everyWindowTab())
             if (std::find(ids.begin(), ids.end(), other->id) != ids.end() &&
                 other->profileID == tab->profileID && other->page.get() == BrowserPage::web &&
                 !other->isDisposed.get())
@@ -97,7 +97,8 @@ public:
         std::shared_ptr<BrowserTab> tab = tab_.lock();
         if (tab && tabID) tab = findTab(*tabID);
         if (!tab || tab->isDisposed.get()) return done(ChatReply<TabChatContext>::failure(cancelled()));
-        BackgroundQueue* background = tab->store() ? tab->store()->backgroundQueue() : nullptr;
+        TabChatHost* chats = TabChatHost::of(*tab);
+        BackgroundQueue* background = chats ? chats->backgroundQueue() : nullptr;
         if (!background) return done(ChatReply<TabChatContext>::failure(cancelled()));
         readTabChatContext(
             *tab, selection, question, PageContextServices{*background, queue_, clock_},
@@ -126,8 +127,8 @@ private:
         return tab && !tab->isDisposed.get() ? TabChatHost::of(*tab) : nullptr;
     }
     std::shared_ptr<BrowserTab> findTab(const Uuid& id) const {
-        if (TabHost* store = host())
-            for (auto& other : store->everyWindowTab())
+        if (TabChatHost* chats = chatHost())
+            for (auto& other : chats->everyWindowTab())
                 if (other->id == id) return other;
         return nullptr;
     }

@@ -6,6 +6,8 @@
 
 namespace mirl {
 
+TabDownloadsHost* TabDownloadsHost::of(const BrowserTab& tab) { return dynamic_cast<TabDownloadsHost*>(tab.store()); }
+
 TabDownloads& TabDownloads::attach(BrowserTab& tab, const Clock& clock) {
     return tab.attachHelper(std::make_unique<TabDownloads>(tab, clock));
 }
@@ -16,7 +18,8 @@ void TabDownloads::pagePressed(double x, double y) { clickOrigin = DownloadClick
 
 bool TabDownloads::pageStartedDownload(const WebPage*, std::shared_ptr<DownloadTransfer>& download) {
     TabHost* store = tab_.store();
-    DownloadRequests* downloads = store ? store->downloadRequests() : nullptr;
+    TabDownloadsHost* host = TabDownloadsHost::of(tab_);
+    DownloadRequests* downloads = store && host ? host->downloadRequests() : nullptr;
     if (!downloads) return false;
     DownloadRequest request{std::move(download), store->windowID(), tab_.profileID, tab_.existingWebView(),
                             std::nullopt};

@@ -9,6 +9,20 @@
 namespace mirl {
 
 class Clock;
+class DownloadRequests;
+
+// Where a tab's downloads go, beside what the tab asks of its window (`TabHost`); the window
+// state's host is both.
+class TabDownloadsHost {
+public:
+    virtual ~TabDownloadsHost() = default;
+
+    // The download side of the tab's window; none without a window or where it takes none.
+    static TabDownloadsHost* of(const BrowserTab& tab);
+
+    // Who takes the downloads of the window's pages; none leaves them to the engine.
+    virtual DownloadRequests* downloadRequests() { return nullptr; }
+};
 
 // A tab's downloads: the last press in its page, which a download's flight starts from, and the
 // hand-off of the page's downloads to the window's download list.

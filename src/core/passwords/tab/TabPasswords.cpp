@@ -2,8 +2,11 @@
 
 #include "core/passwords/CredentialScripts.h"
 #include "core/tabs/BrowserTab.h"
+#include "core/tabs/PageScriptMessages.h"
 
 namespace mirl {
+
+TabPasswordsHost* TabPasswordsHost::of(const BrowserTab& tab) { return dynamic_cast<TabPasswordsHost*>(tab.store()); }
 
 TabPasswords& TabPasswords::attach(BrowserTab& tab) { return tab.attachHelper(std::make_unique<TabPasswords>(tab)); }
 
@@ -21,8 +24,22 @@ void TabPasswords::addPageScripts(WebPage& page) {
             UserScript{std::move(*source), ScriptWorld::credentials, ScriptInjectionTime::documentEnd, true});
 }
 
+void TabPasswords::cancelFill() {
+    if (TabPasswordsHost* host = TabPasswordsHost::of(tab_)) host->cancelPasswordFill(tab_);
+}
+
+void TabPasswords::loadStarted(const Url&) { cancelFill(); }
+
+void TabPasswords::pageChanged() { cancelFill(); }
+
+void TabPasswords::pageMessage(std::string_view name, const JsonValue& body, const ScriptMessageSender& sender) {
+    if (name != scriptMessageName::password) return;
+    if (TabPasswordsHost* host = TabPasswordsHost::of(tab_)) host->passwordMessage(tab_, body, sender);
+}
+
 void TabPasswords::tabDisposed() {
     if (auto picker = std::move(systemPicker)) picker->finish();
+    cancelFill();
 }
 
 }  // namespace mirl

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/base/Date.h"
 #include "core/passwords/PasswordSuggestionState.h"
@@ -10,6 +11,25 @@
 #include "core/tabs/TabHelper.h"
 
 namespace mirl {
+
+class JsonValue;
+struct ScriptMessageSender;
+
+// What a tab's saved passwords ask of the window that owns the tab, beside what the tab asks
+// of it (`TabHost`); the window state's host is both.
+class TabPasswordsHost {
+public:
+    virtual ~TabPasswordsHost() = default;
+
+    // The password side of the tab's window; none without a window.
+    static TabPasswordsHost* of(const BrowserTab& tab);
+
+    // A message of the tab's password script, for the window to check and act on.
+    virtual void passwordMessage(BrowserTab&, const JsonValue&, const ScriptMessageSender&) {}
+    // Cancels the window's password fill, and dismisses its picker, when the tab is the
+    // selected one or the fill is offered in it.
+    virtual void cancelPasswordFill(const BrowserTab&) {}
+};
 
 // A tab's part of saved passwords: the login script its pages run, where the page's offered
 // login field is, the last login filled and the system's picker while one runs. The window's
@@ -40,10 +60,18 @@ public:
     // The login script comes after the tab's others, in its own world and the top document
     // only, for a profile that saves or suggests passwords and is not private.
     void addPageScripts(WebPage& page) override;
-    // The picker ends with the tab.
+    // The window's fill ends with the page it was offered on: a load, another navigation, the
+    // tab's end.
+    void loadStarted(const Url& target) override;
+    void pageChanged() override;
+    // The password script's messages go to the window.
+    void pageMessage(std::string_view name, const JsonValue& body, const ScriptMessageSender& sender) override;
+    // The picker ends with the tab, and so does the window's fill.
     void tabDisposed() override;
 
 private:
+    void cancelFill();
+
     BrowserTab& tab_;
 };
 
