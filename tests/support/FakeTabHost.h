@@ -9,6 +9,8 @@
 #include "core/base/Clock.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/tabs/TabHost.h"
+#include "core/tabs/TabPointerLockHost.h"
+#include "core/tabs/WebNotifications.h"
 #include "core/downloads/DownloadRequests.h"
 #include "core/downloads/tab/TabDownloads.h"
 #include "core/passwords/tab/TabPasswords.h"
@@ -28,7 +30,9 @@ class FakeTabHost final : public TabHost,
                           public TabChatHost,
                           public TabDownloadsHost,
                           public TabFaviconsHost,
-                          public TabPasswordsHost {
+                          public TabPasswordsHost,
+                          public TabPointerLockHost,
+                          public TabNotificationsHost {
 public:
     FakeTabHost(WebPageFactory& factory, WebsiteDataStores& stores, Clock& clock)
         : factory_(factory), dataStores_(stores), clock_(clock) {}
@@ -73,6 +77,8 @@ public:
             if (history[i].id == visitID) history.editVisit(i).title = tab.title;
     }
     void cancelPasswordFill(const BrowserTab& tab) override { passwordFillCancels.push_back(&tab); }
+    TabPointerLockHost* pointerLock() override { return this; }
+    TabNotificationsHost* notificationHost() override { return this; }
     void endPointerLockOffer(const BrowserTab& tab) override {
         pointerLockEnds.push_back(&tab);
         if (pointerLockOffer && pointerLockOffer->tabID == tab.id) std::exchange(pointerLockOffer, nullptr)->finish(false);

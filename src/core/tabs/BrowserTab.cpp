@@ -11,6 +11,7 @@
 #include "core/tabs/NavigationFailure.h"
 #include "core/tabs/NavigationPolicy.h"
 #include "core/tabs/PageUserScripts.h"
+#include "core/tabs/TabPointerLockHost.h"
 #include "core/web/UserAgents.h"
 
 namespace mirl {
@@ -397,7 +398,7 @@ void BrowserTab::dispose() {
     clearBlockedPopup();
     disposedWebView_ = existingWebView_;
     closeReader();
-    if (store_) store_->endPointerLockOffer(*this);
+    if (TabPointerLockHost* host = pointerLockHost()) host->endPointerLockOffer(*this);
     finder.reset(true);
     pendingLoginUsername.reset();
     pendingConfiguration.reset();
@@ -626,7 +627,7 @@ void BrowserTab::navigationStarted(NavigationHandle navigation) {
     mediaSources.reset();
     endPointerCapture(false);
     // Offers made on the page the user leaves end with it.
-    if (store_) store_->endPointerLockOffer(*this);
+    if (TabPointerLockHost* host = pointerLockHost()) host->endPointerLockOffer(*this);
     // A search belongs to the page it ran on.
     finder.reset(true);
     finder.setWebView(existingWebView_.get());

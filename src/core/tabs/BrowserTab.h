@@ -431,6 +431,9 @@ private:
     // The page the tab shows now, made by nothing: the disposed one while disposed.
     WebPage* currentPage() const;
     PointerLockPolicy pointerLockPolicyFor(const std::string& siteKey) const;
+    // The window's side of the pointer lock and of notifications; none without a window.
+    TabPointerLockHost* pointerLockHost() const { return store_ ? store_->pointerLock() : nullptr; }
+    WebNotifications* notificationService() const;
     bool admitsPointerLockOffer(const PointerLockOffer& offer);
     void recordPointerCaptureOrigin(const std::optional<ScreenPoint>& point);
     NavigationContext navigationContext() const;

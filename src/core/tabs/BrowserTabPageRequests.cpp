@@ -10,6 +10,7 @@
 #include "core/omnibar/AddressRules.h"
 #include "core/base/SiteOriginKey.h"
 #include "core/tabs/BrowserTab.h"
+#include "core/tabs/TabPointerLockHost.h"
 #include "core/tabs/WebNotifications.h"
 
 namespace mirl {
@@ -55,8 +56,8 @@ void BrowserTab::handleScriptMessage(std::string_view name, const JsonValue& bod
                 },
                 [&](const PointerReport& report) {
                     pointerCaptureChanged(report.pointer, sender.frameID);
-                    if (store_ && store_->isSelectedTab(*this))
-                        store_->showPointerNotice(report.pointer
+                    if (TabPointerLockHost* host = pointerLockHost(); host && store_->isSelectedTab(*this))
+                        host->showPointerNotice(report.pointer
                                                       ? "your cursor is hidden. press escape twice to show it"
                                                       : "cursor released");
                 },
@@ -430,16 +431,21 @@ std::optional<std::string> BrowserTab::notificationOrigin(const WebPage* source)
     return siteOriginKey(*address);
 }
 
+WebNotifications* BrowserTab::notificationService() const {
+    TabNotificationsHost* host = store_ ? store_->notificationHost() : nullptr;
+    return host ? host->notifications() : nullptr;
+}
+
 void BrowserTab::requestNotificationPermission(const WebPage* source, std::function<void(bool)> completion) {
     auto origin = notificationOrigin(source);
-    WebNotifications* service = store_ ? store_->notifications() : nullptr;
+    WebNotifications* service = notificationService();
     if (!origin || !service) return completion(false);
     service->request(*this, *origin, [completion](const std::string& state) { completion(state == "granted"); });
 }
 
 std::string BrowserTab::notificationPermissionState(const WebPage* source) {
     auto origin = notificationOrigin(source);
-    WebNotifications* service = store_ ? store_->notifications() : nullptr;
+    WebNotifications* service = notificationService();
     if (!origin || !service) return "denied";
     return service->permissionState(*this, *origin);
 }
@@ -447,7 +453,7 @@ std::string BrowserTab::notificationPermissionState(const WebPage* source) {
 bool BrowserTab::showNotification(const WebPage* source, const std::string& pageID, const std::string& title,
                                   const std::string& body, bool silent) {
     auto origin = notificationOrigin(source);
-    WebNotifications* service = store_ ? store_->notifications() : nullptr;
+    WebNotifications* service = notificationService();
     if (!origin || !service) return false;
     try {
         service->show(*this, *origin, pageID, title, body, silent);
@@ -458,7 +464,7 @@ bool BrowserTab::showNotification(const WebPage* source, const std::string& page
 }
 
 void BrowserTab::closeNotification(const WebPage* source, const std::string& pageID) {
-    WebNotifications* service = store_ ? store_->notifications() : nullptr;
+    WebNotifications* service = notificationService();
     if (service && existingWebView_ && existingWebView_.get() == source) service->close(*this, pageID);
 }
 

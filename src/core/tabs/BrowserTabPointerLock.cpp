@@ -6,6 +6,7 @@
 
 #include "core/base/SiteOriginKey.h"
 #include "core/tabs/BrowserTab.h"
+#include "core/tabs/TabPointerLockHost.h"
 #include "core/web/PointerLockOffer.h"
 
 namespace mirl {
@@ -60,10 +61,11 @@ std::optional<std::string> BrowserTab::pointerLockSiteKey() const {
 }
 
 bool BrowserTab::canHoldPointerLock() const {
-    if (!store_) return false;
+    TabPointerLockHost* host = pointerLockHost();
+    if (!host) return false;
     WebPage* view = currentPage();
     if (!view) return false;
-    PointerLockContext context = store_->pointerLockContext(*this, *view);
+    PointerLockContext context = host->pointerLockContext(*this, *view);
     context.viewInElementFullscreen = view->isInElementFullscreen();
     context.showsWebPage = page == BrowserPage::web;
     context.hasSiteKey = pointerLockSiteKey().has_value();
@@ -73,7 +75,8 @@ bool BrowserTab::canHoldPointerLock() const {
 void BrowserTab::handlePointerLockRequest(std::function<void(bool)> completion) {
     auto siteKey = pointerLockSiteKey();
     WebPage* view = currentPage();
-    if (!canHoldPointerLock() || !store_ || !siteKey || !view) return completion(false);
+    TabPointerLockHost* host = pointerLockHost();
+    if (!canHoldPointerLock() || !host || !siteKey || !view) return completion(false);
     switch (pointerLockPolicyFor(*siteKey)) {
         case PointerLockPolicy::deny:
             return completion(false);
@@ -83,17 +86,17 @@ void BrowserTab::handlePointerLockRequest(std::function<void(bool)> completion) 
             if (address && address->host() && !address->host()->empty()) offer->host = *address->host();
             offer->origin = *siteKey;
             offer->navigationID = currentNavigation.id;
-            offer->capturePoint = store_->pointerLocation();
+            offer->capturePoint = host->pointerLocation();
             offer->confirm = [handle = weakHandle()](const PointerLockOffer& offer) {
                 auto tab = handle.lock();
                 return tab && tab->admitsPointerLockOffer(offer);
             };
             // The window's earlier offer, of whichever tab, is refused first.
-            store_->replacePointerLockOffer(std::move(offer));
+            host->replacePointerLockOffer(std::move(offer));
             return;
         }
         case PointerLockPolicy::allow:
-            recordPointerCaptureOrigin(store_->pointerLocation());
+            recordPointerCaptureOrigin(host->pointerLocation());
             return completion(true);
     }
 }
@@ -125,23 +128,24 @@ void BrowserTab::pointerCaptureChanged(bool captured, std::uint64_t frameID) {
         return;
     }
     endPointerCapture(true);
-    if (store_) store_->endPointerLockOffer(*this);
+    if (TabPointerLockHost* host = pointerLockHost()) host->endPointerLockOffer(*this);
 }
 
 void BrowserTab::endPointerCapture(bool force) {
     auto origin = pointerCapturePosition.origin;
     pointerCaptureFrame.reset();
     pointerCapturePosition = {};
-    if (origin && store_) store_->restorePointer(*origin, force);
+    if (TabPointerLockHost* host = pointerLockHost(); origin && host) host->restorePointer(*origin, force);
 }
 
 void BrowserTab::applyPointerLockSetting() {
-    if (!store_) return;
+    TabPointerLockHost* host = pointerLockHost();
+    if (!host) return;
     WebPage* view = currentPage();
     auto siteKey = pointerLockSiteKey();
     if (!view || !siteKey) return;
     if (pointerLockPolicyFor(*siteKey) == PointerLockPolicy::allow) return;
-    store_->endPointerLockOffer(*this);
+    host->endPointerLockOffer(*this);
     view->evaluateScript(exitPointerLockScript, ScriptWorld::client, [](const ScriptResult&) {});
 }
 

@@ -25,6 +25,8 @@ namespace mirl {
 
 class BrowserTab;
 class PageSheetPresenter;
+class TabNotificationsHost;
+class TabPointerLockHost;
 class WebNotifications;
 
 // What a tab asks of the window that owns it (the window state) and, through it, of the
@@ -85,17 +87,9 @@ public:
     virtual std::string webStoreOrigin() const { return defaultWebStoreOrigin; }
     // A message of the store page script in one of the window's tabs.
     virtual void webStoreMessage(BrowserTab&, const StoreMessage&, const ScriptMessageSender&) {}
-    // Ends the window's pointer-lock offer, refused, when the tab's page made it.
-    virtual void endPointerLockOffer(const BrowserTab& tab) = 0;
-    // The window's part of whether the tab's page `view` may hold the pointer lock now; the
-    // tab adds what it knows of its page.
-    virtual PointerLockContext pointerLockContext(const BrowserTab&, const WebPage&) const { return {}; }
-    // Refuses the window's pending offer, whichever tab made it, and shows `offer` instead.
-    virtual void replacePointerLockOffer(std::shared_ptr<PointerLockOffer> offer) { offer->finish(false); }
-    // Where the pointer is now; none when the desktop does not say.
-    virtual std::optional<ScreenPoint> pointerLocation() const { return std::nullopt; }
-    // Puts the pointer back where a page took it, where the desktop lets the browser move it.
-    virtual void restorePointer(const ScreenPoint&, bool /*force*/) {}
+    // The window's side of its tabs' pointer lock; none where it has none, and the tabs' pages
+    // then never hold the pointer.
+    virtual TabPointerLockHost* pointerLock() { return nullptr; }
     // The split the window shows now; none while it shows a single page.
     virtual std::optional<BrowserSplit> activeSplit() const = 0;
     virtual void openLink(const std::string& address, LinkDisposition disposition, const Uuid& profileID,
@@ -138,17 +132,10 @@ public:
     // Fires before the window's selection or shown profile changes; none when it can't tell.
     virtual sigc::signal<void()>* windowWillChange() { return nullptr; }
     virtual void selectTab(BrowserTab&) {}
-    // A short notice in the window ("cursor released").
-    virtual void showPointerNotice(const std::string&) {}
 
     // ---- web notifications ----
-    virtual WebNotifications* notifications() { return nullptr; }
-    // The window is the one the user works in now.
-    virtual bool isKeyWindow() const { return false; }
-    // Stores a site's answer to the notification question in the profile's site settings.
-    virtual void storeSiteNotificationPermission(const Uuid&, const std::string&, bool) {}
-    // Brings the tab's profile, the tab and the window forward.
-    virtual void revealTab(BrowserTab&) {}
+    // The window's side of its tabs' notifications; none where pages get none.
+    virtual TabNotificationsHost* notificationHost() { return nullptr; }
 };
 
 }  // namespace mirl

@@ -81,6 +81,14 @@ DesktopNotifier::Content notificationContent(const std::string& title, const std
     return {prefixCharacters(title, titleCharacters), prefixCharacters(body, bodyCharacters), hostOf(origin), !silent};
 }
 
+namespace {
+
+TabNotificationsHost* notificationHostOf(const BrowserTab& tab) {
+    return tab.store() ? tab.store()->notificationHost() : nullptr;
+}
+
+}  // namespace
+
 std::string WebNotifications::permissionState(const BrowserTab& tab, const std::string& origin) const {
     TabHost* host = tab.store();
     if (!host) return "denied";
@@ -100,8 +108,10 @@ void WebNotifications::request(BrowserTab& tab, const std::string& origin,
     auto state = permissionState(tab, origin);
     if (state != "default") return done(state);
     TabHost* host = tab.store();
+    TabNotificationsHost* window = notificationHostOf(tab);
     PageSheetPresenter* presenter = host ? host->sheetPresenter() : nullptr;
-    if (!host || !host->isSelectedTab(tab) || !host->isKeyWindow() || !presenter) return done("default");
+    if (!host || !window || !host->isSelectedTab(tab) || !window->isKeyWindow() || !presenter)
+        return done("default");
     std::string key = tab.profileID.toString() + origin;
     if (!requesting.insert(key).second) return done("default");
 
@@ -120,7 +130,7 @@ void WebNotifications::request(BrowserTab& tab, const std::string& origin,
         requesting.erase(key);
         auto tab = handle.lock();
         if (!tab || response == sheetResponse::abort || !stillCurrent(*tab, navigation, origin)) return done("denied");
-        TabHost* host = tab->store();
+        TabNotificationsHost* host = notificationHostOf(*tab);
         if (response != sheetResponse::first) {
             if (host) host->storeSiteNotificationPermission(profileID, origin, false);
             return done("denied");
@@ -173,9 +183,10 @@ void WebNotifications::activate(const std::string& identifier,
     auto it = targets.find(identifier);
     if (it == targets.end()) return;
     auto tab = it->second.tab.lock();
-    if (!tab || tab->isDisposed || !tab->store()) return;
+    TabNotificationsHost* host = tab && !tab->isDisposed ? notificationHostOf(*tab) : nullptr;
+    if (!host) return;
     Uuid navigation = it->second.navigation;
-    tab->store()->revealTab(*tab);
+    host->revealTab(*tab);
     if (tab->currentNavigation.id != navigation || !clickPage) return;
     auto dot = identifier.rfind('.');
     clickPage(*tab, dot == std::string::npos ? std::string() : identifier.substr(dot + 1));

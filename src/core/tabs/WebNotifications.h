@@ -18,6 +18,22 @@
 namespace mirl {
 
 class BrowserTab;
+class WebNotifications;
+
+// The window's side of its tabs' web notifications: the service, whether the window is the one
+// the user works in, the site's stored answer, and bringing a tab forward.
+class TabNotificationsHost {
+public:
+    virtual ~TabNotificationsHost() = default;
+
+    virtual WebNotifications* notifications() { return nullptr; }
+    // The window is the one the user works in now.
+    virtual bool isKeyWindow() const { return false; }
+    // Stores a site's answer to the notification question in the profile's site settings.
+    virtual void storeSiteNotificationPermission(const Uuid&, const std::string&, bool) {}
+    // Brings the tab's profile, the tab and the window forward.
+    virtual void revealTab(BrowserTab&) {}
+};
 
 // The desktop's notification service, as the browser shows pages' notifications through it.
 class DesktopNotifier {

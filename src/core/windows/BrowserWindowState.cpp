@@ -25,6 +25,8 @@
 #include "core/windows/TabSwitcher.h"
 #include "core/windows/WindowSuggestionStore.h"
 #include "core/tabs/BrowserTab.h"
+#include "core/tabs/TabPointerLockHost.h"
+#include "core/tabs/WebNotifications.h"
 #include "core/web/PointerLockOffer.h"
 #include "core/web/WebsiteDataStore.h"
 #include "core/windows/NativeWindow.h"
@@ -39,7 +41,9 @@ class BrowserWindowState::Host final : public TabHost,
                                        public TabChatHost,
                                        public TabDownloadsHost,
                                        public TabFaviconsHost,
-                                       public TabPasswordsHost {
+                                       public TabPasswordsHost,
+                                       public TabPointerLockHost,
+                                       public TabNotificationsHost {
 public:
     explicit Host(BrowserWindowState& window) : window(window) {}
 
@@ -116,6 +120,8 @@ public:
         const auto& offer = window.passwords.passwordFillOffer.get();
         if (window.selectedTab().get() == &tab || (offer && offer->tabID == tab.id)) window.cancelPasswordFill(true);
     }
+    TabPointerLockHost* pointerLock() override { return this; }
+    TabNotificationsHost* notificationHost() override { return this; }
     void endPointerLockOffer(const BrowserTab& tab) override {
         if (const auto& offer = window.pointerLock.offer.get(); offer && offer->tabID == tab.id)
             window.pointerLock.clear();
