@@ -198,9 +198,11 @@ MediaMiniPlayer::MediaMiniPlayer(BrowserWindowState& window, const std::shared_p
     hover_ = std::make_unique<HoverTracking>(*this, [this](bool inside) { setHovered(inside); });
 
     // Of its tab the card shows the address (under the title) and the site icon (for artwork).
-    if (tab)
-        for (auto* published : {&tab->url.changed(), &tab->favicon.changed()})
-            connections_.push_back(published->connect([this] { tabUpdate_.schedule(); }));
+    if (tab) {
+        connections_.push_back(tab->url.changed().connect([this] { tabUpdate_.schedule(); }));
+        if (auto* icons = TabFavicons::of(*tab))
+            connections_.push_back(icons->icon.changed().connect([this] { tabUpdate_.schedule(); }));
+    }
     connections_.push_back(ChromeSettings::shared().motionChanged().connect([this] { refresh(); }));
     refresh();
 }

@@ -15,6 +15,7 @@
 #include "core/base/Edition.h"
 #include "core/base/JsonValue.h"
 #include "core/media/CapsuleSliderLook.h"
+#include "core/sites/tab/TabFavicons.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/media/MediaMiniPlayer.h"
@@ -348,7 +349,7 @@ TEST_F(MediaPlayerViewsTest, PlayersUpdateForTheMediaAndOrderOfTheirTabsAndForNo
 
     // The card shows its tab's address and site icon, and nothing else of the tab.
     const std::vector<test::ViewChange> tabChanges = {
-        {"site icon", [&] { first->favicon = IconImageRef{}; }, true},
+        {"site icon", [&] { TabFavicons::attach(*first).icon = IconImageRef{}; }, true},
         {"title", [&] { first->title = "retitled again"; }, false},
         {"loading", [&] { first->loading = !first->loading.get(); }, false},
         {"progress", [&] { first->progress = 0.25; }, false},
