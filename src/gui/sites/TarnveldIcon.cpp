@@ -15,6 +15,7 @@
 #include "core/base/UserDefaults.h"
 #include "core/sites/IconGlyphs.h"
 #include "gui/sites/ChromeSettings.h"
+#include "gui/sites/DrawnIcons.h"
 #include "gui/sites/IconFont.h"
 
 namespace mirl {
@@ -120,9 +121,10 @@ bool TarnveldIcon::systemStyle() const {
 }
 
 bool TarnveldIcon::showsGlyph() const {
+    if (systemStyle()) return false;
     auto* font = IconFont::shared();
-    return !systemStyle() && font &&
-           font->image(rawValue(icon_), size_, weight_, filled_, isTrimmedIcon(icon_, size_), 1) != nullptr;
+    return (font && font->image(rawValue(icon_), size_, weight_, filled_, isTrimmedIcon(icon_, size_), 1)) ||
+           hasDrawnIcon(icon_);
 }
 
 Gtk::SizeRequestMode TarnveldIcon::get_request_mode_vfunc() const {
@@ -149,6 +151,15 @@ void TarnveldIcon::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
                 paintMask(snapshot->gobj(), *image, width, height, frame, frame, scale, color, turned);
                 return;
             }
+        }
+        if (hasDrawnIcon(icon_)) {
+            graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
+            cairo_t* cr = gtk_snapshot_append_cairo(snapshot->gobj(), &bounds);
+            cairo_translate(cr, (width - frame) / 2, (height - frame) / 2);
+            cairo_set_source_rgba(cr, color.get_red(), color.get_green(), color.get_blue(), color.get_alpha());
+            drawIcon(cr, icon_, size_, frame, iconStrokeWidth(size_, weight_.value_or(automaticGlyphWeight(size_))));
+            cairo_destroy(cr);
+            return;
         }
     }
     // The desktop's symbolic icon, recoloured like text.

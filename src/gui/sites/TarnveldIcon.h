@@ -32,8 +32,8 @@ void prepareIconView(Gtk::Widget& widget, UserDefaults* defaults);
 UserDefaults* iconStyleDefaults(UserDefaults* own);
 
 // One icon of the set, (size + 2) points square and painted in the foreground colour: the font's
-// glyph, or the symbolic icon of the desktop's theme in the "system" icon style or when the font
-// can't draw it. The disclosure chevrons of the font are turned a quarter clockwise. Hidden from
+// glyph, mirl's own drawing of the few the font has no glyph for, or the symbolic icon of the
+// desktop's theme in the "system" icon style or when neither can draw it. The disclosure chevrons of the font are turned a quarter clockwise. Hidden from
 // accessibility: the control that holds it carries the label. It follows "mirl.iconStyle" of the
 // defaults it is given, or of the shared chrome settings.
 class TarnveldIcon : public Gtk::Widget {
@@ -45,7 +45,8 @@ public:
     void setIcon(MirlIcon icon);
     // The font weight of the glyph; none for the size's own.
     void setWeight(std::optional<double> weight);
-    // Whether the font's glyph is shown (otherwise the symbolic icon).
+    // Whether mirl's own picture is shown, the font's glyph or its drawing (otherwise the
+    // symbolic icon).
     bool showsGlyph() const;
 
 protected:

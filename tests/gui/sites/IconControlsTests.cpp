@@ -7,13 +7,18 @@
 #include <gtkmm/init.h>
 #include <gtkmm/window.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "core/base/Desktop.h"
 #include "core/sites/IconGlyphs.h"
 #include "gui/sites/ChromeSettings.h"
+#include "gui/sites/DrawnIcons.h"
 #include "gui/sites/IconButton.h"
 #include "gui/sites/IconFont.h"
+#include "gui/sites/TarnveldIcon.h"
 #include "support/MainLoop.h"
 #include "support/MemoryUserDefaults.h"
 #include "support/TempDir.h"
@@ -207,6 +212,115 @@ TEST_F(IconControlsTest, AGlyphTheFontLacksIsDrawnInTheForegroundColour) {
     window.destroy();
 }
 
+struct DrawnCase {
+    MirlIcon icon;
+    double size;
+};
+// The drawn icons at the sizes the window shows them, and a large one.
+constexpr DrawnCase drawnCases[] = {{MirlIcon::insecure, 10},       {MirlIcon::globe, 12}, {MirlIcon::tray, 14},
+                                    {MirlIcon::extensionPuzzle, 18}, {MirlIcon::globe, 11}, {MirlIcon::globe, 40},
+                                    {MirlIcon::insecure, 16}};
+
+TEST_F(IconControlsTest, IconsTheFontLacksAreDrawnInTheForegroundColourAtTheirSizes) {
+    for (const auto& drawn : drawnCases)
+        for (int scale : {1, 2}) {
+            SCOPED_TRACE(std::string(systemSymbolName(drawn.icon)) + " at " + std::to_string(drawn.size) + " × " +
+                         std::to_string(scale));
+            EXPECT_TRUE(hasDrawnIcon(drawn.icon));
+            EXPECT_FALSE(IconFont::shared()->image(rawValue(drawn.icon), drawn.size, std::nullopt, false, false));
+            const double frame = drawn.size + 2;
+            const int side = static_cast<int>(std::ceil(frame)) * scale;
+            auto* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side);
+            cairo_t* cr = cairo_create(surface);
+            cairo_scale(cr, scale, scale);
+            cairo_set_source_rgb(cr, 0.8, 0.2, 0.4);
+            drawIcon(cr, drawn.icon, drawn.size, frame,
+                     iconStrokeWidth(drawn.size, automaticGlyphWeight(drawn.size)));
+            cairo_destroy(cr);
+            cairo_surface_flush(surface);
+            const unsigned char* data = cairo_image_surface_get_data(surface);
+            const int stride = cairo_image_surface_get_stride(surface);
+            int inked = 0, solid = 0, offColour = 0, onTheEdge = 0;
+            for (int y = 0; y < side; ++y)
+                for (int x = 0; x < side; ++x) {
+                    const unsigned char* p = data + y * stride + x * 4;  // premultiplied b, g, r, a
+                    const int alpha = p[3];
+                    if (alpha == 0) continue;
+                    ++inked;
+                    if (x == 0 || y == 0 || x == side - 1 || y == side - 1) ++onTheEdge;
+                    if (alpha < 96) continue;
+                    ++solid;
+                    const double red = p[2] / 255.0 / (alpha / 255.0), green = p[1] / 255.0 / (alpha / 255.0),
+                                 blue = p[0] / 255.0 / (alpha / 255.0);
+                    if (std::abs(red - 0.8) > 0.06 || std::abs(green - 0.2) > 0.06 || std::abs(blue - 0.4) > 0.06)
+                        ++offColour;
+                }
+            cairo_surface_destroy(surface);
+            EXPECT_GT(inked, side * 2);  // more than a dot: outlines across the picture
+            EXPECT_GT(solid, side / 2);
+            EXPECT_EQ(offColour, 0);
+            EXPECT_EQ(onTheEdge, 0);  // inside its frame, with the glyphs' margin
+        }
+}
+
+TEST_F(IconControlsTest, DrawnIconsStrokeAsThickAsTheFontsStems) {
+    // Heavier weights draw thicker lines, and larger sizes too, as the font's glyphs do.
+    EXPECT_GT(iconStrokeWidth(14, 700), iconStrokeWidth(14, 100) * 2);
+    EXPECT_GT(iconStrokeWidth(40, 100), iconStrokeWidth(10, 100) * 3);
+    EXPECT_GT(iconStrokeWidth(10, 100), 0.1);
+    EXPECT_LT(iconStrokeWidth(18, automaticGlyphWeight(18)), 1.5);
+    EXPECT_FALSE(hasDrawnIcon(MirlIcon::back));  // the font has it
+    EXPECT_FALSE(hasDrawnIcon(MirlIcon::share));
+}
+
+TEST_F(IconControlsTest, DrawnIconsGiveWayToTheDesktopsIconsInTheSystemStyle) {
+    test::MemoryUserDefaults defaults;
+    for (const auto& drawn : drawnCases) {
+        TarnveldIcon icon(drawn.icon, drawn.size, std::nullopt, false, &defaults);
+        EXPECT_TRUE(icon.showsGlyph()) << systemSymbolName(drawn.icon);
+        defaults.setString("mirl.iconStyle", "system");
+        EXPECT_FALSE(icon.showsGlyph()) << systemSymbolName(drawn.icon);
+        defaults.setString("mirl.iconStyle", "mirl");
+    }
+}
+
+bool sharedObjectMapped(const std::string& name) {
+    std::ifstream maps("/proc/self/maps");
+    std::stringstream text;
+    text << maps.rdbuf();
+    return text.str().find(name) != std::string::npos;
+}
+
+TEST_F(IconControlsTest, AWindowShowingTheDrawnIconsLoadsNoVectorImageDecoder) {
+    // In a process of its own, started afresh: nothing else in it has drawn an icon yet.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // The program may link the SVG library itself; what must not load is the image
+            // loader's SVG module and, through it, the library.
+            const bool linked = sharedObjectMapped("/librsvg-2.so");
+            Gtk::Window window;
+            Gtk::Box row(Gtk::Orientation::HORIZONTAL, 6);
+            std::vector<std::unique_ptr<TarnveldIcon>> icons;
+            for (const auto& drawn : drawnCases) {
+                icons.push_back(std::make_unique<TarnveldIcon>(drawn.icon, drawn.size));
+                row.append(*icons.back());
+            }
+            window.set_child(row);
+            window.present();
+            const bool shown = test::runMainLoopUntil([&] { return window.get_mapped() && row.get_width() > 0; }) &&
+                               test::waitForFrames(GTK_WIDGET(window.gobj()));
+            auto pixels = test::widgetPixels(GTK_WIDGET(icons.front()->gobj()));
+            int inked = 0;
+            for (int y = 0; y < pixels.height; ++y)
+                for (int x = 0; x < pixels.width; ++x) inked += pixels.at(x, y)[3] > 0;
+            const bool loader = sharedObjectMapped("libpixbufloader-svg.so");
+            const bool library = !linked && sharedObjectMapped("/librsvg-2.so");
+            std::exit(shown && inked > 0 && !loader && !library ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 // Renders the controls in a real window to a PNG, to look at: MIRL_SCREENSHOT_DIR names the
 // folder (a temporary one otherwise).
 TEST_F(IconControlsTest, RendersTheControlsForALook) {
@@ -221,7 +335,8 @@ TEST_F(IconControlsTest, RendersTheControlsForALook) {
     for (MirlIcon icon :
          {MirlIcon::back, MirlIcon::forward, MirlIcon::reload, MirlIcon::plus, MirlIcon::close,
           MirlIcon::favorite, MirlIcon::check, MirlIcon::external, MirlIcon::expand, MirlIcon::collapse,
-          MirlIcon::info, MirlIcon::disclosureDown, MirlIcon::share, MirlIcon::settings, MirlIcon::globe})
+          MirlIcon::info, MirlIcon::disclosureDown, MirlIcon::share, MirlIcon::settings, MirlIcon::globe, MirlIcon::insecure,
+          MirlIcon::tray, MirlIcon::extensionPuzzle})
         controls.push_back(
             std::make_unique<IconButton>(icon, std::string(systemSymbolName(icon)), 16, nullptr));
     auto disabled = std::make_unique<IconButton>(MirlIcon::trash, "delete", 16, nullptr);
