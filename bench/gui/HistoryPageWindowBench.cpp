@@ -97,6 +97,8 @@ struct HistoryScene : test::WebApplication<ThreadBackgroundQueue> {
         page.reset();
         Opening opening;
         const auto start = HistorySteady::now();
+        // As the page area does as it makes a library page.
+        prepareBusyIndicatorPicture();
         page = std::make_unique<HistoryView>(*state);
         toplevel.set_child(*page);
         // A frame painted with rows mounted shows the first screen.

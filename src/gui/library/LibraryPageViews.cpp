@@ -16,6 +16,7 @@
 namespace mirl {
 
 std::unique_ptr<Gtk::Widget> makeLibraryPageView(BrowserPage page, WindowContext& state, UserDefaults* defaults) {
+    prepareBusyIndicatorPicture();
     // A tab restored on a settings page shows the settings at its section.
     if (const auto section = settingsSection(page)) return std::make_unique<SettingsView>(state, *section);
     switch (page) {
@@ -34,6 +35,16 @@ void prepareLibraryPagesAhead() {
     prepared = true;
     installLibraryStyles();
     publicSuffixRules();
+    // Kept: a widget kind's class is made once.
+    for (GType kind : {GTK_TYPE_CHECK_BUTTON, GTK_TYPE_SPINNER, GTK_TYPE_GESTURE_CLICK, GTK_TYPE_POPOVER_MENU})
+        g_type_class_ref(kind);
+}
+
+void prepareBusyIndicatorPicture() {
+    static bool prepared = false;
+    auto display = Gdk::Display::get_default();
+    if (prepared || !display) return;
+    prepared = true;
     auto theme = Gtk::IconTheme::get_for_display(display);
     if (auto icon = theme->lookup_icon("process-working-symbolic", std::vector<Glib::ustring>{}, 16, 1,
                                        Gtk::TextDirection::NONE, Gtk::IconLookupFlags{})) {
@@ -41,9 +52,6 @@ void prepareLibraryPagesAhead() {
         gdk_paintable_snapshot(GDK_PAINTABLE(icon->gobj()), GDK_SNAPSHOT(snapshot), 16, 16);
         if (GskRenderNode* node = gtk_snapshot_free_to_node(snapshot)) gsk_render_node_unref(node);
     }
-    // Kept: a widget kind's class is made once.
-    for (GType kind : {GTK_TYPE_CHECK_BUTTON, GTK_TYPE_SPINNER, GTK_TYPE_GESTURE_CLICK, GTK_TYPE_POPOVER_MENU})
-        g_type_class_ref(kind);
 }
 
 void prepareLibraryPagesAfterFirstFrame(Gtk::Widget& window) {

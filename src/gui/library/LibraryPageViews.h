@@ -16,10 +16,13 @@ class UserDefaults;
 std::unique_ptr<Gtk::Widget> makeLibraryPageView(BrowserPage page, WindowContext& state, UserDefaults* defaults);
 
 // Makes ready, once per process, what the first library page to open would otherwise wait for:
-// the pages' styles and icon font, the public suffix rules their site icons look up, the busy
-// indicator's picture (the first such picture also loads its decoders) and the widget kinds of
-// the history rows. A window calls it at idle after its first frame.
+// the pages' styles and icon font, the public suffix rules their site icons look up and the
+// widget kinds of the history rows. A window calls it at idle after its first frame.
 void prepareLibraryPagesAhead();
+// Draws the busy indicator's picture once per process, which loads the image decoder of the
+// desktop theme's vector icons (megabytes a window that never opens a library page does without).
+// Called as the first library page is made.
+void prepareBusyIndicatorPicture();
 // Calls prepareLibraryPagesAhead() at idle once the window has painted its first frame.
 void prepareLibraryPagesAfterFirstFrame(Gtk::Widget& window);
 
