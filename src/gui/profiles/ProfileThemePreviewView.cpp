@@ -13,6 +13,7 @@
 #include "core/sites/MirlIcon.h"
 #include "core/ui/ChromePalette.h"
 #include "core/ui/WindowSurface.h"
+#include "gui/sites/DrawnIcons.h"
 #include "gui/sites/IconFont.h"
 #include "gui/sites/TarnveldIcon.h"
 
@@ -81,8 +82,18 @@ public:
         const int scale = widget_.get_scale_factor();
         auto image = font ? font->image(rawValue(icon), size, weight, false, isTrimmedIcon(icon, size), scale) : nullptr;
         const double frame = size + 2;
+        if ((!image || image->width <= 0 || image->height <= 0) && hasDrawnIcon(icon)) {
+            graphene_rect_t bounds = GRAPHENE_RECT_INIT(static_cast<float>(x), static_cast<float>(centerY - frame / 2),
+                                                        static_cast<float>(frame), static_cast<float>(frame));
+            cairo_t* cr = gtk_snapshot_append_cairo(snapshot_, &bounds);
+            cairo_translate(cr, x, centerY - frame / 2);
+            cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
+            drawIcon(cr, icon, size, frame, iconStrokeWidth(size, weight.value_or(automaticGlyphWeight(size))));
+            cairo_destroy(cr);
+            return;
+        }
         if (!image || image->width <= 0 || image->height <= 0) {
-            // Glyphs the font can't draw come from the desktop's symbolic icons, as elsewhere.
+            // Glyphs neither the font nor mirl draws come from the desktop's symbolic icons, as elsewhere.
             const int point = static_cast<int>(std::max(size - 2, 1.0));
             auto theme = Gtk::IconTheme::get_for_display(widget_.get_display());
             auto paintable = theme->lookup_icon(std::string(symbolicIconName(icon)), point, scale,
