@@ -115,6 +115,11 @@ void drawIcon(cairo_t* cr, MirlIcon icon, double size, double frame, double stro
     // The picture spans size - 2 points, as the desktop's symbolic icons do in its place.
     const double picture = std::max(size - 2, 1.0);
     const double unit = picture / 16;
+    // At the smallest sizes the font's thinnest stems are a fraction of a pixel, which a glyph's
+    // many curves carry but a few lines of a drawing don't: never thinner than one pixel.
+    double pixelX = 1, pixelY = 0;
+    cairo_device_to_user_distance(cr, &pixelX, &pixelY);
+    stroke = std::max(stroke, std::hypot(pixelX, pixelY));
     cairo_save(cr);
     cairo_translate(cr, (frame - picture) / 2, (frame - picture) / 2);
     cairo_scale(cr, unit, unit);

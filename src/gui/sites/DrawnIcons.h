@@ -15,7 +15,8 @@ bool hasDrawnIcon(MirlIcon icon);
 double iconStrokeWidth(double size, double weight);
 
 // Strokes (and fills, for dots) the icon in `cr`'s current source, centred in a square of
-// `frame` points whose top left corner is the origin; `size` is the icon's size in points.
+// `frame` points whose top left corner is the origin; `size` is the icon's size in points, and
+// strokes are `stroke` points thick but never thinner than one device pixel.
 // Draws nothing for an icon without a drawing.
 void drawIcon(cairo_t* cr, MirlIcon icon, double size, double frame, double stroke);
 
