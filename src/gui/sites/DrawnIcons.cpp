@@ -80,6 +80,18 @@ void extensionPiece(cairo_t* cr) {
     cairo_stroke(cr);
 }
 
+// A magnifying glass: a lens with its handle to the bottom right.
+void magnifier(cairo_t* cr) {
+    const double centre = 6.75, radius = 4.75;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, centre, centre, radius, 0, 360 * degrees);
+    cairo_close_path(cr);
+    const double rim = centre + radius * std::numbers::sqrt2 / 2;
+    cairo_move_to(cr, rim, rim);
+    cairo_line_to(cr, 14, 14);
+    cairo_stroke(cr);
+}
+
 }  // namespace
 
 bool hasDrawnIcon(MirlIcon icon) {
@@ -87,7 +99,8 @@ bool hasDrawnIcon(MirlIcon icon) {
         case MirlIcon::insecure:
         case MirlIcon::globe:
         case MirlIcon::tray:
-        case MirlIcon::extensionPuzzle: return true;
+        case MirlIcon::extensionPuzzle:
+        case MirlIcon::search: return true;
         default: return false;
     }
 }
@@ -131,6 +144,7 @@ void drawIcon(cairo_t* cr, MirlIcon icon, double size, double frame, double stro
         case MirlIcon::globe: globe(cr); break;
         case MirlIcon::tray: tray(cr); break;
         case MirlIcon::extensionPuzzle: extensionPiece(cr); break;
+        case MirlIcon::search: magnifier(cr); break;
         default: break;
     }
     cairo_restore(cr);

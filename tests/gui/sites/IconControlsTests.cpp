@@ -219,7 +219,7 @@ struct DrawnCase {
 // The drawn icons at the sizes the window shows them, and a large one.
 constexpr DrawnCase drawnCases[] = {{MirlIcon::insecure, 10},       {MirlIcon::globe, 12}, {MirlIcon::tray, 14},
                                     {MirlIcon::extensionPuzzle, 18}, {MirlIcon::globe, 11}, {MirlIcon::globe, 40},
-                                    {MirlIcon::insecure, 16}};
+                                    {MirlIcon::insecure, 16},        {MirlIcon::search, 12}};
 
 TEST_F(IconControlsTest, IconsTheFontLacksAreDrawnInTheForegroundColourAtTheirSizes) {
     for (const auto& drawn : drawnCases)
@@ -336,7 +336,7 @@ TEST_F(IconControlsTest, RendersTheControlsForALook) {
          {MirlIcon::back, MirlIcon::forward, MirlIcon::reload, MirlIcon::plus, MirlIcon::close,
           MirlIcon::favorite, MirlIcon::check, MirlIcon::external, MirlIcon::expand, MirlIcon::collapse,
           MirlIcon::info, MirlIcon::disclosureDown, MirlIcon::share, MirlIcon::settings, MirlIcon::globe, MirlIcon::insecure,
-          MirlIcon::tray, MirlIcon::extensionPuzzle})
+          MirlIcon::tray, MirlIcon::extensionPuzzle, MirlIcon::search})
         controls.push_back(
             std::make_unique<IconButton>(icon, std::string(systemSymbolName(icon)), 16, nullptr));
     auto disabled = std::make_unique<IconButton>(MirlIcon::trash, "delete", 16, nullptr);
