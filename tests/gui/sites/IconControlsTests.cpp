@@ -1,7 +1,11 @@
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <gdkmm/display.h>
+#include <giomm/file.h>
 #include <gtkmm/box.h>
+#include <gtkmm/icontheme.h>
+#include <gtkmm/image.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
 #include <gtkmm/init.h>
@@ -13,6 +17,7 @@
 #include <sstream>
 
 #include "core/base/Desktop.h"
+#include "gui/app/AppIcon.h"
 #include "core/sites/IconGlyphs.h"
 #include "gui/sites/ChromeSettings.h"
 #include "gui/sites/DrawnIcons.h"
@@ -317,6 +322,39 @@ TEST_F(IconControlsTest, AWindowShowingTheDrawnIconsLoadsNoVectorImageDecoder) {
             const bool loader = sharedObjectMapped("libpixbufloader-svg.so");
             const bool library = !linked && sharedObjectMapped("/librsvg-2.so");
             std::exit(shown && inked > 0 && !loader && !library ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// The window's icon is looked up at each size the icon theme has for it; the program carries a
+// picture of each, so a window shows its icon without the vector image decoder.
+TEST_F(IconControlsTest, AWindowWithTheProgramsIconLoadsNoVectorImageDecoder) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const bool linked = sharedObjectMapped("/librsvg-2.so");
+            useAppIcon();
+            auto theme = Gtk::IconTheme::get_for_display(Gdk::Display::get_default());
+            bool pictures = true;
+            for (int scale : {1, 2})
+                for (int size : {16, 24, 32, 48, 64, 128}) {
+                    auto icon = theme->lookup_icon(appIconName, size, scale);
+                    const std::string file = icon && icon->get_file() ? icon->get_file()->get_uri() : "";
+                    if (!file.ends_with(".png")) {
+                        std::cerr << size << "@" << scale << ": " << file << "\n";
+                        pictures = false;
+                    }
+                }
+            Gtk::Window window;
+            Gtk::Image image;
+            showAppIcon(image, 64);
+            window.set_child(image);
+            window.present();
+            const bool shown = test::runMainLoopUntil([&] { return window.get_mapped() && image.get_width() > 0; }) &&
+                               test::waitForFrames(GTK_WIDGET(window.gobj()));
+            const bool loader = sharedObjectMapped("libpixbufloader-svg.so");
+            const bool library = !linked && sharedObjectMapped("/librsvg-2.so");
+            std::exit(shown && pictures && !loader && !library ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }
