@@ -12,16 +12,20 @@ namespace {
 
 constexpr double degrees = std::numbers::pi / 180;
 
-// The shapes are laid out on a grid of 16 units, the ink of a 16-point icon's 14-point picture.
-void insecurePadlock(cairo_t* cr) {
-    // The body, a rounded square.
-    const double left = 2.5, top = 7, right = 13.5, bottom = 14.5, radius = 1.5;
+void roundedRectangle(cairo_t* cr, double left, double top, double right, double bottom, double radius) {
     cairo_new_sub_path(cr);
     cairo_arc(cr, right - radius, top + radius, radius, -90 * degrees, 0);
     cairo_arc(cr, right - radius, bottom - radius, radius, 0, 90 * degrees);
     cairo_arc(cr, left + radius, bottom - radius, radius, 90 * degrees, 180 * degrees);
     cairo_arc(cr, left + radius, top + radius, radius, 180 * degrees, 270 * degrees);
     cairo_close_path(cr);
+}
+
+// The shapes are laid out on a grid of 16 units, the ink of a 16-point icon's 14-point picture.
+void insecurePadlock(cairo_t* cr) {
+    // The body, a rounded square.
+    const double top = 7;
+    roundedRectangle(cr, 2.5, top, 13.5, 14.5, 1.5);
     // The shackle, open: its right leg lifted off the body.
     cairo_move_to(cr, 5, top);
     cairo_line_to(cr, 5, 4.5);
@@ -54,13 +58,8 @@ void globe(cairo_t* cr) {
 
 // A rectangle split into two panes side by side.
 void tray(cairo_t* cr) {
-    const double left = 1.5, top = 3, right = 14.5, bottom = 13, radius = 2;
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, right - radius, top + radius, radius, -90 * degrees, 0);
-    cairo_arc(cr, right - radius, bottom - radius, radius, 0, 90 * degrees);
-    cairo_arc(cr, left + radius, bottom - radius, radius, 90 * degrees, 180 * degrees);
-    cairo_arc(cr, left + radius, top + radius, radius, 180 * degrees, 270 * degrees);
-    cairo_close_path(cr);
+    const double top = 3, bottom = 13;
+    roundedRectangle(cr, 1.5, top, 14.5, bottom, 2);
     cairo_move_to(cr, 8, top);
     cairo_line_to(cr, 8, bottom);
     cairo_stroke(cr);
