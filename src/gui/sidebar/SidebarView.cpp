@@ -45,6 +45,7 @@
 #include "gui/ui/ViewUpdate.h"
 #include "gui/updates/SoftwareUpdateCard.h"
 #include "gui/windows/ContentStyles.h"
+#include "gui/windows/SelectedTabChanges.h"
 #include "gui/windows/WindowColorScheme.h"
 
 namespace mirl {
@@ -331,8 +332,32 @@ SidebarView::SidebarView(BrowserWindowState& window, UserDefaults* defaults)
     signal_realize().connect([this] { watchWindow(); });
     signal_unrealize().connect([this] { unwatchWindow(); });
 
-    observers_.push_back(window_.objectWillChange.connect([this] { scheduleUpdate(); }));
+    // What the sidebar itself reads of the window: the selected tab's address, load, security and
+    // history in the header; the profiles and the one shown, in the controls and the look; the
+    // profile switch's slide and swipe; whether pins stand above the list; the window buttons'
+    // height; the end of a drag; the tray's toggle and the extensions button. Its lists, tray,
+    // strip, chip and cards follow what they show themselves.
+    auto schedule = [this] { scheduleUpdate(); };
+    selection_ = std::make_unique<SelectedTabChanges>(
+        SelectedTabChanges::of(window_),
+        [](BrowserTab& tab) {
+            return SelectedTabChanges::Signals{&tab.page.changed(),      &tab.url.changed(),
+                                               &tab.loading.changed(),   &tab.secure.changed(),
+                                               &tab.canGoBack.changed(), &tab.canGoForward.changed(),
+                                               &tab.isDisposed.changed()};
+        },
+        nullptr, schedule);
+    auto& shift = window_.profileSwitch;
+    for (auto* published :
+         {&window_.selectedProfileID.changed(), &window_.application.profiles.changed(),
+          &window_.application.preferencesChanged(), &window_.chrome.controlsCenterY.changed(),
+          &window_.sidebar.trayToggleID.changed(), &window_.sidebar.extensionsVisible.changed(),
+          &window_.tabList.draggedTabID.changed(), &window_.tabList.draggedFolderID.changed(),
+          &shift.transitionID.changed(), &shift.transitionOrigin.changed(), &shift.transitionStart.changed(),
+          &shift.swipeDistance.changed(), &shift.resistance.changed()})
+        observers_.push_back(published->connect(schedule));
     observers_.push_back(window_.tabStrip.changes.connect([this](const TabListChange&) { scheduleUpdate(); }));
+    observers_.push_back(window_.tabStrip.arrangementChanged.connect([this](const Uuid&) { scheduleUpdate(); }));
     // The window's light or dark look: the user's choice and the desktop's scheme it follows.
     observers_.push_back(MirlAppearance::shared().systemScheme.changed().connect([this] { scheduleUpdate(); }));
     observers_.push_back(window_.application.environment().defaults.changed().connect([this](const std::string& key) {
@@ -356,7 +381,7 @@ SidebarView::~SidebarView() {
     listArea_.reset();
     if (settleTick_) remove_tick_callback(settleTick_);
     update_.cancel();
-    tabObserver_.disconnect();
+    selection_.reset();
     for (auto& c : observers_) c.disconnect();
     column_.unparent();
     divider_->unparent();
@@ -374,17 +399,9 @@ void SidebarView::scheduleUpdate() {
     update_.schedule();
 }
 
-void SidebarView::observeSelectedTab() {
-    auto tab = window_.selectedTab();
-    if (tab.get() == observedTab_) return;
-    tabObserver_.disconnect();
-    observedTab_ = tab.get();
-    if (tab) tabObserver_ = tab->objectWillChange.connect([this] { scheduleUpdate(); });
-}
-
 void SidebarView::update() {
     update_.cancel();
-    observeSelectedTab();
+    selection_->follow();
     // Another profile closes the tray at once and forgets its section.
     if (shownProfile_ != window_.selectedProfileID.get()) {
         shownProfile_ = window_.selectedProfileID.get();

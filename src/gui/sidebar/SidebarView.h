@@ -27,6 +27,7 @@ class PinnedTabGrid;
 class ProfileSwitchMotion;
 class ProfileSidebarPreviewView;
 class ScrollPhaseTracker;
+class SelectedTabChanges;
 class SidebarGestures;
 class SidebarControls;
 class ExtensionStripView;
@@ -42,14 +43,16 @@ class UserDefaults;
 
 // One browser window's sidebar, top to bottom: the header and the address field, the pinned
 // tabs over the tab list, and the controls row; the divider lies over its trailing edge. It
-// keeps no model data: it follows the window state, re-read once per main-loop turn.
+// keeps no model data: it follows the members of the window state it shows, re-read once per
+// main-loop turn.
 class SidebarView : public Gtk::Widget {
 public:
     explicit SidebarView(BrowserWindowState& window, UserDefaults* defaults = nullptr);
     ~SidebarView() override;
 
-    // Re-reads the window now.
+    // Re-reads the window now; a change it shows waits for the next frame's update.
     void update();
+    bool updatePending() const { return update_.pending(); }
     void setFloating(bool floating);
     bool floating() const { return floating_; }
 
@@ -98,7 +101,6 @@ protected:
 
 private:
     void scheduleUpdate();
-    void observeSelectedTab();
     void showPreviews();
     // The swipes and the click that closes the address bar are heard on the sidebar before its
     // rows; Escape on the whole window, while the sidebar is in it.
@@ -149,8 +151,7 @@ private:
     std::vector<Glib::RefPtr<Gtk::EventController>> own_;
     std::pair<double, double> pointer_{0, 0};
     ViewUpdate update_{[this] { update(); }};
-    sigc::connection tabObserver_;
-    const void* observedTab_ = nullptr;
+    std::unique_ptr<SelectedTabChanges> selection_;
     std::vector<sigc::connection> observers_;
 };
 

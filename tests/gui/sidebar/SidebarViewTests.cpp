@@ -550,6 +550,51 @@ TEST_F(SidebarViewTest, TheDockFollowsTheSidebarsPresentationAndNothingElseOfThe
     EXPECT_TRUE(test::runMainLoopUntil([&] { return dock.shown() && !dock.moving(); }, 10));
 }
 
+TEST_F(SidebarViewTest, TheSidebarUpdatesForWhatItShowsOfTheWindowAndForNothingElse) {
+    auto one = open("/one");
+    auto two = open("/two");
+    ASSERT_TRUE(loaded(*one, "one") && loaded(*two, "two"));
+    ASSERT_EQ(state->selectedTab(), two);
+    SidebarView& view = sidebar();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !view.updatePending(); }, 10));
+    const Uuid profileID = state->selectedProfileID.get();
+
+    const std::vector<ViewChange> changes = {
+        {"the selected tab's address", [&] { two->url = Url::parse(server.url("/three")); }, true},
+        {"its load", [&] { two->loading = !two->loading.get(); }, true},
+        {"its history", [&] { two->canGoBack = !two->canGoBack.get(); }, true},
+        {"its security", [&] { two->secure = !two->secure.get(); }, true},
+        {"its title", [&] { two->title = "two again"; }, false},
+        {"its progress", [&] { two->progress = 0.5; }, false},
+        {"a hovered link", [&] { two->hoveredLink = std::string("http://127.0.0.1/x"); }, false},
+        {"another tab's address", [&] { one->url = Url::parse(server.url("/three")); }, false},
+        {"another tab selected", [&] { state->selectTab(*one); }, true},
+        {"the address of the tab it left", [&] { two->url = Url::parse(server.url("/one")); }, false},
+        {"the newly selected tab's load", [&] { one->loading = !one->loading.get(); }, true},
+        {"the profile's name",
+         [&] { state->updateProfile(profileID, [](Profile& profile) { profile.name = "elsewhere"; }); }, true},
+        {"the preferences", [&] { state->setPreferences(state->preferences()); }, true},
+        {"the window buttons' height", [&] { state->chrome.controlsCenterY = 20; }, true},
+        {"a pinned tab", [&] { state->pinTab(*two, false); }, true},
+        {"a dragged tab", [&] { state->setDraggedTab(one->id); }, true},
+        {"the drag's end", [&] { state->setDraggedTab(std::nullopt); }, true},
+        {"the extensions shown", [&] { state->sidebar.extensionsVisible = true; }, true},
+        {"the tray's button", [&] { state->sidebar.trayToggleID = Uuid::make(); }, true},
+        {"a profile swipe", [&] { state->profileSwitch.swipeDistance = 30; }, true},
+        {"the swipe's end", [&] { state->profileSwitch.swipeDistance = 0; }, true},
+        {"a multi-selection", [&] { state->tabList.selectedTabIDs = std::set<Uuid>{one->id}; }, false},
+        {"the icon editor", [&] { state->tabList.editingTabIconID = one->id; }, false},
+        {"the tray's swipe", [&] { state->traySwipeDistance = 12; }, false},
+        {"a translation", [&] { state->translationText = std::string("hola"); }, false},
+        {"the find bar", [&] { state->find.visible = true; }, false},
+        {"the side chat's width", [&] { state->sideChat.width = 420; }, false},
+    };
+    expectUpdatesFor(changes, [&] { return view.updatePending(); },
+                     [&] { return test::runMainLoopUntil([&] { return !view.updatePending(); }, 10); });
+    // What it heard shows: the selected tab's address in the header.
+    EXPECT_NE(view.header().addressLabel().get_text().find("127.0.0.1"), std::string::npos);
+}
+
 TEST_F(SidebarViewTest, TheWindowShowsTheSelectedTabsPageAgainForItsSleepAndLoadsAndNothingElse) {
     auto one = open("/one");
     auto two = open("/two");
