@@ -135,13 +135,25 @@ HoverCard::HoverCard(BrowserWindowState& window, const TabHoverController::Targe
     } else if (target_.groupID) {
         buildGroupCard();
     }
-    observers_.push_back(window_.objectWillChange.connect([this] { scheduleRefresh(); }));
+    // The window's part of what the card shows: where its tab or group stands (among the tabs
+    // and the pins, pinned or not; the group's name, state and pages, whose records count), the
+    // profile's favourites and the page pictures.
+    auto schedule = [this] { scheduleRefresh(); };
+    windowObservers_.push_back(window_.tabStrip.changes.connect([schedule](const TabListChange&) { schedule(); }));
+    windowObservers_.push_back(window_.tabStrip.arrangementChanged.connect([schedule](const Uuid&) { schedule(); }));
+    if (target_.groupID)
+        windowObservers_.push_back(
+            window_.tabStrip.recordUpdated.connect([schedule](const Uuid&, const Uuid&) { schedule(); }));
+    windowObservers_.push_back(window_.application.profiles.changed().connect(schedule));
+    if (auto* previews = window_.application.previewCache())
+        windowObservers_.push_back(previews->entries.changed().connect(schedule));
     refresh();
 }
 
 HoverCard::~HoverCard() {
     update_.cancel();
-    for (auto& observer : observers_) observer.disconnect();
+    for (auto& observer : windowObservers_) observer.disconnect();
+    for (auto& observer : tabObservers_) observer.disconnect();
     if (menu_) window_.tabHover.menuTracking(false);
     // A menu still anchored at the menu button leaves with it, closed first: a menu taken away
     // while up would keep the pointer and the keyboard from the window for good.
@@ -173,18 +185,19 @@ void HoverCard::scheduleRefresh() {
     update_.schedule();
 }
 
-// The tab's own changes (title, address, media) reach the card as the window's do.
+// The members of the tab the card shows: its titles, address, page, history, pin, end and media.
+// A load's progress, a hovered link and the rest of the tab leave the card alone.
 void HoverCard::observe() {
     auto tab = findTab();
     if (tab == observedTab_.lock()) return;
     observedTab_ = tab;
-    while (observers_.size() > 1) {
-        observers_.back().disconnect();
-        observers_.pop_back();
-    }
+    for (auto& observer : tabObservers_) observer.disconnect();
+    tabObservers_.clear();
     if (!tab) return;
-    observers_.push_back(tab->objectWillChange.connect([this] { scheduleRefresh(); }));
-    observers_.push_back(tab->mediaSources.objectWillChange.connect([this] { scheduleRefresh(); }));
+    for (auto* signal : {&tab->title.changed(), &tab->customTitle.changed(), &tab->pinnedTitle.changed(),
+                         &tab->pinned.changed(), &tab->url.changed(), &tab->page.changed(),
+                         &tab->canGoBack.changed(), &tab->isDisposed.changed(), &tab->mediaSources.media.changed()})
+        tabObservers_.push_back(signal->connect([this] { scheduleRefresh(); }));
 }
 
 IconButton& HoverCard::addAction(MirlIcon icon, const std::string& label, std::function<void()> run) {

@@ -57,8 +57,8 @@ private:
 };
 
 // The card of a tab or a group beside its row: its title, a second line and its actions. A tab
-// card shows the page's latest picture when the preview cache holds one. It follows the tab and
-// the window while it is up.
+// card shows the page's latest picture when the preview cache holds one. It follows what it
+// shows of the tab and the window while it is up.
 class HoverCard : public Gtk::Box {
 public:
     HoverCard(BrowserWindowState& window, const TabHoverController::Target& target);
@@ -67,6 +67,8 @@ public:
     // Brings the card up to date with the model now (changes are otherwise taken once per
     // main-loop turn, before the next frame). The card keeps its widgets and changes them in place.
     void refresh();
+    // A change of what the card shows waits for its refresh.
+    bool refreshPending() const { return update_.pending(); }
     // The tab card's "tab actions" button, and the tab's menu while it is open from there.
     IconButton* menuButton() const { return more_; }
     Gtk::PopoverMenu* tabMenu() const { return menu_; }
@@ -106,10 +108,10 @@ private:
     std::string accessibleLabel_;
     std::weak_ptr<BrowserTab> observedTab_;
     // The page picture's texture, made again only when the cache holds another picture: the card
-    // follows every change of its tab, which comes often while a page loads.
+    // follows its tab's titles and address, which come often while a page loads.
     std::shared_ptr<const PageSnapshot> pictureImage_;
     Glib::RefPtr<Gdk::Texture> pictureTexture_;
-    std::vector<sigc::connection> observers_;
+    std::vector<sigc::connection> windowObservers_, tabObservers_;
     ViewUpdate update_{[this] { refresh(); }};
 };
 

@@ -13,6 +13,7 @@
 
 #include "core/base/Desktop.h"
 #include "core/profiles/ProfileTint.h"
+#include "core/sidebar/HoverCardText.h"
 #include "core/sidebar/TabDrag.h"
 #include "core/sidebar/TabPreviewCache.h"
 #include "core/tabs/BrowserTab.h"
@@ -50,6 +51,7 @@
 #include "support/MenuModelItems.h"
 #include "support/ScreenCapture.h"
 #include "support/WebApplication.h"
+#include "support/ViewChanges.h"
 #include "support/WindowPicture.h"
 #include "support/xinput/XPointer.h"
 #include "web/WebKitPage.h"
@@ -934,6 +936,65 @@ TEST_F(TabGroupViewsTest, AHoverCardsActionsWorkOnItsOwnTabAndFollowItWhileUp) {
     EXPECT_TRUE(root->hoverCards().popover());
     card->tabMenu()->popdown();
     EXPECT_TRUE(test::runMainLoopUntil([&] { return !root->hoverCards().popover(); }, 10));
+}
+
+TEST_F(TabGroupViewsTest, ATabsCardRefreshesForWhatItShowsOfTheTabAndTheWindowAndForNothingElse) {
+    auto red = open("/red"), green = open("/green");
+    settle();
+    HoverCard card(*state, TabHoverController::Target{red->id, std::nullopt});
+    ASSERT_FALSE(card.refreshPending());
+    MediaSource playing;
+    playing.id = "main:a";
+
+    const std::vector<test::ViewChange> changes = {
+        {"its title", [&] { red->title = "renamed page"; }, true},
+        {"the name the user gave it", [&] { red->customTitle = std::string("mine"); }, true},
+        {"its address", [&] { red->url = Url::parse(server.url("/gold")); }, true},
+        {"its history", [&] { red->canGoBack = !red->canGoBack.get(); }, true},
+        {"its media", [&] { red->mediaSources.media = std::vector<MediaSource>{playing}; }, true},
+        {"a favourite of it", [&] { state->library.toggleFavorite(*red); }, true},
+        {"the tabs' order", [&] { state->moveTab(green->id, red->id, false); }, true},
+        {"a pin of it", [&] { state->pinTab(*red, false); }, true},
+        {"its load's progress", [&] { red->progress = 0.5; }, false},
+        {"a hovered link", [&] { red->hoveredLink = std::string("http://127.0.0.1/x"); }, false},
+        {"its security", [&] { red->secure = !red->secure.get(); }, false},
+        {"another tab's title", [&] { green->title = "another title"; }, false},
+        {"another tab's load", [&] { green->loading = !green->loading.get(); }, false},
+        {"a multi-selection", [&] { state->tabList.selectedTabIDs = std::set<Uuid>{red->id, green->id}; }, false},
+        {"the tray's swipe", [&] { state->traySwipeDistance = 12; }, false},
+        {"the window buttons' height", [&] { state->chrome.controlsCenterY = 20; }, false},
+        {"the find bar", [&] { state->find.visible = true; }, false},
+    };
+    test::expectUpdatesFor(changes, [&] { return card.refreshPending(); });
+    // What it heard shows: the name the user gave, the filled favourite, the pin.
+    EXPECT_TRUE(shows(card, "mine"));
+    EXPECT_NE(iconButtonLabelled(card, "remove favorite"), nullptr);
+    EXPECT_NE(iconButtonLabelled(card, "unpin tab"), nullptr);
+}
+
+TEST_F(TabGroupViewsTest, AGroupsCardRefreshesForTheGroupAndItsPagesAndForNothingElseOfTheWindow) {
+    auto red = open("/red"), green = open("/green");
+    const Uuid groupID = state->createGroup(red.get());
+    settle();
+    HoverCard card(*state, TabHoverController::Target{std::nullopt, groupID});
+    ASSERT_FALSE(card.refreshPending());
+
+    const std::vector<test::ViewChange> changes = {
+        {"its name", [&] { state->renameGroup(groupID, "reading"); }, true},
+        {"a page moved into it", [&] { state->moveTab(*green, groupID); }, true},
+        {"its folding", [&] { state->toggleGroupCollapsed(groupID); }, true},
+        {"a page's load", [&] { red->loading = !red->loading.get(); }, false},
+        {"a page's progress", [&] { red->progress = 0.5; }, false},
+        {"a hovered link", [&] { red->hoveredLink = std::string("http://127.0.0.1/x"); }, false},
+        {"a multi-selection", [&] { state->tabList.selectedTabIDs = std::set<Uuid>{red->id, green->id}; }, false},
+        {"the tray's swipe", [&] { state->traySwipeDistance = 12; }, false},
+        {"the window buttons' height", [&] { state->chrome.controlsCenterY = 20; }, false},
+    };
+    test::expectUpdatesFor(changes, [&] { return card.refreshPending(); });
+    // What it heard shows: the new name, both pages, the folded group's action.
+    EXPECT_TRUE(shows(card, "reading"));
+    EXPECT_TRUE(shows(card, groupCountLine(2, false)));
+    EXPECT_NE(iconButtonLabelled(card, "expand group"), nullptr);
 }
 
 // The card's "tab actions" clicked with the real pointer open the tab's menu, and once it closes
