@@ -58,10 +58,15 @@ TabSwitcherOverlay::TabSwitcherOverlay(BrowserWindowState& window)
     // Highlight changes ease in the stylesheet; with Reduce Motion they jump.
     if (ChromeSettings::shared().reduceMotion()) add_css_class("reduce-motion");
 
+    // The panel shows whether the switcher is up and its highlight, and while up the pictures of
+    // the tabs; the cache keeps storing pictures while the panel is away, which shows none.
     auto& switcher = window_.tabSwitcher();
-    observers_.push_back(switcher.objectWillChange.connect([this] { scheduleUpdate(); }));
+    for (auto* published : {&switcher.visible.changed(), &switcher.selectedID.changed()})
+        observers_.push_back(published->connect([this] { scheduleUpdate(); }));
     if (auto* previews = window_.application.previewCache())
-        observers_.push_back(previews->objectWillChange.connect([this] { scheduleUpdate(); }));
+        observers_.push_back(previews->entries.changed().connect([this] {
+            if (window_.tabSwitcher().visible.get()) scheduleUpdate();
+        }));
     signal_realize().connect([this] {
         // The window lost the focus or went: the switch ends where it started.
         if (auto* root = dynamic_cast<Gtk::Window*>(get_root()))

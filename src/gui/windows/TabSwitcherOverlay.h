@@ -62,6 +62,8 @@ public:
     Gtk::Box& panel() { return panel_; }
     // Re-reads the switcher now instead of on the next turn.
     void update();
+    // A change the panel shows waits for its update.
+    bool updatePending() const { return update_.pending(); }
     // How far the panel has come up: 0 gone, 1 fully there (it fades and grows on the way).
     double presence() const;
 

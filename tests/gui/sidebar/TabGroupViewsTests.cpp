@@ -1212,6 +1212,42 @@ TEST_F(TabGroupViewsTest, ControlTabCyclesThroughTheTabsWithTheOverlay) {
     EXPECT_TRUE(test::runMainLoopUntil([&] { return !root->switcherOverlay().get_visible(); }, 10));
 }
 
+TEST_F(TabGroupViewsTest, TheSwitcherPanelFollowsTheSwitchAndWhileUpThePicturesAndNothingElseOfTheWindow) {
+    auto red = open("/red"), green = open("/green"), blue = open("/blue");
+    settle();
+    auto& switcher = state->tabSwitcher();
+    auto& overlay = root->switcherOverlay();
+    ASSERT_FALSE(overlay.updatePending());
+    auto* previews = state->application.previewCache();
+    ASSERT_NE(previews, nullptr);
+    auto storePicture = [&](const BrowserTab& tab) {
+        auto entries = previews->entries.get();
+        entries[tab.id] = TabPreviewCache::Entry{nullptr, profileID, Uuid::make()};
+        previews->entries = entries;
+    };
+    // A switch through the window's tabs, as Control-Tab begins one.
+    switcher.profileID = profileID;
+    switcher.ids = {red->id, green->id, blue->id};
+    switcher.active = true;
+
+    const std::vector<test::ViewChange> changes = {
+        {"a picture stored while the panel is away", [&] { storePicture(*red); }, false},
+        {"the highlight", [&] { switcher.selectedID = green->id; }, true},
+        {"the panel up", [&] { switcher.visible = true; }, true},
+        {"the highlight moved", [&] { switcher.selectedID = blue->id; }, true},
+        {"a picture stored while up", [&] { storePicture(*green); }, true},
+        {"a page's progress", [&] { red->progress = 0.5; }, false},
+        {"a hovered link", [&] { red->hoveredLink = std::string("http://127.0.0.1/x"); }, false},
+        {"a multi-selection", [&] { state->tabList.selectedTabIDs = std::set<Uuid>{red->id, green->id}; }, false},
+        {"the tray's swipe", [&] { state->traySwipeDistance = 12; }, false},
+        {"the window buttons' height", [&] { state->chrome.controlsCenterY = 20; }, false},
+        {"the panel away", [&] { switcher.finish(false); }, true},
+    };
+    test::expectUpdatesFor(changes, [&] { return overlay.updatePending(); });
+    // What it heard shows: the panel goes.
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return !overlay.get_visible(); }, 10));
+}
+
 TEST_F(TabGroupViewsTest, ControlTabFromTheKeyboardCyclesInWindowOrderUnlessAFieldIsComposing) {
     using Pointer = test::XPointer;
     ApplicationKeyMonitor::attach(*window);
