@@ -99,7 +99,12 @@ StartTimingWidget::StartTimingWidget(StartTimerService& service, const Uuid& pro
     below_.set_vexpand(true);
     column_.append(below_);
 
-    observers_.push_back(service_.objectWillChange.connect([this] { viewUpdate_.schedule(); }));
+    // The card shows its own half of its profile's record and the service's save error; the other
+    // half and other profiles' timers leave it alone.
+    observers_.push_back(service_.records.changed().connect([this] {
+        if (shownPartChanged()) viewUpdate_.schedule();
+    }));
+    observers_.push_back(service_.saveError.changed().connect([this] { viewUpdate_.schedule(); }));
     // The time moves on every second while the card is on screen.
     signal_map().connect([this] {
         ticker_ = Glib::signal_timeout().connect_seconds(
@@ -266,9 +271,15 @@ void StartTimingWidget::fitClock(double size, double width, double height, doubl
         startMarkup(look_.clock, shrunkTextSize(size, clockHeight, room, minimumScale), "light"));
 }
 
+bool StartTimingWidget::shownPartChanged() const {
+    const auto record = service_.record(profileID_);
+    return stopwatch_ ? record.stopwatch != shown_.stopwatch : record.countdown != shown_.countdown;
+}
+
 void StartTimingWidget::update() {
     viewUpdate_.cancel();
     auto record = service_.record(profileID_);
+    shown_ = record;
     Date now = service_.now();
     look_ = startTimingLook(record, stopwatch_, now);
     // A card's usual room until the card is laid out.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/base/Uuid.h"
+#include "core/start/StartTimers.h"
 #include "core/start/StartTimingPresentation.h"
 #include "gui/start/StartProgressLine.h"
 #include "gui/start/SteadyText.h"
@@ -31,6 +32,8 @@ public:
 
     // Draws the time and state again: what the card does every second on screen.
     void update();
+    // A change of what the card shows waits for its update.
+    bool updatePending() const { return viewUpdate_.pending(); }
 
     void toggle();
     void reset();
@@ -57,6 +60,8 @@ protected:
 
 private:
     void buildDurationMenu();
+    // Whether the half of the profile's record this card shows differs from the one drawn.
+    bool shownPartChanged() const;
     // The time's size that leaves room for the other rows in `height`.
     void fitClock(double size, double width, double height, double minimumScale);
 
@@ -66,6 +71,7 @@ private:
     bool stopwatch_;
     bool compact_;
     StartTimingLook look_;
+    StartTimerRecord shown_;
     int width_ = 0, height_ = 0;
     // The size the last update laid the rows out for.
     int shownWidth_ = -1, shownHeight_ = -1;

@@ -230,6 +230,53 @@ TEST_F(StartPageTest, EachCardShowsItsKindsOwnView) {
     EXPECT_TRUE(app.resourceMonitor());
 }
 
+TEST_F(StartPageTest, ATimingCardUpdatesForItsHalfOfItsProfilesTimersAndTheSaveErrorAndNothingElse) {
+    state->updateProfile(profileID, [](Profile& profile) {
+        Personalization p;
+        p.widgets = {"timer", "stopwatch"};
+        profile.personalization = p;
+    });
+    ASSERT_TRUE(settled([&] { return page()->grid().card("timer") && page()->grid().card("stopwatch"); }));
+    auto* timer = find<StartTimingWidget>(*page()->grid().card("timer"), [](auto&) { return true; });
+    auto* stopwatch = find<StartTimingWidget>(*page()->grid().card("stopwatch"), [](auto&) { return true; });
+    ASSERT_TRUE(timer && stopwatch);
+    auto pending = [&] { return timer->updatePending() || stopwatch->updatePending(); };
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !pending(); }, 10));
+    auto& timers = app.startTimers();
+    const Uuid otherProfile = Uuid::make();
+
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+        bool timerShows, stopwatchShows;
+    };
+    const Change changes[] = {
+        {"the countdown's length",
+         [&] { timers.update(profileID, false, [](StartTimerRecord& r, Date) { r.countdown.setDuration(10); }); },
+         true, false},
+        {"the stopwatch started",
+         [&] { timers.update(profileID, false, [](StartTimerRecord& r, Date t) { r.stopwatch.toggle(t); }); }, false,
+         true},
+        {"the countdown started",
+         [&] { timers.update(profileID, false, [](StartTimerRecord& r, Date t) { r.countdown.start(t); }); }, true,
+         false},
+        {"another profile's countdown",
+         [&] { timers.update(otherProfile, false, [](StartTimerRecord& r, Date t) { r.countdown.start(t); }); },
+         false, false},
+        {"a save error", [&] { timers.saveError = std::string("disk full"); }, true, true},
+        {"the error gone", [&] { timers.saveError = std::nullopt; }, true, true},
+    };
+    for (const auto& change : changes) {
+        change.make();
+        EXPECT_EQ(timer->updatePending(), change.timerShows) << change.name;
+        EXPECT_EQ(stopwatch->updatePending(), change.stopwatchShows) << change.name;
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return !pending(); }, 10)) << change.name;
+    }
+    // What they heard shows: both run.
+    EXPECT_TRUE(timer->look().running);
+    EXPECT_TRUE(stopwatch->look().running);
+}
+
 // Each place's time shows whole in the card it is given, sized to the card: in a square its
 // rows are compact, in a small card they add the weekday and zone.
 TEST_F(StartPageTest, TheWorldClockSizesItsTimesToTheirCard) {
