@@ -87,8 +87,13 @@ StartWeatherWidget::StartWeatherWidget(WindowContext& store, WeatherService& wea
         signal_map().connect([this] { refresh_->appear(); });
         signal_unmap().connect([this] { refresh_->disappear(); });
     }
-    // The card shows the weather, all of it, and the place the preferences give.
-    observers_.push_back(weather_.objectWillChange.connect([this] { viewUpdate_.schedule(); }));
+    // The card shows the weather (all but when it was fetched and the source's marks) and the
+    // place the preferences give.
+    for (auto* shown : {&weather_.temperature.changed(), &weather_.hours.changed(), &weather_.city.changed(),
+                        &weather_.condition.changed(), &weather_.icon.changed(), &weather_.error.changed(),
+                        &weather_.loading.changed(), &weather_.attribution.changed(),
+                        &weather_.attributionURL.changed()})
+        observers_.push_back(shown->connect([this] { viewUpdate_.schedule(); }));
     observers_.push_back(store_.application.preferencesChanged().connect([this] { viewUpdate_.schedule(); }));
     update();
 }

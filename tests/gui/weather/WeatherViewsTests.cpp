@@ -206,6 +206,13 @@ TEST_F(WeatherViews, TheWidgetUpdatesForTheWeatherAndThePreferencesAndForNothing
     const std::vector<test::ViewChange> changes = {
         {"the weather's place", [&] { weather.city = "Lisboa"; }, true},
         {"the weather's condition", [&] { weather.condition = "clear"; }, true},
+        {"the weather's temperature", [&] { weather.temperature = std::int64_t{64}; }, true},
+        {"a refresh begun", [&] { weather.loading = true; }, true},
+        {"the refresh's end", [&] { weather.loading = false; }, true},
+        {"the weather's error", [&] { weather.error = std::string("offline"); }, true},
+        {"the error gone", [&] { weather.error = std::nullopt; }, true},
+        {"when it was fetched", [&] { weather.updated = Date::fromUnixSeconds(1.7e9); }, false},
+        {"the source's mark", [&] { weather.attributionMarkLight = Bytes{"mark"}; }, false},
         {"preferences", [&] {
              auto preferences = app->preferences();
              preferences.sidebarWidth += 1;
