@@ -203,8 +203,10 @@ LegalAcceptanceWindow::LegalAcceptanceWindow(LegalAcceptance& agreement) : agree
         column_.append(*widget);
     set_child(column_);
 
-    // Rebuilt a turn later, once the agreement's whole change has landed.
-    observers_.push_back(agreement_.objectWillChange.connect([this] { update_.schedule(); }));
+    // The texts (whose number decides whether agreeing is on) and the message, rebuilt a turn
+    // later once the agreement's whole change has landed. Its acceptance shows nothing here.
+    for (auto* shown : {&agreement_.documents.changed(), &agreement_.error.changed()})
+        observers_.push_back(shown->connect([this] { update_.schedule(); }));
     segmentButtons_[0].set_active(true);
     refresh();
 }

@@ -25,6 +25,7 @@
 #include "support/MainLoop.h"
 #include "support/ScreenCapture.h"
 #include "support/TempDir.h"
+#include "support/ViewChanges.h"
 #include "support/WebApplication.h"
 #include "support/xinput/XPointer.h"
 
@@ -124,6 +125,31 @@ TEST_F(AuxiliaryWindowTest, TheAgreementsChangesOfOneTurnRebuildTheTermsWindowOn
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !window.updatePending(); }, 10));
     EXPECT_TRUE(window.errorLabel().get_visible());
     EXPECT_EQ(window.errorLabel().get_text().raw(), "second");
+    window.hide();
+}
+
+TEST_F(AuxiliaryWindowTest, TheTermsWindowUpdatesForTheTextsAndTheMessageAndNotForTheAcceptance) {
+    test::TempDir home;
+    LegalAcceptance::Options options;
+    options.bundleIdentifier = "app.quorvel.mirl";
+    options.receipt = legalReceiptPath(home / "data", options.bundleIdentifier);
+    LegalAcceptance agreement(options);
+    LegalAcceptanceWindow window(agreement);
+    window.present();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !window.updatePending(); }, 10));
+    const auto texts = agreement.documents.get();
+    ASSERT_EQ(texts.size(), 3u);
+
+    const std::vector<test::ViewChange> changes = {
+        {"a message", [&] { agreement.error = std::string("couldn’t save"); }, true},
+        {"the message gone", [&] { agreement.error = std::nullopt; }, true},
+        {"a text missing", [&] { agreement.documents = std::vector(texts.begin(), texts.end() - 1); }, true},
+        {"the acceptance", [&] { agreement.isAccepted = !agreement.isAccepted.get(); }, false},
+        {"the acceptance undone", [&] { agreement.isAccepted = !agreement.isAccepted.get(); }, false},
+    };
+    test::expectUpdatesFor(changes, [&] { return window.updatePending(); });
+    // What it heard shows: with a text missing, agreeing is off.
+    EXPECT_FALSE(window.agreeButton().get_sensitive());
     window.hide();
 }
 
