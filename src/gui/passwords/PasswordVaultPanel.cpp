@@ -106,11 +106,19 @@ PasswordVaultPanel::PasswordVaultPanel(PasswordManager& vault, std::function<std
     append(header_);
     append(unlocked_);
     append(notice_);
-    changes_ = vault_.objectWillChange.connect([this] { refresh_.schedule(); });
+    // What the panel shows of the manager: its logins, the lock, the work running, the search,
+    // the selection and the revealed password. Another profile or private mode comes with a new
+    // search. The editor's draft, the import's review and the notices are other views'.
+    for (auto* shown : {&vault_.entries.changed(), &vault_.unlocked.changed(), &vault_.authenticating.changed(),
+                        &vault_.busy.changed(), &vault_.search.changed(), &vault_.selectedID.changed(),
+                        &vault_.revealed.changed()})
+        changes_.push_back(shown->connect([this] { refresh_.schedule(); }));
     update();
 }
 
-PasswordVaultPanel::~PasswordVaultPanel() { changes_.disconnect(); }
+PasswordVaultPanel::~PasswordVaultPanel() {
+    for (auto& change : changes_) change.disconnect();
+}
 
 Gtk::Button& PasswordVaultPanel::importButton() { return *import_; }
 Gtk::Button& PasswordVaultPanel::addButton() { return *add_; }

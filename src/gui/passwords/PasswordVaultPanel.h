@@ -37,6 +37,8 @@ public:
 
     // Shows the manager's state now (it also follows it by itself, a turn after each change).
     void update();
+    // A change of what the panel shows waits for its update.
+    bool updatePending() const { return refresh_.pending(); }
 
     // For tests and the pane: the controls by what they do.
     Gtk::Label& profileLabel() { return profileName_; }
@@ -127,7 +129,7 @@ private:
     std::optional<PasswordEntry> detailed_;
     bool showingSearch_ = false;
     ViewUpdate refresh_;
-    sigc::connection changes_;
+    std::vector<sigc::connection> changes_;
 };
 
 }  // namespace mirl

@@ -23,6 +23,7 @@
 #include "support/FakePasswordSaving.h"
 #include "support/KeyPress.h"
 #include "support/MainLoop.h"
+#include "support/ViewChanges.h"
 #include "support/WindowFixture.h"
 #include "support/WindowPicture.h"
 
@@ -119,6 +120,32 @@ protected:
     Gtk::Window gtkWindow;
     std::unique_ptr<PasswordSettingsView> pane;
 };
+
+TEST_F(PasswordPane, TheVaultPanelUpdatesForWhatItShowsOfTheManagerAndNotForItsSheetsOrNotices) {
+    store("https://one.example", "ada", "first secret");
+    store("https://two.example", "bob", "second secret");
+    unlock();
+    ASSERT_TRUE(settleUntil([&] { return manager().entries.get().size() == 2 && !panel().updatePending(); }));
+    auto& vault = manager();
+    const PasswordEntry chosen = vault.entries.get().front();
+
+    const std::vector<ViewChange> changes = {
+        {"the search", [&] { vault.search = "two"; }, true},
+        {"the search cleared", [&] { vault.search = ""; }, true},
+        {"a selection", [&] { vault.select(chosen); }, true},
+        {"work running", [&] { vault.busy = true; }, true},
+        {"the work's end", [&] { vault.busy = false; }, true},
+        {"a revealed password", [&] { vault.revealed = std::string("first secret"); }, true},
+        {"an editor's draft", [&] { vault.draft = PasswordDraft{}; }, false},
+        {"the editor closed", [&] { vault.draft = std::nullopt; }, false},
+        {"a status line", [&] { vault.status = std::string("saved"); }, false},
+        {"an error", [&] { vault.error = std::string("couldn’t save"); }, false},
+        {"the lock", [&] { vault.lock(); }, true},
+    };
+    expectUpdatesFor(changes, [&] { return panel().updatePending(); });
+    // What it heard shows: locked again.
+    EXPECT_TRUE(panel().lockedNotice().get_visible());
+}
 
 TEST_F(PasswordPane, ShowsTheLockedNoticeAndStaysLockedWhenTheOwnersCheckFails) {
     EXPECT_TRUE(panel().lockedNotice().get_visible());
