@@ -117,11 +117,19 @@ ChatGPTConnectionView::ChatGPTConnectionView(ChatGPTAccount& account,
         append(privacy_);
     }
 
-    change_ = account_.objectWillChange.connect([this] { viewUpdate_.schedule(); });
+    // Everything of the account's connection shows here but its reasoning effort, which the
+    // chat's model menu shows, and the keyring read at start, which shows as signed out.
+    for (auto* shown : {&account_.email.changed(), &account_.connected.changed(), &account_.connecting.changed(),
+                        &account_.disconnecting.changed(), &account_.models.changed(),
+                        &account_.selectedModelID.changed(), &account_.checkingModels.changed(),
+                        &account_.error.changed(), &account_.showPlanWelcome.changed()})
+        changes_.push_back(shown->connect([this] { viewUpdate_.schedule(); }));
     update();
 }
 
-ChatGPTConnectionView::~ChatGPTConnectionView() { change_.disconnect(); }
+ChatGPTConnectionView::~ChatGPTConnectionView() {
+    for (auto& change : changes_) change.disconnect();
+}
 
 void ChatGPTConnectionView::update() {
     ChatGPTConnectionState state{account_.connected.get(),      account_.connecting.get(),

@@ -40,6 +40,8 @@ public:
     Gtk::Box& planNotice() { return welcome_; }
     ChatModelPicker* modelPicker() { return picker_.get(); }
     const Gtk::Label& privacyNote() const { return privacy_; }
+    // A change of what the panel shows waits for its update.
+    bool updatePending() const { return viewUpdate_.pending(); }
 
 private:
     void update();
@@ -71,7 +73,7 @@ private:
     std::unique_ptr<ChatModelPicker> picker_;
     Gtk::Label privacy_;
     ViewUpdate viewUpdate_{[this] { update(); }};
-    sigc::connection change_;
+    std::vector<sigc::connection> changes_;
 };
 
 // The menu in which the user picks the model of a signed-in ChatGPT account.

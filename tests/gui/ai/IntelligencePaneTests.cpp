@@ -12,6 +12,7 @@
 #include "support/FakeChatGPTAuth.h"
 #include "support/FakeClaudeServer.h"
 #include "support/FakeResponsesService.h"
+#include "support/ViewChanges.h"
 #include "support/WindowPicture.h"
 #include "support/xinput/XPointer.h"
 
@@ -83,6 +84,34 @@ protected:
     FakeClaudeServer fake;
     MirlSettingsWindow settings;
 };
+
+TEST_F(IntelligencePaneTest, TheChatGPTPanelUpdatesForTheConnectionItShowsAndNotForTheReasoningEffort) {
+    auto& account = app.chatGPTAccount();
+    ChatGPTConnectionView view(account, [](const std::string&) {}, true);
+    ASSERT_FALSE(view.updatePending());
+    ChatModel model;
+    model.id = "gpt-test";
+    model.name = "test model";
+
+    const std::vector<ViewChange> changes = {
+        {"signing in", [&] { account.connecting = true; }, true},
+        {"signed in", [&] {
+             account.connecting = false;
+             account.connected = true;
+         }, true},
+        {"the account's address", [&] { account.email = std::string("someone@example.com"); }, true},
+        {"the models", [&] { account.models = std::vector<ChatModel>{model}; }, true},
+        {"the model chosen", [&] { account.selectedModelID = model.id; }, true},
+        {"an error", [&] { account.error = std::string("offline"); }, true},
+        {"the plan notice", [&] { account.showPlanWelcome = true; }, true},
+        {"the reasoning effort", [&] { account.reasoningEffort = std::string("high"); }, false},
+        {"the keyring read", [&] { account.restoring = !account.restoring.get(); }, false},
+    };
+    expectUpdatesFor(changes, [&] { return view.updatePending(); });
+    // What it heard shows: the account's address and its error.
+    EXPECT_TRUE(showsTextWithin(view, "someone@example.com"));
+    EXPECT_NE(view.errorLabel().get_text().raw().find("offline"), std::string::npos);
+}
 
 TEST_F(IntelligencePaneTest, ConnectingClaudeStoresTheKeyAndChoosesTheHaikuModel) {
     auto* pane = open();
