@@ -220,7 +220,7 @@ public:
     }
 
     BrowserWindowState& window;
-    WindowExternalAppLinks externalLinks{window};
+    WindowExternalAppLinks externalLinks{window.application};
 };
 
 namespace {
@@ -259,7 +259,7 @@ BrowserWindowState::BrowserWindowState(ApplicationState& application,
       sidebarMedia(application.environment().mainQueue),
       host_(std::make_unique<Host>(*this)) {
     handle_ = lifetime_.weak();
-    downloads = std::make_shared<WindowDownloads>(*this);
+    downloads = std::make_shared<WindowDownloads>(*this, sidebar);
     // The areas' changes are the window's changes.
     for (auto* area :
          {&omnibar.objectWillChange, &sidebar.objectWillChange, &passwords.objectWillChange,
@@ -373,9 +373,53 @@ void BrowserWindowState::historyDidChange(const Uuid& profileID) {
 
 TabHost& BrowserWindowState::tabHost() const { return *host_; }
 
+WindowLibrary::Hooks BrowserWindowState::libraryHooks() {
+    return {
+        .editBookmark = [this](BookmarkDraft draft) { bookmarkDraft = std::move(draft); },
+        .openAddress = [this](const std::string& text, bool newTab) { openAddress(text, newTab); },
+        .dismissOmnibar = [this] { dismissOmnibar(); },
+        .openBackgroundTab = [this](const Url& url, const Uuid& profileID) {
+            return openTab(url, profileID, false, nullptr, false);
+        },
+    };
+}
+
+WindowSideChat::Hooks BrowserWindowState::sideChatHooks() {
+    return {
+        .focusPage = [this] { focusPage(); },
+    };
+}
+
+TabHoverController::Hooks BrowserWindowState::tabHoverHooks() {
+    return {
+        .findTab =
+            [this](const Uuid& id) -> std::shared_ptr<BrowserTab> {
+                using List = std::vector<std::shared_ptr<BrowserTab>> (BrowserWindowState::*)() const;
+                for (List list : {&BrowserWindowState::tabs, &BrowserWindowState::flattenedTabs,
+                                  &BrowserWindowState::pinnedTabs})
+                    for (const auto& tab : (this->*list)())
+                        if (tab->id == id) return tab;
+                return nullptr;
+            },
+        .showsGroup =
+            [this](const Uuid& groupID) {
+                for (const auto& group : currentGroups())
+                    if (group.id == groupID) return true;
+                return false;
+            },
+    };
+}
+
 TabSwitcher& BrowserWindowState::tabSwitcher() {
     if (!tabSwitcher_)
-        tabSwitcher_ = std::make_unique<TabSwitcher>(*this, application.environment().mainQueue);
+        tabSwitcher_ = std::make_unique<TabSwitcher>(
+            *this, tabStrip,
+            TabSwitcher::Hooks{
+                .tabs = [this] { return tabs(); },
+                .select = [this](BrowserTab& tab) { selectTab(tab); },
+                .requestClose = [this](BrowserTab& tab) { requestCloseTab(tab); },
+            },
+            application.environment().mainQueue);
     return *tabSwitcher_;
 }
 

@@ -105,11 +105,11 @@ public:
     SidebarPresentation sidebar;
     PasswordFillState passwords;
     SiteSettingsPanelController sitePanelController{sidebar};
-    WindowLibrary library{*this};
+    WindowLibrary library{*this, split, libraryHooks()};
     TabListState tabList;
     FindBarState find;
     WindowSplit split{*this};
-    WindowSideChat sideChat{*this};
+    WindowSideChat sideChat{*this, sidebar, split, sideChatHooks()};
     ProfileSwitchState profileSwitch;
     WindowChromeState chrome;
     WindowPointerLock pointerLock;
@@ -119,7 +119,7 @@ public:
 
     // Which of the window's tabs have media, for the sidebar's players.
     SidebarMediaCollection sidebarMedia;
-    TabHoverController tabHover{*this};
+    TabHoverController tabHover{*this, omnibar, tabList, tabHoverHooks()};
     mutable bool previewRefreshPending = false;
     // Preview tabs of pins the workspace does not hold, by pin id; previews of pinned-group
     // members, by member id.
@@ -235,7 +235,7 @@ public:
 
     // The live tabs of the selected profile in this window, in workspace order.
     std::vector<std::shared_ptr<BrowserTab>> tabs() const;
-    std::shared_ptr<BrowserTab> selectedTab() const;
+    std::shared_ptr<BrowserTab> selectedTab() const override;
     void selectTab(BrowserTab& tab);
     // Opens `url` (none: the new-tab page, or a reused blank tab) in a tab of the profile
     // (none: the selected one).
@@ -441,6 +441,10 @@ public:
 
 private:
     class Host;
+
+    TabHoverController::Hooks tabHoverHooks();
+    WindowSideChat::Hooks sideChatHooks();
+    WindowLibrary::Hooks libraryHooks();
 
     void selectedProfileDidChange();
     void switchProfile(const Uuid& profileID, bool animated);

@@ -12,7 +12,7 @@ std::optional<ExternalAppLinkPreference> externalAppLinkPreference(const WindowC
     return externalAppLinkPreference(appKey, window.profileRecord(profileID), window.application.preferences());
 }
 
-void setExternalAppLinkPreference(BrowserWindowState& window, const ExternalAppLinkPreference& preference,
+void setExternalAppLinkPreference(WindowContext& window, const ExternalAppLinkPreference& preference,
                                   const std::string& appKey, const Uuid& profileID) {
     BrowserPreferences preferences = window.application.preferences();
     if (window.profileRecord(profileID).privateMode) {
@@ -26,7 +26,7 @@ void setExternalAppLinkPreference(BrowserWindowState& window, const ExternalAppL
     window.scheduleSave();
 }
 
-void removeExternalAppLinkPreference(BrowserWindowState& window, const std::string& appKey) {
+void removeExternalAppLinkPreference(WindowContext& window, const std::string& appKey) {
     const Uuid currentID = window.selectedProfileRecord().id;
     const auto forget = [&appKey](Profile& p) {
         if (p.externalAppLinks) p.externalAppLinks->erase(appKey);
@@ -110,7 +110,7 @@ void TabExternalAppLinkWindow::setError(const std::string& text) {
 }
 
 void WindowExternalAppLinks::open(const std::string& address, BrowserTab& tab, const NavigationAction& action) {
-    auto& application = window_.application;
+    auto& application = application_;
     if (!application.externalApplications) return;
     std::erase_if(tabs_, [](const auto& item) { return item.second.tab.expired(); });
     auto& entry = tabs_[tab.id];

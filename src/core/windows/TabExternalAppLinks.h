@@ -10,8 +10,8 @@
 
 namespace mirl {
 
+class ApplicationState;
 class BrowserTab;
-class BrowserWindowState;
 class WindowContext;
 struct NavigationAction;
 
@@ -21,9 +21,9 @@ struct NavigationAction;
 // profile's own. Both schedule a save.
 std::optional<ExternalAppLinkPreference> externalAppLinkPreference(const WindowContext& window,
                                                                    const std::string& appKey, const Uuid& profileID);
-void setExternalAppLinkPreference(BrowserWindowState& window, const ExternalAppLinkPreference& preference,
+void setExternalAppLinkPreference(WindowContext& window, const ExternalAppLinkPreference& preference,
                                   const std::string& appKey, const Uuid& profileID);
-void removeExternalAppLinkPreference(BrowserWindowState& window, const std::string& appKey);
+void removeExternalAppLinkPreference(WindowContext& window, const std::string& appKey);
 ExternalAppLinkPreferences externalAppLinkPreferences(const WindowContext& window);
 
 // A tab's window as its links to other applications see it: the tab's state in the window,
@@ -53,10 +53,10 @@ private:
 };
 
 // The links to other applications of one window's tabs: one links object per tab, made on the
-// tab's first such link, asking through the application's question.
+// tab's first such link, asking through the application's question on the tab's window.
 class WindowExternalAppLinks {
 public:
-    explicit WindowExternalAppLinks(BrowserWindowState& window) : window_(window) {}
+    explicit WindowExternalAppLinks(ApplicationState& application) : application_(application) {}
 
     // A navigation the tab cancelled because its scheme is not one the browser shows. The
     // engine does not say which frame asked: only a frame the web process named as the main
@@ -69,7 +69,7 @@ private:
         std::unique_ptr<TabExternalAppLinkWindow> window;
         std::unique_ptr<ExternalAppLinks> links;
     };
-    BrowserWindowState& window_;
+    ApplicationState& application_;
     // By tab id; an entry whose tab went is dropped at the next request.
     std::map<Uuid, Entry> tabs_;
 };

@@ -1,17 +1,20 @@
 #include "core/windows/TabHoverController.h"
 
+#include "core/omnibar/OmnibarState.h"
+#include "core/sidebar/TabListState.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/NativeWindow.h"
+#include "core/windows/WindowContext.h"
 
 namespace mirl {
 
 TabHoverController::~TabHoverController() {
     for (auto* task : {&pending_, &hiding_, &watch_})
-        if (*task) store_.application.environment().mainQueue.cancel(**task);
+        if (*task) window_.application.environment().mainQueue.cancel(**task);
 }
 
-MainQueue& TabHoverController::queue() const { return store_.application.environment().mainQueue; }
+MainQueue& TabHoverController::queue() const { return window_.application.environment().mainQueue; }
 
 void TabHoverController::cancel(std::optional<MainQueue::TaskID>& task) {
     if (task) queue().cancel(*task);
@@ -27,7 +30,7 @@ void TabHoverController::hoverBegan(TabHoverAnchor& anchor, const Target& target
     anchor_ = &anchor;
     target_ = target;
     // Found once here, so that the checks while the card shows are cheap.
-    if (target.tabID) tab_ = findTab(*target.tabID);
+    if (target.tabID) tab_ = hooks_.findTab(*target.tabID);
     pending_ = queue().postAfter(showDelay, lifetime_.guard([](TabHoverController& self) {
         self.pending_.reset();
         self.show();
@@ -38,28 +41,17 @@ bool TabHoverController::canShow() const {
     if (!anchor_ || !target_ || !anchor_->isShowable()) return false;
     // A menu open from the card holds the keyboard, so the window does not count as the key
     // window while it is up; the card stays with its menu.
-    if (auto* native = store_.nativeWindow();
+    if (auto* native = window_.nativeWindow();
         native && ((!native->isKeyWindow() && !trackingMenu_) || native->hasAttachedSheet()))
         return false;
-    if (store_.omnibar.visible.get() || store_.tabList.editingGroupID.get() ||
-        store_.tabList.draggedTabID.get() || store_.tabList.draggedFolderID.get())
+    if (omnibar_.visible.get() || tabList_.editingGroupID.get() || tabList_.draggedTabID.get() ||
+        tabList_.draggedFolderID.get())
         return false;
     if (target_->tabID) {
         auto tab = tab_.lock();
-        return tab && !tab->isDisposed.get() && tab->profileID == store_.selectedProfileID.get();
+        return tab && !tab->isDisposed.get() && tab->profileID == window_.selectedProfileID.get();
     }
-    if (target_->groupID)
-        for (const auto& group : store_.currentGroups())
-            if (group.id == *target_->groupID) return true;
-    return false;
-}
-
-std::weak_ptr<BrowserTab> TabHoverController::findTab(const Uuid& id) const {
-    using List = std::vector<std::shared_ptr<BrowserTab>> (BrowserWindowState::*)() const;
-    for (List list : {&BrowserWindowState::tabs, &BrowserWindowState::flattenedTabs, &BrowserWindowState::pinnedTabs})
-        for (const auto& tab : (store_.*list)())
-            if (tab->id == id) return tab;
-    return {};
+    return target_->groupID && hooks_.showsGroup(*target_->groupID);
 }
 
 bool TabHoverController::pointerInside() const { return canShow() && pointerOnRowOrCard(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -12,7 +13,9 @@
 namespace mirl {
 
 class BrowserTab;
-class BrowserWindowState;
+class OmnibarState;
+class TabListState;
+class WindowContext;
 
 // A row of the sidebar that can carry a hover card, as the card's controller sees it. The row
 // view implements it and dismisses its own card when it goes away.
@@ -42,7 +45,18 @@ public:
         bool operator==(const Target&) const = default;
     };
 
-    explicit TabHoverController(BrowserWindowState& store) : store_(store) {}
+    // What the controller asks of the window's sidebar.
+    struct Hooks {
+        // The window's tab of that id among its tabs, its tab list's rows and its pins.
+        std::function<std::shared_ptr<BrowserTab>(const Uuid&)> findTab;
+        // The sidebar shows the group for the selected profile.
+        std::function<bool(const Uuid&)> showsGroup;
+    };
+
+    // `omnibar` and `tabList` are the window's: a card does not show while the address bar is
+    // open or a row is dragged or renamed.
+    TabHoverController(WindowContext& window, const OmnibarState& omnibar, const TabListState& tabList, Hooks hooks)
+        : window_(window), omnibar_(omnibar), tabList_(tabList), hooks_(std::move(hooks)) {}
     ~TabHoverController();
     TabHoverController(const TabHoverController&) = delete;
     TabHoverController& operator=(const TabHoverController&) = delete;
@@ -75,11 +89,13 @@ private:
     MainQueue& queue() const;
     void cancel(std::optional<MainQueue::TaskID>& task);
     void watch();
-    std::weak_ptr<BrowserTab> findTab(const Uuid& id) const;
     // The pointer is on the row or on the card shown.
     bool pointerOnRowOrCard() const;
 
-    BrowserWindowState& store_;
+    WindowContext& window_;
+    const OmnibarState& omnibar_;
+    const TabListState& tabList_;
+    Hooks hooks_;
     TabHoverAnchor* anchor_ = nullptr;
     // The row pressed last, while the pointer has not left it; only compared, never followed.
     const TabHoverAnchor* pressed_ = nullptr;

@@ -9,11 +9,13 @@
 #include "core/sidebar/TabPreviewCache.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/tabs/TabStrip.h"
+#include "core/windows/WindowContext.h"
 
 namespace mirl {
 
-TabSwitcher::TabSwitcher(BrowserWindowState& store, MainQueue& queue) : store_(store), queue_(queue) {}
+TabSwitcher::TabSwitcher(WindowContext& window, const TabStrip& tabStrip, Hooks hooks, MainQueue& queue)
+    : window_(window), tabStrip_(tabStrip), hooks_(std::move(hooks)), queue_(queue) {}
 
 TabSwitcher::~TabSwitcher() { cancelReveal(); }
 
@@ -48,28 +50,28 @@ bool TabSwitcher::handle(const SwitcherKey& event, bool composing) {
 }
 
 void TabSwitcher::step(int delta) {
-    if (!store_.application.profile(store_.selectedProfileID.get())) return;
-    auto live = store_.tabs();
+    if (!window_.application.profile(window_.selectedProfileID.get())) return;
+    auto live = hooks_.tabs();
     if (live.empty()) return;
     if (!active) {
         ids.clear();
         for (const auto& tab : live) ids.push_back(tab->id);
-        profileID = store_.selectedProfileID.get();
-        auto selected = store_.selectedTab();
+        profileID = window_.selectedProfileID.get();
+        auto selected = window_.selectedTab();
         selectedID = selected ? std::optional(selected->id) : std::nullopt;
         active = true;
         cancelReveal();
         reveal_ = queue_.postAfter(revealDelay, lifetime_.guard([](TabSwitcher& self) {
             self.reveal_.reset();
-            if (!self.active || self.profileID != self.store_.selectedProfileID.get()) return;
-            if (auto* previews = self.store_.application.previewCache())
-                if (auto selected = self.store_.selectedTab()) previews->capture(*selected);
+            if (!self.active || self.profileID != self.window_.selectedProfileID.get()) return;
+            if (auto* previews = self.window_.application.previewCache())
+                if (auto selected = self.window_.selectedTab()) previews->capture(*selected);
             self.visible = true;
         }));
     }
-    if (profileID != store_.selectedProfileID.get()) return finish(false);
+    if (profileID != window_.selectedProfileID.get()) return finish(false);
     std::set<Uuid> current;
-    for (const auto& tab : store_.tabs()) current.insert(tab->id);
+    for (const auto& tab : hooks_.tabs()) current.insert(tab->id);
     std::erase_if(ids, [&](const Uuid& id) { return !current.count(id); });
     if (ids.empty()) return finish(false);
     const auto count = static_cast<long>(ids.size());
@@ -81,10 +83,10 @@ void TabSwitcher::step(int delta) {
 
 void TabSwitcher::finish(bool commit) {
     cancelReveal();
-    if (commit && profileID == store_.selectedProfileID.get())
+    if (commit && profileID == window_.selectedProfileID.get())
         for (const auto& tab : tabOrder())
             if (tab->id == selectedID.get()) {
-                store_.selectTab(*tab);
+                hooks_.select(*tab);
                 break;
             }
     if (visible.get()) visible = false;
@@ -104,23 +106,23 @@ void TabSwitcher::closeSelected() {
     const std::size_t position = at == ids.end() ? 0 : static_cast<std::size_t>(at - ids.begin());
     if (at != ids.end()) ids.erase(at);
     selectedID = ids.empty() ? std::nullopt : std::optional(ids[std::min(position, ids.size() - 1)]);
-    store_.requestCloseTab(*chosen);
+    hooks_.requestClose(*chosen);
     if (ids.empty()) finish(false);
 }
 
 std::vector<std::shared_ptr<BrowserTab>> TabSwitcher::tabOrder() const {
-    if (!profileID || profileID != store_.selectedProfileID.get()) return {};
-    auto runtime = store_.application.runtimes().find(*profileID);
-    if (runtime == store_.application.runtimes().end()) return {};
-    auto workspace = store_.tabStrip.workspaces.find(*profileID);
-    if (workspace == store_.tabStrip.workspaces.end()) return {};
+    if (!profileID || profileID != window_.selectedProfileID.get()) return {};
+    auto runtime = window_.application.runtimes().find(*profileID);
+    if (runtime == window_.application.runtimes().end()) return {};
+    auto workspace = tabStrip_.workspaces.find(*profileID);
+    if (workspace == tabStrip_.workspaces.end()) return {};
     std::set<Uuid> saved;
     for (const auto& tab : workspace->second.tabs) saved.insert(tab.id);
     std::vector<std::shared_ptr<BrowserTab>> out;
     for (const auto& id : ids) {
         if (!saved.count(id)) continue;
         auto tab = runtime->second->tab(id);
-        if (tab && tab->windowID == store_.id && !tab->isDisposed.get()) out.push_back(tab);
+        if (tab && tab->windowID == window_.id && !tab->isDisposed.get()) out.push_back(tab);
     }
     return out;
 }

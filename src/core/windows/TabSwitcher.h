@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -15,8 +16,9 @@
 namespace mirl {
 
 class BrowserTab;
-class BrowserWindowState;
+class TabStrip;
 class Url;
+class WindowContext;
 
 // A key event as the switcher reads it: the key symbol (lower-cased) and the modifiers held.
 struct SwitcherKey {
@@ -40,7 +42,17 @@ public:
     static constexpr unsigned tabKey = 0xff09, leftTabKey = 0xfe20, wKey = 'w';
     static constexpr unsigned controlLeftKey = 0xffe3, controlRightKey = 0xffe4, escapeKey = 0xff1b;
 
-    TabSwitcher(BrowserWindowState& store, MainQueue& queue);
+    // What the switcher asks of the window's tab operations.
+    struct Hooks {
+        // The live tabs of the selected profile in the window, in workspace order.
+        std::function<std::vector<std::shared_ptr<BrowserTab>>()> tabs;
+        std::function<void(BrowserTab&)> select;
+        // Closes a tab, letting its page confirm first.
+        std::function<void(BrowserTab&)> requestClose;
+    };
+
+    // `tabStrip` is the window's: the switcher checks its workspace for the tabs it walks.
+    TabSwitcher(WindowContext& window, const TabStrip& tabStrip, Hooks hooks, MainQueue& queue);
     ~TabSwitcher();
     TabSwitcher(const TabSwitcher&) = delete;
     TabSwitcher& operator=(const TabSwitcher&) = delete;
@@ -70,7 +82,9 @@ public:
 private:
     void cancelReveal();
 
-    BrowserWindowState& store_;
+    WindowContext& window_;
+    const TabStrip& tabStrip_;
+    Hooks hooks_;
     MainQueue& queue_;
     std::optional<MainQueue::TaskID> reveal_;
     Lifetime<TabSwitcher> lifetime_{this};

@@ -19,13 +19,14 @@
 namespace mirl {
 
 class ApplicationState;
+class BrowserTab;
 class BrowserWindowState;
 class NativeWindow;
 class WindowDownloads;
 
-// What a window's views read of it, apart from its tabs and areas: its identity, its
-// application, the profile it shows, its notices and error, and its change announcement; and the
-// writes of the profile it shows. Views that need no more take this, so that the window's tab
+// What a window's views read of it, apart from its tab list and areas: its identity, its
+// application, the profile it shows and its selected tab, its notices and error, and its change
+// announcement; and the writes of the profile it shows. Views that need no more take this, so that the window's tab
 // operations can change without them.
 // Main thread only.
 class WindowContext {
@@ -53,6 +54,10 @@ public:
     // The profile's pins, shared by all windows, and the number of visits in its history.
     const std::vector<SavedTab>& pinShortcuts(const Uuid& profileID) const;
     std::size_t historySize(const Uuid& profileID) const;
+    // The live tab selected in the profile the window shows; none when it has none.
+    virtual std::shared_ptr<BrowserTab> selectedTab() const = 0;
+    // The tab is one of this window's: neither detached nor another window's.
+    bool showsTab(const BrowserTab& tab) const;
     // The one write path of a profile's data from a window: the tab layout goes to this
     // window's workspace, everything else to the application's record.
     virtual void updateProfile(const Uuid& profileID, const std::function<void(Profile&)>& change) = 0;

@@ -1,21 +1,22 @@
 #include "core/windows/WindowDownloads.h"
 
+#include "core/sidebar/SidebarPresentation.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "core/windows/WindowCoordinator.h"
 
 namespace mirl {
 
-WindowDownloads::WindowDownloads(BrowserWindowState& window)
-    : window_(window), feedback_(window.application.environment().mainQueue, *this) {}
+WindowDownloads::WindowDownloads(WindowContext& window, SidebarPresentation& sidebar)
+    : window_(window), sidebar_(sidebar), feedback_(window.application.environment().mainQueue, *this) {}
 
 Uuid WindowDownloads::windowID() const { return window_.id; }
 
 Uuid WindowDownloads::selectedProfileID() const { return window_.selectedProfileID.get(); }
 
 bool WindowDownloads::isOnScreen() const {
-    if (auto* coordinator = window_.application.coordinator) return coordinator->isOnScreen(window_);
+    if (auto* coordinator = window_.application.coordinator) return coordinator->isOnScreen(window_.state());
     return window_.nativeWindow() != nullptr;
 }
 
@@ -33,21 +34,21 @@ void WindowDownloads::postStatusNotice(const std::string& icon, const std::strin
 void WindowDownloads::enqueueSheet(std::function<void(std::function<void()> done)> start,
                                    std::function<void()> cancel) {
     if (auto* coordinator = window_.application.coordinator)
-        coordinator->enqueueSheet(window_, std::move(start), std::move(cancel));
+        coordinator->enqueueSheet(window_.state(), std::move(start), std::move(cancel));
     else if (cancel)
         cancel();
 }
 
-bool WindowDownloads::sidebarPresented() const { return window_.sidebar.sidebarPresented.get(); }
+bool WindowDownloads::sidebarPresented() const { return sidebar_.sidebarPresented.get(); }
 
-bool WindowDownloads::hoveredSidebar() const { return window_.sidebar.hoveredSidebar.get(); }
+bool WindowDownloads::hoveredSidebar() const { return sidebar_.hoveredSidebar.get(); }
 
 void WindowDownloads::setHoveredSidebar(bool hovered) {
-    window_.sidebar.hoveredSidebar.setIfChanged(hovered);
+    sidebar_.hoveredSidebar.setIfChanged(hovered);
 }
 
 bool WindowDownloads::keepsSidebar() const {
-    return window_.sidebar.sidebarVisible.get() || (pointerOverSidebar && pointerOverSidebar());
+    return sidebar_.sidebarVisible.get() || (pointerOverSidebar && pointerOverSidebar());
 }
 
 }  // namespace mirl

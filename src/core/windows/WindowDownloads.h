@@ -8,14 +8,16 @@
 
 namespace mirl {
 
-class BrowserWindowState;
+class SidebarPresentation;
+class WindowContext;
 
 // A window's part in the downloads: what the download manager asks of the window (its profile,
 // its selected page, its sheets and notices) and the window's download feedback (flights,
-// arrivals, completions). Lives as long as its window.
+// arrivals, completions). Lives as long as its window; of the window it reads the context and
+// the sidebar's presentation.
 class WindowDownloads final : public DownloadWindow, public DownloadFeedbackWindow {
 public:
-    explicit WindowDownloads(BrowserWindowState& window);
+    WindowDownloads(WindowContext& window, SidebarPresentation& sidebar);
     WindowDownloads(const WindowDownloads&) = delete;
     WindowDownloads& operator=(const WindowDownloads&) = delete;
 
@@ -38,7 +40,8 @@ public:
     bool keepsSidebar() const override;
 
 private:
-    BrowserWindowState& window_;
+    WindowContext& window_;
+    SidebarPresentation& sidebar_;
     DownloadFeedback feedback_;
 };
 

@@ -11,7 +11,8 @@
 #include "core/tabs/NavigationPolicy.h"
 #include "core/web/SplitLayout.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
+#include "core/windows/WindowSplit.h"
 
 namespace mirl {
 
@@ -33,12 +34,12 @@ void WindowLibrary::bookmarkCurrentPage(BrowserTab* tab, const std::optional<Uui
     const Profile& profile = window_.selectedProfileRecord();
     if (folderID && !hasBookmarkFolder(profile, *folderID)) return;
     if (!tab) {
-        window_.bookmarkDraft = emptyBookmarkDraft(profile.id, folderID);
+        hooks_.editBookmark(emptyBookmarkDraft(profile.id, folderID));
         return;
     }
-    if (BrowserWindowState::owner(*tab) != &window_ || tab->isDisposed.get() || tab->profileID != profile.id) return;
+    if (!window_.showsTab(*tab) || tab->isDisposed.get() || tab->profileID != profile.id) return;
     if (auto draft = pageBookmarkDraft(profile, tab->url.get(), tab->displayTitle(), folderID))
-        window_.bookmarkDraft = *draft;
+        hooks_.editBookmark(*draft);
 }
 
 bool WindowLibrary::saveBookmark(const std::string& title, const std::string& address,
@@ -95,13 +96,13 @@ void WindowLibrary::exportBookmarks(const std::filesystem::path& file) {
 }
 
 bool WindowLibrary::isFavorite(const BrowserTab& tab) const {
-    if (BrowserWindowState::owner(tab) != &window_ || tab.isDisposed.get() || !tab.url.get()) return false;
+    if (!window_.showsTab(tab) || tab.isDisposed.get() || !tab.url.get()) return false;
     return plainFavoriteIndex(window_.profileRecord(tab.profileID).favorites, tab.url.get()->absoluteString())
         .has_value();
 }
 
 void WindowLibrary::toggleFavorite(BrowserTab& tab) {
-    if (BrowserWindowState::owner(tab) != &window_ || tab.isDisposed.get()) return;
+    if (!window_.showsTab(tab) || tab.isDisposed.get()) return;
     const auto& url = tab.url.get();
     // The profile keeps no bookmark that names a user or a password.
     if (!url || !isWebAddress(*url) || url->hasUserInfo()) return;
@@ -134,20 +135,20 @@ bool WindowLibrary::openFavorite(const Uuid& favoriteID, bool newTab) {
     auto leftURL = normalizedBookmarkURL(favorite->address);
     if (!leftURL) return false;
     if (!favorite->split) {
-        window_.openAddress(leftURL->absoluteString(), newTab);
+        hooks_.openAddress(leftURL->absoluteString(), newTab);
         return true;
     }
     auto rightURL = normalizedBookmarkURL(favorite->split->address);
     if (!rightURL) return false;
     auto fraction = SplitLayout::restoredFraction(favorite->split->fraction);
     if (!fraction) return false;
-    window_.dismissOmnibar();
+    hooks_.dismissOmnibar();
     auto profileID = window_.selectedProfileID.get();
-    auto left = window_.openTab(*leftURL, profileID, false, nullptr, false);
-    auto right = window_.openTab(*rightURL, profileID, false, nullptr, false);
-    if (left && right) window_.split.show(*left, *right);
-    if (window_.split.browserSplit.get() && left && window_.split.browserSplit.get()->left == left->id)
-        window_.split.setFraction(*fraction);
+    auto left = hooks_.openBackgroundTab(*leftURL, profileID);
+    auto right = hooks_.openBackgroundTab(*rightURL, profileID);
+    if (left && right) split_.show(*left, *right);
+    if (split_.browserSplit.get() && left && split_.browserSplit.get()->left == left->id)
+        split_.setFraction(*fraction);
     window_.scheduleSave();
     return true;
 }

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -11,14 +13,31 @@
 namespace mirl {
 
 class BrowserTab;
-class BrowserWindowState;
+class Url;
+class WindowContext;
+class WindowSplit;
+struct BookmarkDraft;
 
 // The bookmarks and the history of one window: drafting and saving bookmarks, their folders,
 // deleting visits, and the export file. Every change goes through the window's profile update
-// and schedules a save. Composed by the window, which forwards to it. Main thread only.
+// and schedules a save. Composed by the window, which forwards to it; of the window it uses the
+// context, the split and the few tab operations of its hooks. Main thread only.
 class WindowLibrary {
 public:
-    explicit WindowLibrary(BrowserWindowState& window) : window_(window) {}
+    // What the library asks of the window.
+    struct Hooks {
+        // Opens the bookmark editor on the draft.
+        std::function<void(BookmarkDraft)> editBookmark;
+        // Opens what was typed, as the address bar does, in a new tab or the selected one.
+        std::function<void(const std::string& text, bool newTab)> openAddress;
+        std::function<void()> dismissOmnibar;
+        // A new tab of the profile at the address, not selected.
+        std::function<std::shared_ptr<BrowserTab>(const Url& url, const Uuid& profileID)> openBackgroundTab;
+    };
+
+    // `split` is the window's, which shows a bookmark saved with its split.
+    WindowLibrary(WindowContext& window, WindowSplit& split, Hooks hooks)
+        : window_(window), split_(split), hooks_(std::move(hooks)) {}
     WindowLibrary(const WindowLibrary&) = delete;
     WindowLibrary& operator=(const WindowLibrary&) = delete;
 
@@ -60,7 +79,9 @@ public:
     void toggleFavorite(BrowserTab& tab);
 
 private:
-    BrowserWindowState& window_;
+    WindowContext& window_;
+    WindowSplit& split_;
+    Hooks hooks_;
 };
 
 }  // namespace mirl

@@ -2,6 +2,7 @@
 
 #include <sigc++/signal.h>
 
+#include <functional>
 #include <optional>
 
 #include "core/base/Published.h"
@@ -10,14 +11,24 @@
 namespace mirl {
 
 class BrowserTab;
-class BrowserWindowState;
+class SidebarPresentation;
+class WindowContext;
+class WindowSplit;
 
 // The side chat of the selected tab beside one window's page: whether it can be used, opening
 // it through the lock, the page summary, closing it and the width of its column. Composed by
-// the window. Main thread only.
+// the window, of which it reads the context, the sidebar's presentation and the split. Main
+// thread only.
 class WindowSideChat {
 public:
-    explicit WindowSideChat(BrowserWindowState& window) : window_(window) {}
+    // What the side chat asks of the window's tab operations.
+    struct Hooks {
+        // The keyboard goes back to the selected page.
+        std::function<void()> focusPage;
+    };
+
+    WindowSideChat(WindowContext& window, const SidebarPresentation& sidebar, const WindowSplit& split, Hooks hooks)
+        : window_(window), sidebar_(sidebar), split_(split), hooks_(std::move(hooks)) {}
     WindowSideChat(const WindowSideChat&) = delete;
     WindowSideChat& operator=(const WindowSideChat&) = delete;
 
@@ -45,7 +56,10 @@ public:
     double reservedWidth(double available) const;
 
 private:
-    BrowserWindowState& window_;
+    WindowContext& window_;
+    const SidebarPresentation& sidebar_;
+    const WindowSplit& split_;
+    Hooks hooks_;
 };
 
 }  // namespace mirl

@@ -7,7 +7,7 @@
 #include "core/tabs/PageSheetPresenter.h"
 #include "core/web/UserAgents.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 
 namespace mirl {
 

@@ -7,13 +7,14 @@
 
 namespace mirl {
 
-class BrowserWindowState;
+class WindowContext;
 
 // The user agent a site is given: a preset or a custom text, stored in the profile's settings of
-// the selected tab's site and applied by reloading the tab. Composed by the window.
+// the selected tab's site and applied by reloading the tab. Composed by the window, of which it
+// uses only the context.
 class WindowUserAgents {
 public:
-    explicit WindowUserAgents(BrowserWindowState& window) : window_(window) {}
+    explicit WindowUserAgents(WindowContext& window) : window_(window) {}
     WindowUserAgents(const WindowUserAgents&) = delete;
     WindowUserAgents& operator=(const WindowUserAgents&) = delete;
 
@@ -26,7 +27,7 @@ public:
     void promptForCustom();
 
 private:
-    BrowserWindowState& window_;
+    WindowContext& window_;
 };
 
 }  // namespace mirl

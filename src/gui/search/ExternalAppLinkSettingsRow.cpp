@@ -65,7 +65,7 @@ ExternalAppLinkSettingsRow::ExternalAppLinkSettingsRow(WindowContext& window, st
     reset_.set_valign(Gtk::Align::CENTER);
     reset_.set_tooltip_text(externalAppLinkResetHelp);
     reset_.signal_clicked().connect([this] {
-        if (!windowAlive_.expired()) removeExternalAppLinkPreference(window_.state(), identity_);
+        if (!windowAlive_.expired()) removeExternalAppLinkPreference(window_, identity_);
     });
     for (Gtk::Widget* part : std::initializer_list<Gtk::Widget*>{&icon_, &name_, &spacer_, &picker_, &reset_})
         append(*part);
@@ -113,7 +113,7 @@ void ExternalAppLinkSettingsRow::choose(std::size_t index) {
     auto preference = externalAppLinkPreference(window_, identity_, profileID);
     if (!preference || index >= policies.size()) return;
     preference->policy = policies[index];
-    setExternalAppLinkPreference(window_.state(), *preference, identity_, profileID);
+    setExternalAppLinkPreference(window_, *preference, identity_, profileID);
 }
 
 }  // namespace mirl

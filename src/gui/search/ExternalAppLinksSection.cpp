@@ -81,7 +81,7 @@ void ExternalAppLinksSection::addApplication(const Uuid& profileID, const Extern
     preference.name = application.name;
     preference.applicationPath = application.path;
     preference.policy = ExternalAppLinkPolicy::inherit;
-    setExternalAppLinkPreference(window_.state(), preference, key, profileID);
+    setExternalAppLinkPreference(window_, preference, key, profileID);
 }
 
 void chooseApplicationWithDialog(Gtk::Widget& from, std::function<void(std::optional<ExternalApplication>)> chosen) {

@@ -273,3 +273,30 @@ TEST_F(TabSelection, TabOperationsPublishTypedListChanges) {
     EXPECT_EQ(seen.front(), (TabListChange{Kind::removed, first, 1, 1}));
     EXPECT_EQ(workspaceIDs(first), (std::vector<Uuid>{tabs[0]->id, tabs[2]->id, opened->id}));
 }
+
+TEST_F(TabSelection, TheContextFollowsTheSelectedTabAndKnowsTheWindowsOwnTabs) {
+    auto tabs = showPages(2);
+    const WindowContext& context = *window;
+    EXPECT_EQ(context.selectedTab(), tabs[0]);
+    window->selectTab(*tabs[1]);
+    EXPECT_EQ(context.selectedTab(), tabs[1]);
+
+    auto other = app.openWindow(first, std::nullopt, false);
+    other->tabStrip.workspaces[first].tabs = {savedPage("https://other.example/")};
+    other->restoreProfileTabs(first);
+    ASSERT_EQ(other->tabs().size(), 1u);
+    struct Case {
+        const char* name;
+        std::shared_ptr<BrowserTab> tab;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"the window's tab", tabs[0], true},
+        {"the window's selected tab", tabs[1], true},
+        {"another window's tab", other->tabs()[0], false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(context.showsTab(*c.tab), c.shown) << c.name;
+    const WindowContext& otherContext = *other;
+    EXPECT_TRUE(otherContext.showsTab(*other->tabs()[0]));
+    EXPECT_FALSE(otherContext.showsTab(*tabs[0]));
+}
