@@ -161,6 +161,9 @@ void BrowserApplication::attachExtensions(
             return own.count(accelerator) > 0;
         };
         services.commandsChanged = [this] { extensionCommandsChanged.emit(); };
+        services.describeTab = [this, profileID](const Uuid& extensionID, const BrowserTab& tab) {
+            return extensionTabCalls_ ? extensionTabCalls_->describe(profileID, extensionID, tab) : JsonValue();
+        };
         services.showError = [this, profileID](const std::optional<std::string>& text,
                                                const std::string& clearingPrefix) {
             auto* window = extensionWindow(profileID);
@@ -174,23 +177,6 @@ void BrowserApplication::attachExtensions(
         return services;
     });
 }
-
-namespace {
-
-// The tab as the extension's other calls know it, so it can script or change it; the user's
-// click shows the extension the page it was made on.
-JsonValue describedTab(const Uuid& profileID, const Uuid& extensionID, BrowserWindowState& window,
-                       const BrowserTab& tab) {
-    JsonValue described;
-    if (auto* calls = ExtensionTabCalls::of(window.application))
-        described = calls->describe(profileID, extensionID, tab);
-    if (!described.isObject()) described = JsonValue::object({{"active", true}});
-    described["title"] = tab.title.get();
-    if (tab.url.get()) described["url"] = tab.url.get()->absoluteString();
-    return described;
-}
-
-}  // namespace
 
 std::vector<ExtensionMenu> ExtensionManager::menuItems(const MenuContext& context) const {
     std::vector<ExtensionMenu> menus;
@@ -206,21 +192,31 @@ std::vector<ExtensionMenu> ExtensionManager::menuItems(const MenuContext& contex
     return menus;
 }
 
-void ExtensionManager::clickMenuItem(const Uuid& recordID, const JsonValue& itemID,
-                                     const MenuContext& context, BrowserWindowState& window,
-                                     const BrowserTab& tab) {
-    if (disposed_ || !services_.runtime || tab.profileID != profileID) return;
-    services_.runtime->clickMenuItem(recordID, itemID, context,
-                                     describedTab(profileID, recordID, window, tab));
+// The manager's parts that read a tab, which the extensions' area doesn't know, live here, where
+// the two meet.
+
+// The tab as the extension's other calls know it, so it can script or change it; the user's
+// click shows the extension the page it was made on.
+JsonValue ExtensionManager::describedTab(const Uuid& extensionID, const BrowserTab& tab) const {
+    JsonValue described;
+    if (services_.describeTab) described = services_.describeTab(extensionID, tab);
+    if (!described.isObject()) described = JsonValue::object({{"active", true}});
+    described["title"] = tab.title.get();
+    if (tab.url.get()) described["url"] = tab.url.get()->absoluteString();
+    return described;
 }
 
-// The manager's part of using an action reads the window and its tab, which the extensions'
-// area doesn't know: it lives here, where the two meet.
-void ExtensionManager::performAction(const Uuid& extensionID, BrowserWindowState& window) {
+void ExtensionManager::clickMenuItem(const Uuid& recordID, const JsonValue& itemID,
+                                     const MenuContext& context, const BrowserTab& tab) {
+    if (disposed_ || !services_.runtime || tab.profileID != profileID) return;
+    services_.runtime->clickMenuItem(recordID, itemID, context, describedTab(recordID, tab));
+}
+
+void ExtensionManager::performAction(const Uuid& extensionID, const Uuid& windowID,
+                                     const BrowserTab* selectedTab) {
     auto found = contexts->find(extensionID);
-    auto tab = window.selectedTab();
-    if (disposed_ || found == contexts->end() || !tab || tab->profileID != profileID) return;
-    if (popup.get() && popup.get()->recordID == extensionID && popup.get()->windowID == window.id) {
+    if (disposed_ || found == contexts->end() || !selectedTab || selectedTab->profileID != profileID) return;
+    if (popup.get() && popup.get()->recordID == extensionID && popup.get()->windowID == windowID) {
         popup = std::nullopt;
         return;
     }
@@ -232,26 +228,25 @@ void ExtensionManager::performAction(const Uuid& extensionID, BrowserWindowState
         if (profile)
             for (const auto& record : profile->extensions)
                 if (record.id == extensionID) title = record.name;
-        popup = ExtensionPopup{extensionID, window.id, found->second.baseURL + page,
+        popup = ExtensionPopup{extensionID, windowID, found->second.baseURL + page,
                                title.empty() ? std::string("extension") : title};
         return;
     }
     if (!services_.runtime) return;
-    services_.runtime->performAction(extensionID, describedTab(profileID, extensionID, window, *tab));
+    services_.runtime->performAction(extensionID, describedTab(extensionID, *selectedTab));
 }
 
-bool ExtensionManager::runCommandKey(const std::string& accelerator, BrowserWindowState& window) {
+bool ExtensionManager::runCommandKey(const std::string& accelerator, const Uuid& windowID,
+                                     const BrowserTab* selectedTab) {
     if (disposed_) return false;
     for (const auto& [recordID, context] : contexts.get())
         for (const auto& command : context.commands) {
             if (command.shortcut.empty() || command.accelerator != accelerator) continue;
-            auto tab = window.selectedTab();
-            if (!tab || tab->profileID != profileID) return false;
+            if (!selectedTab || selectedTab->profileID != profileID) return false;
             if (isActionCommand(command.name)) {
-                performAction(recordID, window);
+                performAction(recordID, windowID, selectedTab);
             } else if (services_.runtime) {
-                services_.runtime->runCommand(recordID, command.name,
-                                              describedTab(profileID, recordID, window, *tab));
+                services_.runtime->runCommand(recordID, command.name, describedTab(recordID, *selectedTab));
             }
             return true;
         }
@@ -271,7 +266,7 @@ bool BrowserApplication::runExtensionCommandKey(const std::string& accelerator) 
     auto* window = coordinator ? coordinator->focused() : nullptr;
     if (!window && !windows.get().empty()) window = windows.get().front().get();
     auto* live = window ? runtime(window->selectedProfileID.get()) : nullptr;
-    return live && live->extensions().runCommandKey(accelerator, *window);
+    return live && live->extensions().runCommandKey(accelerator, window->id, window->selectedTab().get());
 }
 
 }  // namespace mirl

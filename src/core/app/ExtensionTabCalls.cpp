@@ -12,6 +12,7 @@
 #include "core/profiles/ProfileRuntime.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
+#include "core/windows/ExtensionWindow.h"
 #include "core/windows/NativeWindow.h"
 #include "core/windows/WindowCoordinator.h"
 

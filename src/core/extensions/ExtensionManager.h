@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "core/base/JsonValue.h"
 #include "core/base/Lifetime.h"
 #include "core/base/Published.h"
 #include "core/base/Uuid.h"
@@ -25,29 +26,12 @@
 namespace mirl {
 
 class BrowserTab;
-class BrowserWindowState;
 class ExtensionRuntime;
+class ExtensionWindow;
 class Trash;
 class UserDefaults;
 struct InstallConfirmation;
 struct Profile;
-
-// A window as the extensions of one profile see it.
-class ExtensionWindow {
-public:
-    ExtensionWindow(Uuid profileID, std::weak_ptr<BrowserWindowState*> store)
-        : profileID(profileID), store_(std::move(store)) {}
-
-    const Uuid profileID;
-    // None once the window state has gone.
-    BrowserWindowState* store() const {
-        auto alive = store_.lock();
-        return alive ? *alive : nullptr;
-    }
-
-private:
-    std::weak_ptr<BrowserWindowState*> store_;
-};
 
 // A loaded extension: its pages live under `baseURL` ("webkit-extension://<host>/") and are
 // made with its own page configuration.
@@ -174,6 +158,9 @@ struct ExtensionManagerServices {
     // Tells that the loaded extensions changed, and with them the keys their commands hold; may
     // be empty.
     std::function<void()> commandsChanged;
+    // A tab of the profile as the extensions' other calls know it, so an extension told of a
+    // click can script or change it; null when no window shows it, and when empty.
+    std::function<JsonValue(const Uuid& extensionID, const BrowserTab& tab)> describeTab;
 };
 
 // The web extensions of one profile: it installs them, loads the enabled ones through the
@@ -197,21 +184,20 @@ public:
 
     // The action pop-up shown now; none when closed.
     Published<std::optional<ExtensionPopup>> popup;
-    // Runs an extension's action for the window's selected tab when that tab is of this
-    // profile: its pop-up opens over the window (a second use while it shows there closes it),
-    // else the extension's background hears the click. An unloaded or turned-off action does
-    // nothing.
-    void performAction(const Uuid& extensionID, BrowserWindowState& window);
+    // Runs an extension's action for a window's selected tab when that tab is of this profile:
+    // its pop-up opens over the window (a second use while it shows there closes it), else the
+    // extension's background hears the click. An unloaded or turned-off action does nothing, and
+    // so does a window without a selected tab.
+    void performAction(const Uuid& extensionID, const Uuid& windowID, const BrowserTab* selectedTab);
     // The loaded extensions' items for a page's context menu.
     std::vector<ExtensionMenu> menuItems(const MenuContext& context) const;
-    // The user chose one of them in the window's tab of this profile: the extension hears it with
-    // the tab.
+    // The user chose one of them in a tab of this profile: the extension hears it with the tab.
     void clickMenuItem(const Uuid& recordID, const JsonValue& itemID, const MenuContext& context,
-                       BrowserWindowState& window, const BrowserTab& tab);
+                       const BrowserTab& tab);
     // The user pressed a key one of the loaded extensions' commands holds, in the window whose
     // selected tab is of this profile: an action command runs the action as performAction does,
     // another one is told to the extension with the tab. False when no command holds the key.
-    bool runCommandKey(const std::string& accelerator, BrowserWindowState& window);
+    bool runCommandKey(const std::string& accelerator, const Uuid& windowID, const BrowserTab* selectedTab);
     // Closes the pop-up when it is the record's.
     void closePopup(const Uuid& recordID);
 
@@ -283,6 +269,7 @@ private:
     void markLoadFailed(const Uuid& recordID, const std::string& text);
     void restoreNext(std::vector<InstalledExtension> records, std::size_t next, std::function<void()> done);
     JsonValue answerActionCall(const Uuid& recordID, const std::string& api, const JsonValue& details);
+    JsonValue describedTab(const Uuid& extensionID, const BrowserTab& tab) const;
     // The commands of the extension in `folder`, each with the key it gets beside the application's
     // and the loaded extensions' keys.
     std::vector<ExtensionCommand> commandsOf(const std::filesystem::path& folder) const;

@@ -12,6 +12,7 @@
 #include "core/sites/tab/TabFavicons.h"
 #include "core/base/Desktop.h"
 #include "core/extensions/ExtensionManager.h"
+#include "core/windows/ExtensionWindow.h"
 #include "core/omnibar/AddressRules.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/WindowCoordinator.h"

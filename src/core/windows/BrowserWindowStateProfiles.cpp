@@ -7,6 +7,7 @@
 #include "core/base/Clock.h"
 #include "core/base/Desktop.h"
 #include "core/extensions/ExtensionManager.h"
+#include "core/windows/ExtensionWindow.h"
 #include "core/profiles/ProfileRuntime.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/ApplicationState.h"

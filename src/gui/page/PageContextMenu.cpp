@@ -179,10 +179,8 @@ struct ExtensionMenuCommand {
 
 void clickExtensionItem(GtkWidget* webView, const ExtensionMenuCommand& command, const MenuContext& context) {
     auto tab = command.tab.lock();
-    auto* window = browserWindowOf(webView);
     auto* manager = tab ? extensionsOf(webView, *tab) : nullptr;
-    if (manager && window)
-        manager->clickMenuItem(command.recordID, command.itemID, context, window->state(), *tab);
+    if (manager) manager->clickMenuItem(command.recordID, command.itemID, context, *tab);
 }
 
 void runExtensionCommand(GSimpleAction*, GVariant*, gpointer data) {

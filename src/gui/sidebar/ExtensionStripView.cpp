@@ -322,7 +322,7 @@ ExtensionStripButton& ExtensionStripView::makeButton(const Uuid& id) {
     slot = std::make_unique<ExtensionStripButton>(id, defaults_);
     auto* button = slot.get();
     button->signal_clicked().connect([this, id] {
-        if (auto* manager = observed_) manager->performAction(id, window_);
+        if (auto* manager = observed_) manager->performAction(id, window_.id, window_.selectedTab().get());
     });
 
     auto source = Gtk::DragSource::create();

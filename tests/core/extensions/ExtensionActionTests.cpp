@@ -245,18 +245,18 @@ protected:
 TEST_F(ExtensionActionWindow, AnActionWithAPopUpOpensItAndASecondUseClosesIt) {
     auto record = loaded("Notes", R"({"manifest_version": 3, "name": "Notes", "version": "1",
         "action": {"default_popup": "popup.html"}})");
-    manager().performAction(record.id, *window);
+    manager().performAction(record.id, window->id, window->selectedTab().get());
     ASSERT_TRUE(manager().popup.get());
     EXPECT_EQ(manager().popup.get()->recordID, record.id);
     EXPECT_EQ(manager().popup.get()->windowID, window->id);
     EXPECT_EQ(manager().popup.get()->title, "Notes");
     EXPECT_EQ(manager().popup.get()->url, manager().contexts->at(record.id).baseURL + "popup.html");
     EXPECT_TRUE(runtime.clicks.empty());
-    manager().performAction(record.id, *window);
+    manager().performAction(record.id, window->id, window->selectedTab().get());
     EXPECT_FALSE(manager().popup.get());
 
     // Turning the extension off closes its pop-up.
-    manager().performAction(record.id, *window);
+    manager().performAction(record.id, window->id, window->selectedTab().get());
     ASSERT_TRUE(manager().popup.get());
     manager().setEnabled(record, false);
     EXPECT_FALSE(manager().popup.get());
@@ -265,7 +265,7 @@ TEST_F(ExtensionActionWindow, AnActionWithAPopUpOpensItAndASecondUseClosesIt) {
 TEST_F(ExtensionActionWindow, AnActionWithoutAPopUpTellsTheBackgroundAboutTheTab) {
     auto record =
         loaded("Clicker", R"({"manifest_version": 3, "name": "Clicker", "version": "1", "action": {}})");
-    manager().performAction(record.id, *window);
+    manager().performAction(record.id, window->id, window->selectedTab().get());
     EXPECT_FALSE(manager().popup.get());
     ASSERT_EQ(runtime.clicks.size(), 1u);
     EXPECT_EQ(runtime.clicks[0].first, record.id);
@@ -277,7 +277,7 @@ TEST_F(ExtensionActionWindow, AnActionWithoutAPopUpTellsTheBackgroundAboutTheTab
     runtime.calls(record.id, "action.setBadgeText", json(R"({"text": "3"})"));
     runtime.calls(record.id, "action.setPopup", json(R"({"popup": "later.html"})"));
     EXPECT_EQ(manager().contexts->at(record.id).action.badgeText(), "3");
-    manager().performAction(record.id, *window);
+    manager().performAction(record.id, window->id, window->selectedTab().get());
     ASSERT_TRUE(manager().popup.get());
     EXPECT_TRUE(manager().popup.get()->url.ends_with("/later.html"));
     EXPECT_EQ(runtime.clicks.size(), 1u);
@@ -287,14 +287,14 @@ TEST_F(ExtensionActionWindow, AnActionWithoutAPopUpTellsTheBackgroundAboutTheTab
 
 TEST_F(ExtensionActionWindow, NothingRunsForAnUnloadedOrTurnedOffActionOrATabOfAnotherProfile) {
     auto record = loaded("Clicker", R"({"manifest_version": 3, "name": "Clicker", "version": "1"})");
-    manager().performAction(Uuid::make(), *window);
+    manager().performAction(Uuid::make(), window->id, window->selectedTab().get());
     EXPECT_TRUE(runtime.clicks.empty());
     runtime.calls(record.id, "action.disable", JsonValue::object());
-    manager().performAction(record.id, *window);
+    manager().performAction(record.id, window->id, window->selectedTab().get());
     EXPECT_TRUE(runtime.clicks.empty());
     runtime.calls(record.id, "action.enable", JsonValue::object());
     // The window now shows the other profile: the first one's extensions don't act on its tab.
     window->selectProfile(second, false);
-    manager().performAction(record.id, *window);
+    manager().performAction(record.id, window->id, window->selectedTab().get());
     EXPECT_TRUE(runtime.clicks.empty());
 }
