@@ -67,10 +67,15 @@ public:
     void scheduleSave();
     BrowserPreferences preferences() const;
     void setPreferences(BrowserPreferences preferences);
+    // The tab the window shows now; none without one, or once it is disposed.
+    std::shared_ptr<BrowserTab> selectedTab() const;
 
     // Expires (or holds null) once the window is gone, for work that outlives a turn.
     std::weak_ptr<BrowserWindowState*> weakHandle() const { return handle_; }
     std::weak_ptr<BrowserWindowState*> aliveHandle() const { return handle_; }
+    // The context of the window a handle names while it exists, else null: for work that holds a
+    // window weakly and needs no more than its context.
+    static WindowContext* of(const std::weak_ptr<BrowserWindowState*>& handle);
     // Set by the window owner while a native window shows this state; held weakly.
     NativeWindow* nativeWindow() const { return nativeWindow_; }
     // The whole window, for the calls that take it (the coordinator, the sheets, the alerts).
