@@ -162,7 +162,8 @@ void BrowserApplication::attachExtensions(
         };
         services.commandsChanged = [this] { extensionCommandsChanged.emit(); };
         services.describeTab = [this, profileID](const Uuid& extensionID, const BrowserTab& tab) {
-            return extensionTabCalls_ ? extensionTabCalls_->describe(profileID, extensionID, tab) : JsonValue();
+            return extensionTabCalls_ ? extensionTabCalls_->describe(profileID, extensionID, tab)
+                                      : JsonValue();
         };
         services.showError = [this, profileID](const std::optional<std::string>& text,
                                                const std::string& clearingPrefix) {
