@@ -56,8 +56,9 @@ MirlBrowserWindow* nativeOf(WindowContext& state) { return dynamic_cast<MirlBrow
 
 }  // namespace
 
-void promptForBookmarkFolder(WindowContext& state, const std::optional<Uuid>& folderID) {
-    auto prompt = BookmarkFolderPrompt::make(state.state(), folderID);
+void promptForBookmarkFolder(WindowContext& state, WindowLibrary& library,
+                             const std::optional<Uuid>& folderID) {
+    auto prompt = BookmarkFolderPrompt::make(state, library, folderID);
     auto* coordinator = state.application.coordinator;
     if (!prompt || !coordinator) return;
     auto* window = &state;
@@ -121,7 +122,8 @@ BookmarkFolderBar::BookmarkFolderBar(WindowContext& state, FavoritesPageControll
     rename_.set_child(*labelledSymbol(renameSymbol, "rename"));
     rename_.add_css_class("mirl-small-button");
     setAccessibleLabel(rename_, "rename");
-    rename_.signal_clicked().connect([this] { promptForBookmarkFolder(state_, controller_.folderID()); });
+    rename_.signal_clicked().connect(
+        [this] { promptForBookmarkFolder(state_, controller_.library(), controller_.folderID()); });
     append(rename_);
     delete_.set_child(*labelledSymbol(trashSymbol, "delete folder"));
     delete_.add_css_class("mirl-small-button");
@@ -132,7 +134,8 @@ BookmarkFolderBar::BookmarkFolderBar(WindowContext& state, FavoritesPageControll
     newFolder_.set_child(*labelledSymbol(newFolderSymbol, "new folder"));
     newFolder_.add_css_class("mirl-small-button");
     setAccessibleLabel(newFolder_, "new folder");
-    newFolder_.signal_clicked().connect([this] { promptForBookmarkFolder(state_, std::nullopt); });
+    newFolder_.signal_clicked().connect(
+        [this] { promptForBookmarkFolder(state_, controller_.library(), std::nullopt); });
     append(newFolder_);
 
     actions_ = Gio::SimpleActionGroup::create();
@@ -169,12 +172,12 @@ void BookmarkFolderBar::refresh() {
 
 // ---- the page ----
 
-FavoritesView::FavoritesView(WindowContext& state, UserDefaults* defaults)
+FavoritesView::FavoritesView(WindowContext& state, WindowLibrary& library, UserDefaults* defaults)
     : state_(state), defaults_(defaults) {
     installLibraryStyles();
     add_css_class("mirl-library-page");
     set_name("bookmarks-page");
-    controller_ = std::make_unique<FavoritesPageController>(state.state());
+    controller_ = std::make_unique<FavoritesPageController>(state, library);
     header_ = std::make_unique<LibraryHeader>("bookmarks", MirlIcon::favorite, defaults);
     append(*header_);
     bar_ = std::make_unique<BookmarkFolderBar>(state, *controller_, defaults);

@@ -24,6 +24,7 @@ namespace mirl {
 class ProfileImportView;
 
 class WindowContext;
+class WindowLibrary;
 class FavoritesPageController;
 class LibraryEmptyState;
 class LibraryHeader;
@@ -32,7 +33,8 @@ class UserDefaults;
 
 // Asks for a folder's name (a new folder without an id) in a dialog of the window's sheet
 // queue; the answer is applied only while the window still shows the same profile.
-void promptForBookmarkFolder(WindowContext& state, const std::optional<Uuid>& folderID);
+void promptForBookmarkFolder(WindowContext& state, WindowLibrary& library,
+                             const std::optional<Uuid>& folderID);
 
 // The strip above the bookmarks that picks the folder shown and renames, deletes and makes
 // folders.
@@ -63,7 +65,7 @@ private:
 // open, move and remove them, and the export of all of them.
 class FavoritesView : public ListPage {
 public:
-    FavoritesView(WindowContext& state, UserDefaults* defaults = nullptr);
+    FavoritesView(WindowContext& state, WindowLibrary& library, UserDefaults* defaults = nullptr);
     ~FavoritesView() override;
 
     FavoritesPageController& controller() { return *controller_; }

@@ -462,7 +462,11 @@ HistoryView::HistoryView(BrowserWindowState& state, UserDefaults* defaults,
                         ? std::move(presentation)
                         : std::make_unique<HistoryPresentation>(state.application.profiles,
                                                                 state.selectedProfileID, servicesOf(state));
-    controller_ = std::make_unique<HistoryPageController>(state, *presentation_);
+    controller_ = std::make_unique<HistoryPageController>(
+        state, state.library, *presentation_,
+        HistoryPageController::Hooks{
+            [&state](const std::string& address, bool newTab) { state.openAddress(address, newTab); },
+            [&state](BrowserPage page) { state.openPage(page); }});
 
     header_ = std::make_unique<LibraryHeader>("history", MirlIcon::history, defaults);
     append(*header_);

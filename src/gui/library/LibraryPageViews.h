@@ -9,11 +9,13 @@
 namespace mirl {
 
 class WindowContext;
+class WindowLibrary;
 class UserDefaults;
 
 // The view a tab shows for a library or settings page of the window; none for a page that has no
 // view here.
-std::unique_ptr<Gtk::Widget> makeLibraryPageView(BrowserPage page, WindowContext& state, UserDefaults* defaults);
+std::unique_ptr<Gtk::Widget> makeLibraryPageView(BrowserPage page, WindowContext& state,
+                                                 WindowLibrary& library, UserDefaults* defaults);
 
 // Makes ready, once per process, what the first library page to open would otherwise wait for:
 // the pages' styles and icon font, the public suffix rules their site icons look up and the

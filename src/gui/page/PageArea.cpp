@@ -194,7 +194,7 @@ void PageArea::showLibraryPage(BrowserTab* tab) {
     if (ask)
         libraryPage_ = std::make_unique<ChatGPTSearchView>(state_, TabChat::chatGPTSearchOf(*tab));
     else
-        libraryPage_ = makeLibraryPageView(tab->page.get(), state_, defaults_);
+        libraryPage_ = makeLibraryPageView(tab->page.get(), state_, state_.library, defaults_);
     if (!libraryPage_) return;
     libraryPage_->set_hexpand(true);
     libraryPage_->set_vexpand(true);

@@ -165,7 +165,7 @@ TEST_F(Library, ASplitBookmarkSaysSo) {
 }
 
 TEST_F(Library, TheFolderPromptCountsOnlyForItsWindowAndProfile) {
-    auto prompt = BookmarkFolderPrompt::make(*window, std::nullopt);
+    auto prompt = BookmarkFolderPrompt::make(*window, window->library, std::nullopt);
     ASSERT_TRUE(prompt);
     EXPECT_EQ(prompt->messageText(), "new bookmarks folder");
     EXPECT_EQ(prompt->initialText(), "");
@@ -177,7 +177,7 @@ TEST_F(Library, TheFolderPromptCountsOnlyForItsWindowAndProfile) {
     EXPECT_EQ(firstProfile().bookmarkFolders->back().name, "reading");
     Uuid folder = firstProfile().bookmarkFolders->back().id;
 
-    auto rename = BookmarkFolderPrompt::make(*window, folder);
+    auto rename = BookmarkFolderPrompt::make(*window, window->library, folder);
     EXPECT_EQ(rename->messageText(), "rename folder");
     EXPECT_EQ(rename->initialText(), "reading");
     window->selectProfile(second, false);
@@ -196,7 +196,7 @@ TEST_F(Library, TheFolderPromptCountsOnlyForItsWindowAndProfile) {
     std::optional<BookmarkFolderPrompt> late;
     {
         BrowserWindowState gone(app, std::nullopt, first);
-        late = BookmarkFolderPrompt::make(gone, std::nullopt);
+        late = BookmarkFolderPrompt::make(gone, gone.library, std::nullopt);
     }
     late->complete(1000, "late");
     EXPECT_TRUE(firstProfile().bookmarkFolders->empty());
@@ -275,7 +275,11 @@ protected:
         presentation = std::make_unique<HistoryPresentation>(
             app.profiles, window->selectedProfileID,
             HistoryPresentation::Services{env.mainQueue, env.background, env.clock});
-        page = std::make_unique<HistoryPageController>(*window, *presentation);
+        page = std::make_unique<HistoryPageController>(
+            *window, window->library, *presentation,
+            HistoryPageController::Hooks{
+                [this](const std::string& address, bool newTab) { window->openAddress(address, newTab); },
+                [this](BrowserPage page) { window->openPage(page); }});
     }
     const HistoryPresentation::Summary& summaryOf(const Uuid& visitID) {
         for (const auto& item : presentation->listItems.get())
@@ -416,7 +420,7 @@ protected:
                                          std::nullopt, first, std::nullopt, 0.5);
         window->library.saveBookmark("https://Read.test/", "https://read.test/", folder, first, std::nullopt,
                                      0.5);
-        page = std::make_unique<FavoritesPageController>(*window);
+        page = std::make_unique<FavoritesPageController>(*window, window->library);
     }
     std::vector<std::string> shownTitles() {
         std::vector<std::string> out;

@@ -3,15 +3,17 @@
 #include "core/base/Text.h"
 #include "core/library/BookmarkEdits.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
+#include "core/windows/WindowLibrary.h"
 
 namespace mirl {
 
-std::optional<BookmarkFolderPrompt> BookmarkFolderPrompt::make(BrowserWindowState& window,
+std::optional<BookmarkFolderPrompt> BookmarkFolderPrompt::make(WindowContext& window, WindowLibrary& library,
                                                                const std::optional<Uuid>& folderID) {
     if (!window.application.coordinator) return std::nullopt;
     BookmarkFolderPrompt prompt;
     prompt.window_ = window.weakHandle();
+    prompt.library_ = &library;
     prompt.profileID_ = window.selectedProfileID.get();
     prompt.folderID_ = folderID;
     prompt.messageText_ = folderID ? "rename folder" : "new bookmarks folder";
@@ -22,13 +24,12 @@ std::optional<BookmarkFolderPrompt> BookmarkFolderPrompt::make(BrowserWindowStat
 }
 
 void BookmarkFolderPrompt::complete(int response, const std::string& text) const {
-    auto alive = window_.lock();
-    if (!alive || !*alive || response != saveResponse) return;
-    BrowserWindowState& window = **alive;
-    if (window.selectedProfileID.get() != profileID_) return;
+    auto* window = WindowContext::of(window_);
+    if (!window || response != saveResponse) return;
+    if (window->selectedProfileID.get() != profileID_) return;
     std::string name(trimmedWhitespaceAndNewlines(text));
     if (name.empty()) return;
-    window.library.saveBookmarkFolder(folderID_, name);
+    library_->saveBookmarkFolder(folderID_, name);
 }
 
 }  // namespace mirl

@@ -9,6 +9,8 @@
 namespace mirl {
 
 class BrowserWindowState;
+class WindowContext;
+class WindowLibrary;
 
 // The name prompt of a bookmark folder: a new folder without an id, a new name for the folder
 // with one. It remembers the window and the profile it was opened for, and its answer counts
@@ -18,8 +20,10 @@ public:
     static constexpr const char* placeholder = "folder name";
     static constexpr int saveResponse = 1000;
 
-    // None when the window has no owner to show the prompt.
-    static std::optional<BookmarkFolderPrompt> make(BrowserWindowState& window, const std::optional<Uuid>& folderID);
+    // None when the window has no owner to show the prompt. `library` is the window's own, so it
+    // lives as long as the window.
+    static std::optional<BookmarkFolderPrompt> make(WindowContext& window, WindowLibrary& library,
+                                                    const std::optional<Uuid>& folderID);
 
     // "new bookmarks folder" or "rename folder".
     const std::string& messageText() const { return messageText_; }
@@ -34,6 +38,7 @@ private:
     BookmarkFolderPrompt() = default;
 
     std::weak_ptr<BrowserWindowState*> window_;
+    WindowLibrary* library_ = nullptr;
     Uuid profileID_;
     std::optional<Uuid> folderID_;
     std::string messageText_;

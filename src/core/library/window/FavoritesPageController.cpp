@@ -5,11 +5,13 @@
 #include "core/library/BookmarkEdits.h"
 #include "core/library/LibraryPages.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
+#include "core/windows/WindowLibrary.h"
 
 namespace mirl {
 
-FavoritesPageController::FavoritesPageController(BrowserWindowState& window) : window_(window) {
+FavoritesPageController::FavoritesPageController(WindowContext& window, WindowLibrary& library)
+    : window_(window), library_(library) {
     connections_.push_back(window_.selectedProfileID.changed().connect([this] { showFolder(std::nullopt); }));
     connections_.push_back(window_.application.profiles.changed().connect([this] { keepFolderValid(); }));
 }
@@ -47,18 +49,18 @@ FavoritesPageController::FolderLabel FavoritesPageController::folderLabel() cons
 
 void FavoritesPageController::deleteShownFolder() {
     if (!folderID_) return;
-    window_.library.deleteBookmarkFolder(*folderID_);
+    library_.deleteBookmarkFolder(*folderID_);
     showFolder(std::nullopt);
 }
 
-void FavoritesPageController::addWebsite() { window_.library.bookmarkCurrentPage(nullptr, folderID_); }
+void FavoritesPageController::addWebsite() { library_.bookmarkCurrentPage(nullptr, folderID_); }
 
-void FavoritesPageController::open(const Uuid& bookmarkID) { window_.library.openFavorite(bookmarkID, true); }
+void FavoritesPageController::open(const Uuid& bookmarkID) { library_.openFavorite(bookmarkID, true); }
 
-void FavoritesPageController::removeFavorite(const Uuid& bookmarkID) { window_.library.removeFavorite(bookmarkID); }
+void FavoritesPageController::removeFavorite(const Uuid& bookmarkID) { library_.removeFavorite(bookmarkID); }
 
 void FavoritesPageController::moveBookmark(const Uuid& bookmarkID, const std::optional<Uuid>& folderID) {
-    window_.library.moveBookmark(bookmarkID, folderID);
+    library_.moveBookmark(bookmarkID, folderID);
 }
 
 void FavoritesPageController::requestDeletion(const Favorite& bookmark) {
@@ -70,7 +72,7 @@ void FavoritesPageController::deleteConfirmedBookmark() {
     if (!pending_) return;
     auto pending = std::move(*pending_);
     pending_.reset();
-    window_.library.removeFavorite(pending.bookmark.id, pending.profileID);
+    library_.removeFavorite(pending.bookmark.id, pending.profileID);
     changed.emit();
 }
 
@@ -85,7 +87,9 @@ std::string FavoritesPageController::deletionMessage() const {
                                    pending_ ? pending_->profileName : std::string());
 }
 
-void FavoritesPageController::exportBookmarks(const std::filesystem::path& file) { window_.library.exportBookmarks(file); }
+void FavoritesPageController::exportBookmarks(const std::filesystem::path& file) {
+    library_.exportBookmarks(file);
+}
 
 void FavoritesPageController::importBookmarks(const std::filesystem::path& file,
                                               std::function<void(ProfileImportPreview)> review) {
@@ -107,7 +111,7 @@ void FavoritesPageController::importBookmarks(const std::filesystem::path& file,
         }
         queue->post([weak, profileID, target, read = std::move(read), failure = std::move(failure),
                      review = std::move(review)]() mutable {
-            auto* window = Lifetime<BrowserWindowState>::get(weak);
+            auto* window = WindowContext::of(weak);
             if (!window) return;
             if (!read) {
                 window->error = failure;

@@ -16,11 +16,13 @@
 
 namespace mirl {
 
-class BrowserWindowState;
+class WindowContext;
+class WindowLibrary;
 
 // What the bookmarks page does: which folder it shows (kept valid when the window's profile or
 // its folders change), its bookmarks there, the deletion waiting for its confirmation, and the
-// folder bar's label. The page's view lays out and forwards. Main thread only.
+// folder bar's label. It reads the window's selected profile and changes the bookmarks through
+// the window's library. The page's view lays out and forwards. Main thread only.
 class FavoritesPageController {
 public:
     struct PendingDeletion {
@@ -36,7 +38,7 @@ public:
         bool operator==(const FolderLabel&) const = default;
     };
 
-    explicit FavoritesPageController(BrowserWindowState& window);
+    FavoritesPageController(WindowContext& window, WindowLibrary& library);
     ~FavoritesPageController();
     FavoritesPageController(const FavoritesPageController&) = delete;
     FavoritesPageController& operator=(const FavoritesPageController&) = delete;
@@ -44,6 +46,7 @@ public:
     // Fires after the shown folder or the pending deletion changed.
     sigc::signal<void()> changed;
 
+    WindowLibrary& library() const { return library_; }
     const std::optional<Uuid>& folderID() const { return folderID_; }
     void showFolder(const std::optional<Uuid>& folderID);
     // The selected profile's bookmarks in the shown folder, in their stored order.
@@ -76,7 +79,8 @@ public:
 private:
     void keepFolderValid();
 
-    BrowserWindowState& window_;
+    WindowContext& window_;
+    WindowLibrary& library_;
     std::optional<Uuid> folderID_;
     std::optional<PendingDeletion> pending_;
     std::vector<sigc::connection> connections_;

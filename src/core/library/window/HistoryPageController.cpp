@@ -2,12 +2,14 @@
 
 #include "core/model/BrowserPage.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
+#include "core/windows/WindowLibrary.h"
 
 namespace mirl {
 
-HistoryPageController::HistoryPageController(BrowserWindowState& window, HistoryPresentation& presentation)
-    : window_(window), presentation_(presentation) {
+HistoryPageController::HistoryPageController(WindowContext& window, WindowLibrary& library,
+                                             HistoryPresentation& presentation, Hooks hooks)
+    : window_(window), library_(library), hooks_(std::move(hooks)), presentation_(presentation) {
     connections_.push_back(presentation_.ordered.changed().connect([this] {
         HistorySelection kept = selection_;
         kept.keepListed(presentation_.ordered.get());
@@ -69,16 +71,16 @@ void HistoryPageController::deleteSelection() {
 
 void HistoryPageController::requestDeletion(const std::set<Uuid>& visitIDs) {
     Uuid profileID = window_.selectedProfileID.get();
-    if (visitIDs.empty() || window_.library.isProfileBusy(profileID)) return;
+    if (visitIDs.empty() || library_.isProfileBusy(profileID)) return;
     pending_ = PendingDeletion{visitIDs, profileID, window_.profileRecord(profileID).name};
     changed.emit();
 }
 
 void HistoryPageController::deleteConfirmedVisits() {
-    if (!pending_ || window_.library.isProfileBusy(pending_->profileID)) return;
+    if (!pending_ || library_.isProfileBusy(pending_->profileID)) return;
     auto pending = std::move(*pending_);
     pending_.reset();
-    window_.library.deleteVisits(pending.ids, pending.profileID);
+    library_.deleteVisits(pending.ids, pending.profileID);
     if (window_.selectedProfileID.get() == pending.profileID) selection_.clear();
     changed.emit();
 }
@@ -90,10 +92,10 @@ void HistoryPageController::cancelDeletion() {
 }
 
 void HistoryPageController::openInNewTab(const HistoryPresentation::Row& row) {
-    if (canAct(row.visit.id)) window_.openAddress(row.visit.address, true);
+    if (canAct(row.visit.id)) hooks_.openAddress(row.visit.address, true);
 }
 
-void HistoryPageController::openCookies() { window_.openPage(BrowserPage::cookies); }
+void HistoryPageController::openCookies() { hooks_.openPage(BrowserPage::cookies); }
 
 bool HistoryPageController::handleKey(Key key, bool ctrl) {
     switch (key) {

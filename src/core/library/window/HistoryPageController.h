@@ -3,6 +3,7 @@
 #include <sigc++/connection.h>
 #include <sigc++/signal.h>
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -12,10 +13,12 @@
 #include "core/library/HistoryPresentation.h"
 #include "core/library/HistorySelection.h"
 #include "core/library/LibraryPages.h"
+#include "core/model/BrowserPage.h"
 
 namespace mirl {
 
-class BrowserWindowState;
+class WindowContext;
+class WindowLibrary;
 
 // What the history page does with its list: which visits are selected, when input on a row
 // counts, the deletion that waits for its confirmation, and the keys of the list. The page's
@@ -42,7 +45,16 @@ public:
     // The keys of the list.
     enum class Key { returnKey, deleteKey, a, escape };
 
-    HistoryPageController(BrowserWindowState& window, HistoryPresentation& presentation);
+    // What the page opens in its window.
+    struct Hooks {
+        // An address in a new tab (true) or the selected one.
+        std::function<void(const std::string& address, bool newTab)> openAddress;
+        std::function<void(BrowserPage page)> openPage;
+    };
+
+    // Reads the window's selected profile and deletes visits through the window's library.
+    HistoryPageController(WindowContext& window, WindowLibrary& library, HistoryPresentation& presentation,
+                          Hooks hooks);
     ~HistoryPageController();
     HistoryPageController(const HistoryPageController&) = delete;
     HistoryPageController& operator=(const HistoryPageController&) = delete;
@@ -92,7 +104,9 @@ private:
     void applyGroupRule(const Summary& summary);
     void setSelection(HistorySelection selection);
 
-    BrowserWindowState& window_;
+    WindowContext& window_;
+    WindowLibrary& library_;
+    Hooks hooks_;
     HistoryPresentation& presentation_;
     HistorySelection selection_;
     std::optional<PendingDeletion> pending_;
