@@ -180,7 +180,7 @@ void ProfileSidebarPreviewView::refresh(double height) {
     // Every refresh reads the records of this moment: the entries, the live tabs, the selection.
     const Profile& profile = *stored;
     const auto record = Preview::windowRecord(profile, workspace);
-    const auto live = Preview::liveTabs(window_, profile);
+    const auto live = Preview::liveTabs(window_, window_.pinPreviews, window_.groupPreviews, profile);
     const ProfileRuntime* runtime = nullptr;
     if (auto* application = dynamic_cast<BrowserApplication*>(&window_.application))
         runtime = application->runtimes().contains(profileID_) ? application->runtimes().at(profileID_).get() : nullptr;

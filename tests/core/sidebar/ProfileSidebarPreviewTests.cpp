@@ -139,11 +139,13 @@ class SidebarPreviewLiveTest : public test::WindowTest {};
 TEST_F(SidebarPreviewLiveTest, LiveTabsAndSelection) {
     auto tabs = showPages(3);
     const Profile& profile = window->profileRecord(first);
-    auto live = Preview::liveTabs(*window, profile);
+    auto live = Preview::liveTabs(*window, window->pinPreviews, window->groupPreviews, profile);
     for (const auto& t : tabs) EXPECT_EQ(live.at(t->id), t.get());
     // Another profile of the window has no runtime until it is shown: reading makes none.
     const auto runtimesBefore = app.runtimes().size();
-    EXPECT_TRUE(Preview::liveTabs(*window, window->profileRecord(second)).empty());
+    EXPECT_TRUE(
+        Preview::liveTabs(*window, window->pinPreviews, window->groupPreviews, window->profileRecord(second))
+            .empty());
     EXPECT_EQ(app.runtimes().size(), runtimesBefore);
 
     // A live tab standing for a pin selects the pin.
@@ -158,7 +160,8 @@ TEST_F(SidebarPreviewLiveTest, LiveTabsAndSelection) {
     EXPECT_FALSE(Preview::isSelected(copy, nullptr, pinID));
     copy.selectedTab.reset();
     EXPECT_FALSE(Preview::isSelected(copy, runtime, tabs[1]->id));
-    EXPECT_EQ(Preview::liveTabs(*window, profile).at(pinID), tabs[1].get());
+    EXPECT_EQ(Preview::liveTabs(*window, window->pinPreviews, window->groupPreviews, profile).at(pinID),
+              tabs[1].get());
 }
 
 }  // namespace sidebar_preview_tests

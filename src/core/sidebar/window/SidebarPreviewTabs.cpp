@@ -6,11 +6,12 @@
 #include "core/profiles/ProfileRuntime.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 
 namespace mirl::ProfileSidebarPreview {
 
-std::map<Uuid, BrowserTab*> liveTabs(const BrowserWindowState& window, const Profile& profile) {
+std::map<Uuid, BrowserTab*> liveTabs(const WindowContext& window, const PreviewTabs& pinPreviews,
+                                     const PreviewTabs& groupPreviews, const Profile& profile) {
     std::map<Uuid, BrowserTab*> tabs;
     // Reading never makes a runtime: a profile without one has no live tabs.
     const auto& runtimes = window.application.runtimes();
@@ -21,9 +22,7 @@ std::map<Uuid, BrowserTab*> liveTabs(const BrowserWindowState& window, const Pro
             if (tab->pinnedShortcutID) tabs.emplace(*tab->pinnedShortcutID, tab.get());
             if (tab->groupMemberID) tabs.emplace(*tab->groupMemberID, tab.get());
         }
-    using Previews = std::map<Uuid, std::shared_ptr<BrowserTab>>;
-    for (const Previews* previews :
-         {&window.pinPreviews, static_cast<const Previews*>(&window.groupPreviews)})
+    for (const PreviewTabs* previews : {&pinPreviews, &groupPreviews})
         for (const auto& [key, tab] : *previews)
             if (tab && tab->profileID == profile.id) tabs.emplace(key, tab.get());
     return tabs;
