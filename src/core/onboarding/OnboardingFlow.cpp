@@ -8,7 +8,7 @@
 #include "core/onboarding/OnboardingProfileName.h"
 #include "core/settings/SettingsRoot.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 
 namespace mirl {
 
@@ -38,8 +38,8 @@ AnimationCurve onboardingStepCurve(bool reduceMotion) {
     return reduceMotion ? AnimationCurve::easeOut(0.1) : AnimationCurve::spring(0.24, 1.0);
 }
 
-OnboardingFlow::OnboardingFlow(BrowserWindowState& window, int step)
-    : window_(window), step_(clampOnboardingStep(step)) {}
+OnboardingFlow::OnboardingFlow(WindowContext& window, Hooks hooks, int step)
+    : window_(window), hooks_(std::move(hooks)), step_(clampOnboardingStep(step)) {}
 
 void OnboardingFlow::setName(std::string name) {
     if (name == name_) return;
@@ -95,8 +95,7 @@ void OnboardingFlow::prepare(bool dark) {
         preferences.onboardingCompleted = false;
         window_.setPreferences(std::move(preferences));
     }
-    window_.omnibar.visible.setIfChanged(false);
-    window_.find.visible.setIfChanged(false);
+    if (hooks_.hideBars) hooks_.hideBars();
     changed.emit();
 }
 
@@ -108,8 +107,9 @@ std::optional<std::string> OnboardingFlow::nameProblem() const {
 }
 
 bool OnboardingFlow::searchTemplateUnusable() const {
-    return window_.preferences().effectiveSearchEngine() == SearchEngine::custom &&
-           !window_.searchURL("mirl");
+    const auto preferences = window_.preferences();
+    return preferences.effectiveSearchEngine() == SearchEngine::custom &&
+           !searchURL(preferences.effectiveSearchEngine(), "mirl", preferences.customSearchTemplate);
 }
 
 bool OnboardingFlow::primaryEnabled() const {
@@ -168,7 +168,7 @@ void OnboardingFlow::finish() {
     window_.setPreferences(std::move(preferences));
     window_.application.onboardingVisible = false;
     window_.scheduleSave();
-    window_.showOmnibar(false, std::string());
+    if (hooks_.openAddressBar) hooks_.openAddressBar();
 }
 
 // ---- the search, privacy and intelligence step ----
@@ -196,35 +196,35 @@ std::string onboardingProviderExplanation(const BrowserPreferences& preferences)
 
 namespace OnboardingChoices {
 
-void setSearchEngine(BrowserWindowState& window, SearchEngine engine) {
+void setSearchEngine(WindowContext& window, SearchEngine engine) {
     writePreference(window, [engine](BrowserPreferences& p) { p.searchEngine = engine; });
 }
 
-void setCustomTemplate(BrowserWindowState& window, const std::string& text) {
+void setCustomTemplate(WindowContext& window, const std::string& text) {
     writePreference(window, [&text](BrowserPreferences& p) { p.customSearchTemplate = text; });
 }
 
-void setSuggestions(BrowserWindowState& window, bool on) {
+void setSuggestions(WindowContext& window, bool on) {
     // Reaches the file with the next save of anything else.
     auto preferences = window.preferences();
     preferences.googleSuggestions = on;
     window.setPreferences(std::move(preferences));
 }
 
-void setBlocker(BrowserWindowState& window, bool on) {
+void setBlocker(WindowContext& window, bool on) {
     window.updateProfile(window.selectedProfileID.get(),
                          [on](Profile& profile) { profile.blockerEnabled = on; });
     window.scheduleSave();
     window.reloadContentRules();
 }
 
-void setRestoreSession(BrowserWindowState& window, bool on) {
+void setRestoreSession(WindowContext& window, bool on) {
     writePreference(window, [on](BrowserPreferences& p) { p.restoreSession = on; });
 }
 
-void setIntelligence(BrowserWindowState& window, bool on) { window.application.setAIFeaturesEnabled(on); }
+void setIntelligence(WindowContext& window, bool on) { window.application.setAIFeaturesEnabled(on); }
 
-void setProvider(BrowserWindowState& window, std::optional<AIProvider> provider) {
+void setProvider(WindowContext& window, std::optional<AIProvider> provider) {
     auto preferences = window.preferences();
     preferences.aiProvider = provider;
     window.setPreferences(preferences);
@@ -234,7 +234,7 @@ void setProvider(BrowserWindowState& window, std::optional<AIProvider> provider)
     window.scheduleSave();
 }
 
-void setTintWonderbar(BrowserWindowState& window, bool on) {
+void setTintWonderbar(WindowContext& window, bool on) {
     writePreference(window, [on](BrowserPreferences& p) { p.tintWonderbar = on; });
 }
 

@@ -3,6 +3,7 @@
 #include <sigc++/signal.h>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,8 +16,8 @@
 
 namespace mirl {
 
-class BrowserWindowState;
 struct BrowserPreferences;
+class WindowContext;
 
 inline constexpr int onboardingStepCount = 3;
 
@@ -61,7 +62,15 @@ inline constexpr std::array<OnboardingHint, 3> onboardingHints{{
 // keeps only the view's state; every other value lives in the window's model.
 class OnboardingFlow {
 public:
-    explicit OnboardingFlow(BrowserWindowState& window, int step = 0);
+    // What the walk-through does to the window's bars.
+    struct Hooks {
+        // Takes the address and find bars away while the walk-through shows.
+        std::function<void()> hideBars;
+        // Opens the address bar on an empty field once the walk-through is done.
+        std::function<void()> openAddressBar;
+    };
+
+    OnboardingFlow(WindowContext& window, Hooks hooks, int step = 0);
 
     int step() const { return step_; }
     const std::string& name() const { return name_; }
@@ -104,7 +113,8 @@ public:
 private:
     void finish();
 
-    BrowserWindowState& window_;
+    WindowContext& window_;
+    Hooks hooks_;
     int step_ = 0;
     std::string name_ = "personal";
     std::string icon_ = "🌱";
@@ -133,15 +143,15 @@ std::string onboardingProviderExplanation(const BrowserPreferences& preferences)
 
 // The step's writes, each at once into the window's model.
 namespace OnboardingChoices {
-void setSearchEngine(BrowserWindowState& window, SearchEngine engine);
-void setCustomTemplate(BrowserWindowState& window, const std::string& text);
-void setSuggestions(BrowserWindowState& window, bool on);
-void setBlocker(BrowserWindowState& window, bool on);
-void setRestoreSession(BrowserWindowState& window, bool on);
-void setIntelligence(BrowserWindowState& window, bool on);
-void setProvider(BrowserWindowState& window, std::optional<AIProvider> provider);
+void setSearchEngine(WindowContext& window, SearchEngine engine);
+void setCustomTemplate(WindowContext& window, const std::string& text);
+void setSuggestions(WindowContext& window, bool on);
+void setBlocker(WindowContext& window, bool on);
+void setRestoreSession(WindowContext& window, bool on);
+void setIntelligence(WindowContext& window, bool on);
+void setProvider(WindowContext& window, std::optional<AIProvider> provider);
 // The profile step's switches.
-void setTintWonderbar(BrowserWindowState& window, bool on);
+void setTintWonderbar(WindowContext& window, bool on);
 }  // namespace OnboardingChoices
 
 }  // namespace mirl

@@ -118,12 +118,22 @@ bool animationsOn(const Gtk::Widget& widget, const BrowserWindowState& window) {
            !window.application.environment().desktop.reduceMotion;
 }
 
+// The walk-through over a window takes its address and find bars away and opens the address bar
+// when it is done.
+OnboardingFlow::Hooks onboardingHooks(BrowserWindowState& window) {
+    return {[&window] {
+                window.omnibar.visible.setIfChanged(false);
+                window.find.visible.setIfChanged(false);
+            },
+            [&window] { window.showOmnibar(false, std::string()); }};
+}
+
 }  // namespace
 
 // ---- the view ----
 
 OnboardingView::OnboardingView(BrowserWindowState& window)
-    : Gtk::Box(Gtk::Orientation::VERTICAL), window_(window), flow_(window, 0) {
+    : Gtk::Box(Gtk::Orientation::VERTICAL), window_(window), flow_(window, onboardingHooks(window), 0) {
     installOnboardingStyles();
     set_name("mirl-onboarding");
     add_css_class("mirl-onboarding");

@@ -9,6 +9,14 @@ namespace {
 class OnboardingFlowTest : public test::WindowTest {
 protected:
     OnboardingFlowTest() { app.onboardingVisible = true; }
+    // Wired to the window as its view wires it.
+    OnboardingFlow::Hooks hooks() {
+        return {[this] {
+                    window->omnibar.visible.setIfChanged(false);
+                    window->find.visible.setIfChanged(false);
+                },
+                [this] { window->showOmnibar(false, std::string()); }};
+    }
     const Profile& profile(const Uuid& id) { return *app.profile(id); }
 };
 
@@ -19,7 +27,7 @@ TEST_F(OnboardingFlowTest, ComingOnScreenLoadsTheProfileAndMarksTheRunUnfinished
     });
     window->showOmnibar(false, std::string("typed"));
     window->find.visible = true;
-    OnboardingFlow flow(*window, 7);
+    OnboardingFlow flow(*window, hooks(), 7);
     EXPECT_EQ(flow.step(), 2) << "a starting step past the last is clamped";
     EXPECT_EQ(flow.name(), "personal");
     EXPECT_EQ(flow.icon(), "🌱");
@@ -34,7 +42,7 @@ TEST_F(OnboardingFlowTest, ComingOnScreenLoadsTheProfileAndMarksTheRunUnfinished
 
     // Shown again after it was completed, the walk-through leaves it completed.
     setPreferences([](BrowserPreferences& p) { p.onboardingCompleted = true; });
-    OnboardingFlow again(*window);
+    OnboardingFlow again(*window, hooks());
     again.prepare(false);
     EXPECT_EQ(app.preferences().onboardingCompleted, true);
     EXPECT_FALSE(again.previewDark());
@@ -42,7 +50,7 @@ TEST_F(OnboardingFlowTest, ComingOnScreenLoadsTheProfileAndMarksTheRunUnfinished
 
 TEST_F(OnboardingFlowTest, ContinuingFromTheProfileStepStoresTheCheckedNameAndIcon) {
     window->updateProfile(second, [](Profile& p) { p.name = "Café"; });
-    OnboardingFlow flow(*window);
+    OnboardingFlow flow(*window, hooks());
     flow.prepare(false);
     struct Case {
         const char* what;
@@ -71,7 +79,7 @@ TEST_F(OnboardingFlowTest, ContinuingFromTheProfileStepStoresTheCheckedNameAndIc
 }
 
 TEST_F(OnboardingFlowTest, AnotherProfileInTheWindowReplacesTheTypedName) {
-    OnboardingFlow flow(*window);
+    OnboardingFlow flow(*window, hooks());
     flow.prepare(false);
     flow.setName("typed");
     window->updateProfile(second, [](Profile& p) {
@@ -86,7 +94,7 @@ TEST_F(OnboardingFlowTest, AnotherProfileInTheWindowReplacesTheTypedName) {
 }
 
 TEST_F(OnboardingFlowTest, AnUnusableCustomTemplateHoldsTheLastStep) {
-    OnboardingFlow flow(*window, 2);
+    OnboardingFlow flow(*window, hooks(), 2);
     EXPECT_TRUE(flow.primaryEnabled());
     OnboardingChoices::setSearchEngine(*window, SearchEngine::custom);
     struct Case {
@@ -148,7 +156,7 @@ TEST_F(OnboardingFlowTest, FinishingLeavesAnAutomaticAlternateSearchAndOpensTheA
         EXPECT_EQ(finished->customTemplate, c.customTemplate) << c.what;
     }
 
-    OnboardingFlow flow(*window);
+    OnboardingFlow flow(*window, hooks());
     flow.prepare(false);
     ASSERT_EQ(flow.advance(), OnboardingFlow::Advance::moved);
     ASSERT_EQ(flow.advance(), OnboardingFlow::Advance::moved);
