@@ -75,7 +75,12 @@ void SiteSettingsPanel::follow() {
 
 void SiteSettingsPanel::open(Gtk::Widget& anchor) {
     anchor_ = &anchor;
-    session_ = std::make_shared<SiteSettingsSession>(window_);
+    // The session runs them only while the window lives.
+    auto& window = window_;
+    session_ = std::make_shared<SiteSettingsSession>(
+        window_, SiteSettingsSession::Hooks{[&window] { window.toggleSiteBlockerAllowance(); },
+                                            [&window](double factor) { window.setZoom(factor); },
+                                            [&window] { window.resetZoom(); }});
     sessionChanges_ = connectSiteSessionChanges(window_, window_.selectedTab().get(), [this] { update_.schedule(); });
     view_ = std::make_unique<SiteSettingsView>(window_, session_,
                                                [this] { window_.sitePanelController.close(); });

@@ -27,6 +27,14 @@ protected:
         auto it = settings->find(key);
         return it == settings->end() ? nullptr : &it->second;
     }
+    // A session over the window, wired to its commands as the panel wires it.
+    std::shared_ptr<SiteSettingsSession> openSession() {
+        auto& shown = *window;
+        return std::make_shared<SiteSettingsSession>(
+            shown, SiteSettingsSession::Hooks{[&shown] { shown.toggleSiteBlockerAllowance(); },
+                                              [&shown](double factor) { shown.setZoom(factor); },
+                                              [&shown] { shown.resetZoom(); }});
+    }
     test::FakeWebsiteDataStore& store() {
         return static_cast<test::FakeWebsiteDataStore&>(*runtime(first).dataStore());
     }
@@ -44,7 +52,7 @@ WebsiteCookie sessionCookie(const std::string& domain, const std::string& name) 
 
 TEST_F(SiteSession, CapturesTheWindowAndStopsBeingCurrentWhenAnyPartChanges) {
     auto tabs = loaded({"https://Shop.Example.com:8443/a?b#c", "https://other.test/"});
-    auto session = std::make_shared<SiteSettingsSession>(*window);
+    auto session = openSession();
     EXPECT_EQ(session->origin, "https://shop.example.com:8443");
     EXPECT_EQ(session->tabID, tabs[0]->id);
     EXPECT_EQ(session->host(), "Shop.Example.com");
@@ -61,7 +69,7 @@ TEST_F(SiteSession, CapturesTheWindowAndStopsBeingCurrentWhenAnyPartChanges) {
     tabs[0]->load(*Url::parse("https://shop.example.com:8443/other"));
     EXPECT_FALSE(session->isCurrent());
 
-    auto fresh = std::make_shared<SiteSettingsSession>(*window);
+    auto fresh = openSession();
     EXPECT_TRUE(fresh->isCurrent());
     window->selectProfile(second, false);
     EXPECT_FALSE(fresh->isCurrent());
@@ -73,7 +81,7 @@ TEST_F(SiteSession, CapturesTheWindowAndStopsBeingCurrentWhenAnyPartChanges) {
 
 TEST_F(SiteSession, APageWithoutASiteHasNoSections) {
     loaded({"file:///tmp/page.html"});
-    auto session = std::make_shared<SiteSettingsSession>(*window);
+    auto session = openSession();
     EXPECT_FALSE(session->origin);
     EXPECT_FALSE(session->hasSiteSections());
     EXPECT_TRUE(session->isCurrent());
@@ -85,7 +93,7 @@ TEST_F(SiteSession, APageWithoutASiteHasNoSections) {
 TEST_F(SiteSession, TheFirstWriteStoresTheDefaultsWithTheOneFieldAndReachesTheTab) {
     auto tabs = loaded({"https://a.test/page"});
     setPreferences([](BrowserPreferences& p) { p.userAgentMode = UserAgentMode::chromeWindows; });
-    auto session = std::make_shared<SiteSettingsSession>(*window);
+    auto session = openSession();
     EXPECT_EQ(session->siteSettings().userAgent, UserAgentMode::chromeWindows);
     EXPECT_FALSE(site("https://a.test"));
 
@@ -107,7 +115,7 @@ TEST_F(SiteSession, TheFirstWriteStoresTheDefaultsWithTheOneFieldAndReachesTheTa
 
 TEST_F(SiteSession, AStaleSessionWritesNothingAndItsActionsDoNothing) {
     auto tabs = loaded({"https://a.test/", "https://b.test/"});
-    auto session = std::make_shared<SiteSettingsSession>(*window);
+    auto session = openSession();
     session->updateSiteSetting([](SiteSettings& s) { s.zoom = 2.0; });
     window->selectTab(*tabs[1]);
     const auto reloads = pageOf(*tabs[1]).reloads;
@@ -132,7 +140,7 @@ TEST_F(SiteSession, ResetRemovesOnlyTheSitesRecord) {
         (*p.siteSettings)["https://b.test"].camera = "allow";
         p.allowedSites = {"a.test"};
     });
-    auto session = std::make_shared<SiteSettingsSession>(*window);
+    auto session = openSession();
     EXPECT_EQ(session->siteSettings().camera, "deny");
     session->resetOverrides();
     EXPECT_FALSE(site("https://a.test"));
@@ -143,7 +151,7 @@ TEST_F(SiteSession, ResetRemovesOnlyTheSitesRecord) {
 
 TEST_F(SiteSession, TheBlockerExceptionGoesToTheProfilesAllowedSites) {
     auto tabs = loaded({"https://Shop.a.test/"});
-    auto session = std::make_shared<SiteSettingsSession>(*window);
+    auto session = openSession();
     const auto reloads = pageOf(*tabs[0]).reloads;
     session->toggleBlockerException();
     EXPECT_EQ(app.profile(first)->allowedSites, std::vector<std::string>{"Shop.a.test"});
@@ -156,7 +164,7 @@ TEST_F(SiteSession, CountsTheSitesCookiesOnlyWhileCurrent) {
     auto tabs = loaded({"https://shop.example.com/", "https://b.test/"});
     store().cookies = {sessionCookie(".example.com", "parent"), sessionCookie("shop.example.com", "host"),
                        sessionCookie("other.example.com", "sibling"), sessionCookie("deep.shop.example.com", "child")};
-    auto session = std::make_shared<SiteSettingsSession>(*window);
+    auto session = openSession();
     std::optional<std::size_t> count;
     session->loadCookieCount([&](std::size_t n) { count = n; });
     EXPECT_EQ(count, 2u);
@@ -178,7 +186,7 @@ TEST_F(SiteSession, CountsTheSitesCookiesOnlyWhileCurrent) {
 TEST_F(SiteSession, ClearingEndsWhetherTheProfileWasFreeOrBusy) {
     loaded({"https://shop.example.com/"});
     store().cookies = {sessionCookie(".example.com", "parent"), sessionCookie("other.example.com", "sibling")};
-    auto session = std::make_shared<SiteSettingsSession>(*window);
+    auto session = openSession();
     bool done = false;
     session->clearWebsiteData([&] { done = true; });
     env.settle();

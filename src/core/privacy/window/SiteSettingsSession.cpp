@@ -7,47 +7,45 @@
 #include "core/tabs/BrowserTab.h"
 #include "core/web/WebsiteDataStore.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 
 namespace mirl {
 
 namespace {
 
-std::shared_ptr<BrowserTab> selected(BrowserWindowState& window) { return window.selectedTab(); }
+std::shared_ptr<BrowserTab> selected(const WindowContext& window) { return window.selectedTab(); }
 
-std::optional<Uuid> selectedTabID(BrowserWindowState& window) {
+std::optional<Uuid> selectedTabID(const WindowContext& window) {
     auto tab = selected(window);
     return tab ? std::optional<Uuid>(tab->id) : std::nullopt;
 }
 
-std::optional<Url> selectedURL(BrowserWindowState& window) {
+std::optional<Url> selectedURL(const WindowContext& window) {
     auto tab = selected(window);
     return tab ? tab->url.get() : std::nullopt;
 }
 
-std::optional<Uuid> selectedNavigation(BrowserWindowState& window) {
+std::optional<Uuid> selectedNavigation(const WindowContext& window) {
     auto tab = selected(window);
     return tab ? std::optional<Uuid>(tab->currentNavigation.id) : std::nullopt;
 }
 
 }  // namespace
 
-SiteSettingsSession::SiteSettingsSession(BrowserWindowState& window)
+SiteSettingsSession::SiteSettingsSession(WindowContext& window, Hooks hooks)
     : profileID(window.selectedProfileID.get()),
       tabID(selectedTabID(window)),
       url(selectedURL(window)),
       origin(siteOriginKey(url)),
       navigationID(selectedNavigation(window)),
-      window_(window.aliveHandle()) {}
+      window_(window.aliveHandle()),
+      hooks_(std::move(hooks)) {}
 
-BrowserWindowState* SiteSettingsSession::window() const {
-    auto handle = window_.lock();
-    return handle ? *handle : nullptr;
-}
+WindowContext* SiteSettingsSession::window() const { return WindowContext::of(window_); }
 
 bool SiteSettingsSession::isCurrent() const {
     if (invalidated) return false;
-    BrowserWindowState* w = window();
+    WindowContext* w = window();
     if (!w) return false;
     if (w->selectedProfileID.get() != profileID) return false;
     if (selectedTabID(*w) != tabID || selectedNavigation(*w) != navigationID) return false;
@@ -56,7 +54,7 @@ bool SiteSettingsSession::isCurrent() const {
 }
 
 const Profile* SiteSettingsSession::profile() const {
-    BrowserWindowState* w = window();
+    WindowContext* w = window();
     return w ? w->application.profile(profileID) : nullptr;
 }
 
@@ -66,7 +64,7 @@ SiteSettings SiteSettingsSession::siteSettings() const {
         auto found = p->siteSettings->find(*origin);
         if (found != p->siteSettings->end()) return found->second;
     }
-    BrowserWindowState* w = window();
+    WindowContext* w = window();
     return defaultSiteSettings(w ? w->application.preferences().userAgentMode : std::nullopt);
 }
 
@@ -80,7 +78,7 @@ bool SiteSettingsSession::hasSiteSections() const { return host() && origin; }
 void SiteSettingsSession::updateSiteSetting(const std::function<void(SiteSettings&)>& change,
                                             bool pointerLock) {
     if (!isCurrent()) return;
-    BrowserWindowState* w = window();
+    WindowContext* w = window();
     if (!w || !origin || !url) return;
     const SiteSettings base = defaultSiteSettings(w->application.preferences().userAgentMode);
     w->updateProfile(profileID, [&](Profile& p) {
@@ -99,7 +97,7 @@ void SiteSettingsSession::updateSiteSetting(const std::function<void(SiteSetting
 
 void SiteSettingsSession::resetOverrides() {
     if (!isCurrent()) return;
-    BrowserWindowState* w = window();
+    WindowContext* w = window();
     if (!w || !origin || !url) return;
     w->updateProfile(profileID, [&](Profile& p) {
         if (p.siteSettings) p.siteSettings->erase(*origin);
@@ -114,29 +112,29 @@ void SiteSettingsSession::resetOverrides() {
 
 void SiteSettingsSession::toggleBlockerException() {
     if (!isCurrent()) return;
-    if (BrowserWindowState* w = window()) w->toggleSiteBlockerAllowance();
+    if (window() && hooks_.toggleSiteBlockerAllowance) hooks_.toggleSiteBlockerAllowance();
 }
 
 void SiteSettingsSession::setZoom(double factor) {
     if (!isCurrent()) return;
-    if (BrowserWindowState* w = window()) w->setZoom(factor);
+    if (window() && hooks_.setZoom) hooks_.setZoom(factor);
 }
 
 void SiteSettingsSession::resetZoom() {
     if (!isCurrent()) return;
-    if (BrowserWindowState* w = window()) w->resetZoom();
+    if (window() && hooks_.resetZoom) hooks_.resetZoom();
 }
 
 void SiteSettingsSession::reload() {
     if (!isCurrent()) return;
-    BrowserWindowState* w = window();
+    WindowContext* w = window();
     if (auto tab = w ? w->selectedTab() : nullptr) tab->reload();
 }
 
 void SiteSettingsSession::loadCookieCount(std::function<void(std::size_t)> done) const {
     auto siteHost = host();
     if (!siteHost || !isCurrent()) return;
-    BrowserWindowState* w = window();
+    WindowContext* w = window();
     ProfileRuntime* runtime = w ? w->application.runtime(profileID) : nullptr;
     std::shared_ptr<WebsiteDataStore> store = runtime ? runtime->dataStore() : nullptr;
     if (!store) return;
@@ -151,7 +149,7 @@ void SiteSettingsSession::loadCookieCount(std::function<void(std::size_t)> done)
 
 void SiteSettingsSession::clearWebsiteData(std::function<void()> done) {
     if (!isCurrent() || !url) return;
-    BrowserWindowState* w = window();
+    WindowContext* w = window();
     clearSiteDataThen(w->application, *url, profileID, std::move(done));
 }
 

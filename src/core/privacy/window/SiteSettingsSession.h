@@ -14,13 +14,22 @@ namespace mirl {
 
 class BrowserWindowState;
 struct Profile;
+class WindowContext;
 
 // One opening of a window's site settings panel: the profile, tab, navigation, address and site
 // key the window showed then. Every write checks that the window still shows exactly that, so
 // a panel left open over another page, tab or profile changes nothing. Lives on the main thread.
 class SiteSettingsSession : public std::enable_shared_from_this<SiteSettingsSession> {
 public:
-    explicit SiteSettingsSession(BrowserWindowState& window);
+    // The window's commands the panel runs on its selected tab.
+    struct Hooks {
+        // Adds the selected tab's host to the profile's allowed sites, or takes it away.
+        std::function<void()> toggleSiteBlockerAllowance;
+        std::function<void(double factor)> setZoom;
+        std::function<void()> resetZoom;
+    };
+
+    SiteSettingsSession(WindowContext& window, Hooks hooks);
 
     const Uuid profileID;
     const std::optional<Uuid> tabID;
@@ -34,7 +43,7 @@ public:
     // exists.
     bool isCurrent() const;
     // The window, while it lives.
-    BrowserWindowState* window() const;
+    WindowContext* window() const;
     const Profile* profile() const;
     // The profile's record for the site, else the defaults.
     SiteSettings siteSettings() const;
@@ -64,6 +73,7 @@ public:
 
 private:
     std::weak_ptr<BrowserWindowState*> window_;
+    Hooks hooks_;
 };
 
 }  // namespace mirl
