@@ -67,8 +67,6 @@ public:
     void scheduleSave();
     BrowserPreferences preferences() const;
     void setPreferences(BrowserPreferences preferences);
-    // The tab the window shows now; none without one, or once it is disposed.
-    std::shared_ptr<BrowserTab> selectedTab() const;
 
     // Expires (or holds null) once the window is gone, for work that outlives a turn.
     std::weak_ptr<BrowserWindowState*> weakHandle() const { return handle_; }
