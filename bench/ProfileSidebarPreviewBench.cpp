@@ -73,7 +73,8 @@ void BM_SwipePreviewFrameFiftyGroups(benchmark::State& state) {
     for (auto _ : state) {
         const auto record = Preview::windowRecord(stored, workspace);
         const auto shown = Preview::entries(record, workspace);
-        const auto tabs = Preview::liveTabs(*setup.window, stored);
+        const auto tabs =
+            Preview::liveTabs(*setup.window, setup.window->pinPreviews, setup.window->groupPreviews, stored);
         std::size_t selected = 0;
         for (const auto& entry : shown)
             if (entry.tab && Preview::isSelected(record, runtime, entry.tab->id)) ++selected;

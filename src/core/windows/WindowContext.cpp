@@ -17,7 +17,6 @@ BrowserWindowState& WindowContext::state() { return static_cast<BrowserWindowSta
 
 const BrowserWindowState& WindowContext::state() const { return static_cast<const BrowserWindowState&>(*this); }
 
-
 WindowContext* WindowContext::of(const std::weak_ptr<BrowserWindowState*>& handle) {
     auto alive = handle.lock();
     return alive ? *alive : nullptr;
