@@ -33,8 +33,10 @@ private:
 
 class StepBackground final : public BackgroundQueue {
 public:
-    void run(std::function<void()> job) override { jobs.push_back(std::move(job)); }
     std::deque<std::function<void()>> jobs;
+
+protected:
+    void start(std::function<void()> job) override { jobs.push_back(std::move(job)); }
 };
 
 // A clock that always answers the same moment.

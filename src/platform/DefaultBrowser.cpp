@@ -43,6 +43,7 @@ std::string desktopFileFor(const std::string& templateText, const std::string& p
 
 namespace {
 
+// On the main thread only at install as the default browser: the desktop reads the files next.
 void installUserFile(const std::filesystem::path& file, const std::string& text) {
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);

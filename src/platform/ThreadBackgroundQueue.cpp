@@ -30,7 +30,7 @@ ThreadBackgroundQueue::ThreadBackgroundQueue(int threads) {
                                  (failure ? failure->message : "unknown error"));
 }
 
-void ThreadBackgroundQueue::run(std::function<void()> job) {
+void ThreadBackgroundQueue::start(std::function<void()> job) {
     g_thread_pool_push(pool_.get(), new std::function<void()>(std::move(job)), nullptr);
 }
 

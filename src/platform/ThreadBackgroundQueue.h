@@ -13,7 +13,8 @@ class ThreadBackgroundQueue final : public BackgroundQueue {
 public:
     explicit ThreadBackgroundQueue(int threads = 4);
 
-    void run(std::function<void()> job) override;
+protected:
+    void start(std::function<void()> job) override;
 
 private:
     static void finish(GThreadPool* pool) { g_thread_pool_free(pool, FALSE, TRUE); }

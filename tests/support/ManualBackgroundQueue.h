@@ -13,15 +13,6 @@ namespace mirl::test {
 // soon as they are given.
 class ManualBackgroundQueue final : public BackgroundQueue {
 public:
-    void run(std::function<void()> job) override {
-        if (runsAtOnce) {
-            job();
-            return;
-        }
-        std::lock_guard guard(mutex_);
-        jobs_.push_back(std::move(job));
-    }
-
     // Runs the waiting jobs (and those they give) in order; returns how many ran.
     std::size_t runAll() {
         std::size_t ran = 0;
@@ -47,6 +38,16 @@ public:
     }
 
     bool runsAtOnce = false;
+
+protected:
+    void start(std::function<void()> job) override {
+        if (runsAtOnce) {
+            job();
+            return;
+        }
+        std::lock_guard guard(mutex_);
+        jobs_.push_back(std::move(job));
+    }
 
 private:
     mutable std::mutex mutex_;

@@ -29,7 +29,8 @@ public:
     ThreadPoolQueue(const ThreadPoolQueue&) = delete;
     ThreadPoolQueue& operator=(const ThreadPoolQueue&) = delete;
 
-    void run(std::function<void()> job) override {
+protected:
+    void start(std::function<void()> job) override {
         {
             std::lock_guard guard(mutex_);
             jobs_.push_back(std::move(job));

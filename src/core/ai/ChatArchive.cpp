@@ -168,6 +168,7 @@ struct ChatArchive::Vault {
 
     // Throws what refused the write; the list and the file stay as they were.
     void write(std::vector<SavedChat> next) {
+        expectBackgroundJob("ChatArchive::Vault::write");
         if (restoreFailed)
             throw FileError(
                 "the file “chats-v1.encrypted” couldn’t be opened because you don’t have "
@@ -327,7 +328,11 @@ void ChatArchive::perform(Change change, Done done) {
         outcome.revision = vault->revision;
         return outcome;
     };
-    if (!worker_) return finish(job(), done);
+    if (!worker_) {
+        Outcome outcome;
+        runAsBackgroundJob([&] { outcome = job(); });
+        return finish(std::move(outcome), done);
+    }
     worker_->run([job = std::move(job), done = std::move(done), queue = mainQueue_, weak = lifetime_.weak()] {
         auto outcome = std::make_shared<Outcome>(job());
         queue->post([weak, outcome, done] {

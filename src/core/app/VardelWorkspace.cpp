@@ -202,6 +202,7 @@ std::string encodeVardelSnapshot(const BrowserSnapshot& snapshot) {
 std::optional<std::string> prepareVardelWorkspace(const std::filesystem::path& folder, UserDefaults& defaults,
                                                   const FrameRect& frame) {
     try {
+        // On the main thread only at start: the session is read from it next.
         makeDirectory(folder, 0700);
         std::error_code ignored;
         if (std::filesystem::exists(folder / "session.json", ignored)) return std::nullopt;
@@ -387,6 +388,7 @@ void VardelStaging::installNext(std::size_t next, std::function<void()> done) {
     if (windows.empty()) return done();
     const Uuid profileID = windows.front()->selectedProfileID.get();
     if (next == options_.extensions.size()) {
+        // On the main thread only at start, where the workspace is set up, like the installs it marks.
         try {
             writeFileAtomically(model_.directory() / std::string(vardelExtensionsMarker), "", 0600);
         } catch (const std::exception& failure) {

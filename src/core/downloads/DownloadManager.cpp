@@ -163,6 +163,7 @@ bool DownloadManager::RecordWrites::behind() {
 void DownloadManager::RecordWrites::write(std::uint64_t generation, const std::filesystem::path& file,
                                           const std::vector<DownloadRecord>& records,
                                           const std::function<void()>& failed) {
+    // In the records' job, and on the main thread only at quit (saveNow), where the program ends next.
     std::lock_guard guard(lock);
     // A write made at once on the main thread may have overtaken this one.
     if (generation <= written) return;

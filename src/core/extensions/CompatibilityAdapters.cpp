@@ -16,6 +16,9 @@ namespace mirl {
 
 namespace fs = std::filesystem;
 
+// Adapters patch an extension's copy on the main thread only at install and at the extension's
+// load: the load goes on with the patched files.
+
 namespace {
 
 constexpr std::uintmax_t largestAdaptedScript = 2'000'000;

@@ -180,6 +180,7 @@ void ExtensionManager::restoreNext(std::vector<InstalledExtension> records, std:
 }
 
 void ExtensionManager::prepareRuntimeFolder(const InstalledExtension& record) {
+    // On the main thread only at install and at the extension's load, which goes on with the files.
     auto folder = services_.storage.recordFolder(profileID, record.id);
     auto runtime = folder / "runtime";
     auto original = folder / "original";

@@ -123,6 +123,7 @@ void copyExtensionFolder(const fs::path& from, const fs::path& to) {
 
 void storeExtensionCopies(const fs::path& recordFolder, const fs::path& folder,
                           const std::optional<std::string>& package) {
+    // On the main thread only at install: the rewriting and the load go on with the copies.
     fs::create_directories(recordFolder.parent_path());
     if (::mkdir(recordFolder.c_str(), 0700) != 0) failWith(recordFolder, errno);
     try {

@@ -19,6 +19,9 @@ namespace mirl {
 
 namespace fs = std::filesystem;
 
+// The copy is rewritten on the main thread only at install and at the extension's load: the
+// load goes on with the rewritten files.
+
 namespace {
 
 constexpr std::uintmax_t largestInjectedPage = 1'999'999;

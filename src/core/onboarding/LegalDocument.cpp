@@ -218,6 +218,7 @@ LegalAgreementRecord LegalAgreementRecord::decode(std::string_view bytes) {
 }
 
 void LegalAgreementRecord::write(const std::filesystem::path& file) const {
+    // On the main thread only at start (the first), which waits for the terms to be accepted.
     // Only the folders made here get 0700; one that exists keeps its mode.
     std::vector<std::filesystem::path> missing;
     std::error_code ignored;

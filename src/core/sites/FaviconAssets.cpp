@@ -75,6 +75,7 @@ struct FaviconAssets::State {
 
     void write(const std::shared_ptr<State>& self, const std::string& bytes,
                const std::filesystem::path& file) {
+        expectBackgroundJob("FaviconAssets::State::write");
         if (bytes.size() > largestFileBytes) return;
         try {
             makeDirectory(directory, 0700);

@@ -1472,7 +1472,8 @@ void WebKitExtensionRuntime::announceStart(const Uuid& recordID) {
     auto found = loaded_.find(recordID);
     if (found == loaded_.end() || !found->second.background) return;
     Loaded& loaded = found->second;
-    // The version the background last started with, beside the extension's copies.
+    // The version the background last started with, beside the extension's copies; noted
+    // on the main thread only at start of the extension, which reads it back next time.
     auto marker = loaded.folder.parent_path() / "started-version";
     std::string version =
         stringMember(loaded.manifest, "version") ? *stringMember(loaded.manifest, "version") : "";
