@@ -4,6 +4,7 @@
 
 #include "FuzzSupport.h"
 #include "core/base/AtomicFile.h"
+#include "core/base/BackgroundQueue.h"
 #include "core/base/Clock.h"
 #include "core/base/MainQueue.h"
 #include "core/start/StartTimerService.h"
@@ -15,6 +16,12 @@ namespace {
 struct FixedClock final : Clock {
     Date now() const override { return Date{800000000}; }
     std::chrono::nanoseconds monotonic() const override { return {}; }
+};
+
+// The write runs as soon as it is given, so the file is read back right after.
+struct AtOnce final : BackgroundQueue {
+protected:
+    void start(std::function<void()> job) override { job(); }
 };
 
 struct NoQueue final : MainQueue {
@@ -30,8 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto file = fuzz::scratchFile("start-timers.json", bytes);
     FixedClock clock;
     NoQueue queue;
+    AtOnce background;
     std::set<Uuid> profiles{*Uuid::fromString("1D0F5E5A-3B0C-4C52-9E55-6A2D8E9A0B11")};
-    StartTimerService service(file, profiles, true, nullptr, queue, clock);
+    StartTimerService service(file, profiles, true, nullptr, queue, background, clock);
     for (const auto& [id, record] : service.records.get()) {
         fuzz::require(profiles.count(id) == 1);
         fuzz::require(record.countdown.duration >= 1 && record.countdown.duration <= 86400);

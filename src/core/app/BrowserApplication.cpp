@@ -112,7 +112,8 @@ BrowserApplication::BrowserApplication(BrowserEnvironment environment, Options o
           weatherCacheURL(environment_.paths), environment_.clock,
           options.weatherProviders
               ? std::move(*options.weatherProviders)
-              : openMeteoProviders(environment_.mainQueue, environment_.defaults, environment_.clock))),
+              : openMeteoProviders(environment_.mainQueue, environment_.defaults, environment_.clock),
+          environment_.background)),
       chatArchive_(std::move(options.chatArchive)),
       chatGPTAccount_(std::move(options.chatGPTAccount)),
       claudeAccount_(std::move(options.claudeAccount)),
@@ -120,7 +121,7 @@ BrowserApplication::BrowserApplication(BrowserEnvironment environment, Options o
                                  : std::make_unique<FaviconService>(directory_ / "Favicons", environment_.mainQueue,
                                                                     environment_.background, environment_.clock)),
       sites_(std::make_unique<PopularSites>(environment_.topLevelDomains, environment_.clock,
-                                            environment_.mainQueue)),
+                                            environment_.mainQueue, environment_.background)),
       tabPreviews_(std::make_unique<TabPreviewCache>()),
       passwords_(std::make_unique<PasswordVault>(environment_.logins, environment_.background,
                                                  environment_.mainQueue)),
@@ -447,7 +448,7 @@ ResourceMonitor& BrowserApplication::makeResourceMonitor() {
         resourceMonitor_->startTicking(
             environment_.mainQueue, environment_.clock, [this] { return browsingTimeTabs(); },
             [this] {
-                if (auto write = browsingTimeWrite()) write();
+                if (auto write = browsingTimeWrite()) saver_->writeAlongside(std::move(write));
             });
         // The first pass: pages made before the monitor get their settings now.
         resourceMonitor_->applyActivityPolicies();
@@ -516,7 +517,7 @@ std::vector<BrowsingTimeTab> BrowserApplication::browsingTimeTabs() const {
 
 void BrowserApplication::deleteBrowsingTime() {
     makeResourceMonitor().records = std::vector<BrowsingTimeRecord>{};
-    if (auto write = browsingTimeWrite()) write();
+    if (auto write = browsingTimeWrite()) saver_->writeAlongside(std::move(write));
 }
 
 WeatherLocationMonitor& BrowserApplication::weatherLocation() {
@@ -581,7 +582,7 @@ StartTimerService& BrowserApplication::startTimers() {
             lifetime_.guard([](BrowserApplication& self, const Uuid& profileID) {
                 self.startTimerFinished.emit(profileID);
             }),
-            environment_.mainQueue, environment_.clock);
+            environment_.mainQueue, environment_.background, environment_.clock);
     }
     return *startTimers_;
 }
@@ -903,7 +904,7 @@ void BrowserApplication::saveAllInBackground() {
     if (snapshot)
         saver_->writeInBackground(std::move(*snapshot), std::move(browsingTime));
     else if (browsingTime)
-        browsingTime();
+        saver_->writeAlongside(std::move(browsingTime));
     downloads_->save();
 }
 

@@ -275,13 +275,13 @@ public:
     void saveSessionNow() override;
     void writeSessionWithoutSync();
     void saveSessionThenSync();
-    // Writes browsing time, the session and the download records at once, reporting failures;
-    // for work that needs the data on disk.
-    void saveAllNow() override;
+    // Writes browsing time, the session and the download records at once on the calling
+    // thread, reporting failures; for a caller that reads the files next.
+    void saveAllNow();
     // The same save with the encoding and writing off the main thread, after the saves asked
-    // for before it; a failure is reported when the write ends. For closing a window, and for
-    // quitting, which then waits with waitForSaves.
-    void saveAllInBackground();
+    // for before it; a failure is reported when the write ends. For closing a window, an import,
+    // a clearing of data, and for quitting, which then waits with waitForSaves.
+    void saveAllInBackground() override;
     // Blocks until every session write handed to the background has ended, reporting the
     // failure of the last one, and the sync journal's and the download records' writes with
     // them. For the end of the program: the main loop no longer runs, so the reports of the

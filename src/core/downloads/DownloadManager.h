@@ -97,7 +97,8 @@ public:
     // thread; refreshes the launcher first. `written` runs on the main queue once every write
     // given so far has landed.
     void save(std::function<void()> written = {});
-    // The same, written before it returns, for work that needs the records on disk.
+    // The same, written on the calling thread before it returns: for the end of the program,
+    // which goes on to end at once.
     void saveNow();
     // Blocks until the record writes given to the background have ended, then tells a failure
     // whose report the main queue did not run yet. For the end of the program, when the main

@@ -47,7 +47,7 @@ void openTabs(CommittedImport& run, const ProfileImportPreview& preview, const U
 void finish(std::shared_ptr<CommittedImport> run) {
     auto& target = *run->target;
     if (run->request.newProfiles && !run->filled.empty()) target.selectProfile(run->filled.front());
-    target.saveAllNow();
+    target.saveAll();
     unmark(target, run->marked);
     auto done = std::move(run->done);
     done(run->filled, nullptr);

@@ -43,8 +43,8 @@ public:
     virtual void openTab(const Url& url, const Uuid& profileID, const std::string& title,
                          const std::optional<std::string>& pinnedTitle) = 0;
     virtual void selectProfile(const Uuid& profileID) = 0;
-    // Writes the session and its side files, reporting a failure itself.
-    virtual void saveAllNow() = 0;
+    // Writes the session and its side files off the main thread, reporting a failure itself.
+    virtual void saveAll() = 0;
 };
 
 // The ids of the filled profiles in preview order, or the failure (ProfileImport::Failure with

@@ -35,6 +35,12 @@ struct SessionSaver::Writes {
         --running;
         ended.notify_all();
     }
+    // A side write's end says nothing of the session's last write.
+    void endAside() {
+        std::lock_guard guard(lock);
+        --running;
+        ended.notify_all();
+    }
 };
 
 SessionSaver::SessionSaver(std::filesystem::path file, MainQueue& mainQueue, BackgroundQueue& background,
@@ -98,6 +104,18 @@ void SessionSaver::startWrite(BrowserSnapshot snapshot, std::function<void()> al
         }
         queue->post([done = std::move(done), failure]() mutable { done(failure); });
         writes->end(std::move(failure));
+    });
+}
+
+void SessionSaver::writeAlongside(std::function<void()> write) {
+    writes_->begin();
+    queue_.run([write = std::move(write), writes = writes_] {
+        try {
+            write();
+        } catch (const std::exception&) {
+            // The side files answer for their own failures.
+        }
+        writes->endAside();
     });
 }
 

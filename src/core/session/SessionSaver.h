@@ -59,6 +59,9 @@ public:
     // on the writer first (side files of the same save, kept in the order of the saves); it
     // deals with its own failures.
     void writeInBackground(BrowserSnapshot snapshot, std::function<void()> alongside = nullptr);
+    // Runs `write`, a side file's write that comes without a session, on the writer in the
+    // order of the saves; waitForWrites waits for it too. It deals with its own failures.
+    void writeAlongside(std::function<void()> write);
     // Blocks until every write handed to the background has ended, and answers the failure of
     // the last one to end, if it failed. For the end of the program, when the main loop no
     // longer runs the reports; the background queue must be running its jobs meanwhile.

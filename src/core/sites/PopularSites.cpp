@@ -107,8 +107,8 @@ std::optional<PopularSite> popularSite(const JsonValue& record) {
 }
 
 PopularSites::PopularSites(const TopLevelDomains& domains, const Clock& clock, MainQueue& mainQueue,
-                           Fetch fetch)
-    : domains_(domains), clock_(clock), mainQueue_(mainQueue), fetch_(std::move(fetch)) {
+                           BackgroundQueue& background, Fetch fetch)
+    : domains_(domains), clock_(clock), mainQueue_(mainQueue), writes_(background), fetch_(std::move(fetch)) {
     entries = builtInPopularSites();
 }
 
@@ -183,11 +183,13 @@ void PopularSites::refresh(const std::filesystem::path& directory, bool allowNet
         if (result.succeeded()) sites = parseList(result.value());
         if (sites && !sites->empty()) {
             merge(*sites);
-            try {
-                writeFileAtomically(file, encodeDocument(Catalog{clock_.now(), *sites}), 0600);
-            } catch (const std::exception&) {
-                // The catalogue is merged; the next start-up downloads the list again.
-            }
+            writes_.run([file, catalog = Catalog{clock_.now(), *sites}] {
+                try {
+                    writeFileAtomically(file, encodeDocument(catalog), 0600);
+                } catch (const std::exception&) {
+                    // The catalogue is merged; the next start-up downloads the list again.
+                }
+            });
         }
         if (done) done();
     };

@@ -17,6 +17,7 @@
 #include "core/base/Lifetime.h"
 #include "core/base/MainQueue.h"
 #include "core/base/Published.h"
+#include "core/base/SerialQueue.h"
 #include "core/network/AssetTransfer.h"
 
 namespace mirl {
@@ -66,8 +67,9 @@ public:
 
     // Starts with the built-in list. Without `fetch` the list is downloaded with data(): at most
     // 1,000,000 bytes in 8 seconds, https only. `domains` decides which addresses are web
-    // addresses.
-    PopularSites(const TopLevelDomains& domains, const Clock& clock, MainQueue& mainQueue, Fetch fetch = {});
+    // addresses. The catalogue is written in `background`, one write after another.
+    PopularSites(const TopLevelDomains& domains, const Clock& clock, MainQueue& mainQueue, BackgroundQueue& background,
+                 Fetch fetch = {});
     ~PopularSites();
     PopularSites(const PopularSites&) = delete;
     PopularSites& operator=(const PopularSites&) = delete;
@@ -91,6 +93,7 @@ private:
     const TopLevelDomains& domains_;
     const Clock& clock_;
     MainQueue& mainQueue_;
+    SerialQueue writes_;
     Fetch fetch_;
     std::shared_ptr<AssetTransfer> download_;
     Lifetime<PopularSites> lifetime_{this};

@@ -51,16 +51,33 @@ std::map<Uuid, StartTimerRecord> readRecords(const std::filesystem::path& file,
     }
 }
 
+// Whether the records reached the file.
+bool writeRecords(const std::filesystem::path& file, const std::map<Uuid, StartTimerRecord>& kept) {
+    expectBackgroundJob("writeRecords of the start timers");
+    try {
+        std::error_code failure;
+        std::filesystem::create_directories(file.parent_path(), failure);
+        if (failure) throw std::system_error(failure);
+        writeFileAtomically(file, encodeDocument(kept), 0600);
+        std::filesystem::permissions(file,
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 StartTimerService::StartTimerService(std::filesystem::path file, const std::set<Uuid>& profileIDs,
                                      bool automatic, std::function<void(const Uuid&)> onFinish,
-                                     MainQueue& queue, const Clock& clock)
+                                     MainQueue& queue, BackgroundQueue& background, const Clock& clock)
     : file_(std::move(file)),
       automatic_(automatic),
       onFinish_(std::move(onFinish)),
       queue_(queue),
-      clock_(clock) {
+      clock_(clock),
+      writes_(background) {
     auto read = readRecords(file_, loadProblem_);
     std::erase_if(read, [&](const auto& entry) { return profileIDs.count(entry.first) == 0; });
     for (auto& [id, record] : read) {
@@ -96,26 +113,34 @@ void StartTimerService::update(const Uuid& profileID, bool privateMode, const Ch
     }
     change(changed, t);
     records.modify([&](auto& all) { all.insert_or_assign(profileID, changed); });
-    save();
+    if (finished)
+        save(lifetime_.guard([profileID](StartTimerService& self) { self.runFinishActions({profileID}); }));
+    else
+        save();
     rescheduleTicker();
-    if (finished && onFinish_) onFinish_(profileID);
 }
 
-void StartTimerService::save() {
+void StartTimerService::save(std::function<void()> written) {
     std::map<Uuid, StartTimerRecord> kept;
     for (const auto& [id, record] : records.get())
         if (!privateProfiles.count(id)) kept.emplace(id, record);
-    try {
-        std::error_code failure;
-        std::filesystem::create_directories(file_.parent_path(), failure);
-        if (failure) throw std::system_error(failure);
-        writeFileAtomically(file_, encodeDocument(kept), 0600);
-        std::filesystem::permissions(
-            file_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-        saveError.setIfChanged(std::nullopt);
-    } catch (const std::exception&) {
-        saveError.setIfChanged(std::string(saveErrorText));
-    }
+    // The copy is what the file will hold; the main thread goes on changing its records.
+    writes_.run([file = file_, kept = std::move(kept), queue = &queue_,
+                 done = lifetime_.guard([written = std::move(written)](StartTimerService& self, bool failed) {
+                     if (failed)
+                         self.saveError.setIfChanged(std::string(saveErrorText));
+                     else
+                         self.saveError.setIfChanged(std::nullopt);
+                     if (written) written();
+                 })]() mutable {
+        bool failed = !writeRecords(file, kept);
+        queue->post([done = std::move(done), failed]() mutable { done(failed); });
+    });
+}
+
+void StartTimerService::runFinishActions(const std::vector<Uuid>& finished) {
+    if (onFinish_)
+        for (const auto& id : finished) onFinish_(id);
 }
 
 bool StartTimerService::anyCountdownRuns() const {
@@ -151,9 +176,7 @@ void StartTimerService::finishDueCountdowns() {
     }
     if (finished.empty()) return;
     records = std::move(copy);
-    save();
-    if (onFinish_)
-        for (const auto& id : finished) onFinish_(id);
+    save(lifetime_.guard([finished](StartTimerService& self) { self.runFinishActions(finished); }));
 }
 
 void StartTimerService::forgetProfile(const Uuid& profileID) {

@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "core/base/BackgroundQueue.h"
 #include "core/base/Lifetime.h"
 #include "core/base/MainQueue.h"
 #include "core/base/ProfileDataOwner.h"
 #include "core/base/Published.h"
+#include "core/base/SerialQueue.h"
 #include "core/base/Uuid.h"
 #include "core/start/StartTimers.h"
 
@@ -32,8 +34,10 @@ public:
     // Reads the file at once and keeps the records of the given profiles, in range; countdowns
     // that ran out meanwhile are found finished, without the finish action. An unreadable file
     // is set aside and the timers start empty. Then the file is written again. Never fails.
+    // The writes run one after another in `background`; the end of the program waits for them.
     StartTimerService(std::filesystem::path file, const std::set<Uuid>& profileIDs, bool automatic,
-                      std::function<void(const Uuid&)> onFinish, MainQueue& queue, const Clock& clock);
+                      std::function<void(const Uuid&)> onFinish, MainQueue& queue, BackgroundQueue& background,
+                      const Clock& clock);
     ~StartTimerService() override;
 
     sigc::signal<void()> objectWillChange;
@@ -46,10 +50,11 @@ public:
     StartTimerRecord record(const Uuid& profileID) const;
     // The one way a widget changes timers: finishes a countdown that became due, applies
     // `change` at the same moment, stores and writes the record, then runs the finish action
-    // when the countdown had finished.
+    // when the countdown had finished, once the write has landed.
     void update(const Uuid& profileID, bool privateMode, const Change& change);
-    // Writes the records of the profiles that are not private; a failure sets saveError.
-    void save();
+    // Writes the records of the profiles that are not private off the main thread, after the
+    // writes asked for before; when it ends, saveError says whether it failed and `written` runs.
+    void save(std::function<void()> written = {});
     // Starts a fresh one-second ticker while a countdown runs, and none otherwise.
     void rescheduleTicker();
     // One ticker step.
@@ -66,6 +71,7 @@ public:
 
 private:
     void tick();
+    void runFinishActions(const std::vector<Uuid>& finished);
     bool anyCountdownRuns() const;
 
     std::filesystem::path file_;
@@ -75,6 +81,7 @@ private:
     const Clock& clock_;
     std::optional<MainQueue::TaskID> ticker_;
     std::optional<std::string> loadProblem_;
+    SerialQueue writes_;
     Lifetime<StartTimerService> lifetime_{this};
 };
 

@@ -40,8 +40,8 @@ std::vector<WeatherHour> shownHours(const WeatherSnapshot& snapshot, Date now, b
 }
 
 WeatherService::WeatherService(std::optional<std::filesystem::path> cacheFile, const Clock& clock,
-                               WeatherProviders providers)
-    : cacheFile_(std::move(cacheFile)), clock_(clock), providers_(std::move(providers)) {
+                               WeatherProviders providers, BackgroundQueue& background)
+    : cacheFile_(std::move(cacheFile)), clock_(clock), providers_(std::move(providers)), writes_(background) {
     if (cacheFile_) cache_ = readWeatherCache(*cacheFile_, clock_.now());
 }
 
@@ -247,7 +247,8 @@ void WeatherService::finish(const Uuid& id, bool failed, const Done& done) {
 
 void WeatherService::saveCache() {
     pruneWeatherCache(cache_, clock_.now());
-    if (cacheFile_) writeWeatherCache(*cacheFile_, cache_);
+    // The copy is what the file will hold; the main thread goes on changing its cache.
+    if (cacheFile_) writes_.run([file = *cacheFile_, cache = cache_] { writeWeatherCache(file, cache); });
 }
 
 }  // namespace mirl

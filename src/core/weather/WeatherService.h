@@ -14,6 +14,7 @@
 #include "core/base/Date.h"
 #include "core/base/Lifetime.h"
 #include "core/base/Published.h"
+#include "core/base/SerialQueue.h"
 #include "core/base/Uuid.h"
 #include "core/sites/MirlIcon.h"
 #include "core/weather/WeatherProviders.h"
@@ -48,9 +49,10 @@ public:
     static constexpr const char* savedWeatherText = "showing saved weather · couldn’t refresh";
     static constexpr const char* currentLocationName = "current location";
 
-    // `cacheFile`: where places and forecasts are kept; none keeps them in memory only.
+    // `cacheFile`: where places and forecasts are kept; none keeps them in memory only. The
+    // file is written in `background`, one write after another.
     WeatherService(std::optional<std::filesystem::path> cacheFile, const Clock& clock,
-                   WeatherProviders providers);
+                   WeatherProviders providers, BackgroundQueue& background);
     ~WeatherService();
     WeatherService(const WeatherService&) = delete;
     WeatherService& operator=(const WeatherService&) = delete;
@@ -81,7 +83,7 @@ public:
     void refresh(double latitude, double longitude, bool fahrenheit, const std::string& provider,
                  Done done = nullptr);
 
-    // Prunes the cache and writes it; failures are ignored.
+    // Prunes the cache and writes it off the main thread; failures are ignored.
     void saveCache();
 
     const std::optional<std::filesystem::path>& cacheFile() const { return cacheFile_; }
@@ -107,6 +109,7 @@ private:
     std::optional<std::filesystem::path> cacheFile_;
     const Clock& clock_;
     WeatherProviders providers_;
+    SerialQueue writes_;
     WeatherCache cache_;
     // Requests in flight and who waits for them, by city key and by forecast key.
     std::map<std::string, std::vector<WeatherProviders::PlaceDone>> locationRequests_;

@@ -136,8 +136,10 @@ public:
     virtual void pagesOnScreenChanged() {}
     // A tab made its page: as above, with whatever the pass needs made first.
     virtual void webViewMade() { pagesOnScreenChanged(); }
-    // Writes the session and the download records at once; a model without files schedules.
-    virtual void saveAllNow() { scheduleSave(); }
+    // Hands the session and the download records to their writers now, ahead of any later
+    // save; the writes run off the main thread and the quit waits for them. A model without
+    // files schedules.
+    virtual void saveAllInBackground() { scheduleSave(); }
     // Writes the session at once and throws when it couldn't; a model without files schedules.
     virtual void saveSessionNow() { scheduleSave(); }
     // Turns the AI features on or off, with what depends on them; saves.

@@ -83,7 +83,7 @@ public:
         }
         window->selectProfile(profileID, false);
     }
-    void saveAllNow() override { application_.saveAllNow(); }
+    void saveAll() override { application_.saveAllInBackground(); }
 
 private:
     ApplicationState& application_;

@@ -39,6 +39,7 @@ TEST(BrowserApplicationSpine, ANewInstallationHasTwoProfilesAndAPrivateDataFolde
 
 TEST(BrowserApplicationSpine, ChangesWithinTheDelayMakeOneWriteOfTheLastState) {
     Fixture f;
+    f.env.settle();  // the start's own writes
     auto id = f.app.profiles.get()[0].id;
     for (int i = 0; i < 10; ++i) {
         f.app.updateProfile(id, [&](Profile& p) { p.name = "name " + std::to_string(i); });
@@ -82,6 +83,7 @@ TEST(BrowserApplicationSpine, PrivateProfilesAreNeverWritten) {
 TEST(BrowserApplicationSpine, AFailedWriteIsReportedInTheApplicationAndTheFirstWindow) {
     Fixture f;
     auto window = f.app.openWindow(std::nullopt, std::nullopt, false);
+    f.env.settle();  // the start's own writes, which would make the folder again
     std::filesystem::remove_all(f.env.dataDirectory());  // the folder is gone: the write fails
     f.app.scheduleSave();
     f.env.mainQueue.advance(300ms);

@@ -235,6 +235,7 @@ TEST(ModelServices, TheTimersKeepOnlyTheRegularProfilesRecords) {
     EXPECT_EQ(records.begin()->first, uuid(1));
     EXPECT_EQ(encodeDocument(records.begin()->second), record);
     app->startTimers().save();
+    launch.env.settle();
     EXPECT_EQ(readFile(launch.env.dataDirectory() / "start-timers.json"),
               "[\"" + id(1) + "\"," + record + "]");
 }

@@ -91,6 +91,17 @@ struct Launch {
     std::unique_ptr<BrowserApplication> start(BrowserApplication::Options options = {}) {
         return std::make_unique<BrowserApplication>(env.environment(), std::move(options));
     }
+    // The same with its background jobs on `background` (a pool of real threads, say), which
+    // must end before the environment its jobs report to.
+    std::unique_ptr<BrowserApplication> startOn(BackgroundQueue& background) {
+        auto environment = env.environment();
+        return std::make_unique<BrowserApplication>(
+            BrowserEnvironment{environment.mainQueue, environment.clock, background, environment.keychain,
+                               environment.logins, environment.owner, environment.defaults, environment.dataStores,
+                               environment.pageFactory, environment.topLevelDomains, environment.desktop,
+                               environment.paths},
+            BrowserApplication::Options{});
+    }
     std::string sessionText() { return readFile(env.dataDirectory() / "session.json"); }
 };
 

@@ -157,10 +157,7 @@ TEST(SavingOnThreads, SavesReachTheFileInTheOrderTheyWereAskedFor) {
     // Ends before the environment its jobs report to.
     test::ThreadPoolQueue pool;
     auto& env = launch.env;
-    auto app = std::make_unique<BrowserApplication>(
-        BrowserEnvironment{env.mainQueue, env.clock, pool, env.keychain, env.logins, env.owner, env.defaults, env.dataStores,
-                           env.pages, env.topLevelDomains, env.desktop, env.environment().paths},
-        BrowserApplication::Options{});
+    auto app = launch.startOn(pool);
     std::mutex lock;
     std::vector<std::int64_t> written;
     app->sessionWriter().afterRevisionCheck = [&](std::int64_t revision) {
@@ -189,6 +186,36 @@ TEST(SavingOnThreads, SavesReachTheFileInTheOrderTheyWereAskedFor) {
     EXPECT_TRUE(std::is_sorted(written.begin(), written.end()));
     EXPECT_EQ(std::adjacent_find(written.begin(), written.end()), written.end());
     EXPECT_FALSE(app->error.get());
+}
+
+// Browsing time deleted by the user, or counted by the monitor's tick, is written on the session
+// writer's thread, in the order of the saves; a quit right after, which waits for the writes and
+// not for the main loop, leaves the newest records on disk.
+TEST(SavingOnThreads, BrowsingTimeIsWrittenOffTheMainThreadAndAQuitRightAfterADeletionKeepsIt) {
+    Launch launch;
+    // Ends before the environment its jobs report to.
+    test::ThreadPoolQueue pool;
+    auto& env = launch.env;
+    auto app = launch.startOn(pool);
+    auto& monitor = app->makeResourceMonitor();
+    monitor.records = {BrowsingTimeRecord{"2026-03-07", app->profiles.get()[0].id, "example.com", 12.5}};
+    app->saveAllInBackground();
+    app->deleteBrowsingTime();
+    // The program quits: the main loop runs no more, and the end waits for the writes.
+    app->waitForSaves();
+    EXPECT_EQ(readFile(env.dataDirectory() / "browsing-time.json"), "[]");
+}
+
+TEST_F(Saving, BrowsingTimeOfADeletionIsWrittenInABackgroundJob) {
+    auto file = env.dataDirectory() / "browsing-time.json";
+    auto& monitor = app->makeResourceMonitor();
+    monitor.records = {BrowsingTimeRecord{"2026-03-07", firstProfile(), "example.com", 12.5}};
+    app->saveAllNow();
+    ASSERT_NE(readFile(file).find("example.com"), std::string::npos);
+    app->deleteBrowsingTime();
+    EXPECT_NE(readFile(file).find("example.com"), std::string::npos);
+    env.background.runAll();
+    EXPECT_EQ(readFile(file), "[]");
 }
 
 TEST_F(Saving, AFailedSaveIsReportedOnlyInTheApplicationWhenNoWindowIsOpen) {

@@ -10,7 +10,9 @@
 #include "core/privacy/BrowsingDataClearing.h"
 #include "core/privacy/window/DataClearing.h"
 #include "core/profiles/ProfileRuntime.h"
+#include "core/session/SessionWriter.h"
 #include "core/sites/FaviconService.h"
+#include "support/ThreadPoolQueue.h"
 
 using namespace mirl;
 using namespace mirl::test::fixtures;
@@ -316,6 +318,65 @@ TEST_F(Clearing, ASiteKeepsItsSiblingsAndSubdomains) {
     EXPECT_EQ(store->dataRecords, (std::vector<std::string>{"other.example.com", "elsewhere.test"}));
     EXPECT_EQ(visitAddresses().size(), 2u);  // history stays
     EXPECT_FALSE(app->busyProfileIDs->count(personal));
+}
+
+// The clearing hands the session and the records to their writers: while the main thread goes
+// on, the files still hold what was cleared, and they change when the background jobs run.
+TEST_F(Clearing, TheClearedSessionAndRecordsAreWrittenInBackgroundJobs) {
+    app->saveAllNow();
+    ASSERT_NE(launch.sessionText().find("recent.test"), std::string::npos);
+    bool done = false;
+    clearBrowsingData(*app, request(ClearingTimeframe::hour, true, false, false, true), personal, now,
+                      [&] { done = true; });
+    // The steps before the save, one background job at a time, until the run is over.
+    for (int round = 0; round < 100; ++round) {
+        env.mainQueue.runUntilIdle();
+        if (done || !env.background.runNext()) break;
+    }
+    ASSERT_TRUE(done);
+    auto records = [&] { return readFile(env.dataDirectory() / "downloads.json"); };
+    EXPECT_GT(env.background.pendingCount(), 0u);
+    EXPECT_NE(records().find("recent.bin"), std::string::npos);
+    EXPECT_NE(launch.sessionText().find("recent.test"), std::string::npos);
+    env.settle();
+    EXPECT_EQ(records().find("recent.bin"), std::string::npos);
+    EXPECT_NE(records().find("old.bin"), std::string::npos);
+    EXPECT_EQ(launch.sessionText().find("recent.test"), std::string::npos);
+}
+
+// On real threads: the writes run off the main thread, and a quit right after the clearing, which
+// waits for the writes and not for the main loop, leaves the cleared files on disk.
+TEST(ClearingOnThreads, TheWritesRunOffTheMainThreadAndAQuitRightAfterKeepsThem) {
+    Launch launch;
+    // Ends before the environment its jobs report to.
+    test::ThreadPoolQueue pool;
+    auto& env = launch.env;
+    const Uuid personal = uuid(1);
+    const Date now = env.clock.now();
+    launch.writeSession(snapshot(1, profile(id(1), "personal"), id(1)));
+    writeDownloadRecords(env.dataDirectory() / "downloads.json",
+                         {finishedDownload(personal, "recent.bin", now.addingSeconds(-600)),
+                          finishedDownload(personal, "old.bin", now.addingSeconds(-7200))});
+    auto app = launch.startOn(pool);
+    std::mutex lock;
+    std::vector<std::thread::id> writers;
+    app->sessionWriter().afterRevisionCheck = [&](std::int64_t) {
+        std::lock_guard guard(lock);
+        writers.push_back(std::this_thread::get_id());
+    };
+    bool done = false;
+    clearBrowsingData(*app, request(ClearingTimeframe::hour, false, false, false, true), personal, now,
+                      [&] { done = true; });
+    for (int round = 0; round < 100 && !done; ++round) env.mainQueue.runUntilIdle();
+    ASSERT_TRUE(done);
+    // The program quits: the main loop runs no more, and the end waits for the writes.
+    app->waitForSaves();
+    auto records = decodeDownloadRecords(readFile(env.dataDirectory() / "downloads.json"));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].name, "old.bin");
+    std::lock_guard guard(lock);
+    ASSERT_FALSE(writers.empty());
+    for (const auto& writer : writers) EXPECT_NE(writer, std::this_thread::get_id());
 }
 
 }  // namespace

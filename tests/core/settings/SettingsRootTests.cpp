@@ -132,6 +132,8 @@ TEST_F(SettingsRootTest, DeletingBrowsingTimeLeavesAnEmptyListOnlyTheOwnerReads)
     app.deleteBrowsingTime();
     EXPECT_TRUE(monitor.records.get().empty());
     const auto file = env.dataDirectory() / "browsing-time.json";
+    EXPECT_FALSE(std::filesystem::exists(file));  // written by a background job
+    env.settle();
     std::ifstream in(file);
     std::stringstream text;
     text << in.rdbuf();

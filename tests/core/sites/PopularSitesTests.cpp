@@ -5,9 +5,11 @@
 #include "core/base/UrlValue.h"
 #include "core/network/TopLevelDomains.h"
 #include "core/sites/PopularSites.h"
+#include "support/ManualBackgroundQueue.h"
 #include "support/ManualClock.h"
 #include "support/ManualMainQueue.h"
 #include "support/TempDir.h"
+#include "support/ThreadPoolQueue.h"
 
 namespace mirl {
 namespace {
@@ -16,8 +18,11 @@ using namespace std::chrono_literals;
 
 class PopularSitesTest : public ::testing::Test {
 protected:
-    std::unique_ptr<PopularSites> make() {
-        return std::make_unique<PopularSites>(domains, clock, queue,
+    // The catalogue is written as soon as it is handed over, unless a test holds the jobs back.
+    PopularSitesTest() { background.runsAtOnce = true; }
+    std::unique_ptr<PopularSites> make() { return make(background); }
+    std::unique_ptr<PopularSites> make(BackgroundQueue& writer) {
+        return std::make_unique<PopularSites>(domains, clock, queue, writer,
                                               [this](const Url& url, AssetTransfer::Completion done) {
                                                   requests.push_back(url.absoluteString());
                                                   pending.push_back(std::move(done));
@@ -33,6 +38,7 @@ protected:
     test::TempDir temp;
     test::ManualClock clock;
     test::ManualMainQueue queue{clock};
+    test::ManualBackgroundQueue background;
     TopLevelDomains domains{[](const Url&, AssetTransfer::Completion) {}};
     std::vector<std::string> requests;
     std::vector<AssetTransfer::Completion> pending;
@@ -114,6 +120,40 @@ TEST_F(PopularSitesTest, ADownloadedListIsMergedAndSavedAlone) {
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->updated, clock.now());
     EXPECT_EQ(saved->sites.size(), 2u);  // the accepted records, not the built-in list
+}
+
+// The catalogue is written in a background job, not by the answer that brought the list; on real
+// threads a quit right after the answer, which waits for the jobs given and not for the main
+// loop, keeps it.
+TEST_F(PopularSitesTest, TheCatalogueIsWrittenOffTheMainThreadAndAQuitRightAfterTheListKeepsIt) {
+    const auto answer = list(R"({"url":"https://one.example.org/","title":"One"})");
+    background.runsAtOnce = false;
+    auto sites = make();
+    sites->refresh(temp.path(), true);
+    ASSERT_EQ(pending.size(), 1u);
+    pending[0](AssetResult::success(answer));
+    EXPECT_EQ(sites->entries->back().title, "One");
+    EXPECT_FALSE(std::filesystem::exists(temp / "popular-sites.json"));
+    EXPECT_EQ(background.runAll(), 1u);
+    auto saved = PopularSites::decodeCatalog(readFile(temp / "popular-sites.json"));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->sites.size(), 1u);
+    sites.reset();
+
+    std::filesystem::remove(temp / "popular-sites.json");
+    pending.clear();
+    {
+        test::ThreadPoolQueue pool;
+        auto onThreads = make(pool);
+        onThreads->refresh(temp.path(), true);
+        ASSERT_EQ(pending.size(), 1u);
+        pending[0](AssetResult::success(answer));
+        // The program quits: the list goes, then the end of the background queue waits.
+        onThreads.reset();
+    }
+    saved = PopularSites::decodeCatalog(readFile(temp / "popular-sites.json"));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->sites.size(), 1u);
 }
 
 TEST_F(PopularSitesTest, ListsWithNothingUsableWriteNothing) {

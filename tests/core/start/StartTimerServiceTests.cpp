@@ -3,8 +3,10 @@
 #include "core/base/AtomicFile.h"
 #include "core/base/Json.h"
 #include "core/start/StartTimerService.h"
+#include "support/ManualBackgroundQueue.h"
 #include "support/ManualMainQueue.h"
 #include "support/TempDir.h"
+#include "support/ThreadPoolQueue.h"
 
 namespace mirl {
 namespace {
@@ -17,6 +19,8 @@ const Uuid other = *Uuid::fromString("2D0F5E5A-3B0C-4C52-9E55-6A2D8E9A0B12");
 
 class StartTimerServiceTest : public ::testing::Test {
 protected:
+    // The writes run as soon as they are given; their outcome comes back through `queue`.
+    StartTimerServiceTest() { background.runsAtOnce = true; }
     std::unique_ptr<StartTimerService> make(bool automatic = true) {
         return std::make_unique<StartTimerService>(
             file(), std::set<Uuid>{profile, other}, automatic,
@@ -25,7 +29,7 @@ protected:
                 // The file is written before any finish action runs.
                 fileWhenFinished = readFile(file());
             },
-            queue, clock);
+            queue, background, clock);
     }
     std::filesystem::path file() const { return dir / "start-timers.json"; }
     void write(const std::string& text) { writeFileAtomically(file(), text, 0600); }
@@ -34,6 +38,7 @@ protected:
     test::TempDir dir;
     test::ManualClock clock;
     test::ManualMainQueue queue{clock};
+    test::ManualBackgroundQueue background;
     std::vector<Uuid> finishes;
     std::string fileWhenFinished;
 };
@@ -218,6 +223,8 @@ TEST_F(StartTimerServiceTest, AnActionOnADueCountdownFinishesItOnceAfterItsSave)
         else
             r.countdown.start(t);
     });
+    EXPECT_TRUE(finishes.empty());  // the action waits for the write
+    queue.runUntilIdle();
     EXPECT_EQ(finishes, std::vector<Uuid>{profile});
     EXPECT_NE(fileWhenFinished.find("deadline"), std::string::npos);
     EXPECT_EQ(service->record(profile).countdown.deadline, clock.now().addingSeconds(1500));
@@ -229,6 +236,7 @@ TEST_F(StartTimerServiceTest, PausingTheLastRunningCountdownStopsTheTicker) {
     EXPECT_TRUE(service->tickerRunning());
     service->update(profile, false, [](StartTimerRecord& r, Date t) { r.countdown.pause(t); });
     EXPECT_FALSE(service->tickerRunning());
+    queue.runUntilIdle();  // the outcomes of the writes
     EXPECT_EQ(queue.pendingCount(), 0u);
 }
 
@@ -250,10 +258,12 @@ TEST_F(StartTimerServiceTest, PrivateProfilesFinishButAreNeverWritten) {
 TEST_F(StartTimerServiceTest, AFailedSaveSaysSoUntilTheNextSucceeds) {
     auto blocked = dir / "blocked";
     writeFileAtomically(blocked, "a file where the folder should be");
-    StartTimerService service(blocked / "start-timers.json", {profile}, true, nullptr, queue, clock);
+    StartTimerService service(blocked / "start-timers.json", {profile}, true, nullptr, queue, background, clock);
+    queue.runUntilIdle();
     EXPECT_EQ(service.saveError.get(), std::string(StartTimerService::saveErrorText));
     std::filesystem::remove(blocked);
     service.save();
+    queue.runUntilIdle();
     EXPECT_FALSE(service.saveError.get());
 }
 
@@ -267,6 +277,31 @@ TEST_F(StartTimerServiceTest, TheFileUsesUpperCaseIdsAndDatesFrom2001) {
             formatDouble(clock.now().secondsSinceReferenceDate) + "}}]");
     EXPECT_EQ(std::filesystem::status(file()).permissions() & std::filesystem::perms::all,
               std::filesystem::perms(0600));
+}
+
+// A change is written in a background job, not by the call that made it; on real threads a quit
+// right after it, which waits for the jobs given and not for the main loop, leaves it on disk.
+TEST_F(StartTimerServiceTest, AChangeIsWrittenOffTheMainThreadAndAQuitRightAfterItKeepsIt) {
+    background.runsAtOnce = false;
+    auto service = make();
+    background.runAll();
+    service->update(profile, false, [](StartTimerRecord& r, Date t) { r.stopwatch.toggle(t); });
+    EXPECT_EQ(read(), "[]");
+    EXPECT_EQ(background.pendingCount(), 1u);
+    background.runAll();
+    EXPECT_NE(read().find(profileText), std::string::npos);
+    service.reset();
+
+    std::filesystem::remove(file());
+    {
+        test::ThreadPoolQueue pool;
+        StartTimerService onThreads(file(), {profile, other}, true, nullptr, queue, pool, clock);
+        onThreads.update(other, false, [](StartTimerRecord& r, Date t) { r.countdown.start(t); });
+        // The program quits: the service goes, then the end of the background queue waits.
+    }
+    auto kept = decodeStartTimers(read());
+    ASSERT_EQ(kept.count(other), 1u);
+    EXPECT_TRUE(kept.at(other).countdown.running());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/weather/WeatherLocationMonitor.h"
 #include "core/weather/WeatherService.h"
 #include "support/FakeWeather.h"
+#include "support/ManualBackgroundQueue.h"
 #include "support/ManualClock.h"
 #include "support/MemoryUserDefaults.h"
 
@@ -44,7 +45,9 @@ class WeatherLocationTest : public ::testing::Test {
 protected:
     test::ManualClock clock;
     test::FakeWeather fake;
-    WeatherService weather{std::nullopt, clock, fake.providers()};
+    // Without a cache file nothing is written.
+    test::ManualBackgroundQueue background;
+    WeatherService weather{std::nullopt, clock, fake.providers(), background};
     test::MemoryUserDefaults defaults;
     FakeLocationSource source;
     WeatherLocationSettings settings{true, false, "automatic"};

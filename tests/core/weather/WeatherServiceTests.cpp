@@ -3,8 +3,10 @@
 #include "core/base/AtomicFile.h"
 #include "core/weather/WeatherService.h"
 #include "support/FakeWeather.h"
+#include "support/ManualBackgroundQueue.h"
 #include "support/ManualClock.h"
 #include "support/TempDir.h"
+#include "support/ThreadPoolQueue.h"
 
 namespace mirl {
 namespace {
@@ -16,8 +18,9 @@ const WeatherPlace zurich{"Zürich", 47.37, 8.55};
 class WeatherServiceTest : public ::testing::Test {
 protected:
     std::unique_ptr<WeatherService> make() {
-        return std::make_unique<WeatherService>(dir / "app.quorvel.mirl" / "weather-v1.json", clock,
-                                                fake.providers());
+        return std::make_unique<WeatherService>(cacheFile(), clock, fake.providers(), background);
+    }
+    std::filesystem::path cacheFile() const { return dir / "app.quorvel.mirl" / "weather-v1.json";
     }
     // A refresh of Zürich answered by the geocoder and the forecast at `celsius`.
     void refreshAnswered(WeatherService& service, double celsius, const std::string& provider = "automatic") {
@@ -33,8 +36,36 @@ protected:
     test::TempDir dir;
     test::ManualClock clock;
     test::FakeWeather fake;
+    test::ManualBackgroundQueue background;
+    // The cache is written as soon as it is handed over, unless a test holds the jobs back.
+    bool writesAtOnce = (background.runsAtOnce = true);
     std::unique_ptr<WeatherService> service = make();
 };
+
+// The cache is written in a background job, not by the call that changed it; on real threads a
+// quit right after a refresh, which waits for the jobs given and not for the main loop, keeps it.
+TEST_F(WeatherServiceTest, TheCacheIsWrittenOffTheMainThreadAndAQuitRightAfterARefreshKeepsIt) {
+    background.runsAtOnce = false;
+    refreshAnswered(*service, 21.4);
+    EXPECT_FALSE(std::filesystem::exists(cacheFile()));
+    EXPECT_GT(background.pendingCount(), 0u);
+    background.runAll();
+    EXPECT_EQ(readWeatherCache(cacheFile(), clock.now()).places.count("zurich"), 1u);
+    service.reset();
+
+    std::filesystem::remove(cacheFile());
+    {
+        test::ThreadPoolQueue pool;
+        WeatherService onThreads(cacheFile(), clock, fake.providers(), pool);
+        onThreads.refresh("Zürich", false, "automatic");
+        fake.answerGeocode(zurich);
+        fake.answerOpen(test::snapshotAt(18));
+        // The program quits: the service goes, then the end of the background queue waits.
+    }
+    auto kept = readWeatherCache(cacheFile(), clock.now());
+    EXPECT_EQ(kept.places.count("zurich"), 1u);
+    EXPECT_EQ(kept.forecasts.size(), 1u);
+}
 
 TEST_F(WeatherServiceTest, TwoRefreshesOfOnePlaceShareOneGeocodingAndOneForecast) {
     int done = 0;

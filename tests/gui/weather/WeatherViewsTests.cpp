@@ -258,6 +258,7 @@ TEST_F(WeatherViews, ACountdownStartedOnTheCardRunsOutWithTheChime) {
     picture(timer, "timer-running");
     env.mainQueue.advance(std::chrono::seconds(1440));
     ASSERT_TRUE(test::runMainLoopUntil([&] { return timer.look().finished; }, 60));
+    env.settle();  // the chime comes once the finished countdown is written
     EXPECT_EQ(chimes, 1);
     EXPECT_EQ(timer.look().status, "time’s up");
     EXPECT_EQ(timer.look().primaryTitle, "again");
@@ -277,6 +278,7 @@ TEST_F(WeatherViews, ACountdownStartedOnTheCardRunsOnAfterARestart) {
         ASSERT_TRUE(test::runMainLoopUntil([&] { return timer.look().running; }, 60));
         env.mainQueue.advance(std::chrono::seconds(61));
         ASSERT_TRUE(test::runMainLoopUntil([&] { return std::string(timer.clock().text()) == "23:59"; }, 60));
+        env.settle();  // the write of the started countdown
         auto saved = decodeStartTimers(readFile(env.dataDirectory() / "start-timers.json"));
         ASSERT_TRUE(saved.count(profile));
         deadline = saved.at(profile).countdown.deadline;

@@ -11,6 +11,7 @@
 #include "platform/GeoClueLocationSource.h"
 #include "support/FakeWeather.h"
 #include "support/MainLoop.h"
+#include "support/ManualBackgroundQueue.h"
 #include "support/ManualClock.h"
 #include "support/MemoryUserDefaults.h"
 
@@ -241,7 +242,9 @@ TEST_F(GeoClueTest, LocationsAndMovesReachTheWeatherAsCurrentLocation) {
 
     test::ManualClock clock;
     test::FakeWeather fake;
-    WeatherService weather(std::nullopt, clock, fake.providers());
+    // Without a cache file nothing is written.
+    test::ManualBackgroundQueue background;
+    WeatherService weather(std::nullopt, clock, fake.providers(), background);
     WeatherLocationMonitor monitor(
         weather, source, defaults,
         [] {

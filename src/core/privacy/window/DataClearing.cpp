@@ -118,7 +118,7 @@ void clearBrowsingData(ApplicationState& application, const ClearingRequest& req
             next();
         });
     steps->push_back([app](std::function<void()> next) {
-        app->saveAllNow();
+        app->saveAllInBackground();
         next();
     });
     runSteps(std::move(run), std::move(steps), 0);
