@@ -33,7 +33,10 @@ bool inBackgroundJob() { return runningJobs > 0; }
 void expectBackgroundJob(const char* function) {
     if (inBackgroundJob()) return;
     std::fprintf(stderr, "mirl: %s ran outside a background job\n", function);
-    std::abort();
+    // A user's browser goes on (the work is done, only on the wrong thread): ending it would lose
+    // more than the stall costs. The tests make it fatal, so the path that reached it is found.
+    static const bool fatal = std::getenv("MIRL_FATAL_THREAD_CHECKS") != nullptr;
+    if (fatal) std::abort();
 }
 
 }  // namespace mirl

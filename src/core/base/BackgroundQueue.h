@@ -26,8 +26,9 @@ bool inBackgroundJob();
 void runAsBackgroundJob(const std::function<void()>& job);
 
 // For work that must never hold up the main thread (a file written as the user goes on):
-// called anywhere but inside a background job, it names `function` on standard error and ends
-// the program, so a test that reaches it from the main thread fails at once.
+// called anywhere but inside a background job, it names `function` on standard error, and ends
+// the program when MIRL_FATAL_THREAD_CHECKS is set (as for every test), so a test that reaches
+// it from the main thread fails at once.
 void expectBackgroundJob(const char* function);
 
 }  // namespace mirl

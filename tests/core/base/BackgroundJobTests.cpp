@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <future>
 #include <vector>
 
@@ -43,8 +44,9 @@ TEST(BackgroundJobs, OnlyWhatAQueueRunsIsABackgroundJob) {
     EXPECT_FALSE(inBackgroundJob());
 }
 
-TEST(BackgroundJobsDeathTest, WorkForJobsEndsTheProgramWhenCalledOutsideOne) {
+TEST(BackgroundJobsDeathTest, WorkForJobsEndsTheProgramWhenCalledOutsideOneUnderTheTests) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ASSERT_NE(std::getenv("MIRL_FATAL_THREAD_CHECKS"), nullptr) << "the tests run with the checks fatal";
     EXPECT_DEATH(expectBackgroundJob("writeTheFile"), "writeTheFile ran outside a background job");
     test::ManualBackgroundQueue queue;
     queue.runsAtOnce = true;
