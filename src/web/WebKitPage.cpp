@@ -218,6 +218,18 @@ std::optional<JsonValue> parsedJson(const char* text) {
     }
 }
 
+// A script's value as JSON text from the page's side. What a page returns is outside data: too
+// deep a value is refused like a broken file, never copied level by level.
+ScriptResult scriptResultOfJson(const char* json) {
+    ScriptResult out;
+    try {
+        out.value = parseJson(json ? json : "null");
+    } catch (const JsonError& e) {
+        out.error = e.what();
+    }
+    return out;
+}
+
 // The end of a script evaluation or (`async`) an async function call.
 ScriptResult finishScript(GObject* source, GAsyncResult* result, bool async) {
     GError* error = nullptr;
@@ -232,28 +244,16 @@ ScriptResult finishScript(GObject* source, GAsyncResult* result, bool async) {
         out.value = JsonValue();
         if (!jsc_value_is_undefined(value.get())) {
             GCharHandle json(jsc_value_to_json(value.get(), 0));
-            // What a page returns is outside data: too deep a value is refused like a broken
-            // file, never copied level by level.
-            if (json) {
-                try {
-                    out.value = parseJson(json.get());
-                } catch (const JsonError& e) {
-                    out.value.reset();
-                    out.error = e.what();
-                }
-            }
+            if (json) out = scriptResultOfJson(json.get());
         }
     }
     return out;
 }
 
-FrameScriptResult finishFrameScript(GObject* source, GAsyncResult* result) {
-    GError* error = nullptr;
-    auto reply = GObjectRef<WebKitUserMessage>::adopt(
-        webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(source), result, &error));
-    GErrorHandle failure(error);
+// The extension's answer to a script run in a frame; none when the message failed.
+FrameScriptResult frameScriptResultOf(WebKitUserMessage* reply) {
     FrameScriptResult out;
-    GVariant* parameters = reply ? webkit_user_message_get_parameters(reply.get()) : nullptr;
+    GVariant* parameters = reply ? webkit_user_message_get_parameters(reply) : nullptr;
     if (!parameters ||
         !g_variant_is_of_type(parameters, G_VARIANT_TYPE(webprocess::evaluateInFrameReplyType))) {
         out.result.error = "the frame couldn’t be reached";
@@ -274,6 +274,14 @@ FrameScriptResult finishFrameScript(GObject* source, GAsyncResult* result) {
         }
     }
     return out;
+}
+
+FrameScriptResult finishFrameScript(GObject* source, GAsyncResult* result) {
+    GError* error = nullptr;
+    auto reply = GObjectRef<WebKitUserMessage>::adopt(
+        webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(source), result, &error));
+    GErrorHandle failure(error);
+    return frameScriptResultOf(reply.get());
 }
 
 }  // namespace
@@ -613,6 +621,41 @@ std::optional<RgbaColor> WebKitPage::underPageBackgroundColor() const {
     return color(rgba);
 }
 
+void WebKitPage::evaluateScriptWithoutGesture(const std::string& script, ScriptWorld world, ScriptCallback done) {
+    // The engine hands a script's value back as a JavaScript value, for which it starts a
+    // JavaScript engine in this process at the first script (megabytes, kept for good): the
+    // script goes through the web-process extension instead, whose answer is JSON. The engine's
+    // own way runs a script as the user's gesture, which the extension can't give.
+    const char* name = worldName(world);
+    WebKitUserMessage* message =
+        webkit_user_message_new(webprocess::evaluateInMainFrame,
+                                g_variant_new(webprocess::evaluateInMainFrameType, name ? name : "", script.c_str()));
+    startAsyncCall(
+        lifetime_,
+        [&](GAsyncReadyCallback ready, gpointer data) {
+            webkit_web_view_send_message_to_page(view(), message, cancellable_.get(), ready, data);
+        },
+        [script, world, done = std::move(done)](WebKitPage& self, GObject* source, GAsyncResult* result) mutable {
+            GError* error = nullptr;
+            auto reply = GObjectRef<WebKitUserMessage>::adopt(
+                webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(source), result, &error));
+            GErrorHandle failure(error);
+            // Without the extension (or a page in the process yet) nobody handled it: the engine
+            // answers as it would have.
+            if (failure && failure->domain == WEBKIT_USER_MESSAGE_ERROR &&
+                failure->code == WEBKIT_USER_MESSAGE_UNHANDLED_MESSAGE)
+                return self.evaluateScript(script, world, std::move(done));
+            auto out = frameScriptResultOf(reply.get());
+            // The value as the engine's way gives it: what can't be read is an error, not null.
+            if (out.result.value && reply) {
+                const char* text = nullptr;
+                g_variant_get_child(webkit_user_message_get_parameters(reply.get()), 2, "&s", &text);
+                out.result = scriptResultOfJson(text);
+            }
+            if (done) done(out.result);
+        });
+}
+
 void WebKitPage::evaluateScript(const std::string& script, ScriptWorld world, ScriptCallback done) {
     startAsyncCall(
         lifetime_,
@@ -842,7 +885,7 @@ void WebKitPage::setDeveloperExtrasEnabled(bool enabled) {
 }
 
 void WebKitPage::pauseAllMedia() {
-    evaluateScript(pageScript("pause-media.js"), ScriptWorld::client, nullptr);
+    evaluateScriptWithoutGesture(pageScript("pause-media.js"), ScriptWorld::client, nullptr);
 }
 
 void WebKitPage::tryClose() {

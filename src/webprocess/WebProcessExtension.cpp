@@ -462,27 +462,46 @@ void willSubmitForm(WebKitWebFormManager*, JSCValue* form, WebKitFrame* source, 
 
 void evaluate(WebKitWebPage* page, WebKitUserMessage* message) {
     GVariant* parameters = webkit_user_message_get_parameters(message);
+    const bool inMainFrame = g_strcmp0(webkit_user_message_get_name(message), evaluateInMainFrame) == 0;
     auto reply = [&](bool found, bool ran, const std::string& text, guint64 frameID, bool mainFrame,
                      const std::string& origin) {
         webkit_user_message_send_reply(
-            message, webkit_user_message_new(evaluateInFrame,
+            message, webkit_user_message_new(inMainFrame ? evaluateInMainFrame : evaluateInFrame,
                                              g_variant_new(evaluateInFrameReplyType, found, ran, text.c_str(),
                                                            frameID, mainFrame, origin.c_str())));
     };
-    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(evaluateInFrameType)))
+    const char* type = inMainFrame ? evaluateInMainFrameType : evaluateInFrameType;
+    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(type)))
         return reply(false, false, "", 0, false, "");
     guint64 frameID = 0;
     const char* script = nullptr;
-    g_variant_get(parameters, evaluateInFrameType, &frameID, &script);
-    GCharHandle scriptText(const_cast<char*>(script));
-    auto known = knownFrames().find(frameID);
     GObjectRef<WebKitFrame> frame;
-    if (known != knownFrames().end() && known->second->pageID() == webkit_web_page_get_id(page))
-        frame = known->second->frame();
-    if (!frame) return reply(false, false, "", frameID, false, "");
+    WebKitScriptWorld* world = browserWorld;
+    if (inMainFrame) {
+        const char* worldName = nullptr;
+        g_variant_get(parameters, "(&ss)", &worldName, &script);
+        if (!*worldName)
+            world = webkit_script_world_get_default();
+        else if (g_strcmp0(worldName, credentialsWorldName) == 0)
+            world = credentialsWorld;
+        else if (g_strcmp0(worldName, scriptWorldName) != 0)
+            world = nullptr;
+        // The engine names no other way to a page's main frame in the web process.
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        frame = GObjectRef<WebKitFrame>::retain(webkit_web_page_get_main_frame(page));
+        G_GNUC_END_IGNORE_DEPRECATIONS
+        if (frame) frameID = webkit_frame_get_id(frame.get());
+    } else {
+        g_variant_get(parameters, type, &frameID, &script);
+        auto known = knownFrames().find(frameID);
+        if (known != knownFrames().end() && known->second->pageID() == webkit_web_page_get_id(page))
+            frame = known->second->frame();
+    }
+    GCharHandle scriptText(const_cast<char*>(script));
+    if (!frame || !world) return reply(false, false, "", frameID, false, "");
 
-    auto context = GObjectRef<JSCContext>::adopt(
-        webkit_frame_get_js_context_for_script_world(frame.get(), browserWorld));
+    auto context =
+        GObjectRef<JSCContext>::adopt(webkit_frame_get_js_context_for_script_world(frame.get(), world));
     auto value = GObjectRef<JSCValue>::adopt(jsc_context_evaluate(context.get(), scriptText.get(), -1));
     bool mainFrame = webkit_frame_is_main_frame(frame.get());
     if (JSCException* exception = jsc_context_get_exception(context.get())) {
@@ -492,9 +511,17 @@ void evaluate(WebKitWebPage* page, WebKitUserMessage* message) {
     }
     GCharHandle json(value && !jsc_value_is_undefined(value.get()) ? jsc_value_to_json(value.get(), 0)
                                                                    : nullptr);
+    // A value the engine can't write (nested too deep) fails as the engine's own way fails it.
+    if (JSCException* exception = jsc_context_get_exception(context.get()); exception && inMainFrame) {
+        std::string text = jsc_exception_get_message(exception) ? jsc_exception_get_message(exception) : "";
+        jsc_context_clear_exception(context.get());
+        return reply(true, false, text, frameID, mainFrame, originOf(context.get()));
+    }
     jsc_context_clear_exception(context.get());
     std::string text = json ? json.get() : "null";
-    if (text.size() > maximumMessageBytes) text = "null";
+    // The main frame's value is the one the engine's own way would have handed over, whatever
+    // its size.
+    if (!inMainFrame && text.size() > maximumMessageBytes) text = "null";
     reply(true, true, text, frameID, mainFrame, originOf(context.get()));
 }
 
@@ -1033,7 +1060,9 @@ gboolean userMessageReceived(WebKitWebPage* page, WebKitUserMessage* message, gp
         evaluateInExtensionWorld(page, message);
         return TRUE;
     }
-    if (g_strcmp0(webkit_user_message_get_name(message), evaluateInFrame) != 0) return FALSE;
+    if (g_strcmp0(webkit_user_message_get_name(message), evaluateInFrame) != 0 &&
+        g_strcmp0(webkit_user_message_get_name(message), evaluateInMainFrame) != 0)
+        return FALSE;
     evaluate(page, message);
     return TRUE;
 }

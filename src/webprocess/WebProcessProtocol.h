@@ -41,6 +41,13 @@ inline constexpr const char* evaluateInFrameType = "(ts)";
 // (b frame found, b ran, s value or error, t frame id, b main frame, s origin)
 inline constexpr const char* evaluateInFrameReplyType = "(bbstbs)";
 
+// From the browser to a page: run a script in a world of the page's main frame (empty: the page's
+// own world; scriptWorldName or credentialsWorldName), the reply as for evaluateInFrame. Unlike the
+// engine's own way, the value comes back as JSON text, so the browser's process never starts a
+// JavaScript engine of its own to hold it. (s world name, s script)
+inline constexpr const char* evaluateInMainFrame = "mirl.evaluate-in-main-frame";
+inline constexpr const char* evaluateInMainFrameType = "(ss)";
+
 // From the browser to a page: run a script in a world of an extension's content or user scripts
 // in one frame, its value unheard. (t frame id, s world name, s script)
 inline constexpr const char* evaluateInWorld = "mirl.evaluate-in-world";

@@ -324,8 +324,14 @@ public:
     virtual std::optional<RgbaColor> themeColor() const = 0;
     virtual std::optional<RgbaColor> underPageBackgroundColor() const = 0;
 
-    // Runs `script` in the main frame.
+    // Runs `script` in the main frame, as the user's gesture.
     virtual void evaluateScript(const std::string& script, ScriptWorld world, ScriptCallback done) = 0;
+    // Runs `script` in the main frame where it needs nothing of the user's gesture: one that reads
+    // the page, or pauses its media. Its value reaches the browser without a JavaScript engine of
+    // the browser's own process.
+    virtual void evaluateScriptWithoutGesture(const std::string& script, ScriptWorld world, ScriptCallback done) {
+        evaluateScript(script, world, std::move(done));
+    }
     // The main document's bytes as the engine keeps them (a PDF tab's own file), none when it keeps
     // none or they pass `limit`.
     virtual void mainDocumentData(std::size_t limit, std::function<void(std::optional<std::string>)> done) {

@@ -149,7 +149,7 @@ void TabFavicons::queryDeclaredIcons(bool force) {
     Url pageURL = *tab_.url.get();
     Uuid navigation = tab_.currentNavigation.id;
     std::weak_ptr<WebPage> view = page;
-    page->evaluateScript(
+    page->evaluateScriptWithoutGesture(
         pageScript("favicon-links.js"), ScriptWorld::page,
         [weak = tab_.weakHandle(), pageURL, navigation, view, force](const ScriptResult& result) {
             auto tab = weak.lock();
