@@ -22,7 +22,6 @@
 #include "core/base/Resources.h"
 #include "core/downloads/DownloadManager.h"
 #include "core/extensions/InstallConfirmation.h"
-#include "core/library/HistoryCalendar.h"
 #include "core/network/PublicPageFetch.h"
 #include "core/network/TopLevelDomains.h"
 #include "core/onboarding/LegalAcceptance.h"
@@ -52,6 +51,7 @@
 #include "platform/GLibHandle.h"
 #include "platform/GLibMainQueue.h"
 #include "platform/GeoClueLocationSource.h"
+#include "platform/LibraryFileCache.h"
 #include "platform/GioExternalApplications.h"
 #include "platform/GioTrash.h"
 #include "platform/PolkitOwnerAuthentication.h"
@@ -144,7 +144,9 @@ int main(int argc, char* argv[]) {
     mirl::GLibMainQueue mainQueue;
     mirl::SystemClock clock;
     mirl::ThreadBackgroundQueue background;
-    background.run([] { mirl::loadCalendarData(mirl::HistoryCalendar::current()); });
+    // The first history page or menu reads the calendar's data, which a cold start would read
+    // from disk then: read into the system's cache now, but touched only when first used.
+    background.run([] { mirl::readAheadCalendarLibraries(); });
     mirl::SecretKeychain keychain;
     mirl::SecretLoginKeyring logins;
     mirl::PolkitOwnerAuthentication owner;
