@@ -1,5 +1,8 @@
 #include "web/WebKitContentRuleStore.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <mutex>
 #include <stdexcept>
@@ -22,6 +25,17 @@ bool isPlainIdentifier(std::string_view identifier) {
     });
 }
 
+// Just written, a file sits in the system's cache in large blocks (2 MiB on a file system with
+// large folios), and a process that maps it holds every block it touches whole: the engine's
+// lookup, which reads a few bytes at the head and at the actions of a list, held 4 MiB of each
+// list in the browser's process. Read back from the disk, the list comes in pages as it is read.
+void dropCachedPages(const std::filesystem::path& path) {
+    int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) return;
+    posix_fadvise(file, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(file);
+}
+
 }  // namespace
 
 std::size_t removeStaleSeedTemporaries(const std::filesystem::path& storeFolder) {
@@ -42,6 +56,7 @@ bool seedCompiledContentRuleList(const std::filesystem::path& shippedFolder,
         std::string digest = readFile(shippedFolder / (name + std::string(compiledListDigestSuffix)));
         if (digest != hexDigest(bytes) + "\n") return false;
         writeFileAtomically(storeFolder / name, bytes, 0600);
+        dropCachedPages(storeFolder / name);
         return true;
     } catch (...) {
         // Unreadable or unwritable: the list is compiled instead.

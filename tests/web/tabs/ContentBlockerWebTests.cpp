@@ -1,5 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
+#include <sys/mman.h>
+#include <sys/statfs.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <optional>
@@ -290,6 +296,41 @@ INSTANTIATE_TEST_SUITE_P(ShippedLists, ShippedListBlockerWebTest,
                          ::testing::Values(ShippedList::asBuilt, ShippedList::ofAnotherEngine,
                                            ShippedList::damaged, ShippedList::cutShort),
                          shippedListName);
+
+// A seeded list is left out of the system's cache, so the engine reads it back in pages: written
+// and kept there, it stayed in large blocks, each touched one held whole by the browser's process.
+TEST(ShippedContentRules, ASeededListIsReadBackFromTheDiskInPages) {
+    TempDir folder;
+    struct statfs system {};
+    ASSERT_EQ(statfs(folder.path().c_str(), &system), 0);
+    if (system.f_type == TMPFS_MAGIC) GTEST_SKIP() << "a folder in memory has no disk to read back from";
+    auto shipped = folder / "shipped", store = folder / "store";
+    makeDirectory(shipped);
+    makeDirectory(store);
+    std::string bytes(6 * 1024 * 1024, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + i % 26);
+    writeFileAtomically(shipped / "ContentRuleList-big", bytes);
+    writeFileAtomically(shipped / "ContentRuleList-big.sha256", hexDigest(bytes) + "\n");
+    ASSERT_TRUE(seedCompiledContentRuleList(shipped, store, "big"));
+
+    auto cachedPages = [](const std::filesystem::path& path) {
+        int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_GE(file, 0) << path;
+        const std::size_t size = std::filesystem::file_size(path);
+        void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, file, 0);
+        ::close(file);
+        EXPECT_NE(mapped, MAP_FAILED);
+        const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        std::vector<unsigned char> resident((size + page - 1) / page);
+        EXPECT_EQ(::mincore(mapped, size, resident.data()), 0);
+        ::munmap(mapped, size);
+        return std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; });
+    };
+    EXPECT_EQ(cachedPages(store / "ContentRuleList-big"), 0);
+    // The shipped list, read and not written here, is left as it is: what the check reads is real.
+    EXPECT_GT(cachedPages(shipped / "ContentRuleList-big"), 0);
+    EXPECT_EQ(readFile(store / "ContentRuleList-big"), bytes);
+}
 
 // Only a whole list, of an identifier that names a file in the folder, goes into the store.
 TEST(ShippedContentRules, OnlyAWholeListOfAPlainIdentifierIsSeeded) {
