@@ -15,6 +15,7 @@
 #include "core/windows/BrowserWindowState.h"
 #include "gui/library/HistoryView.h"
 #include "gui/library/LibraryPageViews.h"
+#include "platform/LibraryFileCache.h"
 #include "platform/ThreadBackgroundQueue.h"
 #include "support/MainLoop.h"
 #include "support/WebApplication.h"
@@ -72,6 +73,9 @@ struct HistoryScene : test::WebApplication<ThreadBackgroundQueue> {
         app.updateProfile(profileID, [](Profile& p) { p.history = manyHistoryVisits(); });
         state = app.openWindow(profileID, std::nullopt, false);
         toplevel.set_default_size(1000, 800);
+        // As the program's start does: the calendar's libraries read into the system's cache,
+        // the calendar itself made only by the first page.
+        readAheadCalendarLibraries();
         // As a browser window does: what the library pages need is made ready at idle after
         // its first frame, which the window has had time to reach.
         prepareLibraryPagesAfterFirstFrame(toplevel);
