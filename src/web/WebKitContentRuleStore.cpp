@@ -1,8 +1,5 @@
 #include "web/WebKitContentRuleStore.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <mutex>
 #include <stdexcept>
@@ -25,16 +22,11 @@ bool isPlainIdentifier(std::string_view identifier) {
     });
 }
 
-// Just written, a file sits in the system's cache in large blocks (2 MiB on a file system with
-// large folios), and a process that maps it holds every block it touches whole: the engine's
-// lookup, which reads a few bytes at the head and at the actions of a list, held 4 MiB of each
-// list in the browser's process. Read back from the disk, the list comes in pages as it is read.
-void dropCachedPages(const std::filesystem::path& path) {
-    int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0) return;
-    posix_fadvise(file, 0, 0, POSIX_FADV_DONTNEED);
-    ::close(file);
-}
+// Written whole, a list sits in the system's cache in large blocks (2 MiB on a file system with
+// large folios), and the engine's lookup, which reads a few bytes at the head and at the actions
+// of a list, held two such blocks of each list in the browser's process. Written in pieces of
+// the size the system maps around a touched page, the list is cached in blocks of that size.
+constexpr std::size_t seedWriteBytes = 64 * 1024;
 
 }  // namespace
 
@@ -55,8 +47,7 @@ bool seedCompiledContentRuleList(const std::filesystem::path& shippedFolder,
         std::string bytes = readFile(shippedFolder / name);
         std::string digest = readFile(shippedFolder / (name + std::string(compiledListDigestSuffix)));
         if (digest != hexDigest(bytes) + "\n") return false;
-        writeFileAtomically(storeFolder / name, bytes, 0600);
-        dropCachedPages(storeFolder / name);
+        writeFileAtomically(storeFolder / name, bytes, 0600, seedWriteBytes);
         return true;
     } catch (...) {
         // Unreadable or unwritable: the list is compiled instead.

@@ -35,11 +35,11 @@ private:
     int fd_;
 };
 
-void writeAll(int fd, std::string_view bytes, const std::filesystem::path& path) {
+void writeAll(int fd, std::string_view bytes, const std::filesystem::path& path, std::size_t largestWrite = 0) {
     const char* data = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
-        ssize_t n = ::write(fd, data, left);
+        ssize_t n = ::write(fd, data, largestWrite ? std::min(left, largestWrite) : left);
         if (n < 0) {
             if (errno == EINTR) continue;
             fail("write", path, errno);
@@ -80,7 +80,8 @@ void syncFolder(const std::filesystem::path& folder) {
 
 }  // namespace
 
-void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, mode_t mode) {
+void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, mode_t mode,
+                         std::size_t largestWrite) {
     auto destination = writeTarget(path);
     auto folder = destination.parent_path();
     if (folder.empty()) folder = ".";
@@ -92,7 +93,7 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
     std::filesystem::path temporary(templ);
     try {
         if (::fchmod(file.get(), mode) != 0) fail("set the permissions of", temporary, errno);
-        writeAll(file.get(), bytes, temporary);
+        writeAll(file.get(), bytes, temporary, largestWrite);
         if (::fsync(file.get()) != 0) fail("flush", temporary, errno);
         if (::close(file.release()) != 0) fail("close", temporary, errno);
         if (::rename(temporary.c_str(), destination.c_str()) != 0) fail("replace", destination, errno);

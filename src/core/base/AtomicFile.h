@@ -25,8 +25,12 @@ private:
 // old file or the whole new one, even after a power cut, and the contents are never readable
 // with wider permissions. A destination that is a symbolic link is written through: its target
 // gets the new contents and the link stays. Throws FileError; on a failure before the rename
-// the destination is untouched and the temporary file is removed.
-void writeFileAtomically(const std::filesystem::path& destination, std::string_view bytes, mode_t mode = 0600);
+// the destination is untouched and the temporary file is removed. With `largestWrite`, the bytes
+// go to the file in writes of at most that many: the system caches a file in blocks no larger
+// than the writes that made it, and a process that maps the file holds each block it touches
+// whole.
+void writeFileAtomically(const std::filesystem::path& destination, std::string_view bytes, mode_t mode = 0600,
+                         std::size_t largestWrite = 0);
 
 // Removes what writeFileAtomically left in `folder` when the program stopped in the middle of a
 // write: temporary files of JSON files (".<name>.json.XXXXXX") last changed more than `age` ago

@@ -1,12 +1,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/magic.h>
 #include <sys/mman.h>
-#include <sys/statfs.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <fstream>
 #include <chrono>
 #include <optional>
 #include <vector>
@@ -297,13 +296,11 @@ INSTANTIATE_TEST_SUITE_P(ShippedLists, ShippedListBlockerWebTest,
                                            ShippedList::damaged, ShippedList::cutShort),
                          shippedListName);
 
-// A seeded list is left out of the system's cache, so the engine reads it back in pages: written
-// and kept there, it stayed in large blocks, each touched one held whole by the browser's process.
-TEST(ShippedContentRules, ASeededListIsReadBackFromTheDiskInPages) {
+// A seeded list is cached in small blocks, so a process that maps it and reads a few bytes here and
+// there holds little of it; a list written whole (as the shipped one is here) sits in blocks as
+// large as the file system allows, each touched one held whole.
+TEST(ShippedContentRules, ASeededListIsHeldInSmallPiecesByAProcessThatReadsAFewBytesOfIt) {
     TempDir folder;
-    struct statfs system {};
-    ASSERT_EQ(statfs(folder.path().c_str(), &system), 0);
-    if (system.f_type == TMPFS_MAGIC) GTEST_SKIP() << "a folder in memory has no disk to read back from";
     auto shipped = folder / "shipped", store = folder / "store";
     makeDirectory(shipped);
     makeDirectory(store);
@@ -312,24 +309,44 @@ TEST(ShippedContentRules, ASeededListIsReadBackFromTheDiskInPages) {
     writeFileAtomically(shipped / "ContentRuleList-big", bytes);
     writeFileAtomically(shipped / "ContentRuleList-big.sha256", hexDigest(bytes) + "\n");
     ASSERT_TRUE(seedCompiledContentRuleList(shipped, store, "big"));
+    EXPECT_EQ(readFile(store / "ContentRuleList-big"), bytes);
 
-    auto cachedPages = [](const std::filesystem::path& path) {
+    // What this process holds of the file once it has read a byte at its head and one in its
+    // middle, in KiB.
+    auto heldAfterTwoReads = [](const std::filesystem::path& path) {
         int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         EXPECT_GE(file, 0) << path;
         const std::size_t size = std::filesystem::file_size(path);
-        void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, file, 0);
+        auto* mapped = static_cast<const volatile char*>(::mmap(nullptr, size, PROT_READ, MAP_SHARED, file, 0));
         ::close(file);
         EXPECT_NE(mapped, MAP_FAILED);
-        const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-        std::vector<unsigned char> resident((size + page - 1) / page);
-        EXPECT_EQ(::mincore(mapped, size, resident.data()), 0);
-        ::munmap(mapped, size);
-        return std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; });
+        const char head = mapped[0];
+        const char middle = mapped[size / 2];
+        EXPECT_EQ(head, 'a');
+        EXPECT_NE(middle, '\0');
+        // What of the mapping is the process's, as /proc tells it.
+        std::ifstream smaps("/proc/self/smaps");
+        std::string line;
+        const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+        bool inMapping = false;
+        long held = -1;
+        while (std::getline(smaps, line)) {
+            if (auto dash = line.find('-'); dash != std::string::npos && dash < 17 &&
+                                            line.find(' ') > dash && !line.ends_with(" kB")) {
+                inMapping = std::stoull(line.substr(0, dash), nullptr, 16) == start;
+            } else if (inMapping && line.rfind("Rss:", 0) == 0) {
+                held = std::stol(line.substr(4));
+                break;
+            }
+        }
+        ::munmap(const_cast<char*>(mapped), size);
+        return held;
     };
-    EXPECT_EQ(cachedPages(store / "ContentRuleList-big"), 0);
-    // The shipped list, read and not written here, is left as it is: what the check reads is real.
-    EXPECT_GT(cachedPages(shipped / "ContentRuleList-big"), 0);
-    EXPECT_EQ(readFile(store / "ContentRuleList-big"), bytes);
+    const long seeded = heldAfterTwoReads(store / "ContentRuleList-big");
+    const long whole = heldAfterTwoReads(shipped / "ContentRuleList-big");
+    ASSERT_GE(seeded, 0);
+    // The system maps a few pages around each one read (64 KiB unless told otherwise).
+    EXPECT_LE(seeded, 512) << "a list written whole is held at " << whole << " KiB";
 }
 
 // Only a whole list, of an identifier that names a file in the folder, goes into the store.
