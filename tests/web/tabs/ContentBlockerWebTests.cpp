@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <fstream>
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -44,11 +45,27 @@ protected:
         });
     }
 
-    // Loads the page afresh (its image address is new each time) and waits for its verdict.
+    // Loads the page afresh (its image address is new each time) and waits for its verdict. A
+    // load that fails ends the wait, where its title would never come: on a loaded machine WebKit
+    // now and then fails one internally or loses its web process, and the load is made again on
+    // a new web process, as waitForPage does, saying why.
     std::string load(BrowserTab& tab) {
-        ++loads;
-        tab.load(*Url::parse(server.url("/page?n=" + std::to_string(loads))));
-        runMainLoopUntil([&] { return tab.title.get() == "loaded" || tab.title.get() == "blocked"; }, 180);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            ++loads;
+            tab.load(*Url::parse(server.url("/page?n=" + std::to_string(loads))));
+            bool failed = false;
+            runMainLoopUntil(
+                [&] {
+                    if (tab.title.get() == "loaded" || tab.title.get() == "blocked") return true;
+                    failed = !tab.loading.get() && tab.navigationError.get().has_value();
+                    return failed;
+                },
+                180);
+            if (!failed) break;
+            std::fprintf(stderr, "the load of page %d failed (%s); loading it again\n", loads,
+                         tab.navigationError.get()->c_str());
+            restartWebProcess(tab);
+        }
         return tab.title.get();
     }
 
