@@ -20,6 +20,7 @@
 #include "support/FakePasswordSaving.h"
 #include "support/MainLoop.h"
 #include "support/TempDir.h"
+#include "support/ToolkitLeaks.h"
 #include "support/WindowFixture.h"
 #include "support/WindowPicture.h"
 #include "support/xinput/XPointer.h"
@@ -194,6 +195,7 @@ TEST_F(PasswordWindows, TheChooserTakesATypedPathAndTheReviewSheetImports) {
     std::ofstream(csv)
         << "url,username,password\nhttps://one.example/login,ann,first\nhttps://two.example,bob,second\n";
 
+    toolkitFileChooserShown();
     click(pane().panel().emptyImportButton());
     // The toolkit's own file chooser: a window of the process, though not one the program made.
     // Its windows are looked at through the toolkit alone: a gtkmm wrapper made for a window the

@@ -1,0 +1,29 @@
+#include "support/ToolkitLeaks.h"
+
+#include <atomic>
+
+namespace mirl::test {
+
+namespace {
+
+std::atomic<bool> fileChooserShown{false};
+
+}  // namespace
+
+void toolkitFileChooserShown() { fileChooserShown = true; }
+
+}  // namespace mirl::test
+
+#if defined(__SANITIZE_ADDRESS__)
+// Asked by LeakSanitizer when it checks at exit, besides the suppression file. Only a program that
+// calls one of the functions above links this object, so no other program's check changes.
+extern "C" const char* __lsan_default_suppressions() {
+    // GTK 4.8's file chooser: the path bar asks GIO about every folder up to "/" each time the
+    // folder changes and never frees the answer about "/". The file information is made wholly
+    // in a GIO worker thread, by frames of GIO without symbols, so no frame names GTK or the
+    // query; the only name to match is GIO's module, which would hide every leak through GIO.
+    // scripts/sanitizer-suppressions/reproductions/file-chooser.c reports the same blocks.
+    if (mirl::test::fileChooserShown) return "leak:libgio-2.0.so.0\n";
+    return "";
+}
+#endif
