@@ -175,8 +175,9 @@ StartWidgetResizeHandle::StartWidgetResizeHandle(Gtk::Widget& owner, StartPage& 
     gesture_->set_button(GDK_BUTTON_PRIMARY);
     owner_.set_focusable(true);
     owner_.set_cursor(Gdk::Cursor::create("se-resize"));
-    gesture_->signal_drag_begin().connect([this](double, double) {
+    gesture_->signal_drag_begin().connect([this](double x, double y) {
         const auto& layout = page_.grid().inputs().displayed;
+        pressed_ = inWindow(x, y);
         machine_.begin(storedWidgetSize(page_.model().currentPersonalization(), id_), layout.columnWidth,
                        layout.columns);
         // Held weakly and asked of GTK itself: the focused widget may go during the drag.
@@ -185,6 +186,15 @@ StartWidgetResizeHandle::StartWidgetResizeHandle(Gtk::Widget& owner, StartPage& 
         owner_.grab_focus();
     });
     gesture_->signal_drag_update().connect([this](double dx, double dy) {
+        // The gesture measures in the corner's coordinates, and the corner moves with its card
+        // as a preview lays the card out anew: the pointer's travel is measured in the window's,
+        // or a move after that layout would seem to go back and undo the preview.
+        double startX = 0, startY = 0;
+        gesture_->get_start_point(startX, startY);
+        if (auto now = inWindow(startX + dx, startY + dy); now && pressed_) {
+            dx = now->x - pressed_->x;
+            dy = now->y - pressed_->y;
+        }
         if (auto size = machine_.drag(dx, dy)) page_.model().setResizePreview(id_, size);
     });
     gesture_->signal_drag_end().connect([this](double, double) { end(true); });
@@ -204,6 +214,13 @@ StartWidgetResizeHandle::StartWidgetResizeHandle(Gtk::Widget& owner, StartPage& 
 StartWidgetResizeHandle::~StartWidgetResizeHandle() {
     g_clear_weak_pointer(&previousFocus_);
     if (machine_.active()) machine_.finish(false);
+}
+
+std::optional<StartPoint> StartWidgetResizeHandle::inWindow(double x, double y) {
+    auto* window = dynamic_cast<Gtk::Widget*>(owner_.get_native());
+    double wx = 0, wy = 0;
+    if (!window || !owner_.translate_coordinates(*window, x, y, wx, wy)) return std::nullopt;
+    return StartPoint{wx, wy};
 }
 
 void StartWidgetResizeHandle::end(bool commit) {

@@ -71,6 +71,8 @@ public:
 
 private:
     void end(bool commit);
+    // A point of the corner's, in its window's coordinates now.
+    std::optional<StartPoint> inWindow(double x, double y);
 
     Gtk::Widget& owner_;
     StartPage& page_;
@@ -78,6 +80,7 @@ private:
     Glib::RefPtr<Gtk::GestureDrag> gesture_;
     StartWidgetResizeMachine machine_;
     GtkWidget* previousFocus_ = nullptr;
+    std::optional<StartPoint> pressed_;
 };
 
 // The grid accepts a widget drag of this window's page, previews its cell and stores it.

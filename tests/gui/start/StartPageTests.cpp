@@ -1089,6 +1089,66 @@ TEST_F(StartPageDragTest, ACornerDragStoresASize) {
     EXPECT_TRUE(page()->model().state().resizeSizes.empty());
 }
 
+// The card takes the previewed size while the corner is still held, and the corner moves with it:
+// the pointer's next moves, measured from where it was pressed, keep the preview.
+TEST_F(StartPageDragTest, ACornerDragKeepsItsPreviewOnceTheCardTakesIt) {
+    auto laidOutAs = [&](StartWidgetSize size) {
+        auto* card = page()->grid().card("clock");
+        const auto& inputs = page()->grid().inputs();
+        const auto* placement = inputs.displayed.placement("clock");
+        const auto laidOut = inputs.sizes.find("clock");
+        return card && placement && laidOut != inputs.sizes.end() && laidOut->second == size &&
+               named(*card, "start-card-resize") && named(*card, "start-card-resize")->get_mapped() &&
+               card->get_allocation().get_width() == static_cast<int>(placement->frame.width) &&
+               card->get_allocation().get_height() == static_cast<int>(placement->frame.height);
+    };
+    page()->model().storeSize("clock", StartWidgetSize::small);
+    ASSERT_TRUE(settled([&] { return laidOutAs(StartWidgetSize::small); }));
+    ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 2));
+    auto* corner = named(*page()->grid().card("clock"), "start-card-resize");
+    ASSERT_TRUE(corner);
+    const auto from = test::XPointer::centreOf(*corner);
+    const test::XPointer::Point to{from.first + 20, from.second + 140};
+    auto preview = [&]() -> std::optional<StartWidgetSize> {
+        const auto& previews = page()->model().state().resizeSizes;
+        if (!previews.count("clock")) return std::nullopt;
+        return previews.at("clock");
+    };
+    test::XPointer::move(from);
+    test::XPointer::settle();
+    test::XPointer::button(true);
+    test::XPointer::settle();
+    // Let go whatever happens, so the next test starts with the button up.
+    struct Release {
+        bool down = true;
+        void operator()() {
+            if (!down) return;
+            down = false;
+            test::XPointer::button(false);
+            test::XPointer::settle();
+        }
+        ~Release() { (*this)(); }
+    } release;
+    test::XPointer::glide(from, {from.first + 12, from.second + 12}, 4);
+    test::XPointer::glide({from.first + 12, from.second + 12}, to, 12);
+    // The toolkit hands the moves on at its next frame.
+    ASSERT_TRUE(settled([&] { return preview() == StartWidgetSize::tall; })) << "no tall preview";
+    // The card laid out tall, and drawn so: its corner now stands lower down, near the pointer.
+    ASSERT_TRUE(settled([&] { return laidOutAs(StartWidgetSize::tall); }));
+    ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 2));
+    for (int step = 1; step <= 3; ++step) {
+        test::XPointer::move({to.first + step, to.second});
+        test::XPointer::settle();
+        EXPECT_EQ(preview(), StartWidgetSize::tall) << "after a move of " << step;
+    }
+    release();
+    ASSERT_TRUE(settled([&] {
+        return stored().widgetSizes && stored().widgetSizes->count("clock") &&
+               stored().widgetSizes->at("clock") == StartWidgetSize::tall;
+    })) << "the resize stored no size";
+    EXPECT_TRUE(page()->model().state().resizeSizes.empty());
+}
+
 // The corner of a card in the grid's first column, dragged with the pointer, previews and stores
 // each size it reaches.
 TEST_F(StartPageDragTest, ACornerDragReachesEverySize) {
