@@ -2,6 +2,10 @@
 
 #include <atomic>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace mirl::test {
 
 namespace {
@@ -11,6 +15,12 @@ std::atomic<bool> fileChooserShown{false};
 }  // namespace
 
 void toolkitFileChooserShown() { fileChooserShown = true; }
+
+void toolkitKeepsForGood([[maybe_unused]] const void* object) {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_ignore_object(object);
+#endif
+}
 
 }  // namespace mirl::test
 

@@ -10,4 +10,8 @@ namespace mirl::test {
 // The toolkit's own file chooser was shown.
 void toolkitFileChooserShown();
 
+// `object` (a GObject or other block the toolkit made) is one the toolkit keeps for good: the
+// check at exit passes over that block and what it holds, and over nothing else.
+void toolkitKeepsForGood(const void* object);
+
 }  // namespace mirl::test

@@ -4,17 +4,7 @@
  * the same frames and module offsets as in the password import's test. ./run file-chooser */
 #include <gtk/gtk.h>
 
-static gboolean over(gpointer data) {
-    *(gboolean *)data = TRUE;
-    return G_SOURCE_REMOVE;
-}
-
-/* A program to look at, not a test: it lets the chooser list its folder for a while. */
-static void run_for(guint ms) {
-    gboolean expired = FALSE;
-    g_timeout_add(ms, over, &expired);
-    while (!expired) g_main_context_iteration(NULL, TRUE);
-}
+#include "run-for.h"
 
 int main(void) {
     gtk_init();

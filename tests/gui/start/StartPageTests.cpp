@@ -33,6 +33,7 @@
 #include "support/FakeWindowCoordinator.h"
 #include "support/MainLoop.h"
 #include "support/MenuModelItems.h"
+#include "support/ToolkitLeaks.h"
 #include "support/WebApplication.h"
 #include "support/WindowPicture.h"
 #include "support/xinput/XPointer.h"
@@ -990,6 +991,16 @@ protected:
             test::XPointer::move({to.first + i % 2, to.second});
             test::XPointer::settle();
         }
+        if (auto* drop = dropOverPage()) {
+            // GTK 4.8's drop targets and drop motion controllers take a reference on a drop when
+            // the drag enters their widget and give it back only when it leaves, which a drag that
+            // ends over them never does: the drop, its formats and a reference GTK attaches to it
+            // stay after the window goes, reached now and then from nothing. A bare C program
+            // (scripts/sanitizer-suppressions/reproductions/drop.c) counts the references left.
+            // The drop is made in GTK's frames that have no symbols, so no suppression could name
+            // it without naming every block GTK makes.
+            test::toolkitKeepsForGood(drop);
+        }
         if (escape && activeStartWidgetDrag()) {
             // What the toolkit does with Escape during a drag. Under Xvfb the key never reaches
             // the drag's keyboard grab, so the test cancels the drag as the key would.
@@ -999,6 +1010,19 @@ protected:
         test::XPointer::button(false);
         test::XPointer::settle();
         return reached;
+    }
+    // The drop a drag brought over the page, as the page's drop motion controller holds it.
+    GdkDrop* dropOverPage() {
+        GListModel* controllers = gtk_widget_observe_controllers(GTK_WIDGET(page()->gobj()));
+        GdkDrop* drop = nullptr;
+        for (guint i = 0; i < g_list_model_get_n_items(controllers) && !drop; ++i) {
+            auto* controller = static_cast<GObject*>(g_list_model_get_item(controllers, i));
+            if (GTK_IS_DROP_CONTROLLER_MOTION(controller))
+                drop = gtk_drop_controller_motion_get_drop(GTK_DROP_CONTROLLER_MOTION(controller));
+            g_object_unref(controller);
+        }
+        g_object_unref(controllers);
+        return drop;
     }
     test::XPointer::Point cell(std::int64_t column, std::int64_t row) {
         const auto& layout = page()->grid().inputs().committed;
