@@ -979,6 +979,15 @@ protected:
     // go, after Escape when asked. Whether `ready` came true.
     bool drag(test::XPointer::Point from, test::XPointer::Point to, const std::function<bool()>& ready,
               bool escape = false) {
+        // GTK 4.8's drop targets and drop motion controllers take a reference on a drop when the
+        // drag enters their widget and give it back only when it leaves, which a drag that ends
+        // over them never does: the drop, its formats and a list GTK keeps with it stay after the
+        // window goes, reached now and then from nothing. A bare C program
+        // (scripts/sanitizer-suppressions/reproductions/drop.c) counts the references left. The
+        // drop is made in GTK's frames that have no symbols, so no suppression could name it
+        // without naming every block GTK makes: each drop that comes over the page is named
+        // instead, as the page's drop motion controller takes it.
+        const DropsKept kept(*page());
         test::XPointer::move(from);
         test::XPointer::settle();
         test::XPointer::button(true);
@@ -991,16 +1000,6 @@ protected:
             test::XPointer::move({to.first + i % 2, to.second});
             test::XPointer::settle();
         }
-        if (auto* drop = dropOverPage()) {
-            // GTK 4.8's drop targets and drop motion controllers take a reference on a drop when
-            // the drag enters their widget and give it back only when it leaves, which a drag that
-            // ends over them never does: the drop, its formats and a reference GTK attaches to it
-            // stay after the window goes, reached now and then from nothing. A bare C program
-            // (scripts/sanitizer-suppressions/reproductions/drop.c) counts the references left.
-            // The drop is made in GTK's frames that have no symbols, so no suppression could name
-            // it without naming every block GTK makes.
-            test::toolkitKeepsForGood(drop);
-        }
         if (escape && activeStartWidgetDrag()) {
             // What the toolkit does with Escape during a drag. Under Xvfb the key never reaches
             // the drag's keyboard grab, so the test cancels the drag as the key would.
@@ -1011,19 +1010,34 @@ protected:
         test::XPointer::settle();
         return reached;
     }
-    // The drop a drag brought over the page, as the page's drop motion controller holds it.
-    GdkDrop* dropOverPage() {
-        GListModel* controllers = gtk_widget_observe_controllers(GTK_WIDGET(page()->gobj()));
-        GdkDrop* drop = nullptr;
-        for (guint i = 0; i < g_list_model_get_n_items(controllers) && !drop; ++i) {
-            auto* controller = static_cast<GObject*>(g_list_model_get_item(controllers, i));
-            if (GTK_IS_DROP_CONTROLLER_MOTION(controller))
-                drop = gtk_drop_controller_motion_get_drop(GTK_DROP_CONTROLLER_MOTION(controller));
-            g_object_unref(controller);
+    // Tells the leak check of each drop the page's drop motion controllers take while it lives.
+    struct DropsKept {
+        explicit DropsKept(Gtk::Widget& page) {
+            GListModel* controllers = gtk_widget_observe_controllers(page.gobj());
+            for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
+                auto* controller = static_cast<GObject*>(g_list_model_get_item(controllers, i));
+                if (GTK_IS_DROP_CONTROLLER_MOTION(controller))
+                    watched.emplace_back(controller, g_signal_connect(controller, "notify::drop",
+                                                                      G_CALLBACK(&DropsKept::taken), nullptr));
+                else
+                    g_object_unref(controller);
+            }
+            g_object_unref(controllers);
         }
-        g_object_unref(controllers);
-        return drop;
-    }
+        ~DropsKept() {
+            for (auto [controller, handler] : watched) {
+                g_signal_handler_disconnect(controller, handler);
+                g_object_unref(controller);
+            }
+        }
+        DropsKept(const DropsKept&) = delete;
+        DropsKept& operator=(const DropsKept&) = delete;
+        static void taken(GObject* controller, GParamSpec*, gpointer) {
+            if (auto* drop = gtk_drop_controller_motion_get_drop(GTK_DROP_CONTROLLER_MOTION(controller)))
+                test::toolkitKeepsForGood(drop);
+        }
+        std::vector<std::pair<GObject*, gulong>> watched;
+    };
     test::XPointer::Point cell(std::int64_t column, std::int64_t row) {
         const auto& layout = page()->grid().inputs().committed;
         const double c = layout.cellWidth();
