@@ -250,8 +250,9 @@ ScriptResult finishScript(GObject* source, GAsyncResult* result, bool async) {
     return out;
 }
 
-// The extension's answer to a script run in a frame; none when the message failed.
-FrameScriptResult frameScriptResultOf(WebKitUserMessage* reply) {
+// The extension's answer to a script run in a frame; none when the message failed. `strict`: a
+// value that can't be read is an error, as the engine's own way gives it, not null.
+FrameScriptResult frameScriptResultOf(WebKitUserMessage* reply, bool strict = false) {
     FrameScriptResult out;
     GVariant* parameters = reply ? webkit_user_message_get_parameters(reply) : nullptr;
     if (!parameters ||
@@ -267,7 +268,9 @@ FrameScriptResult frameScriptResultOf(WebKitUserMessage* reply) {
             out.result.error = "the frame is gone";
         } else {
             out.frame = FrameInfo{frameID, mainFrame != FALSE, origin};
-            if (ran)
+            if (ran && strict)
+                out.result = scriptResultOfJson(text);
+            else if (ran)
                 out.result.value = parsedJson(text).value_or(JsonValue());
             else
                 out.result.error = text;
@@ -645,14 +648,7 @@ void WebKitPage::evaluateScriptWithoutGesture(const std::string& script, ScriptW
             if (failure && failure->domain == WEBKIT_USER_MESSAGE_ERROR &&
                 failure->code == WEBKIT_USER_MESSAGE_UNHANDLED_MESSAGE)
                 return self.evaluateScript(script, world, std::move(done));
-            auto out = frameScriptResultOf(reply.get());
-            // The value as the engine's way gives it: what can't be read is an error, not null.
-            if (out.result.value && reply) {
-                const char* text = nullptr;
-                g_variant_get_child(webkit_user_message_get_parameters(reply.get()), 2, "&s", &text);
-                out.result = scriptResultOfJson(text);
-            }
-            if (done) done(out.result);
+            if (done) done(frameScriptResultOf(reply.get(), true).result);
         });
 }
 

@@ -152,8 +152,9 @@ TEST_F(ScriptWithoutGestureTest, AResultNestedTooDeeplyIsAnError) {
         }
         EXPECT_FALSE(result.value) << c.depth;
         ASSERT_TRUE(result.error) << c.depth;
-        if (c.outcome == Outcome::refusedHere)
+        if (c.outcome == Outcome::refusedHere) {
             EXPECT_NE(result.error->find("isn’t in the correct format"), std::string::npos) << *result.error;
+        }
     }
 }
 
