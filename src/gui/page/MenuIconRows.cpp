@@ -10,6 +10,7 @@
 #include <gtkmm/label.h>
 
 #include <memory>
+#include <set>
 #include <string_view>
 
 #include "gui/sites/TarnveldIcon.h"
@@ -49,6 +50,20 @@ std::string firstAction(GMenuModel* model) {
         }
     }
     return {};
+}
+
+// The custom slot names of a menu, its sections' and submenus' included.
+void collectSlotNames(GMenuModel* model, std::set<std::string>& names) {
+    for (int i = 0; i < g_menu_model_get_n_items(model); ++i) {
+        char* custom = nullptr;
+        if (g_menu_model_get_item_attribute(model, i, "custom", "s", &custom)) {
+            GCharHandle held(custom);
+            if (custom) names.insert(custom);
+        }
+        for (const char* link : {G_MENU_LINK_SECTION, G_MENU_LINK_SUBMENU})
+            if (auto linked = GObjectRef<GMenuModel>::adopt(g_menu_model_get_item_link(model, i, link)))
+                collectSlotNames(linked.get(), names);
+    }
 }
 
 class MenuIconRow;
@@ -333,10 +348,16 @@ std::string renamedMenuSlot(GtkPopoverMenu* popover, const std::string& slot) {
 void placeMenuIconRows(GtkPopoverMenu* popover) {
     auto* set = rowSetOf(popover);
     if (!set) return;
+    std::set<std::string> named;
+    if (GMenuModel* model = gtk_popover_menu_get_menu_model(popover)) collectSlotNames(model, named);
     for (auto& entry : set->entries) {
         auto& row = *entry.row;
         if (row.get_parent()) row.unparent();
         row.standFor(nullptr);
+        // A row its menu no longer holds (filtered out by a search) keeps a name whose slot the
+        // toolkit has dropped, and GTK 4.8 still keeps that name's freed text in its table of
+        // slots, so asking for it would read freed memory.
+        if (!named.count(entry.slot)) continue;
         GtkWidget* widget = GTK_WIDGET(row.gobj());
         if (!gtk_popover_menu_add_child(popover, widget, entry.slot.c_str())) continue;
         GtkWidget* slot = gtk_widget_get_parent(widget);
