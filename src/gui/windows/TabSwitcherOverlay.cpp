@@ -23,6 +23,7 @@
 #include "gui/sites/SiteIconView.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/ui/KeyWindow.h"
+#include "gui/ui/MotionClock.h"
 #include "gui/ui/ViewUpdate.h"
 #include "gui/windows/ContentStyles.h"
 
@@ -249,7 +250,7 @@ void TabSwitcherOverlay::showSiteIcon(Card& card, const BrowserTab& tab) {
 }
 
 double TabSwitcherOverlay::presence() const {
-    return presence_.value(static_cast<double>(g_get_monotonic_time()) / 1e6);
+    return presence_.value(motionTime(*this));
 }
 
 void TabSwitcherOverlay::present(bool shown) {
@@ -258,7 +259,7 @@ void TabSwitcherOverlay::present(bool shown) {
         if (!shown && !presenceTick_) set_visible(false);
         return;
     }
-    const double now = static_cast<double>(g_get_monotonic_time()) / 1e6;
+    const double now = motionTime(*this);
     auto settings = Gtk::Settings::get_default();
     const bool animations = settings && settings->property_gtk_enable_animations().get_value();
     if (shown) set_visible(true);
@@ -274,7 +275,7 @@ void TabSwitcherOverlay::present(bool shown) {
     if (presenceTick_) return;
     presenceTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
         queue_draw();
-        if (presence_.animating(static_cast<double>(g_get_monotonic_time()) / 1e6)) return true;
+        if (presence_.animating(motionTime(*this))) return true;
         presenceTick_ = 0;
         if (presence_.target() == 0) set_visible(false);
         return false;

@@ -39,6 +39,7 @@
 #include "gui/sidebar/TrayView.h"
 #include "gui/sites/ChromeSettings.h"
 #include "gui/sites/IconButton.h"
+#include "gui/ui/MotionClock.h"
 #include "gui/windows/ContentStyles.h"
 #include "gui/windows/MirlBrowserWindow.h"
 #include "gui/windows/TabSwitcherOverlay.h"
@@ -1332,14 +1333,24 @@ TEST_F(TabGroupViewsTest, SwitcherCardsShowTheirGroupSiteAndPagesGroundAndThePan
     step.key = TabSwitcher::tabKey;
     step.control = true;
     ASSERT_TRUE(switcher.handle(step));
-    // Shown at once rather than after the switcher's delay, so the panel is read as it starts up.
-    switcher.visible = true;
-    overlay.update();
-    EXPECT_TRUE(overlay.get_visible());
-    // It comes up from nothing, and stands fully there once its spring settles.
-    EXPECT_LT(overlay.presence(), 0.5);
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return overlay.presence() == 1; }, 10));
-    settle();
+    {
+        // The panel's motion reads a clock of the test's, so a slow machine can't carry it on.
+        test::ManualClock motionClock;
+        MotionClockScope motion(motionClock);
+        // Shown at once rather than after the switcher's delay, so the panel is read as it starts up.
+        switcher.visible = true;
+        overlay.update();
+        EXPECT_TRUE(overlay.get_visible());
+        // It comes up from nothing, partway after a tenth of a second, and stands fully there once its
+        // spring settles.
+        EXPECT_EQ(overlay.presence(), 0);
+        motionClock.advance(std::chrono::milliseconds(100));
+        EXPECT_GT(overlay.presence(), 0);
+        EXPECT_LT(overlay.presence(), 1);
+        motionClock.advance(std::chrono::seconds(2));
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return overlay.presence() == 1; }, 10));
+        settle();
+    }
 
     const auto order = switcher.tabOrder();
     const auto& cards = overlay.shownCards();
