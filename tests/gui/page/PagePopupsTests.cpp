@@ -14,7 +14,8 @@ namespace {
 // window by itself as it loads.
 constexpr const char* openerPage = R"(<html><head><title>opener</title></head><body>
 <button id="b" style="position:fixed;left:0;top:0;width:100%;height:100%">open</button>
-<script>b.onclick = () => { window.open('/child'); };</script></body></html>)";
+<script>b.onclick = () => { window.clicks = (window.clicks || 0) + 1; window.open('/child'); };</script>
+</body></html>)";
 constexpr const char* pushyPage = R"(<html><head><title>pushy</title></head><body>
 <script>window.open('/child');</script></body></html>)";
 constexpr const char* childPage = "<html><head><title>child</title></head><body>child</body></html>";
@@ -48,7 +49,12 @@ TEST_F(PagePopupsTest, AClickThatOpensAWindowOpensALinkedTabThatCanCloseItself) 
     ASSERT_TRUE(opener && test::waitForPage(*opener, "opener"));
     std::size_t before = tabCount();
     clickPage(*opener);
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return tabCount() == before + 1; }));
+    if (!test::runMainLoopUntil([&] { return tabCount() == before + 1; })) {
+        // Whether the click reached the page, and whether the window was refused, tell where it was lost.
+        const auto& notice = state().feedback.notice.get();
+        FAIL() << "no tab opened; the page counted " << pageValue(*opener, "String(window.clicks || 0)")
+               << " click(s); the window's notice: " << (notice ? notice->text : "none");
+    }
     auto child = state().selectedTab();
     ASSERT_TRUE(child && child != opener);
     ASSERT_TRUE(test::waitForPage(*child, "child"));
