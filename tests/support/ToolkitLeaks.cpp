@@ -25,8 +25,8 @@ void toolkitKeepsForGood([[maybe_unused]] const void* object) {
 }  // namespace mirl::test
 
 #if defined(__SANITIZE_ADDRESS__)
-// Asked by LeakSanitizer when it checks at exit, besides the suppression file. Only a program that
-// calls one of the functions above links this object, so no other program's check changes.
+// Asked by LeakSanitizer when it checks at exit, besides the suppression file. It gives nothing
+// until a test of this process says it showed the chooser, so no other process's check changes.
 extern "C" const char* __lsan_default_suppressions() {
     // GTK 4.8's file chooser: the path bar asks GIO about every folder up to "/" each time the
     // folder changes and never frees the answer about "/". The file information is made wholly
