@@ -624,21 +624,23 @@ std::optional<RgbaColor> WebKitPage::underPageBackgroundColor() const {
     return color(rgba);
 }
 
-void WebKitPage::evaluateScriptWithoutGesture(const std::string& script, ScriptWorld world, ScriptCallback done) {
+void WebKitPage::evaluateScriptWithoutGesture(const std::string& script, ScriptWorld world,
+                                              ScriptCallback done) {
     // The engine hands a script's value back as a JavaScript value, for which it starts a
     // JavaScript engine in this process at the first script (megabytes, kept for good): the
     // script goes through the web-process extension instead, whose answer is JSON. The engine's
     // own way runs a script as the user's gesture, which the extension can't give.
     const char* name = worldName(world);
-    WebKitUserMessage* message =
-        webkit_user_message_new(webprocess::evaluateInMainFrame,
-                                g_variant_new(webprocess::evaluateInMainFrameType, name ? name : "", script.c_str()));
+    WebKitUserMessage* message = webkit_user_message_new(
+        webprocess::evaluateInMainFrame,
+        g_variant_new(webprocess::evaluateInMainFrameType, name ? name : "", script.c_str()));
     startAsyncCall(
         lifetime_,
         [&](GAsyncReadyCallback ready, gpointer data) {
             webkit_web_view_send_message_to_page(view(), message, cancellable_.get(), ready, data);
         },
-        [script, world, done = std::move(done)](WebKitPage& self, GObject* source, GAsyncResult* result) mutable {
+        [script, world, done = std::move(done)](WebKitPage& self, GObject* source,
+                                                GAsyncResult* result) mutable {
             GError* error = nullptr;
             auto reply = GObjectRef<WebKitUserMessage>::adopt(
                 webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(source), result, &error));

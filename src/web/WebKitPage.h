@@ -105,7 +105,8 @@ public:
     bool isInspectorShown() const override;
 
     void evaluateScript(const std::string& script, ScriptWorld world, ScriptCallback done) override;
-    void evaluateScriptWithoutGesture(const std::string& script, ScriptWorld world, ScriptCallback done) override;
+    void evaluateScriptWithoutGesture(const std::string& script, ScriptWorld world,
+                                      ScriptCallback done) override;
     void mainDocumentData(std::size_t limit, std::function<void(std::optional<std::string>)> done) override;
     void printedDocumentData(std::size_t limit,
                              std::function<void(std::optional<std::string>, std::string)> done) override;

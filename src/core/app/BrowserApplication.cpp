@@ -104,7 +104,8 @@ BrowserApplication::BrowserApplication(BrowserEnvironment environment, Options o
       afterFirstFrame_(std::move(options.afterFirstFrame)),
       terms_(options.terms),
       powerSource_(options.powerSource),
-      blocker_(options.blocker ? std::move(options.blocker) : makeContentBlocker(environment_, options.contentRuleStore)),
+      blocker_(options.blocker ? std::move(options.blocker)
+                               : makeContentBlocker(environment_, options.contentRuleStore)),
       downloads_(std::make_unique<DownloadManager>(environment_.mainQueue, environment_.clock,
                                                    environment_.background)),
       downloadHost_(std::make_unique<ApplicationDownloads>(*this)),
@@ -117,17 +118,18 @@ BrowserApplication::BrowserApplication(BrowserEnvironment environment, Options o
       chatArchive_(std::move(options.chatArchive)),
       chatGPTAccount_(std::move(options.chatGPTAccount)),
       claudeAccount_(std::move(options.claudeAccount)),
-      favicons_(options.favicons ? std::move(options.favicons)
-                                 : std::make_unique<FaviconService>(directory_ / "Favicons", environment_.mainQueue,
-                                                                    environment_.background, environment_.clock)),
+      favicons_(options.favicons
+                    ? std::move(options.favicons)
+                    : std::make_unique<FaviconService>(directory_ / "Favicons", environment_.mainQueue,
+                                                       environment_.background, environment_.clock)),
       sites_(std::make_unique<PopularSites>(environment_.topLevelDomains, environment_.clock,
                                             environment_.mainQueue, environment_.background)),
       tabPreviews_(std::make_unique<TabPreviewCache>()),
       passwords_(std::make_unique<PasswordVault>(environment_.logins, environment_.background,
                                                  environment_.mainQueue)),
       wonderbarChoices_(std::make_unique<WonderbarChoices>(directory_ / WonderbarChoices::fileName,
-                                                         environment_.mainQueue, environment_.background,
-                                                         environment_.clock)),
+                                                           environment_.mainQueue, environment_.background,
+                                                           environment_.clock)),
       runtimes_(std::make_unique<ProfileRuntimes>(environment_.dataStores, environment_.mainQueue,
                                                   [this](const Uuid& id) { return profile(id); })) {
     if (options.extensionRuntime)

@@ -35,7 +35,8 @@ private:
     int fd_;
 };
 
-void writeAll(int fd, std::string_view bytes, const std::filesystem::path& path, std::size_t largestWrite = 0) {
+void writeAll(int fd, std::string_view bytes, const std::filesystem::path& path,
+              std::size_t largestWrite = 0) {
     const char* data = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {

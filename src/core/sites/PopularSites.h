@@ -68,8 +68,8 @@ public:
     // Starts with the built-in list. Without `fetch` the list is downloaded with data(): at most
     // 1,000,000 bytes in 8 seconds, https only. `domains` decides which addresses are web
     // addresses. The catalogue is written in `background`, one write after another.
-    PopularSites(const TopLevelDomains& domains, const Clock& clock, MainQueue& mainQueue, BackgroundQueue& background,
-                 Fetch fetch = {});
+    PopularSites(const TopLevelDomains& domains, const Clock& clock, MainQueue& mainQueue,
+                 BackgroundQueue& background, Fetch fetch = {});
     ~PopularSites();
     PopularSites(const PopularSites&) = delete;
     PopularSites& operator=(const PopularSites&) = delete;

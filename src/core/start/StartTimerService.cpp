@@ -59,8 +59,8 @@ bool writeRecords(const std::filesystem::path& file, const std::map<Uuid, StartT
         std::filesystem::create_directories(file.parent_path(), failure);
         if (failure) throw std::system_error(failure);
         writeFileAtomically(file, encodeDocument(kept), 0600);
-        std::filesystem::permissions(file,
-                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        std::filesystem::permissions(
+            file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
         return true;
     } catch (const std::exception&) {
         return false;

@@ -36,8 +36,8 @@ public:
     // is set aside and the timers start empty. Then the file is written again. Never fails.
     // The writes run one after another in `background`; the end of the program waits for them.
     StartTimerService(std::filesystem::path file, const std::set<Uuid>& profileIDs, bool automatic,
-                      std::function<void(const Uuid&)> onFinish, MainQueue& queue, BackgroundQueue& background,
-                      const Clock& clock);
+                      std::function<void(const Uuid&)> onFinish, MainQueue& queue,
+                      BackgroundQueue& background, const Clock& clock);
     ~StartTimerService() override;
 
     sigc::signal<void()> objectWillChange;

@@ -329,7 +329,8 @@ public:
     // Runs `script` in the main frame where it needs nothing of the user's gesture: one that reads
     // the page, or pauses its media. Its value reaches the browser without a JavaScript engine of
     // the browser's own process.
-    virtual void evaluateScriptWithoutGesture(const std::string& script, ScriptWorld world, ScriptCallback done) {
+    virtual void evaluateScriptWithoutGesture(const std::string& script, ScriptWorld world,
+                                              ScriptCallback done) {
         evaluateScript(script, world, std::move(done));
     }
     // The main document's bytes as the engine keeps them (a PDF tab's own file), none when it keeps

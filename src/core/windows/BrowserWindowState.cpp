@@ -1,38 +1,37 @@
 #include "core/windows/BrowserWindowState.h"
-#include "core/windows/WebStorePages.h"
-#include "core/windows/WindowDownloads.h"
 
 #include <algorithm>
 
-#include "core/base/Clock.h"
 #include "core/ai/SideChatState.h"
 #include "core/ai/tab/TabChatHost.h"
-#include "core/downloads/tab/TabDownloads.h"
-#include "core/passwords/tab/TabPasswords.h"
-#include "core/sites/tab/TabFavicons.h"
+#include "core/base/Clock.h"
 #include "core/base/Desktop.h"
-#include "core/extensions/ExtensionManager.h"
-#include "core/windows/ExtensionWindow.h"
-#include "core/omnibar/AddressRules.h"
-#include "core/windows/ApplicationState.h"
-#include "core/windows/WindowCoordinator.h"
-#include "core/profiles/ProfileRuntime.h"
 #include "core/base/Text.h"
-#include "core/passwords/AuthenticationContext.h"
-#include "core/sidebar/SiteSettingsPanelController.h"
+#include "core/downloads/tab/TabDownloads.h"
+#include "core/extensions/ExtensionManager.h"
+#include "core/omnibar/AddressRules.h"
 #include "core/omnibar/SuggestionEngine.h"
+#include "core/passwords/AuthenticationContext.h"
+#include "core/passwords/tab/TabPasswords.h"
+#include "core/profiles/ProfileRuntime.h"
 #include "core/search/WonderbarInput.h"
+#include "core/sidebar/SiteSettingsPanelController.h"
 #include "core/sidebar/TabPreviewCache.h"
-#include "core/windows/TabSwitcher.h"
-#include "core/windows/WindowSuggestionStore.h"
+#include "core/sites/tab/TabFavicons.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/tabs/TabPointerLockHost.h"
 #include "core/tabs/WebNotifications.h"
 #include "core/web/PointerLockOffer.h"
 #include "core/web/WebsiteDataStore.h"
+#include "core/windows/ApplicationState.h"
+#include "core/windows/ExtensionWindow.h"
 #include "core/windows/NativeWindow.h"
-#include "core/windows/WindowCoordinator.h"
 #include "core/windows/TabExternalAppLinks.h"
+#include "core/windows/TabSwitcher.h"
+#include "core/windows/WebStorePages.h"
+#include "core/windows/WindowCoordinator.h"
+#include "core/windows/WindowDownloads.h"
+#include "core/windows/WindowSuggestionStore.h"
 
 namespace mirl {
 
@@ -379,9 +378,10 @@ WindowLibrary::Hooks BrowserWindowState::libraryHooks() {
         .editBookmark = [this](BookmarkDraft draft) { bookmarkDraft = std::move(draft); },
         .openAddress = [this](const std::string& text, bool newTab) { openAddress(text, newTab); },
         .dismissOmnibar = [this] { dismissOmnibar(); },
-        .openBackgroundTab = [this](const Url& url, const Uuid& profileID) {
-            return openTab(url, profileID, false, nullptr, false);
-        },
+        .openBackgroundTab =
+            [this](const Url& url, const Uuid& profileID) {
+                return openTab(url, profileID, false, nullptr, false);
+            },
     };
 }
 
@@ -393,15 +393,14 @@ WindowSideChat::Hooks BrowserWindowState::sideChatHooks() {
 
 TabHoverController::Hooks BrowserWindowState::tabHoverHooks() {
     return {
-        .findTab =
-            [this](const Uuid& id) -> std::shared_ptr<BrowserTab> {
-                using List = std::vector<std::shared_ptr<BrowserTab>> (BrowserWindowState::*)() const;
-                for (List list : {&BrowserWindowState::tabs, &BrowserWindowState::flattenedTabs,
-                                  &BrowserWindowState::pinnedTabs})
-                    for (const auto& tab : (this->*list)())
-                        if (tab->id == id) return tab;
-                return nullptr;
-            },
+        .findTab = [this](const Uuid& id) -> std::shared_ptr<BrowserTab> {
+            using List = std::vector<std::shared_ptr<BrowserTab>> (BrowserWindowState::*)() const;
+            for (List list : {&BrowserWindowState::tabs, &BrowserWindowState::flattenedTabs,
+                              &BrowserWindowState::pinnedTabs})
+                for (const auto& tab : (this->*list)())
+                    if (tab->id == id) return tab;
+            return nullptr;
+        },
         .showsGroup =
             [this](const Uuid& groupID) {
                 for (const auto& group : currentGroups())

@@ -3,17 +3,16 @@
 
 #include <algorithm>
 
+#include "core/ai/SideChatState.h"
 #include "core/ai/tab/TabChat.h"
 #include "core/base/Clock.h"
 #include "core/base/Desktop.h"
 #include "core/extensions/ExtensionManager.h"
-#include "core/windows/ExtensionWindow.h"
 #include "core/profiles/ProfileRuntime.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
-
-#include "core/ai/SideChatState.h"
+#include "core/windows/ExtensionWindow.h"
 
 namespace mirl {
 

@@ -55,7 +55,8 @@ public:
 
     // `omnibar` and `tabList` are the window's: a card does not show while the address bar is
     // open or a row is dragged or renamed.
-    TabHoverController(WindowContext& window, const OmnibarState& omnibar, const TabListState& tabList, Hooks hooks)
+    TabHoverController(WindowContext& window, const OmnibarState& omnibar, const TabListState& tabList,
+                       Hooks hooks)
         : window_(window), omnibar_(omnibar), tabList_(tabList), hooks_(std::move(hooks)) {}
     ~TabHoverController();
     TabHoverController(const TabHoverController&) = delete;

@@ -8,8 +8,8 @@
 #include "core/profiles/ProfileRuntime.h"
 #include "core/sidebar/TabPreviewCache.h"
 #include "core/tabs/BrowserTab.h"
-#include "core/windows/ApplicationState.h"
 #include "core/tabs/TabStrip.h"
+#include "core/windows/ApplicationState.h"
 #include "core/windows/WindowContext.h"
 
 namespace mirl {

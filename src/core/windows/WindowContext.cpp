@@ -37,7 +37,9 @@ std::size_t WindowContext::historySize(const Uuid& profileID) const {
     return profileRecord(profileID).history.size();
 }
 
-bool WindowContext::showsTab(const BrowserTab& tab) const { return BrowserWindowState::owner(tab) == &state(); }
+bool WindowContext::showsTab(const BrowserTab& tab) const {
+    return BrowserWindowState::owner(tab) == &state();
+}
 
 void WindowContext::reloadContentRules() {
     const auto& runtimes = application.runtimes();

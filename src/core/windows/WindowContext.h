@@ -26,9 +26,8 @@ class WindowDownloads;
 
 // What a window's views read of it, apart from its tab list and areas: its identity, its
 // application, the profile it shows and its selected tab, its notices and error, and its change
-// announcement; and the writes of the profile it shows. Views that need no more take this, so that the window's tab
-// operations can change without them.
-// Main thread only.
+// announcement; and the writes of the profile it shows. Views that need no more take this, so
+// that the window's tab operations can change without them. Main thread only.
 class WindowContext {
 public:
     WindowContext(const WindowContext&) = delete;

@@ -43,9 +43,7 @@ bool WindowDownloads::sidebarPresented() const { return sidebar_.sidebarPresente
 
 bool WindowDownloads::hoveredSidebar() const { return sidebar_.hoveredSidebar.get(); }
 
-void WindowDownloads::setHoveredSidebar(bool hovered) {
-    sidebar_.hoveredSidebar.setIfChanged(hovered);
-}
+void WindowDownloads::setHoveredSidebar(bool hovered) { sidebar_.hoveredSidebar.setIfChanged(hovered); }
 
 bool WindowDownloads::keepsSidebar() const {
     return sidebar_.sidebarVisible.get() || (pointerOverSidebar && pointerOverSidebar());

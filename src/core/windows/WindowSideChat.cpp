@@ -64,7 +64,8 @@ void WindowSideChat::toggle() {
     };
     bool required = window_.application.preferences().effectiveRequireSideChatPassword();
     window_.application.sideChatAccess().unlock(
-        required, [this, weak = window_.weakHandle(), weakTab = tab->weakHandle(), stillWanted](bool unlocked) {
+        required,
+        [this, weak = window_.weakHandle(), weakTab = tab->weakHandle(), stillWanted](bool unlocked) {
             auto* chat = alive(this, weak);
             if (!chat) return;
             auto tab = weakTab.lock();

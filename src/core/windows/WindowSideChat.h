@@ -27,7 +27,8 @@ public:
         std::function<void()> focusPage;
     };
 
-    WindowSideChat(WindowContext& window, const SidebarPresentation& sidebar, const WindowSplit& split, Hooks hooks)
+    WindowSideChat(WindowContext& window, const SidebarPresentation& sidebar, const WindowSplit& split,
+                   Hooks hooks)
         : window_(window), sidebar_(sidebar), split_(split), hooks_(std::move(hooks)) {}
     WindowSideChat(const WindowSideChat&) = delete;
     WindowSideChat& operator=(const WindowSideChat&) = delete;

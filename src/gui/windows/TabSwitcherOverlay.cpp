@@ -12,12 +12,12 @@
 
 #include "core/profiles/ProfileTint.h"
 #include "core/sidebar/TabPreviewCache.h"
-#include "core/windows/TabSwitcher.h"
 #include "core/sites/tab/TabFavicons.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/ui/WindowSurface.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
+#include "core/windows/TabSwitcher.h"
 #include "gui/sidebar/GroupStyles.h"
 #include "gui/sites/ChromeSettings.h"
 #include "gui/sites/SiteIconView.h"
@@ -249,9 +249,7 @@ void TabSwitcherOverlay::showSiteIcon(Card& card, const BrowserTab& tab) {
     card.siteIcon->append(*view);
 }
 
-double TabSwitcherOverlay::presence() const {
-    return presence_.value(motionTime(*this));
-}
+double TabSwitcherOverlay::presence() const { return presence_.value(motionTime(*this)); }
 
 void TabSwitcherOverlay::present(bool shown) {
     const double target = shown ? 1 : 0;

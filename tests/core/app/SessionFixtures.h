@@ -97,9 +97,9 @@ struct Launch {
         auto environment = env.environment();
         return std::make_unique<BrowserApplication>(
             BrowserEnvironment{environment.mainQueue, environment.clock, background, environment.keychain,
-                               environment.logins, environment.owner, environment.defaults, environment.dataStores,
-                               environment.pageFactory, environment.topLevelDomains, environment.desktop,
-                               environment.paths},
+                               environment.logins, environment.owner, environment.defaults,
+                               environment.dataStores, environment.pageFactory, environment.topLevelDomains,
+                               environment.desktop, environment.paths},
             BrowserApplication::Options{});
     }
     std::string sessionText() { return readFile(env.dataDirectory() / "session.json"); }

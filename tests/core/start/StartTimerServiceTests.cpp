@@ -258,7 +258,8 @@ TEST_F(StartTimerServiceTest, PrivateProfilesFinishButAreNeverWritten) {
 TEST_F(StartTimerServiceTest, AFailedSaveSaysSoUntilTheNextSucceeds) {
     auto blocked = dir / "blocked";
     writeFileAtomically(blocked, "a file where the folder should be");
-    StartTimerService service(blocked / "start-timers.json", {profile}, true, nullptr, queue, background, clock);
+    StartTimerService service(blocked / "start-timers.json", {profile}, true, nullptr, queue, background,
+                              clock);
     queue.runUntilIdle();
     EXPECT_EQ(service.saveError.get(), std::string(StartTimerService::saveErrorText));
     std::filesystem::remove(blocked);

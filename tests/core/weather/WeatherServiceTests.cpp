@@ -20,8 +20,7 @@ protected:
     std::unique_ptr<WeatherService> make() {
         return std::make_unique<WeatherService>(cacheFile(), clock, fake.providers(), background);
     }
-    std::filesystem::path cacheFile() const { return dir / "app.quorvel.mirl" / "weather-v1.json";
-    }
+    std::filesystem::path cacheFile() const { return dir / "app.quorvel.mirl" / "weather-v1.json"; }
     // A refresh of Zürich answered by the geocoder and the forecast at `celsius`.
     void refreshAnswered(WeatherService& service, double celsius, const std::string& provider = "automatic") {
         service.refresh("Zürich", false, provider);

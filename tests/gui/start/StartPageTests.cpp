@@ -1017,8 +1017,9 @@ protected:
             for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
                 auto* controller = static_cast<GObject*>(g_list_model_get_item(controllers, i));
                 if (GTK_IS_DROP_CONTROLLER_MOTION(controller))
-                    watched.emplace_back(controller, g_signal_connect(controller, "notify::drop",
-                                                                      G_CALLBACK(&DropsKept::taken), nullptr));
+                    watched.emplace_back(
+                        controller,
+                        g_signal_connect(controller, "notify::drop", G_CALLBACK(&DropsKept::taken), nullptr));
                 else
                     g_object_unref(controller);
             }

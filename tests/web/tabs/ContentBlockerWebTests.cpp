@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdint>
-#include <fstream>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <optional>
 #include <vector>
 
@@ -334,7 +334,8 @@ TEST(ShippedContentRules, ASeededListIsHeldInSmallPiecesByAProcessThatReadsAFewB
         int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         EXPECT_GE(file, 0) << path;
         const std::size_t size = std::filesystem::file_size(path);
-        auto* mapped = static_cast<const volatile char*>(::mmap(nullptr, size, PROT_READ, MAP_SHARED, file, 0));
+        auto* mapped =
+            static_cast<const volatile char*>(::mmap(nullptr, size, PROT_READ, MAP_SHARED, file, 0));
         ::close(file);
         EXPECT_NE(mapped, MAP_FAILED);
         const char head = mapped[0];
@@ -348,8 +349,8 @@ TEST(ShippedContentRules, ASeededListIsHeldInSmallPiecesByAProcessThatReadsAFewB
         bool inMapping = false;
         long held = -1;
         while (std::getline(smaps, line)) {
-            if (auto dash = line.find('-'); dash != std::string::npos && dash < 17 &&
-                                            line.find(' ') > dash && !line.ends_with(" kB")) {
+            if (auto dash = line.find('-');
+                dash != std::string::npos && dash < 17 && line.find(' ') > dash && !line.ends_with(" kB")) {
                 inMapping = std::stoull(line.substr(0, dash), nullptr, 16) == start;
             } else if (inMapping && line.rfind("Rss:", 0) == 0) {
                 held = std::stol(line.substr(4));

@@ -33,7 +33,8 @@ protected:
         gtk_window_set_child(GTK_WINDOW(window), page.widget());
         gtk_window_present(GTK_WINDOW(window));
         std::vector<NavigationHandle> finished;
-        auto connection = page.navigationFinished().connect([&](NavigationHandle h) { finished.push_back(h); });
+        auto connection =
+            page.navigationFinished().connect([&](NavigationHandle h) { finished.push_back(h); });
         page.load(server.url("/"));
         ASSERT_TRUE(test::runMainLoopUntil([&] { return !finished.empty(); }));
         connection.disconnect();
@@ -163,7 +164,8 @@ TEST_F(ScriptWithoutGestureTest, AResultNestedTooDeeplyIsAnError) {
 TEST_F(ScriptWithoutGestureTest, APageWithoutAWebProcessAnswersAsTheEngineDoes) {
     WebKitPage fresh;
     std::optional<ScriptResult> without, with;
-    fresh.evaluateScriptWithoutGesture("1 + 1", ScriptWorld::client, [&](const ScriptResult& r) { without = r; });
+    fresh.evaluateScriptWithoutGesture("1 + 1", ScriptWorld::client,
+                                       [&](const ScriptResult& r) { without = r; });
     fresh.evaluateScript("1 + 1", ScriptWorld::client, [&](const ScriptResult& r) { with = r; });
     ASSERT_TRUE(test::runMainLoopUntil([&] { return without.has_value() && with.has_value(); }));
     EXPECT_EQ(without->value.has_value(), with->value.has_value());
