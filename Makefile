@@ -8,7 +8,10 @@ BUILD ?= build-sanitize
 # Unoptimised: the instrumented objects compile several times faster, and every report points
 # at the exact line.
 CONFIGURE_FLAGS = -DMIRL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+# A report in any try of any test fails the run, also when the test's second try passed.
+CTEST = $(CURDIR)/scripts/sanitizer-reports sanitizer-reports ctest
 else
+CTEST = ctest
 BUILD ?= build
 CONFIGURE_FLAGS =
 endif
@@ -24,6 +27,10 @@ ifneq ($(LAYER),)
 BUILD_TARGET = --target mirl_$(LAYER)_tests
 CTEST_LAYER = -L '^$(LAYER)$$'
 endif
+# With test-in-turn: only these folders of the layer (`AREAS="start ai"`), and of their entries
+# only the suites that SUITES matches (a ctest regular expression over the suite's name).
+AREAS ?=
+SUITES ?=
 
 .PHONY: run test test-in-turn bench build configure clean fuzz
 
@@ -31,19 +38,21 @@ run: build
 	./$(BUILD)/mirl
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) $(CTEST_LAYER) $(CTEST_ARGS)
+	cd $(BUILD) && $(CTEST) --output-on-failure -j $(JOBS) $(CTEST_LAYER) $(CTEST_ARGS)
 
 # One layer's test programs built, run and removed one folder at a time (`make test-in-turn
 # SANITIZE=1 LAYER=core`, as CI does): an instrumented program links the whole layer (about
 # 400 MB), so the core's 29 together (12 GB) would not fit beside the rest of a CI machine's disk.
 test-in-turn: configure
-	cd $(BUILD) && ctest --output-on-failure $(CTEST_LAYER) -R '^layering$$' $(CTEST_ARGS)
-	@set -e; for folder in tests/$(LAYER)/*/; do \
+	@if [ -z "$(AREAS)" ] && [ "$(LAYER)" = core ]; then \
+		cd $(BUILD) && $(CTEST) --output-on-failure $(CTEST_LAYER) -R '^(layering|sanitizer_reports)$$' $(CTEST_ARGS); fi
+	@set -e; for folder in $(if $(AREAS),$(foreach area,$(AREAS),tests/$(LAYER)/$(area)/),tests/$(LAYER)/*/); do \
 		area=$$(basename $$folder); \
 		find $$folder -name '*.cpp' | grep -q . || continue; \
 		program=$(LAYER)_$${area}_tests; \
 		cmake --build $(BUILD) -j $(JOBS) --target $$program; \
-		(cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS) -R "^$(LAYER)/$$area/" $(CTEST_ARGS)); \
+		(cd $(BUILD) && $(CTEST) --output-on-failure --no-tests=error -j $(JOBS) \
+			-R "^$(LAYER)/$$area/$(if $(SUITES),($(SUITES))(/|$$))" $(CTEST_ARGS)); \
 		rm -f $(BUILD)/tests/$$program; \
 	done
 
