@@ -429,7 +429,10 @@ void TypedTextSource::offer(SuggestionPass& pass) {
     if (!notPage) return;
     const auto searchAddress =
         searchURL(preferences.effectiveSearchEngine(), trimmed, preferences.customSearchTemplate);
-    const bool isAddress = resolved != searchAddress && (target || isValidWebAddress(resolved, pass.domains));
+    // What the address rules open is an address, whatever its host: an http or https address typed
+    // with its scheme names an intranet or test host that no list of domains knows, and searching
+    // for it would hand that address to the search engine.
+    const bool isAddress = resolved && resolved != searchAddress;
     std::string searchDestination =
         resolved == searchAddress ? trimmed : (searchAddress ? searchAddress->absoluteString() : trimmed);
     double searchScore =

@@ -539,6 +539,7 @@ void BrowserWindowState::restoreTab(const std::vector<SavedTab>& saved, const Uu
         openTab(std::nullopt, profileID, false, std::move(configuration),
                 profileID == selectedProfileID.get());
     if (auto selected = selectedTab()) selected->activate();
+    split.activateTabs();
 }
 
 bool BrowserWindowState::contains(const BrowserTab& tab) const {

@@ -98,6 +98,7 @@ void BrowserWindowState::restoreProfileTabs(const Uuid& profileID,
                                             std::shared_ptr<const WebPageConfiguration> configuration) {
     if (restoredProfiles.count(profileID)) {
         if (auto selected = selectedTab()) selected->activate();
+        split.activateTabs();
         return;
     }
     restoredProfiles.insert(profileID);

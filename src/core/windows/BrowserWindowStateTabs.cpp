@@ -74,6 +74,7 @@ void BrowserWindowState::selectTab(BrowserTab& tab) {
     updateProfile(tab.profileID, [&](Profile& p) { p.selectedTab = tab.id; });
     if (tab.groupID) expandGroup(*tab.groupID, tab.profileID);
     tab.activate();
+    split.activateTabs();
     if (auto* controller = controllerOf(application, tab.profileID))
         controller->didActivateTab(tab, previous.get());
     scheduleSave();

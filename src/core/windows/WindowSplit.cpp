@@ -119,6 +119,13 @@ void WindowSplit::windowAttached() {
     if (browserSplit.get() && !originalMinimum) widenWindow();
 }
 
+void WindowSplit::activateTabs() {
+    auto split = active();
+    if (!split) return;
+    for (const auto& tab : window_.tabs())
+        if (tab->id == split->left || tab->id == split->right) tab->activate();
+}
+
 void WindowSplit::setFraction(double fraction) {
     if (!browserSplit.get()) return;
     browserSplit.modify([fraction](auto& split) { split->fraction = fraction; });

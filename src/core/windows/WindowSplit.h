@@ -48,6 +48,8 @@ public:
     void restore(const SavedSplit& saved, const WindowWorkspace& workspace);
     // The native window came: a split restored before it gets its least width now.
     void windowAttached();
+    // Wakes or loads both tabs of the shown split: each pane shows its page, not only the selected one.
+    void activateTabs();
     // The selected tab, and both tabs of the split on screen, were used at `date`.
     void touchTabs(Date date);
     bool canSaveAsBookmark() const;

@@ -108,6 +108,37 @@ TEST_F(Engine, TypedSearchAndSearchInstead) {
     EXPECT_EQ(instead->detail, "search instead");
 }
 
+// An address typed with its scheme opens as typed, whatever its host; without the scheme an
+// unknown top-level label still reads as words to search for.
+TEST_F(Engine, AnAddressTypedWithItsSchemeGoesToTheSiteWhateverItsHost) {
+    struct Case {
+        const char* typed;
+        const char* destination;  // none: a search
+    };
+    const Case cases[] = {
+        {"http://intranet.lan/a.html", "http://intranet.lan/a.html"},
+        {"http://site.test/x", "http://site.test/x"},
+        {"  https://build.internal:8443/  ", "https://build.internal:8443/"},
+        {"http://printer/status", "http://printer/status"},
+        {"HTTP://wiki.corp/", "HTTP://wiki.corp/"},
+        {"intranet.lan/a.html", nullptr},
+    };
+    for (const auto& c : cases) {
+        type(c.typed);
+        ASSERT_FALSE(engine.suggestions->empty()) << c.typed;
+        const Suggestion& first = engine.suggestions->front();
+        EXPECT_EQ(first.id, "input") << c.typed;
+        if (c.destination) {
+            EXPECT_EQ(first.kind, K::site) << c.typed;
+            EXPECT_EQ(first.detail, "go to site") << c.typed;
+            EXPECT_EQ(first.destination, c.destination) << c.typed;
+            EXPECT_TRUE(has("search-input")) << c.typed;
+        } else {
+            EXPECT_EQ(first.kind, K::search) << c.typed;
+        }
+    }
+}
+
 TEST_F(Engine, FrequentSitesNeedThreeVisits) {
     store.sites = {{"Example", "https://example.com/"}, {"Wiki", "https://www.wikipedia.org/"}};
     type("exa");

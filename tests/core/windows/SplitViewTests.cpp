@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "support/WindowFixture.h"
@@ -263,6 +264,36 @@ TEST_F(SplitViewTest, ASplitAndItsTabsPlacesOutliveARelaunch) {
     for (const auto& entry : again.window->sidebarLayout().entries)
         if (entry.kind == SidebarEntry::Kind::tab) rows.push_back(entry.id);
     EXPECT_EQ(rows, placed);
+}
+
+// After a relaunch only the shown tabs load: both panes of a split showing at once, and both
+// again when a dormant split's tab is selected.
+TEST_F(SplitViewTest, BothPagesOfARestoredSplitLoadWhenTheSplitShows) {
+    window->split.show(*tabs[1], *tabs[3]);
+    const auto requested = [](Relaunched& again) {
+        std::vector<std::string> loads;
+        for (const auto& tab : again.window->tabs())
+            if (auto page = tab->existingWebView())
+                for (const auto& address : static_cast<FakeWebPage&>(*page).loads) loads.push_back(address);
+        std::sort(loads.begin(), loads.end());
+        return loads;
+    };
+    {
+        auto again = relaunch();
+        ASSERT_TRUE(again.window && again.window->split.active());
+        EXPECT_EQ(requested(again),
+                  (std::vector<std::string>{"https://example.com/1", "https://example.com/3"}));
+    }
+
+    window->selectTab(*tabs[0]);
+    auto again = relaunch();
+    ASSERT_TRUE(again.window && !again.window->split.active());
+    EXPECT_EQ(requested(again), std::vector<std::string>{"https://example.com/0"});
+    for (const auto& tab : again.window->tabs())
+        if (tab->id == tabs[3]->id) again.window->selectTab(*tab);
+    ASSERT_TRUE(again.window->split.active());
+    EXPECT_EQ(requested(again), (std::vector<std::string>{"https://example.com/0", "https://example.com/1",
+                                                          "https://example.com/3"}));
 }
 
 TEST_F(SplitViewTest, ASavedSplitIsTakenBackOnlyOverTwoOrdinaryPagesAndWithinItsRange) {

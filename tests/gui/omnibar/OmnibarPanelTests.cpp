@@ -32,6 +32,7 @@
 #include "support/FakeNativeWindow.h"
 #include "support/FakeWindowCoordinator.h"
 #include "support/EncodedPictures.h"
+#include "support/FaultProxy.h"
 #include "support/FramedSite.h"
 #include "support/GlyphInk.h"
 #include "support/KeyPress.h"
@@ -219,6 +220,92 @@ TEST_F(OmnibarPanelTest, CtrlReturnSearchesElsewhereAndAltReturnOpensBehind) {
             openedBehind = true;
     EXPECT_TRUE(openedBehind);
     (void)tab;
+}
+
+// An address typed with its scheme opens as typed whatever its host, by each road from the
+// card: Return in the field, its row in the list, Alt+Return behind the page; none of it goes to
+// the search engine. Every host but the loopback address is served through a loopback proxy,
+// which sees every request the pages make, a tunnel to the search engine's host included.
+TEST_F(OmnibarPanelTest, AnAddressTypedWithItsSchemeOpensWhateverItsHostAndIsNeverSearched) {
+    test::LoopbackServer sites;
+    sites.server.Get(".*", [](const httplib::Request& request, httplib::Response& res) {
+        const std::string host = request.get_header_value("Host");
+        res.set_content("<title>" + host + " page</title>" + host, "text/html");
+    });
+    sites.start();
+    test::FaultProxy proxy(sites.port());
+    auto tab = visitTartan();
+    const char* ignored[] = {"127.0.0.1", "localhost", nullptr};
+    const std::string proxyAddress = "http://127.0.0.1:" + std::to_string(proxy.port());
+    auto* settings = webkit_network_proxy_settings_new(proxyAddress.c_str(), ignored);
+    webkit_network_session_set_proxy_settings(
+        webkit_web_view_get_network_session(static_cast<WebKitPage*>(tab->webView())->view()),
+        WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
+    webkit_network_proxy_settings_free(settings);
+    const auto proxied = [&](const std::string& address) {
+        for (const auto& request : proxy.requests())
+            if (request.method == "GET" && request.path == address) return true;
+        return false;
+    };
+
+    enum class Road { returnKey, listRow, altReturn };
+    struct Case {
+        Road road;
+        const char* typed;
+        const char* host;
+    };
+    const Case cases[] = {
+        {Road::returnKey, "http://intranet.lan/x", "intranet.lan"},
+        {Road::returnKey, "http://site.test/x", "site.test"},
+        {Road::listRow, "http://intranet.lan/a.html", "intranet.lan"},
+        {Road::listRow, "http://site.test/y", "site.test"},
+        {Road::altReturn, "http://intranet.lan/behind", "intranet.lan"},
+        {Road::altReturn, "http://site.test/behind", "site.test"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        window->showOmnibar(false, "");
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return panel().field().entry().has_focus(); }, 30));
+        type(panel().field(), c.typed);
+        switch (c.road) {
+            case Road::returnKey:
+                ASSERT_TRUE(pressKey(panel().field(), GDK_KEY_Return));
+                ASSERT_TRUE(waitForTitle(*tab, std::string(c.host) + " page"));
+                EXPECT_EQ(tab->url.get()->absoluteString(), c.typed);
+                break;
+            case Road::listRow: {
+                Gtk::Widget* row = nullptr;
+                ASSERT_TRUE(test::runMainLoopUntil(
+                    [&] {
+                        for (auto* view : panel().rowViews())
+                            if (view->get_name() == "input" && view->get_mapped()) row = view;
+                        return row && window->suggestionEngine().isCurrent(c.typed, profileID);
+                    },
+                    30));
+                EXPECT_EQ(window->suggestionEngine().suggestions.get().front().detail, "go to site");
+                gtk_widget_activate(row->gobj());
+                ASSERT_TRUE(waitForTitle(*tab, std::string(c.host) + " page"));
+                EXPECT_EQ(tab->url.get()->absoluteString(), c.typed);
+                break;
+            }
+            case Road::altReturn:
+                ASSERT_TRUE(pressKey(panel().field(), GDK_KEY_Return, GDK_ALT_MASK));
+                EXPECT_EQ(window->selectedTab(), tab);
+                break;
+        }
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return proxied(c.typed); }, 60));
+    }
+    for (const auto& request : proxy.requests()) {
+        EXPECT_EQ(request.method, "GET") << request.head;
+        EXPECT_EQ(request.head.find("google"), std::string::npos) << request.head;
+    }
+    for (const auto& each : window->tabs()) {
+        const auto address =
+            each->currentNavigation.requestedURL ? each->currentNavigation.requestedURL : each->url.get();
+        if (address) {
+            EXPECT_EQ(address->absoluteString().find("google"), std::string::npos);
+        }
+    }
 }
 
 TEST_F(OmnibarPanelTest, ThePaletteListsCommandsAndRunsThem) {

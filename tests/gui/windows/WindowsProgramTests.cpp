@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <set>
 
 #include "core/base/Resources.h"
@@ -18,6 +22,7 @@ using test::ProgramBus;
 using test::readSession;
 using test::StackedWindow;
 using test::stackedWindows;
+using test::windowPixelRow;
 
 namespace {
 
@@ -260,4 +265,111 @@ TEST(WindowsProgram, TheAboutWindowComesInFrontOfTheBrowserWindowsEachTimeItIsAs
         << "the About window did not come back to the top: " << topmost().name;
     EXPECT_EQ(topmost().id, about);
     ASSERT_TRUE(mirl.quit());
+}
+
+namespace {
+
+// Pages in one flat colour each, counting their requests.
+struct ColouredPages {
+    std::mutex mutex;
+    std::map<std::string, int> requests;
+    test::LoopbackServer server;
+    ColouredPages() {
+        server.server.Get(R"(/(left|right|other))", [this](const httplib::Request& request,
+                                                           httplib::Response& res) {
+            const std::string name = request.matches[1];
+            {
+                std::lock_guard lock(mutex);
+                ++requests[name];
+            }
+            g_main_context_wakeup(nullptr);
+            const std::string colour = name == "left" ? "#ff0000" : name == "right" ? "#0000ff" : "#00ff00";
+            res.set_content("<title>" + name + "</title><body style='margin:0;background:" + colour + "'>",
+                            "text/html");
+        });
+        server.start();
+    }
+    int count(const std::string& name) {
+        std::lock_guard lock(mutex);
+        return requests[name];
+    }
+};
+
+// Whether a row of pixels shows a run of `colour` at least `length` long; where it starts.
+std::optional<std::size_t> runOf(const std::vector<std::uint32_t>& row, std::uint32_t colour,
+                                 std::size_t length) {
+    std::size_t run = 0;
+    for (std::size_t x = 0; x < row.size(); ++x) {
+        run = row[x] == colour ? run + 1 : 0;
+        if (run == length) return x + 1 - length;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+// A window saved showing a split comes back showing it, on each start: both of its pages are
+// asked for and drawn side by side, the left one on the left, while a tab out of sight stays
+// unloaded. The first start draws with the tests' renderer (cairo), the second with GTK's
+// default one (GL), each on the file the start before it wrote.
+TEST(WindowsProgram, ASplitComesBackWithBothPagesLoadedAndDrawn) {
+    test::TempDir home;
+    test::acceptShippedTerms(home / "data");
+    ColouredPages pages;
+    const Uuid profile = Uuid::make(), windowID = Uuid::make();
+    const Uuid other = Uuid::make(), left = Uuid::make(), right = Uuid::make();
+    auto tab = [&](const Uuid& id, const std::string& name) {
+        return R"({"id":")" + id.toString() + R"(","title":")" + name + R"(","address":")" +
+               pages.server.url("/" + name) + R"(","pinned":false,"page":"web"})";
+    };
+    const std::string session =
+        R"({"version":2,"profiles":[{"id":")" + profile.toString() +
+        R"(","name":"home","emoji":"x","tint":0,"tabs":[],"history":[],"favorites":[],"extensions":[],"blockerEnabled":true,"allowedSites":[],"privateMode":false}],"selectedProfile":")" +
+        profile.toString() +
+        R"(","preferences":{"googleSuggestions":false,"savePasswords":true,"weatherCity":"","fahrenheit":true,"sidebarWidth":220,"onboardingCompleted":true},"windows":[{"id":")" +
+        windowID.toString() + R"(","selectedProfile":")" + profile.toString() + R"(","workspaces":[")" +
+        profile.toString() + R"(",{"tabs":[)" + tab(other, "other") + "," + tab(left, "left") + "," +
+        tab(right, "right") + R"(],"selectedTab":")" + left.toString() + R"("}],"frame":")" +
+        frameText(FrameRect{0, 0, 1100, 700}) + R"(","sidebarVisible":true,"split":{"left":")" +
+        left.toString() + R"(","right":")" + right.toString() + R"(","fraction":0.5}}]})";
+    const auto sessionFile = home / "data" / "mirl" / "session.json";
+    makeDirectory(sessionFile.parent_path(), 0700);
+    writeFileAtomically(sessionFile, session);
+
+    const std::string renderer = g_getenv("GSK_RENDERER") ? g_getenv("GSK_RENDERER") : "";
+    for (const bool defaultRenderer : {false, true}) {
+        SCOPED_TRACE(defaultRenderer ? "GTK's default renderer" : "the tests' renderer");
+        if (defaultRenderer) g_unsetenv("GSK_RENDERER");
+        const int leftBefore = pages.count("left"), rightBefore = pages.count("right");
+        ProgramBus bus;
+        {
+            Program mirl(home, {});
+            ASSERT_TRUE(ProgramBus::waitFor([&] {
+                return (pages.count("left") > leftBefore && pages.count("right") > rightBefore) ||
+                       !mirl.running();
+            })) << "the split's pages were not both asked for";
+            ASSERT_TRUE(mirl.running());
+            unsigned long shown = 0;
+            std::vector<std::uint32_t> row;
+            const bool drawn = ProgramBus::waitFor(
+                [&] {
+                    for (const auto& window : stackedWindows())
+                        if (isBrowserWindow(window)) shown = window.id;
+                    if (!shown) return false;
+                    row = windowPixelRow(shown, 0.6);
+                    auto red = runOf(row, 0xff0000, 100), blue = runOf(row, 0x0000ff, 100);
+                    return red && blue && *red < *blue;
+                },
+                120);
+            if (shown) saveScreen(defaultRenderer ? "split-relaunch-default" : "split-relaunch", shown);
+            EXPECT_TRUE(drawn) << "the two pages are not both drawn, left then right";
+            EXPECT_EQ(pages.count("other"), 0) << "a tab out of sight was loaded";
+            ASSERT_TRUE(mirl.quit());
+        }
+        auto saved = readSession(sessionFile);
+        ASSERT_TRUE(saved && saved->windows && saved->windows->size() == 1u);
+        ASSERT_TRUE((*saved->windows)[0].split) << readFile(sessionFile);
+        EXPECT_EQ(*(*saved->windows)[0].split, (SavedSplit{left, right, 0.5}));
+    }
+    if (!renderer.empty()) g_setenv("GSK_RENDERER", renderer.c_str(), TRUE);
 }

@@ -1,10 +1,13 @@
 #include "XStacking.h"
 
+#include <algorithm>
+
 #include "support/xinput/XPointer.h"
 
 // After the toolkit: Xlib's macros would break its headers.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace mirl::test {
 
@@ -89,6 +92,37 @@ std::vector<StackedWindow> stackedWindows() {
     }
     XCloseDisplay(display);
     return out;
+}
+
+std::vector<std::uint32_t> windowPixelRow(unsigned long window, double heightShare) {
+    std::vector<std::uint32_t> row;
+    IgnoredServerErrors ignored;
+    ::Display* display = XOpenDisplay(nullptr);
+    if (!display) return row;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, window, &attributes) && attributes.width > 0 && attributes.height > 0) {
+        int y = std::clamp(static_cast<int>(heightShare * attributes.height), 0, attributes.height - 1);
+        if (XImage* image = XGetImage(display, window, 0, y, attributes.width, 1, AllPlanes, ZPixmap)) {
+            // Each channel from where the visual keeps it, scaled to 8 bits.
+            auto channel = [](unsigned long pixel, unsigned long mask) -> std::uint32_t {
+                if (!mask) return 0;
+                int shift = 0;
+                while (!(mask & 1)) {
+                    mask >>= 1;
+                    ++shift;
+                }
+                return static_cast<std::uint32_t>(((pixel >> shift) & mask) * 255 / mask);
+            };
+            for (int x = 0; x < attributes.width; ++x) {
+                unsigned long pixel = XGetPixel(image, x, 0);
+                row.push_back(channel(pixel, image->red_mask) << 16 | channel(pixel, image->green_mask) << 8 |
+                              channel(pixel, image->blue_mask));
+            }
+            XDestroyImage(image);
+        }
+    }
+    XCloseDisplay(display);
+    return row;
 }
 
 }  // namespace mirl::test
