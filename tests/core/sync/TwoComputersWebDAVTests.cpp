@@ -2,12 +2,15 @@
 
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 
 #include "SyncTestRecords.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/Base64.h"
 #include "core/base/Json.h"
+#include "core/session/SessionLoad.h"
+#include "core/sync/FirstStartProfiles.h"
 #include "core/sync/ICloudSync.h"
 #include "core/sync/SyncAccount.h"
 #include "core/sync/SyncSealing.h"
@@ -35,8 +38,28 @@ public:
         posted_.notify_all();
         return ++last_;
     }
-    TaskID postAfter(std::chrono::nanoseconds, std::function<void()>) override { return ++last_; }
-    void cancel(TaskID) override {}
+    TaskID postAfter(std::chrono::nanoseconds delay, std::function<void()> task) override {
+        std::lock_guard guard(mutex_);
+        timers_[++last_] = {delay, std::move(task)};
+        return last_;
+    }
+    void cancel(TaskID task) override {
+        std::lock_guard guard(mutex_);
+        timers_.erase(task);
+    }
+    // Lets the timers set for `delay` go off now.
+    void fireTimers(std::chrono::nanoseconds delay) {
+        std::lock_guard guard(mutex_);
+        for (auto it = timers_.begin(); it != timers_.end();) {
+            if (it->second.first != delay) {
+                ++it;
+                continue;
+            }
+            tasks_.push_back(std::move(it->second.second));
+            it = timers_.erase(it);
+        }
+        posted_.notify_all();
+    }
 
     bool runUntil(const std::function<bool()>& done) {
         while (!done()) {
@@ -57,6 +80,7 @@ private:
     std::mutex mutex_;
     std::condition_variable posted_;
     std::deque<std::function<void()>> tasks_;
+    std::map<TaskID, std::pair<std::chrono::nanoseconds, std::function<void()>>> timers_;
     TaskID last_ = 0;
 };
 
@@ -95,10 +119,38 @@ struct RealComputer {
         environment.publish = [this](const SyncApplyResult& applied) {
             state.profiles = applied.profiles;
             state.preferences = applied.preferences;
+            // As the program deletes a profile given up for the copy's.
+            for (const auto& gone : applied.droppedProfiles) {
+                std::erase_if(state.profiles, [&](const Profile& p) { return p.id == gone; });
+                if (state.windows) removeProfileFromSavedWindows(*state.windows, gone);
+            }
             // What the program's session save writes.
             writeFileAtomically(folder / "session.json", encodeSnapshot(state), 0600);
         };
+        // No saved passwords here: the profiles' own state decides.
+        environment.untouchedProfiles = [this](std::function<void(std::set<Uuid>)> done) {
+            queue.post([this, done] { done(untouchedFirstStartProfiles(state, "system")); });
+        };
         sync = std::make_unique<ICloudSync>(std::move(environment));
+    }
+
+    // As a first start leaves the computer: its two profiles, a start page open in each.
+    void startFresh() {
+        state.profiles = makeDefaultProfiles();
+        SavedWindow window;
+        for (const auto& p : state.profiles) window.workspaces[p.id].tabs = {SavedTab{}};
+        window.selectedProfile = state.profiles.front().id;
+        state.windows = std::vector<SavedWindow>{window};
+    }
+    std::vector<std::string> profileNames() const {
+        std::vector<std::string> names;
+        for (const auto& p : state.profiles) names.push_back(p.name);
+        return names;
+    }
+    std::vector<Uuid> profileIDs() const {
+        std::vector<Uuid> ids;
+        for (const auto& p : state.profiles) ids.push_back(p.id);
+        return ids;
     }
 
     Profile& personal() {
@@ -375,6 +427,113 @@ TEST_P(TwoComputersOnEachServer, ChangesTravelBothWaysAcrossOffAndOnAndARemovedC
         other->pass();
         EXPECT_EQ(nameOn(*other, 1), computer->personal().name) << upToDate(*other);
     }
+}
+
+// The profile files of the copy on the server.
+std::size_t profileFiles(const test::WebDAVPeer& server) {
+    std::size_t count = 0;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(server.folder() / "app.quorvel.mirl" / "MirlSyncV1"))
+        if (entry.path().filename().string().starts_with("profile.")) ++count;
+    return count;
+}
+
+TEST_P(TwoComputersOnEachServer, ComputersJoiningAfterAFirstStartTakeTheCopysProfiles) {
+    test::WebDAVPeer server(GetParam());
+    TransferQueue queue;
+    test::ManualClock clock;
+    WebDAVAccount account{server.address(), "sync", "secret words"};
+    auto key = serverKey(queue, account, passphrase, true);
+    ASSERT_FALSE(key.empty());
+    const std::vector<std::string> firstStart{"personal", "school"};
+
+    // The first computer makes the copy with its own two profiles.
+    RealComputer a(queue, clock, account, key, "unused");
+    a.startFresh();
+    a.turnOn();
+    ASSERT_EQ(a.profileNames(), firstStart);
+    const auto copy = a.profileIDs();
+    EXPECT_EQ(profileFiles(server), 2u);
+
+    // A second and a third computer, fresh too, join it.
+    RealComputer b(queue, clock, account, key, "unused");
+    b.startFresh();
+    const auto ownOfB = b.profileIDs();
+    b.turnOn();
+    a.pass();
+    RealComputer c(queue, clock, account, key, "unused");
+    c.startFresh();
+    c.turnOn();
+    a.pass();
+    b.pass();
+    for (auto* computer : {&a, &b, &c}) {
+        SCOPED_TRACE(computer == &a ? "A" : computer == &b ? "B" : "C");
+        EXPECT_EQ(computer->profileNames(), firstStart);
+        EXPECT_EQ(computer->profileIDs(), copy);
+        EXPECT_EQ(computer->sync->status.get(), "up to date");
+        EXPECT_TRUE(computer->sync->journal().dirty.empty());
+    }
+    EXPECT_EQ(profileFiles(server), 2u);
+    // What B gave up never reached the server, not even as a deleted record.
+    for (const auto& own : ownOfB) {
+        EXPECT_FALSE(std::filesystem::exists(server.folder() / "app.quorvel.mirl" / "MirlSyncV1" /
+                                             ("profile." + own.toString() + ".json")));
+        EXPECT_FALSE(b.sync->journal().documents.contains("profile." + own.toString()));
+    }
+    // B's window shows the copy's profiles now.
+    ASSERT_TRUE(b.state.windows && b.state.windows->size() <= 1);
+
+    // The joined computers sync as any other: a rename on C reaches A and B.
+    c.state.profiles[1].name = "school, renamed on C";
+    c.sync->noteLocalChanges(c.state, LocalChanges{.profiles = {copy[1]}});
+    c.pass();
+    a.pass();
+    b.pass();
+    EXPECT_EQ(a.profileNames(), (std::vector<std::string>{"personal", "school, renamed on C"}));
+    EXPECT_EQ(b.profileNames(), a.profileNames());
+}
+
+TEST_P(TwoComputersOnEachServer, AProfileChangedBeforeJoiningIsKeptAndReachesTheCopy) {
+    test::WebDAVPeer server(GetParam());
+    TransferQueue queue;
+    test::ManualClock clock;
+    WebDAVAccount account{server.address(), "sync", "secret words"};
+    auto key = serverKey(queue, account, passphrase, true);
+    ASSERT_FALSE(key.empty());
+    RealComputer a(queue, clock, account, key, "unused");
+    a.startFresh();
+    a.turnOn();
+    const auto copy = a.profileIDs();
+
+    // B renamed its second profile and opened a page in its first before joining.
+    RealComputer b(queue, clock, account, key, "unused");
+    b.startFresh();
+    b.state.profiles[1].name = "work";
+    const auto work = b.state.profiles[1].id;
+    b.turnOn();
+    a.pass();
+    const std::vector<std::string> names{"personal", "school", "work"};
+    const std::vector<Uuid> ids{copy[0], copy[1], work};
+    EXPECT_EQ(b.profileNames(), names);
+    EXPECT_EQ(b.profileIDs(), ids);
+    EXPECT_EQ(a.profileNames(), names);
+    EXPECT_EQ(a.profileIDs(), ids);
+    EXPECT_EQ(profileFiles(server), 3u);
+    EXPECT_EQ(a.sync->status.get(), "up to date");
+    EXPECT_EQ(b.sync->status.get(), "up to date");
+
+    // A computer that used its first profiles keeps both.
+    RealComputer c(queue, clock, account, key, "unused");
+    c.startFresh();
+    (*c.state.windows)[0].workspaces[c.state.profiles[0].id].tabs = {webTab(800, "https://reading.example/")};
+    c.state.profiles[1].history = VisitHistory{Visit{}};
+    const auto ownOfC = c.profileIDs();
+    c.turnOn();
+    a.pass();
+    auto onA = a.profileIDs();
+    EXPECT_EQ(std::set<Uuid>(onA.begin(), onA.end()),
+              (std::set<Uuid>{copy[0], copy[1], work, ownOfC[0], ownOfC[1]}));
+    EXPECT_EQ(profileFiles(server), 5u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, TwoComputersOnEachServer,
