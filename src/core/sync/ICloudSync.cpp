@@ -41,6 +41,8 @@ std::string codeText(const CloudDatabaseError& error) {
     switch (error.code()) {
         case Code::networkUnavailable:
             return "offline — changes will sync when your connection returns";
+        case Code::serverUnreachable:
+            return "couldn’t reach your server — changes are queued";
         case Code::networkFailure:
             return "your server didn’t answer in time — changes are queued";
         case Code::serverResponseLost:

@@ -1,5 +1,7 @@
 #include "core/sync/WebDAVClient.h"
 
+#include <gio/gio.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
@@ -16,14 +18,22 @@ namespace {
 
 constexpr long davTimeoutMilliseconds = 30000;
 
-// Where the password may go with the first request: over https, or to this computer itself.
-// Elsewhere on the local network the server asks first, so it never crosses it unasked.
-bool sendsCredentialsFirst(const Url& url) {
-    auto scheme = asciiLowercased(url.scheme().value_or(""));
-    if (scheme == "https") return true;
+bool isThisComputer(const Url& url) {
     std::string host = asciiLowercased(url.host().value_or(""));
     if (host.size() > 1 && host.front() == '[') host = host.substr(1, host.size() - 2);
     return host == "localhost" || host.ends_with(".localhost") || host == "::1" || host.starts_with("127.");
+}
+
+// Where the password may go with the first request: over https, or to this computer itself.
+// Elsewhere on the local network the server asks first, so it never crosses it unasked.
+bool sendsCredentialsFirst(const Url& url) {
+    return asciiLowercased(url.scheme().value_or("")) == "https" || isThisComputer(url);
+}
+
+// Read on the main thread, where the desktop's network monitor lives.
+bool networkIsAvailable() {
+    GNetworkMonitor* monitor = g_network_monitor_get_default();
+    return !monitor || g_network_monitor_get_network_available(monitor);
 }
 
 std::string originOf(const Url& url) {
@@ -65,8 +75,12 @@ struct DavExchange final : CurlRequest {
     void completed(CURLcode code) override {
         response.result = response.tooLarge ? CURLE_WRITE_ERROR : code;
         curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
-        queue->post(
-            [done = std::move(done), answer = std::move(response)]() mutable { done(std::move(answer)); });
+        bool onThisComputer = false;
+        if (auto url = Url::parse(request.url)) onThisComputer = isThisComputer(*url);
+        queue->post([done = std::move(done), answer = std::move(response), onThisComputer]() mutable {
+            if (answer.result != CURLE_OK && !onThisComputer) answer.networkAvailable = networkIsAvailable();
+            done(std::move(answer));
+        });
     }
 
     static size_t onBody(char* data, size_t size, size_t count, void* self) {
@@ -199,7 +213,10 @@ std::optional<CloudDatabaseError> webDAVError(const WebDAVResponse& response) {
         case CURLE_URL_MALFORMAT:
             return CloudDatabaseError(Code::serverRejectedRequest, "The server address can’t be used.");
         default:
-            return CloudDatabaseError(Code::networkUnavailable, "The server can’t be reached.");
+            // Offline only when there is no network: a refused connection is the server's.
+            if (response.networkAvailable)
+                return CloudDatabaseError(Code::serverUnreachable, "The server can’t be reached.");
+            return CloudDatabaseError(Code::networkUnavailable, "This computer is offline.");
     }
     long status = response.status;
     if (status >= 200 && status <= 299) return std::nullopt;

@@ -40,6 +40,9 @@ struct WebDAVResponse {
     std::vector<std::string> challenges;
     // The body passed the cap and was cut off.
     bool tooLarge = false;
+    // Whether this computer had a network when the exchange failed: a server on the computer
+    // itself always counts as reachable by one.
+    bool networkAvailable = true;
 };
 
 // Sends one request on the program's shared transfer worker: https, or http to a host on the

@@ -47,6 +47,11 @@ public:
         std::lock_guard guard(mutex_);
         timers_.erase(task);
     }
+    bool hasTimer(std::chrono::nanoseconds delay) {
+        std::lock_guard guard(mutex_);
+        return std::any_of(timers_.begin(), timers_.end(),
+                           [&](const auto& t) { return t.second.first == delay; });
+    }
     // Lets the timers set for `delay` go off now.
     void fireTimers(std::chrono::nanoseconds delay) {
         std::lock_guard guard(mutex_);
@@ -610,6 +615,76 @@ TEST_F(SyncThroughAFaultProxy, EachFaultSaysWhatHappenedAndTheNextPassSendsEvery
     RealComputer b(queue, clock, account, key, "B’s own");
     b.turnOn();
     EXPECT_EQ(b.personal().name, "a method the server refuses");
+}
+
+// The other computers' changes can't be seen while the listing fails: a save that goes through
+// meanwhile doesn't make the computer "up to date".
+TEST_F(SyncThroughAFaultProxy, AFailingListingStaysShownWhileSavesGoThrough) {
+    using Request = test::FaultProxy::Request;
+    using Fault = test::FaultProxy::Fault;
+    struct Case {
+        const char* fault;
+        test::FaultProxy::Decision listing;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"the listing cut off",
+         {Fault::truncated, 0},
+         "your server’s answer was cut off or couldn’t be read — changes are queued"},
+        {"the listing refused", {Fault::status, 403}, "your server isn’t configured for sync"},
+        {"the listing failing",
+         {Fault::status, 500},
+         "your server reported an error (HTTP 500) — changes are queued"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        proxy.setFaults([&](const Request& request) {
+            return request.method == "PROPFIND" ? c.listing : test::FaultProxy::Decision{};
+        });
+        a.pass();
+        EXPECT_EQ(a.sync->status.get(), c.status);
+        auto synced = a.sync->lastSync.get();
+
+        // A change is saved a moment later, on its own.
+        auto before = proxy.requests().size();
+        a.edit([&](Profile& p) { p.name = c.fault; });
+        ASSERT_TRUE(queue.runUntil([&] { return queue.hasTimer(syncSendDelay); }));
+        queue.fireTimers(syncSendDelay);
+        ASSERT_TRUE(queue.runUntil([&] { return a.sync->journal().dirty.empty() && !a.sync->busy.get(); }))
+            << a.sync->status.get().value_or("");
+        auto sent = proxy.requests();
+        EXPECT_TRUE(std::any_of(sent.begin() + before, sent.end(), [](const Request& r) {
+            return r.method == "PUT" && r.path.find("profile.") != std::string::npos;
+        }));
+        EXPECT_EQ(a.sync->status.get(), c.status);
+        EXPECT_EQ(a.sync->lastSync.get(), synced);
+
+        // The listing back: up to date.
+        proxy.setFaults(nullptr);
+        a.pass();
+        EXPECT_EQ(a.sync->status.get(), "up to date");
+    }
+}
+
+// "sync now" on a server that takes its time: the pass says it is syncing until it ends.
+TEST_F(SyncThroughAFaultProxy, APassSaysItIsSyncingUntilItEnds) {
+    ASSERT_EQ(a.sync->status.get(), "up to date");
+    a.edit([](Profile& p) { p.name = "renamed"; });
+    a.sync->syncNow();
+    ASSERT_TRUE(a.sync->busy.get());
+    // Nothing has come back yet: the listing is still on its way.
+    EXPECT_EQ(a.sync->status.get(), "syncing with your server…");
+    ASSERT_TRUE(queue.runUntil([&] { return !a.sync->busy.get(); }));
+    EXPECT_EQ(a.sync->status.get(), "up to date");
+
+    // A change saved on its own says so too while it goes.
+    a.edit([](Profile& p) { p.name = "renamed again"; });
+    ASSERT_TRUE(queue.runUntil([&] { return queue.hasTimer(syncSendDelay); }));
+    queue.fireTimers(syncSendDelay);
+    ASSERT_TRUE(queue.runUntil([&] { return a.sync->busy.get(); }));
+    EXPECT_EQ(a.sync->status.get(), "syncing with your server…");
+    ASSERT_TRUE(queue.runUntil([&] { return !a.sync->busy.get(); }));
+    EXPECT_EQ(a.sync->status.get(), "up to date");
 }
 
 // The account knows its server wants Basic: over loopback (as over https) the password goes

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "core/base/AtomicFile.h"
+#include "core/sync/ICloudSync.h"
 #include "core/sync/WebDAVCloudDatabase.h"
 #include "support/LighttpdWebDAV.h"
 #include "support/LoopbackServer.h"
@@ -164,8 +165,11 @@ TEST(WebDAVCloudDatabase, AServerThatIsDownIsUnreachable) {
         closed.start();
         port = closed.port();
     }
+    // The network is there (the server is on this computer): the server refused, not "offline".
     Database db({"http://127.0.0.1:" + std::to_string(port) + "/dav/", "sync", "pw"});
-    EXPECT_EQ(codeOf(db.account().second), Code::networkUnavailable);
+    auto error = db.account().second;
+    EXPECT_EQ(codeOf(error), Code::serverUnreachable);
+    EXPECT_EQ(syncStatusText(error), "couldn’t reach your server — changes are queued");
 }
 
 TEST(WebDAVCloudDatabase, OnlyHttpsOrTheLocalNetworkIsSpokenTo) {
@@ -205,6 +209,7 @@ TEST(WebDAVCloudDatabase, StatusesMapToTheCodesSyncKnows) {
         CURLcode result;
         long status;
         std::optional<Code> expected;
+        bool networkAvailable = true;
     };
     const Case cases[] = {
         {CURLE_OK, 201, std::nullopt},
@@ -216,7 +221,10 @@ TEST(WebDAVCloudDatabase, StatusesMapToTheCodesSyncKnows) {
         {CURLE_OK, 504, Code::serviceUnavailable},
         {CURLE_OK, 507, Code::quotaExceeded},
         {CURLE_OK, 500, Code::serverRejectedRequest},
-        {CURLE_COULDNT_CONNECT, 0, Code::networkUnavailable},
+        {CURLE_COULDNT_CONNECT, 0, Code::serverUnreachable},
+        {CURLE_COULDNT_RESOLVE_HOST, 0, Code::serverUnreachable},
+        {CURLE_COULDNT_CONNECT, 0, Code::networkUnavailable, false},
+        {CURLE_COULDNT_RESOLVE_HOST, 0, Code::networkUnavailable, false},
         {CURLE_OPERATION_TIMEDOUT, 0, Code::networkFailure},
         {CURLE_PARTIAL_FILE, 200, Code::serverResponseLost},
         {CURLE_GOT_NOTHING, 0, Code::serverResponseLost},
@@ -226,6 +234,7 @@ TEST(WebDAVCloudDatabase, StatusesMapToTheCodesSyncKnows) {
         WebDAVResponse response;
         response.result = c.result;
         response.status = c.status;
+        response.networkAvailable = c.networkAvailable;
         auto error = webDAVError(response);
         EXPECT_EQ(error ? std::optional<Code>(error->code()) : std::nullopt, c.expected)
             << c.result << " " << c.status;
