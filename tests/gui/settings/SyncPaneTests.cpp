@@ -128,6 +128,18 @@ TEST_F(SyncPaneTest, TurningSyncOnFromThePaneBringsThisProfileToAnotherDataFolde
     auto mine = other.profile(first);
     ASSERT_TRUE(mine);
     EXPECT_EQ(mine->name, "Ada at home");
+    // The other data folder was a first start: it took this one's profiles instead of adding
+    // its own two to them, here and on the server.
+    auto namesOf = [](const BrowserApplication& application) {
+        std::vector<std::pair<Uuid, std::string>> names;
+        for (const auto& p : application.profiles.get()) names.emplace_back(p.id, p.name);
+        return names;
+    };
+    EXPECT_EQ(namesOf(other), namesOf(app));
+    app.cloudSync().syncNow();
+    ASSERT_TRUE(waitFor(env, [&] { return !app.cloudSync().busy.get(); }));
+    EXPECT_EQ(namesOf(app),
+              (std::vector<std::pair<Uuid, std::string>>{{first, "Ada at home"}, {second, "school"}}));
     auto session = readFile(otherEnv.dataDirectory() / "session.json");
     EXPECT_NE(session.find("Ada at home"), std::string::npos);
 
