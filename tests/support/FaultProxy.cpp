@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <stdexcept>
 
 #include "core/base/Text.h"
@@ -130,6 +131,11 @@ std::vector<FaultProxy::Request> FaultProxy::requests() {
     return requests_;
 }
 
+void FaultProxy::answered(std::size_t index, int status) {
+    std::lock_guard guard(mutex_);
+    requests_[index].answered = status;
+}
+
 void FaultProxy::serve(int client) {
     std::string head, body;
     if (readWholeRequest(client, head, body)) {
@@ -139,23 +145,37 @@ void FaultProxy::serve(int client) {
         request.method = head.substr(0, space);
         request.path = head.substr(space + 1, head.find(' ', space + 1) - space - 1);
         request.hasCredentials = asciiLowercased(head).find("\r\nauthorization:") != std::string::npos;
+        request.bodyBytes = body.size();
         Decision decision;
+        std::size_t index;
         {
             std::lock_guard guard(mutex_);
+            index = requests_.size();
             requests_.push_back(request);
             if (decide_) decision = decide_(request);
         }
         switch (decision.fault) {
-            case Fault::none:
-                sendWhole(client, forwarded(upstream_, closingHead(head) + body));
+            case Fault::none: {
+                auto answer = forwarded(upstream_, closingHead(head) + body);
+                // "HTTP/1.1 401 ..."
+                int status = 0;
+                if (answer.size() > 12 && answer.starts_with("HTTP/")) status = std::atoi(answer.c_str() + 9);
+                {
+                    std::lock_guard guard(mutex_);
+                    requests_[index].answered = status;
+                }
+                sendWhole(client, answer);
                 break;
+            }
             case Fault::truncated:
+                answered(index, 207);
                 sendWhole(
                     client,
                     "HTTP/1.1 207 Multi-Status\r\nContent-Type: application/xml\r\nContent-Length: 4000\r\n"
                     "Connection: close\r\n\r\n<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\">");
                 break;
             case Fault::status:
+                answered(index, decision.status);
                 sendWhole(client, "HTTP/1.1 " + std::to_string(decision.status) +
                                       " Fault\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
                 break;

@@ -20,6 +20,9 @@ public:
         // The head as the client sent it, lines as written.
         std::string head;
         bool hasCredentials = false;
+        // The status the client was answered with (0 when no answer came).
+        int answered = 0;
+        std::size_t bodyBytes = 0;
     };
     enum class Fault {
         none,
@@ -46,6 +49,7 @@ public:
 
 private:
     void serve(int client);
+    void answered(std::size_t index, int status);
 
     int upstream_;
     int listener_ = -1;

@@ -1,16 +1,18 @@
 #include "core/sync/WebDAVClient.h"
 
 #include <gio/gio.h>
+#include <openssl/rand.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <mutex>
-#include <set>
 
 #include "core/base/Text.h"
 #include "core/base/UrlValue.h"
 #include "core/network/CurlWorker.h"
 #include "core/network/WebAddress.h"
+#include "core/sync/DigestAuthentication.h"
 
 namespace mirl {
 
@@ -41,14 +43,85 @@ std::string originOf(const Url& url) {
            ":" + std::to_string(url.port().value_or(0));
 }
 
-// Servers that answered Basic with a Digest challenge: later requests there go through
-// Digest's own exchange.
-std::mutex digestMutex;
-std::set<std::string> digestOrigins;
+// How each server wants its requests signed, by origin and user, as its answers told: after the
+// first request every one carries its credentials. A Digest server's nonce is used again with a
+// growing count until the server calls it stale.
+struct SignIn {
+    enum class Kind { unknown, none, basic, digest } kind = Kind::unknown;
+    DigestChallenge challenge;
+    std::uint32_t count = 0;
+};
+std::mutex signInMutex;
+std::map<std::string, SignIn> signIns;
 
-bool usesDigest(const std::string& origin) {
-    std::lock_guard guard(digestMutex);
-    return digestOrigins.contains(origin);
+// How one request goes: bare, with Basic, or with this Digest answer.
+struct Signing {
+    SignIn::Kind kind = SignIn::Kind::none;
+    std::string authorization;
+    // The nonce the answer was made with.
+    std::string nonce;
+};
+
+std::string randomHex(std::size_t bytes) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::vector<unsigned char> random(bytes);
+    RAND_bytes(random.data(), static_cast<int>(random.size()));
+    std::string hex;
+    for (auto byte : random) {
+        hex += digits[byte >> 4];
+        hex += digits[byte & 15];
+    }
+    return hex;
+}
+
+Signing signingFor(const std::string& key, const Url& url, const WebDAVAccount& account,
+                   const WebDAVRequest& request) {
+    std::lock_guard guard(signInMutex);
+    auto& known = signIns[key];
+    switch (known.kind) {
+        case SignIn::Kind::digest: {
+            auto answer = digestAuthorization(known.challenge, account.user, account.password, request.method,
+                                              digestRequestTarget(request.url), ++known.count, randomHex(16));
+            return {SignIn::Kind::digest, "Authorization: " + answer, known.challenge.nonce};
+        }
+        case SignIn::Kind::basic:
+            return {SignIn::Kind::basic, {}, {}};
+        case SignIn::Kind::none:
+            return {SignIn::Kind::none, {}, {}};
+        case SignIn::Kind::unknown:
+            break;
+    }
+    return {sendsCredentialsFirst(url) ? SignIn::Kind::basic : SignIn::Kind::none, {}, {}};
+}
+
+// Takes what an answer says of the server's sign-in; true when the request is worth sending
+// once more, signed as the server asks now.
+bool learnSignIn(const std::string& key, const Signing& sent, const WebDAVResponse& response) {
+    std::lock_guard guard(signInMutex);
+    auto& known = signIns[key];
+    if (response.status != 401) {
+        if (known.kind == SignIn::Kind::unknown && response.result == CURLE_OK) known.kind = sent.kind;
+        return false;
+    }
+    if (auto challenge = chooseDigestChallenge(response.authenticate)) {
+        // The same nonce refused without being stale: the user name or password is wrong.
+        if (sent.kind == SignIn::Kind::digest && challenge->nonce == sent.nonce && !challenge->stale)
+            return false;
+        known = SignIn{SignIn::Kind::digest, *challenge, 0};
+        return true;
+    }
+    bool asksBasic = std::ranges::any_of(
+        response.challenges, [](const std::string& challenge) { return challenge.starts_with("basic"); });
+    if (asksBasic && sent.kind != SignIn::Kind::basic) {
+        known = SignIn{SignIn::Kind::basic, {}, 0};
+        return true;
+    }
+    return false;
+}
+
+// A request that changes nothing on the server, which can tell how it wants to be signed in.
+bool changesNothing(const std::string& method) {
+    return method == "GET" || method == "HEAD" || method == "PROPFIND";
 }
 
 struct DavHeaderList {
@@ -107,6 +180,7 @@ void readWebDAVHeaderLine(WebDAVResponse& response, std::string_view line) {
         response.etag.reset();
         response.lastModified.reset();
         response.challenges.clear();
+        response.authenticate.clear();
         return;
     }
     auto colon = line.find(':');
@@ -115,7 +189,10 @@ void readWebDAVHeaderLine(WebDAVResponse& response, std::string_view line) {
     auto value = trimmedWhitespaceAndNewlines(line.substr(colon + 1));
     if (name == "etag" && !value.empty()) response.etag = std::string(value);
     if (name == "last-modified" && !value.empty()) response.lastModified = std::string(value);
-    if (name == "www-authenticate") response.challenges.push_back(asciiLowercased(value));
+    if (name == "www-authenticate") {
+        response.challenges.push_back(asciiLowercased(value));
+        response.authenticate.emplace_back(value);
+    }
 }
 
 bool asksForDigestOnly(const WebDAVResponse& response) {
@@ -131,29 +208,12 @@ bool isAllowedWebDAVAddress(const std::string& address) {
     return scheme == "https" || (scheme == "http" && isLocalNetworkHost(std::string_view(*url->host())));
 }
 
-void sendWebDAVRequest(MainQueue& queue, const WebDAVAccount& account, WebDAVRequest request,
-                       std::size_t bodyLimit, std::function<void(WebDAVResponse)> done) {
-    auto url = Url::parse(request.url);
-    long scheme = CURLAUTH_BASIC | CURLAUTH_DIGEST;
-    if (url && sendsCredentialsFirst(*url)) {
-        auto origin = originOf(*url);
-        if (usesDigest(origin)) {
-            scheme = CURLAUTH_DIGEST;
-        } else {
-            // Basic alone makes curl send the password at once instead of waiting to be asked:
-            // no request goes twice. A server that wants Digest says so, and is asked again.
-            scheme = CURLAUTH_BASIC;
-            done = [&queue, account, request, bodyLimit, origin,
-                    done = std::move(done)](WebDAVResponse response) {
-                if (!asksForDigestOnly(response)) return done(std::move(response));
-                {
-                    std::lock_guard guard(digestMutex);
-                    digestOrigins.insert(origin);
-                }
-                sendWebDAVRequest(queue, account, request, bodyLimit, done);
-            };
-        }
-    }
+namespace {
+
+// One exchange, signed as `signing` says; curl negotiates nothing, so no request goes bare
+// (a body left out) to learn the scheme.
+void transferWebDAV(MainQueue& queue, const WebDAVAccount& account, WebDAVRequest request,
+                    std::size_t bodyLimit, const Signing& signing, std::function<void(WebDAVResponse)> done) {
     auto exchange = std::make_shared<DavExchange>();
     exchange->queue = &queue;
     exchange->done = std::move(done);
@@ -169,6 +229,7 @@ void sendWebDAVRequest(MainQueue& queue, const WebDAVAccount& account, WebDAVReq
         return;
     }
     for (const auto& line : exchange->request.headers) exchange->headers.add(line);
+    if (signing.kind == SignIn::Kind::digest) exchange->headers.add(signing.authorization);
     // No "Expect: 100-continue" round trip before a body.
     exchange->headers.add("Expect:");
     CurlSetup setup;
@@ -182,14 +243,63 @@ void sendWebDAVRequest(MainQueue& queue, const WebDAVAccount& account, WebDAVReq
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, exchange->request.body->data());
     }
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, exchange->headers.items);
-    curl_easy_setopt(easy, CURLOPT_HTTPAUTH, scheme);
-    curl_easy_setopt(easy, CURLOPT_USERNAME, exchange->user.c_str());
-    curl_easy_setopt(easy, CURLOPT_PASSWORD, exchange->password.c_str());
+    if (signing.kind == SignIn::Kind::basic) {
+        // Basic alone makes curl send the password at once instead of waiting to be asked.
+        curl_easy_setopt(easy, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+        curl_easy_setopt(easy, CURLOPT_USERNAME, exchange->user.c_str());
+        curl_easy_setopt(easy, CURLOPT_PASSWORD, exchange->password.c_str());
+    }
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, DavExchange::onBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, exchange.get());
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, DavExchange::onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, exchange.get());
     CurlWorker::shared().add(exchange);
+}
+
+// Sends signed as the server is known to want, and once more when its answer asks otherwise (a
+// first Digest challenge, a stale nonce).
+void sendSigned(MainQueue& queue, const WebDAVAccount& account, WebDAVRequest request, std::size_t bodyLimit,
+                std::string key, Url url, bool again, std::function<void(WebDAVResponse)> done) {
+    auto signing = signingFor(key, url, account, request);
+    auto retry = [&queue, account, request, bodyLimit, key, url, again, signing,
+                  done = std::move(done)](WebDAVResponse response) mutable {
+        if (!learnSignIn(key, signing, response) || again) return done(std::move(response));
+        sendSigned(queue, account, std::move(request), bodyLimit, std::move(key), std::move(url), true,
+                   std::move(done));
+    };
+    transferWebDAV(queue, account, request, bodyLimit, signing, std::move(retry));
+}
+
+}  // namespace
+
+void sendWebDAVRequest(MainQueue& queue, const WebDAVAccount& account, WebDAVRequest request,
+                       std::size_t bodyLimit, std::function<void(WebDAVResponse)> done) {
+    auto url = Url::parse(request.url);
+    if (!url) return transferWebDAV(queue, account, std::move(request), bodyLimit, {}, std::move(done));
+    auto key = originOf(*url) + " " + account.user;
+    bool known;
+    {
+        std::lock_guard guard(signInMutex);
+        known = signIns[key].kind != SignIn::Kind::unknown;
+    }
+    auto probeURL = Url::parse(account.address);
+    if (known || changesNothing(request.method) || !probeURL || originOf(*probeURL) != originOf(*url))
+        return sendSigned(queue, account, std::move(request), bodyLimit, std::move(key), std::move(*url),
+                          false, std::move(done));
+    // Before the first change, a request that changes nothing learns how the server signs in and
+    // whether it takes these credentials: nothing is written unsigned or half.
+    WebDAVRequest probe{"PROPFIND",
+                        account.address,
+                        {"Depth: 0", "Content-Type: application/xml; charset=utf-8"},
+                        std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?><D:propfind xmlns:D=\"DAV:\">"
+                                    "<D:prop><D:resourcetype/></D:prop></D:propfind>")};
+    auto then = [&queue, account, request = std::move(request), bodyLimit, key, url = *url,
+                 done = std::move(done)](WebDAVResponse checked) mutable {
+        if (checked.result != CURLE_OK || checked.status == 401) return done(std::move(checked));
+        sendSigned(queue, account, std::move(request), bodyLimit, std::move(key), std::move(url), false,
+                   std::move(done));
+    };
+    sendSigned(queue, account, std::move(probe), 64 * 1024, key, *probeURL, false, std::move(then));
 }
 
 std::optional<CloudDatabaseError> webDAVError(const WebDAVResponse& response) {

@@ -110,7 +110,9 @@ TEST(UntouchedFirstStartProfiles, OnlyProfilesNobodyUsedSinceTheFirstStart) {
         EXPECT_EQ(hasPersonal, c.personal);
         EXPECT_EQ(hasSchool, c.school);
         for (const auto& p : snapshot.profiles)
-            if (p.privateMode || p.id == id(9)) EXPECT_FALSE(untouched.contains(p.id)) << p.name;
+            if (p.privateMode || p.id == id(9)) {
+                EXPECT_FALSE(untouched.contains(p.id)) << p.name;
+            }
     }
 }
 

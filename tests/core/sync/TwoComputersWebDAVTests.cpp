@@ -9,6 +9,7 @@
 #include "core/base/AtomicFile.h"
 #include "core/base/Base64.h"
 #include "core/base/Json.h"
+#include "core/base/Text.h"
 #include "core/session/SessionLoad.h"
 #include "core/sync/FirstStartProfiles.h"
 #include "core/sync/ICloudSync.h"
@@ -705,6 +706,74 @@ TEST_F(SyncThroughAFaultProxy, EveryRequestCarriesItsCredentialsFromTheFirst) {
     EXPECT_EQ(puts["profile." + id(1).toString() + ".json"], 2);
     for (const auto& [file, count] : puts) EXPECT_LE(count, 2) << file;
 }
+
+// Servers that want Digest: after the first request every one carries its answer, reusing the
+// server's nonce with a growing count, so no request is sent twice.
+struct DigestServer {
+    test::WebDAVPeerKind kind;
+    test::WebDAVSignIn signIn;
+    const char* name;
+};
+
+class SyncWithADigestServer : public testing::TestWithParam<DigestServer> {
+protected:
+    test::WebDAVPeer server{GetParam().kind, "sync", "secret words", GetParam().signIn};
+    test::FaultProxy proxy{server.port()};
+    TransferQueue queue;
+    test::ManualClock clock;
+    std::string address = "http://127.0.0.1:" + std::to_string(proxy.port()) + "/dav/";
+};
+
+TEST_P(SyncWithADigestServer, OnlyTheFirstRequestIsChallenged) {
+    WebDAVAccount account{address, "sync", "secret words"};
+    // Set up as the sync pane does: the key file made with the passphrase.
+    auto opened = openKeys(queue, account, passphrase);
+    ASSERT_TRUE(opened.keys) << opened.problem.value_or("");
+    RealComputer a(queue, clock, account, opened.keys->recordKey, "Ada’s profile");
+    a.turnOn();
+    for (int i = 0; i < 4; ++i) {
+        a.edit([&](Profile& p) { p.name = "renamed " + std::to_string(i); });
+        a.pass();
+        EXPECT_EQ(a.sync->status.get(), "up to date");
+    }
+    RealComputer b(queue, clock, account, opened.keys->recordKey, "B’s own");
+    b.state.profiles[0].id = id(2);
+    b.turnOn();
+    EXPECT_EQ(b.personal().name, "renamed 3");
+
+    auto requests = proxy.requests();
+    ASSERT_GT(requests.size(), 20u);
+    int challenged = 0;
+    for (const auto& request : requests) challenged += request.answered == 401;
+    EXPECT_EQ(challenged, 1);
+    EXPECT_EQ(requests.front().answered, 401);
+    // The first request changed nothing: the set-up learnt how to sign in before making anything.
+    EXPECT_EQ(requests.front().method, "PROPFIND");
+    for (std::size_t i = 1; i < requests.size(); ++i) {
+        EXPECT_NE(asciiLowercased(requests[i].head).find("authorization: digest "), std::string::npos)
+            << requests[i].method << " " << requests[i].path;
+        EXPECT_FALSE(requests[i].method == "PUT" && requests[i].bodyBytes == 0) << requests[i].path;
+    }
+    EXPECT_TRUE(decodeSyncKeyFile(readFile(server.folder() / "app.quorvel.mirl" / "key.json")));
+}
+
+TEST_P(SyncWithADigestServer, AWrongPasswordChangesNothingOnTheServer) {
+    auto opened = openKeys(queue, WebDAVAccount{address, "sync", "other words"}, passphrase);
+    EXPECT_FALSE(opened.keys);
+    EXPECT_EQ(opened.problem, "your server refused the user name or password — check them in sync settings");
+    auto requests = proxy.requests();
+    EXPECT_LE(requests.size(), 2u);
+    for (const auto& request : requests) EXPECT_EQ(request.method, "PROPFIND");
+    EXPECT_FALSE(std::filesystem::exists(server.folder() / "app.quorvel.mirl"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, SyncWithADigestServer,
+    testing::Values(DigestServer{test::WebDAVPeerKind::lighttpd, test::WebDAVSignIn::digest, "lighttpd_MD5"},
+                    DigestServer{test::WebDAVPeerKind::lighttpd, test::WebDAVSignIn::digestSHA256,
+                                 "lighttpd_SHA256"},
+                    DigestServer{test::WebDAVPeerKind::apache, test::WebDAVSignIn::digest, "apache_MD5"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace mirl
