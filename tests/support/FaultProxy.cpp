@@ -109,7 +109,11 @@ FaultProxy::FaultProxy(int upstreamPort) : upstream_(upstreamPort) {
 }
 
 FaultProxy::~FaultProxy() {
-    stopping_ = true;
+    {
+        std::lock_guard guard(mutex_);
+        stopping_ = true;
+        released_.notify_all();
+    }
     ::shutdown(listener_, SHUT_RDWR);
     accept_.join();
     ::close(listener_);
@@ -124,6 +128,12 @@ FaultProxy::~FaultProxy() {
 void FaultProxy::setFaults(std::function<Decision(const Request&)> decide) {
     std::lock_guard guard(mutex_);
     decide_ = std::move(decide);
+}
+
+void FaultProxy::release() {
+    std::lock_guard guard(mutex_);
+    releasing_ = true;
+    released_.notify_all();
 }
 
 std::vector<FaultProxy::Request> FaultProxy::requests() {
@@ -154,7 +164,12 @@ void FaultProxy::serve(int client) {
             requests_.push_back(request);
             if (decide_) decision = decide_(request);
         }
+        if (decision.fault == Fault::held) {
+            std::unique_lock guard(mutex_);
+            released_.wait(guard, [this] { return releasing_ || stopping_; });
+        }
         switch (decision.fault) {
+            case Fault::held:
             case Fault::none: {
                 auto answer = forwarded(upstream_, closingHead(head) + body);
                 // "HTTP/1.1 401 ..."

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -30,6 +31,8 @@ public:
         truncated,
         // The status `status`, without a body.
         status,
+        // Passed on once release() is called: a server that takes its time.
+        held,
     };
     struct Decision {
         Fault fault = Fault::none;
@@ -44,6 +47,8 @@ public:
     int port() const { return port_; }
     // Decides each request; called on the proxy's threads.
     void setFaults(std::function<Decision(const Request&)> decide);
+    // Lets the held requests go on, and every later one that would be held.
+    void release();
     // Every request so far, in the order they came.
     std::vector<Request> requests();
 
@@ -56,6 +61,8 @@ private:
     int port_ = 0;
     std::atomic<bool> stopping_{false};
     std::mutex mutex_;
+    std::condition_variable released_;
+    bool releasing_ = false;
     std::function<Decision(const Request&)> decide_;
     std::vector<Request> requests_;
     std::vector<std::thread> connections_;
