@@ -25,13 +25,13 @@ std::string digestHex(const std::string& algorithm, std::string_view text) {
     return hex;
 }
 
-bool knownAlgorithm(const std::string& algorithm) {
+bool isDigestAlgorithmKnown(const std::string& algorithm) {
     auto lower = asciiLowercased(algorithm);
     return lower == "md5" || lower == "md5-sess" || lower == "sha-256" || lower == "sha-256-sess";
 }
 
 // A quoted-string with its escapes undone, or a token; `at` moves past it.
-std::string readValue(std::string_view text, std::size_t& at) {
+std::string readDigestParameter(std::string_view text, std::size_t& at) {
     std::string value;
     if (at < text.size() && text[at] == '"') {
         for (++at; at < text.size() && text[at] != '"'; ++at) {
@@ -69,7 +69,7 @@ std::optional<DigestChallenge> parseDigestChallenge(std::string_view header) {
         auto name = asciiLowercased(trimmedWhitespaceAndNewlines(header.substr(at, equals - at)));
         at = equals + 1;
         while (at < header.size() && (header[at] == ' ' || header[at] == '\t')) ++at;
-        auto value = readValue(header, at);
+        auto value = readDigestParameter(header, at);
         if (name == "realm") {
             challenge.realm = value;
             realm = true;
@@ -95,7 +95,7 @@ std::optional<DigestChallenge> parseDigestChallenge(std::string_view header) {
             challenge.userhash = asciiLowercased(value) == "true";
         }
     }
-    if (!realm || !nonce || !knownAlgorithm(challenge.algorithm)) return std::nullopt;
+    if (!realm || !nonce || !isDigestAlgorithmKnown(challenge.algorithm)) return std::nullopt;
     // Every value goes back in a header line of ours: a control character would break it.
     auto plain = [](const std::string& value) {
         return std::none_of(value.begin(), value.end(), [](char c) {

@@ -15,19 +15,21 @@ bool isFreshStartPageTab(const SavedTab& tab) {
 }
 
 template <typename T>
-bool noneOrEmpty(const std::optional<T>& value) {
+bool unsetOrEmptyAtFirstStart(const std::optional<T>& value) {
     return !value || value->empty();
 }
 
 // Field by field as the first start makes the profile, the id aside.
 bool asFirstStartMadeIt(const Profile& profile, const Profile& made) {
     return profile.name == made.name && profile.emoji == made.emoji && profile.tint == made.tint &&
-           !profile.customIconPNG && noneOrEmpty(profile.pinShortcuts) && noneOrEmpty(profile.pinnedGroups) &&
-           profile.history.empty() && profile.favorites.empty() && noneOrEmpty(profile.bookmarkFolders) &&
+           !profile.customIconPNG && unsetOrEmptyAtFirstStart(profile.pinShortcuts) &&
+           unsetOrEmptyAtFirstStart(profile.pinnedGroups) && profile.history.empty() &&
+           profile.favorites.empty() && unsetOrEmptyAtFirstStart(profile.bookmarkFolders) &&
            profile.extensions.empty() && !profile.activeThemeID &&
            profile.blockerEnabled == made.blockerEnabled && profile.allowedSites.empty() &&
-           !profile.privateMode && !profile.personalization && noneOrEmpty(profile.siteSettings) &&
-           noneOrEmpty(profile.externalAppLinks) && !profile.blocksCookies &&
+           !profile.privateMode && !profile.personalization &&
+           unsetOrEmptyAtFirstStart(profile.siteSettings) &&
+           unsetOrEmptyAtFirstStart(profile.externalAppLinks) && !profile.blocksCookies &&
            std::all_of(profile.tabs.begin(), profile.tabs.end(), isFreshStartPageTab);
 }
 
@@ -36,7 +38,7 @@ bool onlyStartPagesOpen(const BrowserSnapshot& snapshot, const Uuid& profile) {
     for (const auto& window : *snapshot.windows) {
         auto workspace = window.workspaces.find(profile);
         if (workspace == window.workspaces.end()) continue;
-        if (!noneOrEmpty(workspace->second.groups)) return false;
+        if (!unsetOrEmptyAtFirstStart(workspace->second.groups)) return false;
         if (!std::all_of(workspace->second.tabs.begin(), workspace->second.tabs.end(), isFreshStartPageTab))
             return false;
     }

@@ -27,7 +27,8 @@ bool isThisComputer(const Url& url) {
 }
 
 // Where the password may go with the first request: over https, or to this computer itself.
-// Elsewhere on the local network the server asks first, so it never crosses it unasked.
+// Elsewhere on the local network the server asks first, so it never crosses to a server that
+// didn't ask for it.
 bool sendsCredentialsFirst(const Url& url) {
     return asciiLowercased(url.scheme().value_or("")) == "https" || isThisComputer(url);
 }
@@ -46,23 +47,23 @@ std::string originOf(const Url& url) {
 // How each server wants its requests signed, by origin and user, as its answers told: after the
 // first request every one carries its credentials. A Digest server's nonce is used again with a
 // growing count until the server calls it stale.
-struct SignIn {
+struct DavSignIn {
     enum class Kind { unknown, none, basic, digest } kind = Kind::unknown;
     DigestChallenge challenge;
     std::uint32_t count = 0;
 };
 std::mutex signInMutex;
-std::map<std::string, SignIn> signIns;
+std::map<std::string, DavSignIn> signIns;
 
 // How one request goes: bare, with Basic, or with this Digest answer.
-struct Signing {
-    SignIn::Kind kind = SignIn::Kind::none;
+struct DavSigning {
+    DavSignIn::Kind kind = DavSignIn::Kind::none;
     std::string authorization;
     // The nonce the answer was made with.
     std::string nonce;
 };
 
-std::string randomHex(std::size_t bytes) {
+std::string digestClientNonce(std::size_t bytes) {
     static constexpr char digits[] = "0123456789abcdef";
     std::vector<unsigned char> random(bytes);
     RAND_bytes(random.data(), static_cast<int>(random.size()));
@@ -74,46 +75,47 @@ std::string randomHex(std::size_t bytes) {
     return hex;
 }
 
-Signing signingFor(const std::string& key, const Url& url, const WebDAVAccount& account,
-                   const WebDAVRequest& request) {
+DavSigning signingFor(const std::string& key, const Url& url, const WebDAVAccount& account,
+                      const WebDAVRequest& request) {
     std::lock_guard guard(signInMutex);
     auto& known = signIns[key];
     switch (known.kind) {
-        case SignIn::Kind::digest: {
-            auto answer = digestAuthorization(known.challenge, account.user, account.password, request.method,
-                                              digestRequestTarget(request.url), ++known.count, randomHex(16));
-            return {SignIn::Kind::digest, "Authorization: " + answer, known.challenge.nonce};
+        case DavSignIn::Kind::digest: {
+            auto answer =
+                digestAuthorization(known.challenge, account.user, account.password, request.method,
+                                    digestRequestTarget(request.url), ++known.count, digestClientNonce(16));
+            return {DavSignIn::Kind::digest, "Authorization: " + answer, known.challenge.nonce};
         }
-        case SignIn::Kind::basic:
-            return {SignIn::Kind::basic, {}, {}};
-        case SignIn::Kind::none:
-            return {SignIn::Kind::none, {}, {}};
-        case SignIn::Kind::unknown:
+        case DavSignIn::Kind::basic:
+            return {DavSignIn::Kind::basic, {}, {}};
+        case DavSignIn::Kind::none:
+            return {DavSignIn::Kind::none, {}, {}};
+        case DavSignIn::Kind::unknown:
             break;
     }
-    return {sendsCredentialsFirst(url) ? SignIn::Kind::basic : SignIn::Kind::none, {}, {}};
+    return {sendsCredentialsFirst(url) ? DavSignIn::Kind::basic : DavSignIn::Kind::none, {}, {}};
 }
 
 // Takes what an answer says of the server's sign-in; true when the request is worth sending
 // once more, signed as the server asks now.
-bool learnSignIn(const std::string& key, const Signing& sent, const WebDAVResponse& response) {
+bool learnSignIn(const std::string& key, const DavSigning& sent, const WebDAVResponse& response) {
     std::lock_guard guard(signInMutex);
     auto& known = signIns[key];
     if (response.status != 401) {
-        if (known.kind == SignIn::Kind::unknown && response.result == CURLE_OK) known.kind = sent.kind;
+        if (known.kind == DavSignIn::Kind::unknown && response.result == CURLE_OK) known.kind = sent.kind;
         return false;
     }
     if (auto challenge = chooseDigestChallenge(response.authenticate)) {
         // The same nonce refused without being stale: the user name or password is wrong.
-        if (sent.kind == SignIn::Kind::digest && challenge->nonce == sent.nonce && !challenge->stale)
+        if (sent.kind == DavSignIn::Kind::digest && challenge->nonce == sent.nonce && !challenge->stale)
             return false;
-        known = SignIn{SignIn::Kind::digest, *challenge, 0};
+        known = DavSignIn{DavSignIn::Kind::digest, *challenge, 0};
         return true;
     }
     bool asksBasic = std::ranges::any_of(
         response.challenges, [](const std::string& challenge) { return challenge.starts_with("basic"); });
-    if (asksBasic && sent.kind != SignIn::Kind::basic) {
-        known = SignIn{SignIn::Kind::basic, {}, 0};
+    if (asksBasic && sent.kind != DavSignIn::Kind::basic) {
+        known = DavSignIn{DavSignIn::Kind::basic, {}, 0};
         return true;
     }
     return false;
@@ -213,7 +215,8 @@ namespace {
 // One exchange, signed as `signing` says; curl negotiates nothing, so no request goes bare
 // (a body left out) to learn the scheme.
 void transferWebDAV(MainQueue& queue, const WebDAVAccount& account, WebDAVRequest request,
-                    std::size_t bodyLimit, const Signing& signing, std::function<void(WebDAVResponse)> done) {
+                    std::size_t bodyLimit, const DavSigning& signing,
+                    std::function<void(WebDAVResponse)> done) {
     auto exchange = std::make_shared<DavExchange>();
     exchange->queue = &queue;
     exchange->done = std::move(done);
@@ -229,7 +232,7 @@ void transferWebDAV(MainQueue& queue, const WebDAVAccount& account, WebDAVReques
         return;
     }
     for (const auto& line : exchange->request.headers) exchange->headers.add(line);
-    if (signing.kind == SignIn::Kind::digest) exchange->headers.add(signing.authorization);
+    if (signing.kind == DavSignIn::Kind::digest) exchange->headers.add(signing.authorization);
     // No "Expect: 100-continue" round trip before a body.
     exchange->headers.add("Expect:");
     CurlSetup setup;
@@ -243,7 +246,7 @@ void transferWebDAV(MainQueue& queue, const WebDAVAccount& account, WebDAVReques
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, exchange->request.body->data());
     }
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, exchange->headers.items);
-    if (signing.kind == SignIn::Kind::basic) {
+    if (signing.kind == DavSignIn::Kind::basic) {
         // Basic alone makes curl send the password at once instead of waiting to be asked.
         curl_easy_setopt(easy, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
         curl_easy_setopt(easy, CURLOPT_USERNAME, exchange->user.c_str());
@@ -280,7 +283,7 @@ void sendWebDAVRequest(MainQueue& queue, const WebDAVAccount& account, WebDAVReq
     bool known;
     {
         std::lock_guard guard(signInMutex);
-        known = signIns[key].kind != SignIn::Kind::unknown;
+        known = signIns[key].kind != DavSignIn::Kind::unknown;
     }
     auto probeURL = Url::parse(account.address);
     if (known || changesNothing(request.method) || !probeURL || originOf(*probeURL) != originOf(*url))
