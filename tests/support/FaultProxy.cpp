@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <stdexcept>
 
 #include "core/base/Text.h"
@@ -108,7 +109,11 @@ FaultProxy::FaultProxy(int upstreamPort) : upstream_(upstreamPort) {
 }
 
 FaultProxy::~FaultProxy() {
-    stopping_ = true;
+    {
+        std::lock_guard guard(mutex_);
+        stopping_ = true;
+        released_.notify_all();
+    }
     ::shutdown(listener_, SHUT_RDWR);
     accept_.join();
     ::close(listener_);
@@ -125,9 +130,20 @@ void FaultProxy::setFaults(std::function<Decision(const Request&)> decide) {
     decide_ = std::move(decide);
 }
 
+void FaultProxy::release() {
+    std::lock_guard guard(mutex_);
+    releasing_ = true;
+    released_.notify_all();
+}
+
 std::vector<FaultProxy::Request> FaultProxy::requests() {
     std::lock_guard guard(mutex_);
     return requests_;
+}
+
+void FaultProxy::answered(std::size_t index, int status) {
+    std::lock_guard guard(mutex_);
+    requests_[index].answered = status;
 }
 
 void FaultProxy::serve(int client) {
@@ -139,23 +155,42 @@ void FaultProxy::serve(int client) {
         request.method = head.substr(0, space);
         request.path = head.substr(space + 1, head.find(' ', space + 1) - space - 1);
         request.hasCredentials = asciiLowercased(head).find("\r\nauthorization:") != std::string::npos;
+        request.bodyBytes = body.size();
         Decision decision;
+        std::size_t index;
         {
             std::lock_guard guard(mutex_);
+            index = requests_.size();
             requests_.push_back(request);
             if (decide_) decision = decide_(request);
         }
+        if (decision.fault == Fault::held) {
+            std::unique_lock guard(mutex_);
+            released_.wait(guard, [this] { return releasing_ || stopping_; });
+        }
         switch (decision.fault) {
-            case Fault::none:
-                sendWhole(client, forwarded(upstream_, closingHead(head) + body));
+            case Fault::held:
+            case Fault::none: {
+                auto answer = forwarded(upstream_, closingHead(head) + body);
+                // "HTTP/1.1 401 ..."
+                int status = 0;
+                if (answer.size() > 12 && answer.starts_with("HTTP/")) status = std::atoi(answer.c_str() + 9);
+                {
+                    std::lock_guard guard(mutex_);
+                    requests_[index].answered = status;
+                }
+                sendWhole(client, answer);
                 break;
+            }
             case Fault::truncated:
+                answered(index, 207);
                 sendWhole(
                     client,
                     "HTTP/1.1 207 Multi-Status\r\nContent-Type: application/xml\r\nContent-Length: 4000\r\n"
                     "Connection: close\r\n\r\n<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\">");
                 break;
             case Fault::status:
+                answered(index, decision.status);
                 sendWhole(client, "HTTP/1.1 " + std::to_string(decision.status) +
                                       " Fault\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
                 break;

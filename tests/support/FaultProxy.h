@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -20,6 +21,9 @@ public:
         // The head as the client sent it, lines as written.
         std::string head;
         bool hasCredentials = false;
+        // The status the client was answered with (0 when no answer came).
+        int answered = 0;
+        std::size_t bodyBytes = 0;
     };
     enum class Fault {
         none,
@@ -27,6 +31,8 @@ public:
         truncated,
         // The status `status`, without a body.
         status,
+        // Passed on once release() is called: a server that takes its time.
+        held,
     };
     struct Decision {
         Fault fault = Fault::none;
@@ -41,17 +47,22 @@ public:
     int port() const { return port_; }
     // Decides each request; called on the proxy's threads.
     void setFaults(std::function<Decision(const Request&)> decide);
+    // Lets the held requests go on, and every later one that would be held.
+    void release();
     // Every request so far, in the order they came.
     std::vector<Request> requests();
 
 private:
     void serve(int client);
+    void answered(std::size_t index, int status);
 
     int upstream_;
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
     std::mutex mutex_;
+    std::condition_variable released_;
+    bool releasing_ = false;
     std::function<Decision(const Request&)> decide_;
     std::vector<Request> requests_;
     std::vector<std::thread> connections_;

@@ -14,7 +14,7 @@
 
 namespace mirl::test {
 
-LighttpdWebDAV::LighttpdWebDAV(std::string user, std::string password) {
+LighttpdWebDAV::LighttpdWebDAV(std::string user, std::string password, WebDAVSignIn signIn) {
     makeDirectory(folder());
     int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -51,7 +51,10 @@ LighttpdWebDAV::LighttpdWebDAV(std::string user, std::string password) {
                             "auth.backend.plain.userfile = \"" +
                             users.string() +
                             "\"\n"
-                            "auth.require = (\"/dav/\" => (\"method\" => \"basic\", \"realm\" => \"mirl\", "
+                            "auth.require = (\"/dav/\" => (\"method\" => \"" +
+                            (signIn == WebDAVSignIn::basic ? "basic" : "digest") +
+                            "\", \"realm\" => \"mirl\", " +
+                            (signIn == WebDAVSignIn::digestSHA256 ? "\"algorithm\" => \"SHA-256\", " : "") +
                             "\"require\" => \"valid-user\"))\n"
                             "$HTTP[\"url\"] =~ \"^/dav/\" { webdav.activate = \"enable\"\n"
                             "webdav.is-readonly = \"disable\" }\n",

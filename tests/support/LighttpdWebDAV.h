@@ -9,12 +9,16 @@
 
 namespace mirl::test {
 
+// How a test server's user signs in.
+enum class WebDAVSignIn { basic, digest, digestSHA256 };
+
 // A real WebDAV server on 127.0.0.1: lighttpd with mod_webdav serving a temporary folder, with
-// one user signing in by Basic. The listening socket is made here and handed over, so the
+// one user signing in by Basic (or Digest). The listening socket is made here and handed over, so the
 // server takes connections from the moment it is constructed.
 class LighttpdWebDAV {
 public:
-    LighttpdWebDAV(std::string user = "sync", std::string password = "secret words");
+    LighttpdWebDAV(std::string user = "sync", std::string password = "secret words",
+                   WebDAVSignIn signIn = WebDAVSignIn::basic);
     ~LighttpdWebDAV();
     LighttpdWebDAV(const LighttpdWebDAV&) = delete;
     LighttpdWebDAV& operator=(const LighttpdWebDAV&) = delete;

@@ -42,6 +42,19 @@ std::string shaPassword(const std::string& password) {
     return "{SHA}" + base64Encode(std::string_view(reinterpret_cast<const char*>(digest), size));
 }
 
+std::string md5Hex(const std::string& text) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(text.data(), text.size(), digest, &size, EVP_md5(), nullptr);
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned int i = 0; i < size; ++i) {
+        hex += digits[digest[i] >> 4];
+        hex += digits[digest[i] & 15];
+    }
+    return hex;
+}
+
 void handOverFolder(const std::filesystem::path& root, uid_t uid, gid_t gid) {
     if (::chown(root.c_str(), uid, gid) != 0) throw std::runtime_error("can’t hand over " + root.string());
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
@@ -80,11 +93,14 @@ const char* webDAVPeerName(WebDAVPeerKind kind) {
     return "?";
 }
 
-WebDAVPeer::WebDAVPeer(WebDAVPeerKind kind, std::string user, std::string password) : kind_(kind) {
+WebDAVPeer::WebDAVPeer(WebDAVPeerKind kind, std::string user, std::string password, WebDAVSignIn signIn)
+    : kind_(kind) {
     if (kind == WebDAVPeerKind::lighttpd) {
-        lighttpd_ = std::make_unique<LighttpdWebDAV>(user, password);
+        lighttpd_ = std::make_unique<LighttpdWebDAV>(user, password, signIn);
         return;
     }
+    if (signIn != WebDAVSignIn::basic && (kind != WebDAVPeerKind::apache || signIn != WebDAVSignIn::digest))
+        throw std::runtime_error(std::string(webDAVPeerName(kind)) + " is set up here for Basic only");
     makeDirectory(folder());
     port_ = unusedLoopbackPort();
     const auto root = root_.path().string();
@@ -96,17 +112,24 @@ WebDAVPeer::WebDAVPeer(WebDAVPeerKind kind, std::string user, std::string passwo
                                  "/httpd.pid\nDefaultRuntimeDir " + root + "\nMutex file:" + root +
                                  " default\nErrorLog /dev/stderr\nLogLevel notice\n";
             for (const char* module : {"mpm_event", "authz_core", "authn_core", "authn_file", "auth_basic",
-                                       "authz_user", "dav", "dav_fs"})
+                                       "auth_digest", "authz_user", "dav", "dav_fs"})
                 config +=
                     std::string("LoadModule ") + module + "_module " + modules + "mod_" + module + ".so\n";
             config += "DocumentRoot " + root + "\nDavLockDB " + root + "/davlock\n<Directory " +
-                      folder().string() + ">\n  Dav On\n  AuthType Basic\n  AuthName mirl\n  AuthUserFile " +
-                      root + "/users\n  Require valid-user\n</Directory>\n";
+                      folder().string() + ">\n  Dav On\n  AuthType " +
+                      (signIn == WebDAVSignIn::digest ? "Digest\n  AuthDigestProvider file" : "Basic") +
+                      "\n  AuthName mirl\n  AuthUserFile " + root +
+                      "/users\n  Require valid-user\n</Directory>\n";
             // Apache refuses to serve as root: its workers become www-data, who then owns the folder.
             const passwd* worker = ::geteuid() == 0 ? ::getpwnam("www-data") : nullptr;
             if (worker) config += "User www-data\nGroup www-data\n";
             writeFileAtomically(root_ / "httpd.conf", config, 0644);
-            writeFileAtomically(root_ / "users", user + ":" + shaPassword(password) + "\n", 0644);
+            // Digest's file holds the hash of user, realm and password.
+            writeFileAtomically(root_ / "users",
+                                signIn == WebDAVSignIn::digest
+                                    ? user + ":mirl:" + md5Hex(user + ":mirl:" + password) + "\n"
+                                    : user + ":" + shaPassword(password) + "\n",
+                                0644);
             if (worker) handOverFolder(root_.path(), worker->pw_uid, worker->pw_gid);
             start({"apache2", "-f", root + "/httpd.conf", "-D", "FOREGROUND"}, {},
                   "resuming normal operations");

@@ -25,8 +25,9 @@ const char* webDAVPeerName(WebDAVPeerKind kind);
 // signing in by Basic. It takes connections once constructed and stops with the object.
 class WebDAVPeer {
 public:
-    explicit WebDAVPeer(WebDAVPeerKind kind, std::string user = "sync",
-                        std::string password = "secret words");
+    // Digest sign-in only with lighttpd and Apache (MD5 only with Apache).
+    explicit WebDAVPeer(WebDAVPeerKind kind, std::string user = "sync", std::string password = "secret words",
+                        WebDAVSignIn signIn = WebDAVSignIn::basic);
     ~WebDAVPeer();
     WebDAVPeer(const WebDAVPeer&) = delete;
     WebDAVPeer& operator=(const WebDAVPeer&) = delete;

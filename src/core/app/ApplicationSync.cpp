@@ -6,6 +6,8 @@
 #include "core/app/Appearance.h"
 #include "core/app/BrowserApplication.h"
 #include "core/base/Desktop.h"
+#include "core/passwords/PasswordVault.h"
+#include "core/sync/FirstStartProfiles.h"
 #include "core/sync/WebDAVCloudDatabase.h"
 
 namespace mirl {
@@ -35,6 +37,9 @@ ApplicationSync::ApplicationSync(BrowserApplication& application)
     sync.stagingContext = [this] { return stagingContext(); };
     sync.chatsSync = [this] { return application_.preferences().syncSideChats.value_or(false); };
     sync.publish = [this](const SyncApplyResult& applied) { publish(applied); };
+    sync.untouchedProfiles = [this](std::function<void(std::set<Uuid>)> done) {
+        untouchedProfiles(std::move(done));
+    };
     engine_ = std::make_unique<ICloudSync>(std::move(sync));
     // No push from the server: coming back to the program is when another computer's changes
     // are most likely waiting.
@@ -100,7 +105,33 @@ void ApplicationSync::publish(const SyncApplyResult& applied) {
     for (const auto& id : applied.deletedProfiles)
         if (application_.profile(id) && application_.canDeleteProfile(id))
             application_.deleteProfile(id, [](auto&&...) {});
+    // This computer's unused first profiles, given up for the copy's: they were never sent, and
+    // the windows showing them move to the copy's profiles.
+    for (const auto& id : applied.droppedProfiles)
+        if (application_.profile(id) && application_.canDeleteProfile(id))
+            application_.deleteProfile(id, [](auto&&...) {});
     application_.writeSessionWithoutSync();
+}
+
+void ApplicationSync::untouchedProfiles(std::function<void(std::set<Uuid>)> done) {
+    auto snapshot = application_.makeSnapshot();
+    auto candidates = snapshot
+                          ? untouchedFirstStartProfiles(
+                                *snapshot, application_.environment().defaults.string(appearanceChoiceKey))
+                          : std::set<Uuid>{};
+    if (candidates.empty()) return done({});
+    // A profile with a saved password, or whose passwords can't be read, is in use.
+    auto left = std::make_shared<std::size_t>(candidates.size());
+    auto kept = std::make_shared<std::set<Uuid>>(candidates);
+    PasswordSaving& passwords = application_.passwords();
+    for (const auto& id : candidates)
+        passwords.entries(
+            id, lifetime_.guard(
+                    [id, left, kept, done](
+                        ApplicationSync&, PasswordSaving::Answer<std::vector<PasswordSaving::Entry>> answer) {
+                        if (!answer.error.empty() || !answer.value || !answer.value->empty()) kept->erase(id);
+                        if (--*left == 0) done(*kept);
+                    }));
 }
 
 void ApplicationSync::turnOn(const WebDAVAccount& account, const std::string& passphrase,

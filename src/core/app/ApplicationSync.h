@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "core/base/Lifetime.h"
@@ -30,6 +31,7 @@ public:
 
 private:
     void publish(const SyncApplyResult& applied);
+    void untouchedProfiles(std::function<void(std::set<Uuid>)> done);
     SyncStagingContext stagingContext();
 
     BrowserApplication& application_;

@@ -39,6 +39,8 @@ public:
         zoneNotFound = 26,
         userDeletedZone = 28,
         serverResponseLost = 34,
+        // Past the codes above: the network is there but the server takes no connection.
+        serverUnreachable = 1001,
     };
 
     CloudDatabaseError(Code code, const std::string& message) : std::runtime_error(message), code_(code) {}

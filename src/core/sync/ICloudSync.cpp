@@ -41,6 +41,8 @@ std::string codeText(const CloudDatabaseError& error) {
     switch (error.code()) {
         case Code::networkUnavailable:
             return "offline — changes will sync when your connection returns";
+        case Code::serverUnreachable:
+            return "couldn’t reach your server — changes are queued";
         case Code::networkFailure:
             return "your server didn’t answer in time — changes are queued";
         case Code::serverResponseLost:
@@ -148,7 +150,11 @@ ICloudSync::~ICloudSync() {
     cancelTimers();
 }
 
-void ICloudSync::newGeneration() { generation_ = Uuid::make(); }
+void ICloudSync::newGeneration() {
+    generation_ = Uuid::make();
+    joining_ = false;
+    fetchProblem_.reset();
+}
 
 void ICloudSync::cancelTimers() {
     if (!environment_.queue) return;
@@ -216,7 +222,7 @@ void ICloudSync::stageCurrentState() {
     stageLocalChanges(journal_, *snapshot, environment_.stagingContext());
 }
 
-void ICloudSync::applyJournal() {
+void ICloudSync::applyJournal(const std::set<Uuid>& dropping) {
     if (!environment_.currentSnapshot) return;
     auto snapshot = environment_.currentSnapshot();
     if (!snapshot) return;
@@ -225,12 +231,14 @@ void ICloudSync::applyJournal() {
         auto context = environment_.stagingContext();
         bool chats = environment_.chatsSync && environment_.chatsSync();
         auto applied = applyJournalDocuments(journal_, snapshot->profiles, snapshot->preferences, chats,
-                                             environment_.clock->now());
+                                             environment_.clock->now(), dropping);
         environment_.publish(applied);
         otherMacs = applied.otherMacs;
+        // Neither deleted nor dropped profiles are staged again.
+        auto unsynced = applied.deletedProfiles;
+        unsynced.insert(applied.droppedProfiles.begin(), applied.droppedProfiles.end());
         rebuildBaselines(journal_, applied.profiles, applied.preferences,
-                         applied.appearance ? applied.appearance : context.appearance,
-                         applied.deletedProfiles);
+                         applied.appearance ? applied.appearance : context.appearance, unsynced);
     } catch (...) {
         applying_ = false;
         throw;
@@ -243,7 +251,8 @@ void ICloudSync::noteLocalChanges(const BrowserSnapshot& snapshot) {
 }
 
 void ICloudSync::noteLocalChanges(const BrowserSnapshot& snapshot, const LocalChanges& changes) {
-    if (!environment_.queue || !enabled.get() || failed_ || applying_) return;
+    // While joining, the first fetch stages everything there is.
+    if (!environment_.queue || !enabled.get() || failed_ || applying_ || joining_) return;
     try {
         stageLocalChanges(journal_, snapshot, environment_.stagingContext(), changes);
     } catch (...) {
@@ -262,10 +271,12 @@ void ICloudSync::scheduleSend() {
     if (delayedSend_) environment_.queue->cancel(*delayedSend_);
     delayedSend_ = environment_.queue->postAfter(syncSendDelay, lifetime_.guard([](ICloudSync& self) {
         self.delayedSend_.reset();
-        if (!self.database_ || self.failed_ || !self.enabled.get()) return;
+        if (!self.database_ || self.failed_ || !self.enabled.get() || self.joining_) return;
         if (self.busy.get()) return self.scheduleSend();
         self.busy = true;
         self.passErrors_ = false;
+        // A failed fetch stays shown: the save alone doesn't bring this computer up to date.
+        if (!self.fetchProblem_) self.status = std::string(syncingText);
         // Another change's journal write may be on its way: what is sent is in the file first.
         self.afterJournalWrites([generation = self.generation_](ICloudSync& self) { self.send(generation, 0); });
     }));
@@ -346,9 +357,14 @@ void ICloudSync::start(bool userInitiated, std::function<void()> done) {
             self.journal_.accountID = accountID;
             self.journal_.enabled = true;
             self.enabled = true;
+            // A computer new to this copy stages nothing before the first fetch has told what the
+            // copy holds: its first profiles may be given up for the copy's.
+            self.joining_ = self.journal_.documents.empty() && self.environment_.untouchedProfiles != nullptr;
             try {
-                self.stageCurrentState();
-                self.applyJournal();
+                if (!self.joining_) {
+                    self.stageCurrentState();
+                    self.applyJournal();
+                }
             } catch (...) {
                 self.fail(std::current_exception());
                 return end();
@@ -387,9 +403,10 @@ void ICloudSync::syncNow() {
     if (busy.get()) return;
     busy = true;
     passErrors_ = false;
+    status = std::string(syncingText);
     auto generation = generation_;
     try {
-        stageCurrentState();
+        if (!joining_) stageCurrentState();
     } catch (...) {
         return endPass(generation, syncStatusText(std::current_exception()));
     }
@@ -419,6 +436,14 @@ void ICloudSync::fetched(const Uuid& generation, std::optional<CloudChanges> cha
                     turnOff(zoneRemovedText);
                     return endPass(generation, std::nullopt);
                 }
+                fetchProblem_.reset();
+                // The copy holds nothing yet: a joining computer's state is all there is.
+                if (std::exchange(joining_, false)) try {
+                        stageCurrentState();
+                    } catch (...) {
+                        fail(std::current_exception());
+                        return endPass(generation, std::nullopt);
+                    }
                 // Not made yet: make it, then send everything.
                 return database_->saveZone(
                     lifetime_.guard([generation](ICloudSync& self, std::exception_ptr made) {
@@ -430,12 +455,47 @@ void ICloudSync::fetched(const Uuid& generation, std::optional<CloudChanges> cha
             }
         } catch (...) {
         }
-        return endPass(generation, syncStatusText(error));
+        fetchProblem_ = syncStatusText(error);
+        return endPass(generation, fetchProblem_);
     }
+    fetchProblem_.reset();
+    if (!joining_) return takeFetched(generation, std::move(*changes), false, {});
     auto key = environment_.recordKey ? environment_.recordKey() : std::nullopt;
+    bool copyHoldsProfiles = false;
     try {
         if (!key) throw ICloudSyncFailure(ICloudSyncFailure::Kind::unavailable);
         for (const auto& record : changes->records) {
+            if (!record.name.starts_with(syncProfilePrefix)) continue;
+            auto received = decodeSyncRecord(record.name, record.body, *key);
+            copyHoldsProfiles = copyHoldsProfiles || (received.isDocument && !received.document.deleted);
+        }
+    } catch (...) {
+        fail(std::current_exception());
+        return endPass(generation, std::nullopt);
+    }
+    if (!copyHoldsProfiles) {
+        joining_ = false;
+        return takeFetched(generation, std::move(*changes), true, {});
+    }
+    // Which of this computer's profiles are still unused decides what it gives up; the saved
+    // passwords are asked off the main thread.
+    environment_.untouchedProfiles(lifetime_.guard(
+        [generation, changes = std::move(*changes)](ICloudSync& self, std::set<Uuid> untouched) mutable {
+            if (generation != self.generation_ || !self.enabled.get())
+                return self.endPass(generation, std::nullopt);
+            self.joining_ = false;
+            self.takeFetched(generation, std::move(changes), true, untouched);
+        }));
+}
+
+void ICloudSync::takeFetched(const Uuid& generation, CloudChanges changes, bool joined,
+                             const std::set<Uuid>& dropping) {
+    auto key = environment_.recordKey ? environment_.recordKey() : std::nullopt;
+    try {
+        if (!key) throw ICloudSyncFailure(ICloudSyncFailure::Kind::unavailable);
+        // A computer that keeps its own profiles stages them before the merge, as every pass does.
+        if (joined && dropping.empty()) stageCurrentState();
+        for (const auto& record : changes.records) {
             auto received = decodeSyncRecord(record.name, record.body, *key);
             if (!received.isDocument) continue;
             journal_.mergeRemote(record.name, received.document);
@@ -443,13 +503,22 @@ void ICloudSync::fetched(const Uuid& generation, std::optional<CloudChanges> cha
         }
         // A file removed from the server by hand or half copied comes back: this program
         // deletes no single record.
-        for (const auto& name : changes->deletions) {
+        for (const auto& name : changes.deletions) {
             journal_.systemFields.erase(name);
             if (journal_.documents.contains(name)) journal_.dirty.insert(name);
         }
-        journal_.engineState = changes->state;
+        journal_.engineState = changes.state;
         journal_.zoneEstablished = true;
-        applyJournal();
+        applyJournal(dropping);
+        if (!dropping.empty()) {
+            // Profiles this computer keeps that the copy lacks (the ones the user changed) are
+            // new to it; the settings and order are the copy's now.
+            std::erase_if(journal_.baseline, [&](const auto& entry) {
+                return entry.first.starts_with(syncProfilePrefix) &&
+                       !journal_.documents.contains(entry.first);
+            });
+            stageCurrentState();
+        }
     } catch (...) {
         // What came from the server can't be trusted: stop before anything more is written.
         fail(std::current_exception());
@@ -469,12 +538,13 @@ void ICloudSync::send(const Uuid& generation, int round) {
     if (generation != generation_) return endPass(generation, std::nullopt);
     auto key = environment_.recordKey ? environment_.recordKey() : std::nullopt;
     if (journal_.dirty.empty() || !key || round >= sendRounds) {
-        lastSync = environment_.clock->now();
-        // "up to date" only once every change is on the server; a server that answers every save
-        // with a conflict says so instead of leaving the pass looking unfinished.
+        // "up to date" only once every change is on the server and the other computers' were
+        // fetched; a server that answers every save with a conflict says so instead of leaving
+        // the pass looking unfinished.
+        if (!fetchProblem_) lastSync = environment_.clock->now();
         std::optional<std::string> text;
         if (!passErrors_ && journal_.dirty.empty())
-            text = upToDateText;
+            text = fetchProblem_ ? *fetchProblem_ : std::string(upToDateText);
         else if (!passErrors_ && round >= sendRounds)
             text = refusedText;
         return endPass(generation, text);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,8 +52,13 @@ struct ICloudSyncEnvironment {
     std::function<SyncStagingContext()> stagingContext;
     // Whether saved chats sync on this computer now.
     std::function<bool()> chatsSync;
-    // Writes an applied state into the model and the session file; may throw.
+    // Writes an applied state into the model and the session file; may throw. It deletes the
+    // profiles the result drops.
     std::function<void(const SyncApplyResult&)> publish;
+    // This computer's profiles as a first start made them and nobody used since, saved
+    // passwords considered (untouchedFirstStartProfiles); answers on the main queue. A computer
+    // that joins a copy holding profiles gives these up. Without it every profile is sent.
+    std::function<void(std::function<void(std::set<Uuid>)>)> untouchedProfiles;
 };
 
 // Sync of profiles, preferences and open tabs across computers through the user's server. Off
@@ -108,7 +114,8 @@ public:
 private:
     struct JournalWrites;
     void stageCurrentState();
-    void applyJournal();
+    // `dropping`: this computer's unused first profiles, given up for the copy's.
+    void applyJournal(const std::set<Uuid>& dropping = {});
     // Writes a copy of the journal after the writes given before it; `done` runs on the main
     // thread with the write's failure, or none.
     void writeJournal(std::function<void(ICloudSync&, std::exception_ptr)> done);
@@ -120,6 +127,10 @@ private:
     void writeJournalNow(const ICloudSyncJournal& journal);
     void wentLive(std::shared_ptr<CloudDatabase> database);
     void fetched(const Uuid& generation, std::optional<CloudChanges> changes, std::exception_ptr error);
+    // Merges and applies a fetch; `joined`: the first fetch of a computer joining the copy,
+    // whose own state is staged here.
+    void takeFetched(const Uuid& generation, CloudChanges changes, bool joined,
+                     const std::set<Uuid>& dropping);
     void send(const Uuid& generation, int round);
     void sent(const Uuid& generation, int round, std::vector<CloudRecord> batch, CloudSaveResult result);
     void endPass(const Uuid& generation, std::optional<std::string> text);
@@ -136,6 +147,12 @@ private:
     bool applying_ = false;
     bool failed_ = false;
     bool passErrors_ = false;
+    // Sync came on with a journal that never held a document: nothing is staged until the first
+    // fetch tells what the copy already holds.
+    bool joining_ = false;
+    // Why the last fetch failed, until one succeeds: no pass is "up to date" meanwhile, since
+    // the other computers' changes can't be seen.
+    std::optional<std::string> fetchProblem_;
     Uuid generation_ = Uuid::make();
     std::optional<MainQueue::TaskID> periodic_;
     std::optional<MainQueue::TaskID> delayedSend_;

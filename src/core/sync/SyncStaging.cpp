@@ -199,11 +199,17 @@ std::vector<SyncedMac> otherSyncedMacs(const ICloudSyncJournal& journal, Date no
 }
 
 SyncApplyResult applyJournalDocuments(const ICloudSyncJournal& journal, const std::vector<Profile>& profiles,
-                                      const BrowserPreferences& preferences, bool chatsSync, Date now) {
+                                      const BrowserPreferences& preferences, bool chatsSync, Date now,
+                                      const std::set<Uuid>& dropping) {
     SyncApplyResult result;
     result.profiles = profiles;
     result.preferences = preferences;
     result.deletedProfiles = deletedProfileIDs(journal);
+    // Only a profile of this computer that the copy doesn't hold can be given up.
+    for (const auto& profile : profiles)
+        if (dropping.contains(profile.id) && !profile.privateMode &&
+            !journal.documents.contains(profileDocument(profile.id)))
+            result.droppedProfiles.insert(profile.id);
 
     for (const auto& [name, document] : journal.documents) {
         if (!std::string_view(name).starts_with(syncProfilePrefix) || document.deleted) continue;
@@ -259,7 +265,9 @@ SyncApplyResult applyJournalDocuments(const ICloudSyncJournal& journal, const st
         }
     }
 
-    if (regularProfiles(result.profiles, result.deletedProfiles).empty())
+    auto leaving = result.deletedProfiles;
+    leaving.insert(result.droppedProfiles.begin(), result.droppedProfiles.end());
+    if (regularProfiles(result.profiles, leaving).empty())
         result.profiles.push_back(documentProfile(Uuid::make(), "personal"));
     return result;
 }

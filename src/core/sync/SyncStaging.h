@@ -54,6 +54,9 @@ struct SyncApplyResult {
     std::optional<std::string> appearance;
     // Profiles whose documents are tombstones: to be deleted here when allowed.
     std::set<Uuid> deletedProfiles;
+    // This computer's unused first profiles, given up for the copy's: to be deleted here, never
+    // sent.
+    std::set<Uuid> droppedProfiles;
     // Other computers' tabs, newest first.
     std::vector<SyncedMac> otherMacs;
     // Chats to import: profile, chat id and its "conversation" field.
@@ -66,9 +69,11 @@ struct SyncApplyResult {
 };
 
 // Writes the journal's documents over the given local state. Throws ICloudSyncFailure or a
-// JsonError; the inputs are not changed.
+// JsonError; the inputs are not changed. `dropping`: local profiles to give up, named in the
+// result as dropped (no fallback profile is made for them).
 SyncApplyResult applyJournalDocuments(const ICloudSyncJournal& journal, const std::vector<Profile>& profiles,
-                                      const BrowserPreferences& preferences, bool chatsSync, Date now);
+                                      const BrowserPreferences& preferences, bool chatsSync, Date now,
+                                      const std::set<Uuid>& dropping = {});
 // The other computers' snapshots in the journal, filtered and newest first.
 std::vector<SyncedMac> otherSyncedMacs(const ICloudSyncJournal& journal, Date now);
 // Makes the profile and preference baselines equal the local state, so that what was applied

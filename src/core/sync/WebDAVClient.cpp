@@ -1,14 +1,18 @@
 #include "core/sync/WebDAVClient.h"
 
+#include <gio/gio.h>
+#include <openssl/rand.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <mutex>
-#include <set>
 
 #include "core/base/Text.h"
 #include "core/base/UrlValue.h"
 #include "core/network/CurlWorker.h"
 #include "core/network/WebAddress.h"
+#include "core/sync/DigestAuthentication.h"
 
 namespace mirl {
 
@@ -16,14 +20,23 @@ namespace {
 
 constexpr long davTimeoutMilliseconds = 30000;
 
-// Where the password may go with the first request: over https, or to this computer itself.
-// Elsewhere on the local network the server asks first, so it never crosses it unasked.
-bool sendsCredentialsFirst(const Url& url) {
-    auto scheme = asciiLowercased(url.scheme().value_or(""));
-    if (scheme == "https") return true;
+bool isThisComputer(const Url& url) {
     std::string host = asciiLowercased(url.host().value_or(""));
     if (host.size() > 1 && host.front() == '[') host = host.substr(1, host.size() - 2);
     return host == "localhost" || host.ends_with(".localhost") || host == "::1" || host.starts_with("127.");
+}
+
+// Where the password may go with the first request: over https, or to this computer itself.
+// Elsewhere on the local network the server asks first, so it never crosses to a server that
+// didn't ask for it.
+bool sendsCredentialsFirst(const Url& url) {
+    return asciiLowercased(url.scheme().value_or("")) == "https" || isThisComputer(url);
+}
+
+// Read on the main thread, where the desktop's network monitor lives.
+bool networkIsAvailable() {
+    GNetworkMonitor* monitor = g_network_monitor_get_default();
+    return !monitor || g_network_monitor_get_network_available(monitor);
 }
 
 std::string originOf(const Url& url) {
@@ -31,14 +44,86 @@ std::string originOf(const Url& url) {
            ":" + std::to_string(url.port().value_or(0));
 }
 
-// Servers that answered Basic with a Digest challenge: later requests there go through
-// Digest's own exchange.
-std::mutex digestMutex;
-std::set<std::string> digestOrigins;
+// How each server wants its requests signed, by origin and user, as its answers told: after the
+// first request every one carries its credentials. A Digest server's nonce is used again with a
+// growing count until the server calls it stale.
+struct DavSignIn {
+    enum class Kind { unknown, none, basic, digest } kind = Kind::unknown;
+    DigestChallenge challenge;
+    std::uint32_t count = 0;
+};
+std::mutex signInMutex;
+std::map<std::string, DavSignIn> signIns;
 
-bool usesDigest(const std::string& origin) {
-    std::lock_guard guard(digestMutex);
-    return digestOrigins.contains(origin);
+// How one request goes: bare, with Basic, or with this Digest answer.
+struct DavSigning {
+    DavSignIn::Kind kind = DavSignIn::Kind::none;
+    std::string authorization;
+    // The nonce the answer was made with.
+    std::string nonce;
+};
+
+std::string digestClientNonce(std::size_t bytes) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::vector<unsigned char> random(bytes);
+    RAND_bytes(random.data(), static_cast<int>(random.size()));
+    std::string hex;
+    for (auto byte : random) {
+        hex += digits[byte >> 4];
+        hex += digits[byte & 15];
+    }
+    return hex;
+}
+
+DavSigning signingFor(const std::string& key, const Url& url, const WebDAVAccount& account,
+                      const WebDAVRequest& request) {
+    std::lock_guard guard(signInMutex);
+    auto& known = signIns[key];
+    switch (known.kind) {
+        case DavSignIn::Kind::digest: {
+            auto answer =
+                digestAuthorization(known.challenge, account.user, account.password, request.method,
+                                    digestRequestTarget(request.url), ++known.count, digestClientNonce(16));
+            return {DavSignIn::Kind::digest, "Authorization: " + answer, known.challenge.nonce};
+        }
+        case DavSignIn::Kind::basic:
+            return {DavSignIn::Kind::basic, {}, {}};
+        case DavSignIn::Kind::none:
+            return {DavSignIn::Kind::none, {}, {}};
+        case DavSignIn::Kind::unknown:
+            break;
+    }
+    return {sendsCredentialsFirst(url) ? DavSignIn::Kind::basic : DavSignIn::Kind::none, {}, {}};
+}
+
+// Takes what an answer says of the server's sign-in; true when the request is worth sending
+// once more, signed as the server asks now.
+bool learnSignIn(const std::string& key, const DavSigning& sent, const WebDAVResponse& response) {
+    std::lock_guard guard(signInMutex);
+    auto& known = signIns[key];
+    if (response.status != 401) {
+        if (known.kind == DavSignIn::Kind::unknown && response.result == CURLE_OK) known.kind = sent.kind;
+        return false;
+    }
+    if (auto challenge = chooseDigestChallenge(response.authenticate)) {
+        // The same nonce refused without being stale: the user name or password is wrong.
+        if (sent.kind == DavSignIn::Kind::digest && challenge->nonce == sent.nonce && !challenge->stale)
+            return false;
+        known = DavSignIn{DavSignIn::Kind::digest, *challenge, 0};
+        return true;
+    }
+    bool asksBasic = std::ranges::any_of(
+        response.challenges, [](const std::string& challenge) { return challenge.starts_with("basic"); });
+    if (asksBasic && sent.kind != DavSignIn::Kind::basic) {
+        known = DavSignIn{DavSignIn::Kind::basic, {}, 0};
+        return true;
+    }
+    return false;
+}
+
+// A request that changes nothing on the server, which can tell how it wants to be signed in.
+bool changesNothing(const std::string& method) {
+    return method == "GET" || method == "HEAD" || method == "PROPFIND";
 }
 
 struct DavHeaderList {
@@ -65,8 +150,12 @@ struct DavExchange final : CurlRequest {
     void completed(CURLcode code) override {
         response.result = response.tooLarge ? CURLE_WRITE_ERROR : code;
         curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
-        queue->post(
-            [done = std::move(done), answer = std::move(response)]() mutable { done(std::move(answer)); });
+        bool onThisComputer = false;
+        if (auto url = Url::parse(request.url)) onThisComputer = isThisComputer(*url);
+        queue->post([done = std::move(done), answer = std::move(response), onThisComputer]() mutable {
+            if (answer.result != CURLE_OK && !onThisComputer) answer.networkAvailable = networkIsAvailable();
+            done(std::move(answer));
+        });
     }
 
     static size_t onBody(char* data, size_t size, size_t count, void* self) {
@@ -93,6 +182,7 @@ void readWebDAVHeaderLine(WebDAVResponse& response, std::string_view line) {
         response.etag.reset();
         response.lastModified.reset();
         response.challenges.clear();
+        response.authenticate.clear();
         return;
     }
     auto colon = line.find(':');
@@ -101,7 +191,10 @@ void readWebDAVHeaderLine(WebDAVResponse& response, std::string_view line) {
     auto value = trimmedWhitespaceAndNewlines(line.substr(colon + 1));
     if (name == "etag" && !value.empty()) response.etag = std::string(value);
     if (name == "last-modified" && !value.empty()) response.lastModified = std::string(value);
-    if (name == "www-authenticate") response.challenges.push_back(asciiLowercased(value));
+    if (name == "www-authenticate") {
+        response.challenges.push_back(asciiLowercased(value));
+        response.authenticate.emplace_back(value);
+    }
 }
 
 bool asksForDigestOnly(const WebDAVResponse& response) {
@@ -117,29 +210,13 @@ bool isAllowedWebDAVAddress(const std::string& address) {
     return scheme == "https" || (scheme == "http" && isLocalNetworkHost(std::string_view(*url->host())));
 }
 
-void sendWebDAVRequest(MainQueue& queue, const WebDAVAccount& account, WebDAVRequest request,
-                       std::size_t bodyLimit, std::function<void(WebDAVResponse)> done) {
-    auto url = Url::parse(request.url);
-    long scheme = CURLAUTH_BASIC | CURLAUTH_DIGEST;
-    if (url && sendsCredentialsFirst(*url)) {
-        auto origin = originOf(*url);
-        if (usesDigest(origin)) {
-            scheme = CURLAUTH_DIGEST;
-        } else {
-            // Basic alone makes curl send the password at once instead of waiting to be asked:
-            // no request goes twice. A server that wants Digest says so, and is asked again.
-            scheme = CURLAUTH_BASIC;
-            done = [&queue, account, request, bodyLimit, origin,
-                    done = std::move(done)](WebDAVResponse response) {
-                if (!asksForDigestOnly(response)) return done(std::move(response));
-                {
-                    std::lock_guard guard(digestMutex);
-                    digestOrigins.insert(origin);
-                }
-                sendWebDAVRequest(queue, account, request, bodyLimit, done);
-            };
-        }
-    }
+namespace {
+
+// One exchange, signed as `signing` says; curl negotiates nothing, so no request goes bare
+// (a body left out) to learn the scheme.
+void transferWebDAV(MainQueue& queue, const WebDAVAccount& account, WebDAVRequest request,
+                    std::size_t bodyLimit, const DavSigning& signing,
+                    std::function<void(WebDAVResponse)> done) {
     auto exchange = std::make_shared<DavExchange>();
     exchange->queue = &queue;
     exchange->done = std::move(done);
@@ -155,6 +232,7 @@ void sendWebDAVRequest(MainQueue& queue, const WebDAVAccount& account, WebDAVReq
         return;
     }
     for (const auto& line : exchange->request.headers) exchange->headers.add(line);
+    if (signing.kind == DavSignIn::Kind::digest) exchange->headers.add(signing.authorization);
     // No "Expect: 100-continue" round trip before a body.
     exchange->headers.add("Expect:");
     CurlSetup setup;
@@ -168,14 +246,63 @@ void sendWebDAVRequest(MainQueue& queue, const WebDAVAccount& account, WebDAVReq
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, exchange->request.body->data());
     }
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, exchange->headers.items);
-    curl_easy_setopt(easy, CURLOPT_HTTPAUTH, scheme);
-    curl_easy_setopt(easy, CURLOPT_USERNAME, exchange->user.c_str());
-    curl_easy_setopt(easy, CURLOPT_PASSWORD, exchange->password.c_str());
+    if (signing.kind == DavSignIn::Kind::basic) {
+        // Basic alone makes curl send the password at once instead of waiting to be asked.
+        curl_easy_setopt(easy, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+        curl_easy_setopt(easy, CURLOPT_USERNAME, exchange->user.c_str());
+        curl_easy_setopt(easy, CURLOPT_PASSWORD, exchange->password.c_str());
+    }
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, DavExchange::onBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, exchange.get());
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, DavExchange::onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, exchange.get());
     CurlWorker::shared().add(exchange);
+}
+
+// Sends signed as the server is known to want, and once more when its answer asks otherwise (a
+// first Digest challenge, a stale nonce).
+void sendSigned(MainQueue& queue, const WebDAVAccount& account, WebDAVRequest request, std::size_t bodyLimit,
+                std::string key, Url url, bool again, std::function<void(WebDAVResponse)> done) {
+    auto signing = signingFor(key, url, account, request);
+    auto retry = [&queue, account, request, bodyLimit, key, url, again, signing,
+                  done = std::move(done)](WebDAVResponse response) mutable {
+        if (!learnSignIn(key, signing, response) || again) return done(std::move(response));
+        sendSigned(queue, account, std::move(request), bodyLimit, std::move(key), std::move(url), true,
+                   std::move(done));
+    };
+    transferWebDAV(queue, account, request, bodyLimit, signing, std::move(retry));
+}
+
+}  // namespace
+
+void sendWebDAVRequest(MainQueue& queue, const WebDAVAccount& account, WebDAVRequest request,
+                       std::size_t bodyLimit, std::function<void(WebDAVResponse)> done) {
+    auto url = Url::parse(request.url);
+    if (!url) return transferWebDAV(queue, account, std::move(request), bodyLimit, {}, std::move(done));
+    auto key = originOf(*url) + " " + account.user;
+    bool known;
+    {
+        std::lock_guard guard(signInMutex);
+        known = signIns[key].kind != DavSignIn::Kind::unknown;
+    }
+    auto probeURL = Url::parse(account.address);
+    if (known || changesNothing(request.method) || !probeURL || originOf(*probeURL) != originOf(*url))
+        return sendSigned(queue, account, std::move(request), bodyLimit, std::move(key), std::move(*url),
+                          false, std::move(done));
+    // Before the first change, a request that changes nothing learns how the server signs in and
+    // whether it takes these credentials: nothing is written unsigned or half.
+    WebDAVRequest probe{"PROPFIND",
+                        account.address,
+                        {"Depth: 0", "Content-Type: application/xml; charset=utf-8"},
+                        std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?><D:propfind xmlns:D=\"DAV:\">"
+                                    "<D:prop><D:resourcetype/></D:prop></D:propfind>")};
+    auto then = [&queue, account, request = std::move(request), bodyLimit, key, url = *url,
+                 done = std::move(done)](WebDAVResponse checked) mutable {
+        if (checked.result != CURLE_OK || checked.status == 401) return done(std::move(checked));
+        sendSigned(queue, account, std::move(request), bodyLimit, std::move(key), std::move(url), false,
+                   std::move(done));
+    };
+    sendSigned(queue, account, std::move(probe), 64 * 1024, key, *probeURL, false, std::move(then));
 }
 
 std::optional<CloudDatabaseError> webDAVError(const WebDAVResponse& response) {
@@ -199,7 +326,10 @@ std::optional<CloudDatabaseError> webDAVError(const WebDAVResponse& response) {
         case CURLE_URL_MALFORMAT:
             return CloudDatabaseError(Code::serverRejectedRequest, "The server address can’t be used.");
         default:
-            return CloudDatabaseError(Code::networkUnavailable, "The server can’t be reached.");
+            // Offline only when there is no network: a refused connection is the server's.
+            if (response.networkAvailable)
+                return CloudDatabaseError(Code::serverUnreachable, "The server can’t be reached.");
+            return CloudDatabaseError(Code::networkUnavailable, "This computer is offline.");
     }
     long status = response.status;
     if (status >= 200 && status <= 299) return std::nullopt;

@@ -38,13 +38,22 @@ struct WebDAVResponse {
     std::optional<std::string> lastModified;
     // The WWW-Authenticate challenges of the last head, lower case.
     std::vector<std::string> challenges;
+    // The same as the server wrote them (a nonce keeps its case).
+    std::vector<std::string> authenticate;
     // The body passed the cap and was cut off.
     bool tooLarge = false;
+    // Whether this computer had a network when the exchange failed: a server on the computer
+    // itself always counts as reachable by one.
+    bool networkAvailable = true;
 };
 
 // Sends one request on the program's shared transfer worker: https, or http to a host on the
-// local network only; no redirects, Basic or Digest sign-in (Basic with the first request over
-// https and to this computer), 30 seconds. The answer runs on `queue`.
+// local network only; no redirects, 30 seconds. The answer runs on `queue`. Signs in with Basic
+// or Digest as the server asks; once a server's scheme is known every request carries its
+// credentials (Digest reusing the nonce, RFC 7616). Basic goes with the first request over https
+// and to this computer; elsewhere the server asks first. Before the first request that changes
+// something, a PROPFIND of depth 0 on the account's address learns the scheme and checks the
+// credentials.
 void sendWebDAVRequest(MainQueue& queue, const WebDAVAccount& account, WebDAVRequest request,
                        std::size_t bodyLimit, std::function<void(WebDAVResponse)> done);
 

@@ -592,6 +592,7 @@ TEST(SyncStatusText, EveryServerCodeHasItsLine) {
     };
     const Case cases[] = {
         {Code::networkUnavailable, "offline — changes will sync when your connection returns"},
+        {Code::serverUnreachable, "couldn’t reach your server — changes are queued"},
         {Code::networkFailure, "your server didn’t answer in time — changes are queued"},
         {Code::permissionFailure, "your server isn’t configured for sync"},
         {Code::serviceUnavailable, "your server is temporarily unavailable — changes are queued"},

@@ -2,12 +2,16 @@
 
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 
 #include "SyncTestRecords.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/Base64.h"
 #include "core/base/Json.h"
+#include "core/base/Text.h"
+#include "core/session/SessionLoad.h"
+#include "core/sync/FirstStartProfiles.h"
 #include "core/sync/ICloudSync.h"
 #include "core/sync/SyncAccount.h"
 #include "core/sync/SyncSealing.h"
@@ -35,8 +39,33 @@ public:
         posted_.notify_all();
         return ++last_;
     }
-    TaskID postAfter(std::chrono::nanoseconds, std::function<void()>) override { return ++last_; }
-    void cancel(TaskID) override {}
+    TaskID postAfter(std::chrono::nanoseconds delay, std::function<void()> task) override {
+        std::lock_guard guard(mutex_);
+        timers_[++last_] = {delay, std::move(task)};
+        return last_;
+    }
+    void cancel(TaskID task) override {
+        std::lock_guard guard(mutex_);
+        timers_.erase(task);
+    }
+    bool hasTimer(std::chrono::nanoseconds delay) {
+        std::lock_guard guard(mutex_);
+        return std::any_of(timers_.begin(), timers_.end(),
+                           [&](const auto& t) { return t.second.first == delay; });
+    }
+    // Lets the timers set for `delay` go off now.
+    void fireTimers(std::chrono::nanoseconds delay) {
+        std::lock_guard guard(mutex_);
+        for (auto it = timers_.begin(); it != timers_.end();) {
+            if (it->second.first != delay) {
+                ++it;
+                continue;
+            }
+            tasks_.push_back(std::move(it->second.second));
+            it = timers_.erase(it);
+        }
+        posted_.notify_all();
+    }
 
     bool runUntil(const std::function<bool()>& done) {
         while (!done()) {
@@ -57,6 +86,7 @@ private:
     std::mutex mutex_;
     std::condition_variable posted_;
     std::deque<std::function<void()>> tasks_;
+    std::map<TaskID, std::pair<std::chrono::nanoseconds, std::function<void()>>> timers_;
     TaskID last_ = 0;
 };
 
@@ -95,10 +125,38 @@ struct RealComputer {
         environment.publish = [this](const SyncApplyResult& applied) {
             state.profiles = applied.profiles;
             state.preferences = applied.preferences;
+            // As the program deletes a profile given up for the copy's.
+            for (const auto& gone : applied.droppedProfiles) {
+                std::erase_if(state.profiles, [&](const Profile& p) { return p.id == gone; });
+                if (state.windows) removeProfileFromSavedWindows(*state.windows, gone);
+            }
             // What the program's session save writes.
             writeFileAtomically(folder / "session.json", encodeSnapshot(state), 0600);
         };
+        // No saved passwords here: the profiles' own state decides.
+        environment.untouchedProfiles = [this](std::function<void(std::set<Uuid>)> done) {
+            queue.post([this, done] { done(untouchedFirstStartProfiles(state, "system")); });
+        };
         sync = std::make_unique<ICloudSync>(std::move(environment));
+    }
+
+    // As a first start leaves the computer: its two profiles, a start page open in each.
+    void startFresh() {
+        state.profiles = makeDefaultProfiles();
+        SavedWindow window;
+        for (const auto& p : state.profiles) window.workspaces[p.id].tabs = {SavedTab{}};
+        window.selectedProfile = state.profiles.front().id;
+        state.windows = std::vector<SavedWindow>{window};
+    }
+    std::vector<std::string> profileNames() const {
+        std::vector<std::string> names;
+        for (const auto& p : state.profiles) names.push_back(p.name);
+        return names;
+    }
+    std::vector<Uuid> profileIDs() const {
+        std::vector<Uuid> ids;
+        for (const auto& p : state.profiles) ids.push_back(p.id);
+        return ids;
     }
 
     Profile& personal() {
@@ -377,6 +435,113 @@ TEST_P(TwoComputersOnEachServer, ChangesTravelBothWaysAcrossOffAndOnAndARemovedC
     }
 }
 
+// The profile files of the copy on the server.
+std::size_t profileFiles(const test::WebDAVPeer& server) {
+    std::size_t count = 0;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(server.folder() / "app.quorvel.mirl" / "MirlSyncV1"))
+        if (entry.path().filename().string().starts_with("profile.")) ++count;
+    return count;
+}
+
+TEST_P(TwoComputersOnEachServer, ComputersJoiningAfterAFirstStartTakeTheCopysProfiles) {
+    test::WebDAVPeer server(GetParam());
+    TransferQueue queue;
+    test::ManualClock clock;
+    WebDAVAccount account{server.address(), "sync", "secret words"};
+    auto key = serverKey(queue, account, passphrase, true);
+    ASSERT_FALSE(key.empty());
+    const std::vector<std::string> firstStart{"personal", "school"};
+
+    // The first computer makes the copy with its own two profiles.
+    RealComputer a(queue, clock, account, key, "unused");
+    a.startFresh();
+    a.turnOn();
+    ASSERT_EQ(a.profileNames(), firstStart);
+    const auto copy = a.profileIDs();
+    EXPECT_EQ(profileFiles(server), 2u);
+
+    // A second and a third computer, fresh too, join it.
+    RealComputer b(queue, clock, account, key, "unused");
+    b.startFresh();
+    const auto ownOfB = b.profileIDs();
+    b.turnOn();
+    a.pass();
+    RealComputer c(queue, clock, account, key, "unused");
+    c.startFresh();
+    c.turnOn();
+    a.pass();
+    b.pass();
+    for (auto* computer : {&a, &b, &c}) {
+        SCOPED_TRACE(computer == &a ? "A" : computer == &b ? "B" : "C");
+        EXPECT_EQ(computer->profileNames(), firstStart);
+        EXPECT_EQ(computer->profileIDs(), copy);
+        EXPECT_EQ(computer->sync->status.get(), "up to date");
+        EXPECT_TRUE(computer->sync->journal().dirty.empty());
+    }
+    EXPECT_EQ(profileFiles(server), 2u);
+    // What B gave up never reached the server, not even as a deleted record.
+    for (const auto& own : ownOfB) {
+        EXPECT_FALSE(std::filesystem::exists(server.folder() / "app.quorvel.mirl" / "MirlSyncV1" /
+                                             ("profile." + own.toString() + ".json")));
+        EXPECT_FALSE(b.sync->journal().documents.contains("profile." + own.toString()));
+    }
+    // B's window shows the copy's profiles now.
+    ASSERT_TRUE(b.state.windows && b.state.windows->size() <= 1);
+
+    // The joined computers sync as any other: a rename on C reaches A and B.
+    c.state.profiles[1].name = "school, renamed on C";
+    c.sync->noteLocalChanges(c.state, LocalChanges{.profiles = {copy[1]}});
+    c.pass();
+    a.pass();
+    b.pass();
+    EXPECT_EQ(a.profileNames(), (std::vector<std::string>{"personal", "school, renamed on C"}));
+    EXPECT_EQ(b.profileNames(), a.profileNames());
+}
+
+TEST_P(TwoComputersOnEachServer, AProfileChangedBeforeJoiningIsKeptAndReachesTheCopy) {
+    test::WebDAVPeer server(GetParam());
+    TransferQueue queue;
+    test::ManualClock clock;
+    WebDAVAccount account{server.address(), "sync", "secret words"};
+    auto key = serverKey(queue, account, passphrase, true);
+    ASSERT_FALSE(key.empty());
+    RealComputer a(queue, clock, account, key, "unused");
+    a.startFresh();
+    a.turnOn();
+    const auto copy = a.profileIDs();
+
+    // B renamed its second profile and opened a page in its first before joining.
+    RealComputer b(queue, clock, account, key, "unused");
+    b.startFresh();
+    b.state.profiles[1].name = "work";
+    const auto work = b.state.profiles[1].id;
+    b.turnOn();
+    a.pass();
+    const std::vector<std::string> names{"personal", "school", "work"};
+    const std::vector<Uuid> ids{copy[0], copy[1], work};
+    EXPECT_EQ(b.profileNames(), names);
+    EXPECT_EQ(b.profileIDs(), ids);
+    EXPECT_EQ(a.profileNames(), names);
+    EXPECT_EQ(a.profileIDs(), ids);
+    EXPECT_EQ(profileFiles(server), 3u);
+    EXPECT_EQ(a.sync->status.get(), "up to date");
+    EXPECT_EQ(b.sync->status.get(), "up to date");
+
+    // A computer that used its first profiles keeps both.
+    RealComputer c(queue, clock, account, key, "unused");
+    c.startFresh();
+    (*c.state.windows)[0].workspaces[c.state.profiles[0].id].tabs = {webTab(800, "https://reading.example/")};
+    c.state.profiles[1].history = VisitHistory{Visit{}};
+    const auto ownOfC = c.profileIDs();
+    c.turnOn();
+    a.pass();
+    auto onA = a.profileIDs();
+    EXPECT_EQ(std::set<Uuid>(onA.begin(), onA.end()),
+              (std::set<Uuid>{copy[0], copy[1], work, ownOfC[0], ownOfC[1]}));
+    EXPECT_EQ(profileFiles(server), 5u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, TwoComputersOnEachServer,
                          testing::Values(test::WebDAVPeerKind::lighttpd, test::WebDAVPeerKind::apache,
                                          test::WebDAVPeerKind::rclone, test::WebDAVPeerKind::sabre),
@@ -453,6 +618,76 @@ TEST_F(SyncThroughAFaultProxy, EachFaultSaysWhatHappenedAndTheNextPassSendsEvery
     EXPECT_EQ(b.personal().name, "a method the server refuses");
 }
 
+// The other computers' changes can't be seen while the listing fails: a save that goes through
+// meanwhile doesn't make the computer "up to date".
+TEST_F(SyncThroughAFaultProxy, AFailingListingStaysShownWhileSavesGoThrough) {
+    using Request = test::FaultProxy::Request;
+    using Fault = test::FaultProxy::Fault;
+    struct Case {
+        const char* fault;
+        test::FaultProxy::Decision listing;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"the listing cut off",
+         {Fault::truncated, 0},
+         "your server’s answer was cut off or couldn’t be read — changes are queued"},
+        {"the listing refused", {Fault::status, 403}, "your server isn’t configured for sync"},
+        {"the listing failing",
+         {Fault::status, 500},
+         "your server reported an error (HTTP 500) — changes are queued"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        proxy.setFaults([&](const Request& request) {
+            return request.method == "PROPFIND" ? c.listing : test::FaultProxy::Decision{};
+        });
+        a.pass();
+        EXPECT_EQ(a.sync->status.get(), c.status);
+        auto synced = a.sync->lastSync.get();
+
+        // A change is saved a moment later, on its own.
+        auto before = proxy.requests().size();
+        a.edit([&](Profile& p) { p.name = c.fault; });
+        ASSERT_TRUE(queue.runUntil([&] { return queue.hasTimer(syncSendDelay); }));
+        queue.fireTimers(syncSendDelay);
+        ASSERT_TRUE(queue.runUntil([&] { return a.sync->journal().dirty.empty() && !a.sync->busy.get(); }))
+            << a.sync->status.get().value_or("");
+        auto sent = proxy.requests();
+        EXPECT_TRUE(std::any_of(sent.begin() + before, sent.end(), [](const Request& r) {
+            return r.method == "PUT" && r.path.find("profile.") != std::string::npos;
+        }));
+        EXPECT_EQ(a.sync->status.get(), c.status);
+        EXPECT_EQ(a.sync->lastSync.get(), synced);
+
+        // The listing back: up to date.
+        proxy.setFaults(nullptr);
+        a.pass();
+        EXPECT_EQ(a.sync->status.get(), "up to date");
+    }
+}
+
+// "sync now" on a server that takes its time: the pass says it is syncing until it ends.
+TEST_F(SyncThroughAFaultProxy, APassSaysItIsSyncingUntilItEnds) {
+    ASSERT_EQ(a.sync->status.get(), "up to date");
+    a.edit([](Profile& p) { p.name = "renamed"; });
+    a.sync->syncNow();
+    ASSERT_TRUE(a.sync->busy.get());
+    // Nothing has come back yet: the listing is still on its way.
+    EXPECT_EQ(a.sync->status.get(), "syncing with your server…");
+    ASSERT_TRUE(queue.runUntil([&] { return !a.sync->busy.get(); }));
+    EXPECT_EQ(a.sync->status.get(), "up to date");
+
+    // A change saved on its own says so too while it goes.
+    a.edit([](Profile& p) { p.name = "renamed again"; });
+    ASSERT_TRUE(queue.runUntil([&] { return queue.hasTimer(syncSendDelay); }));
+    queue.fireTimers(syncSendDelay);
+    ASSERT_TRUE(queue.runUntil([&] { return a.sync->busy.get(); }));
+    EXPECT_EQ(a.sync->status.get(), "syncing with your server…");
+    ASSERT_TRUE(queue.runUntil([&] { return !a.sync->busy.get(); }));
+    EXPECT_EQ(a.sync->status.get(), "up to date");
+}
+
 // The account knows its server wants Basic: over loopback (as over https) the password goes
 // with the first request, so nothing is sent twice after a challenge.
 TEST_F(SyncThroughAFaultProxy, EveryRequestCarriesItsCredentialsFromTheFirst) {
@@ -471,6 +706,74 @@ TEST_F(SyncThroughAFaultProxy, EveryRequestCarriesItsCredentialsFromTheFirst) {
     EXPECT_EQ(puts["profile." + id(1).toString() + ".json"], 2);
     for (const auto& [file, count] : puts) EXPECT_LE(count, 2) << file;
 }
+
+// Servers that want Digest: after the first request every one carries its answer, reusing the
+// server's nonce with a growing count, so no request is sent twice.
+struct DigestServer {
+    test::WebDAVPeerKind kind;
+    test::WebDAVSignIn signIn;
+    const char* name;
+};
+
+class SyncWithADigestServer : public testing::TestWithParam<DigestServer> {
+protected:
+    test::WebDAVPeer server{GetParam().kind, "sync", "secret words", GetParam().signIn};
+    test::FaultProxy proxy{server.port()};
+    TransferQueue queue;
+    test::ManualClock clock;
+    std::string address = "http://127.0.0.1:" + std::to_string(proxy.port()) + "/dav/";
+};
+
+TEST_P(SyncWithADigestServer, OnlyTheFirstRequestIsChallenged) {
+    WebDAVAccount account{address, "sync", "secret words"};
+    // Set up as the sync pane does: the key file made with the passphrase.
+    auto opened = openKeys(queue, account, passphrase);
+    ASSERT_TRUE(opened.keys) << opened.problem.value_or("");
+    RealComputer a(queue, clock, account, opened.keys->recordKey, "Ada’s profile");
+    a.turnOn();
+    for (int i = 0; i < 4; ++i) {
+        a.edit([&](Profile& p) { p.name = "renamed " + std::to_string(i); });
+        a.pass();
+        EXPECT_EQ(a.sync->status.get(), "up to date");
+    }
+    RealComputer b(queue, clock, account, opened.keys->recordKey, "B’s own");
+    b.state.profiles[0].id = id(2);
+    b.turnOn();
+    EXPECT_EQ(b.personal().name, "renamed 3");
+
+    auto requests = proxy.requests();
+    ASSERT_GT(requests.size(), 20u);
+    int challenged = 0;
+    for (const auto& request : requests) challenged += request.answered == 401;
+    EXPECT_EQ(challenged, 1);
+    EXPECT_EQ(requests.front().answered, 401);
+    // The first request changed nothing: the set-up learnt how to sign in before making anything.
+    EXPECT_EQ(requests.front().method, "PROPFIND");
+    for (std::size_t i = 1; i < requests.size(); ++i) {
+        EXPECT_NE(asciiLowercased(requests[i].head).find("authorization: digest "), std::string::npos)
+            << requests[i].method << " " << requests[i].path;
+        EXPECT_FALSE(requests[i].method == "PUT" && requests[i].bodyBytes == 0) << requests[i].path;
+    }
+    EXPECT_TRUE(decodeSyncKeyFile(readFile(server.folder() / "app.quorvel.mirl" / "key.json")));
+}
+
+TEST_P(SyncWithADigestServer, AWrongPasswordChangesNothingOnTheServer) {
+    auto opened = openKeys(queue, WebDAVAccount{address, "sync", "other words"}, passphrase);
+    EXPECT_FALSE(opened.keys);
+    EXPECT_EQ(opened.problem, "your server refused the user name or password — check them in sync settings");
+    auto requests = proxy.requests();
+    EXPECT_LE(requests.size(), 2u);
+    for (const auto& request : requests) EXPECT_EQ(request.method, "PROPFIND");
+    EXPECT_FALSE(std::filesystem::exists(server.folder() / "app.quorvel.mirl"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, SyncWithADigestServer,
+    testing::Values(DigestServer{test::WebDAVPeerKind::lighttpd, test::WebDAVSignIn::digest, "lighttpd_MD5"},
+                    DigestServer{test::WebDAVPeerKind::lighttpd, test::WebDAVSignIn::digestSHA256,
+                                 "lighttpd_SHA256"},
+                    DigestServer{test::WebDAVPeerKind::apache, test::WebDAVSignIn::digest, "apache_MD5"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace mirl

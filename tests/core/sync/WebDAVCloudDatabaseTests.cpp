@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <mutex>
+#include <regex>
 
 #include "core/base/AtomicFile.h"
+#include "core/sync/DigestAuthentication.h"
+#include "core/sync/ICloudSync.h"
 #include "core/sync/WebDAVCloudDatabase.h"
 #include "support/LighttpdWebDAV.h"
 #include "support/LoopbackServer.h"
@@ -164,8 +168,11 @@ TEST(WebDAVCloudDatabase, AServerThatIsDownIsUnreachable) {
         closed.start();
         port = closed.port();
     }
+    // The network is there (the server is on this computer): the server refused, not "offline".
     Database db({"http://127.0.0.1:" + std::to_string(port) + "/dav/", "sync", "pw"});
-    EXPECT_EQ(codeOf(db.account().second), Code::networkUnavailable);
+    auto error = db.account().second;
+    EXPECT_EQ(codeOf(error), Code::serverUnreachable);
+    EXPECT_EQ(syncStatusText(error), "couldn’t reach your server — changes are queued");
 }
 
 TEST(WebDAVCloudDatabase, OnlyHttpsOrTheLocalNetworkIsSpokenTo) {
@@ -205,6 +212,7 @@ TEST(WebDAVCloudDatabase, StatusesMapToTheCodesSyncKnows) {
         CURLcode result;
         long status;
         std::optional<Code> expected;
+        bool networkAvailable = true;
     };
     const Case cases[] = {
         {CURLE_OK, 201, std::nullopt},
@@ -216,7 +224,10 @@ TEST(WebDAVCloudDatabase, StatusesMapToTheCodesSyncKnows) {
         {CURLE_OK, 504, Code::serviceUnavailable},
         {CURLE_OK, 507, Code::quotaExceeded},
         {CURLE_OK, 500, Code::serverRejectedRequest},
-        {CURLE_COULDNT_CONNECT, 0, Code::networkUnavailable},
+        {CURLE_COULDNT_CONNECT, 0, Code::serverUnreachable},
+        {CURLE_COULDNT_RESOLVE_HOST, 0, Code::serverUnreachable},
+        {CURLE_COULDNT_CONNECT, 0, Code::networkUnavailable, false},
+        {CURLE_COULDNT_RESOLVE_HOST, 0, Code::networkUnavailable, false},
         {CURLE_OPERATION_TIMEDOUT, 0, Code::networkFailure},
         {CURLE_PARTIAL_FILE, 200, Code::serverResponseLost},
         {CURLE_GOT_NOTHING, 0, Code::serverResponseLost},
@@ -226,6 +237,7 @@ TEST(WebDAVCloudDatabase, StatusesMapToTheCodesSyncKnows) {
         WebDAVResponse response;
         response.result = c.result;
         response.status = c.status;
+        response.networkAvailable = c.networkAvailable;
         auto error = webDAVError(response);
         EXPECT_EQ(error ? std::optional<Code>(error->code()) : std::nullopt, c.expected)
             << c.result << " " << c.status;
@@ -331,6 +343,58 @@ INSTANTIATE_TEST_SUITE_P(Servers, ConflictsOnEachServer,
                          testing::Values(test::WebDAVPeerKind::lighttpd, test::WebDAVPeerKind::apache,
                                          test::WebDAVPeerKind::sabre),
                          [](const auto& info) { return std::string(test::webDAVPeerName(info.param)); });
+
+// A Digest server that calls its nonce stale after three answers: one challenge at the start and
+// one each time the nonce runs out, and the count grows with every request made with a nonce.
+TEST(WebDAVSignIn, AStaleNonceIsRenewedWithOneChallengeAndTheCountStartsAgain) {
+    test::LoopbackServer server;
+    std::mutex lock;
+    std::vector<std::string> seen;
+    int accepted = 0;
+    std::string nonce = "first+nonce/A";
+    server.server.Get("/dav/.*", [&](const httplib::Request& request, httplib::Response& response) {
+        std::lock_guard guard(lock);
+        auto challenge = [&](const char* what, bool stale) {
+            response.status = 401;
+            response.set_header("WWW-Authenticate", "Digest realm=\"mirl\", nonce=\"" + nonce +
+                                                        "\", qop=\"auth\", algorithm=MD5" +
+                                                        (stale ? ", stale=true" : ""));
+            seen.emplace_back(what);
+        };
+        auto header = request.get_header_value("Authorization");
+        auto field = [&](const char* pattern) {
+            std::smatch match;
+            return std::regex_search(header, match, std::regex(pattern)) ? match[1].str() : std::string();
+        };
+        if (!header.starts_with("Digest ")) return challenge("challenged", false);
+        if (field(" nonce=\"([^\"]*)\"") != nonce) return challenge("stale", true);
+        auto count = field("nc=([0-9a-f]{8})");
+        DigestChallenge expected{"mirl", nonce, std::nullopt, "MD5", true, false, false};
+        if (header != digestAuthorization(expected, "sync", "secret words", "GET", request.path,
+                                          static_cast<std::uint32_t>(std::stoul(count, nullptr, 16)),
+                                          field("cnonce=\"([^\"]*)\"")))
+            return challenge("refused", false);
+        seen.push_back(count);
+        response.status = 200;
+        response.set_content("ok", "text/plain");
+        if (++accepted % 3 == 0) nonce = "nonce-" + std::to_string(accepted);
+    });
+    server.start();
+    test::WaitingMainQueue queue;
+    WebDAVAccount account{server.url("/dav/"), "sync", "secret words"};
+    for (int i = 0; i < 7; ++i) {
+        std::optional<WebDAVResponse> answer;
+        sendWebDAVRequest(queue, account,
+                          {"GET", server.url("/dav/file" + std::to_string(i)), {}, std::nullopt}, 1024,
+                          [&](WebDAVResponse r) { answer = std::move(r); });
+        ASSERT_TRUE(queue.runUntil([&] { return answer.has_value(); }));
+        EXPECT_EQ(answer->status, 200) << i;
+        EXPECT_EQ(answer->body, "ok") << i;
+    }
+    std::lock_guard guard(lock);
+    EXPECT_EQ(seen, (std::vector<std::string>{"challenged", "00000001", "00000002", "00000003", "stale",
+                                              "00000001", "00000002", "00000003", "stale", "00000001"}));
+}
 
 }  // namespace
 }  // namespace mirl

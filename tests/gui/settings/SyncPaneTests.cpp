@@ -11,6 +11,7 @@
 #include "gui/settings/MirlSettingsWindow.h"
 #include "gui/settings/SettingsControls.h"
 #include "gui/settings/SettingsView.h"
+#include "support/FaultProxy.h"
 #include "support/LighttpdWebDAV.h"
 #include "support/MainLoop.h"
 #include "support/WindowFixture.h"
@@ -128,6 +129,18 @@ TEST_F(SyncPaneTest, TurningSyncOnFromThePaneBringsThisProfileToAnotherDataFolde
     auto mine = other.profile(first);
     ASSERT_TRUE(mine);
     EXPECT_EQ(mine->name, "Ada at home");
+    // The other data folder was a first start: it took this one's profiles instead of adding
+    // its own two to them, here and on the server.
+    auto namesOf = [](const BrowserApplication& application) {
+        std::vector<std::pair<Uuid, std::string>> names;
+        for (const auto& p : application.profiles.get()) names.emplace_back(p.id, p.name);
+        return names;
+    };
+    EXPECT_EQ(namesOf(other), namesOf(app));
+    app.cloudSync().syncNow();
+    ASSERT_TRUE(waitFor(env, [&] { return !app.cloudSync().busy.get(); }));
+    EXPECT_EQ(namesOf(app),
+              (std::vector<std::pair<Uuid, std::string>>{{first, "Ada at home"}, {second, "school"}}));
     auto session = readFile(otherEnv.dataDirectory() / "session.json");
     EXPECT_NE(session.find("Ada at home"), std::string::npos);
 
@@ -147,6 +160,39 @@ TEST_F(SyncPaneTest, TurningSyncOnFromThePaneBringsThisProfileToAnotherDataFolde
     auto journal = otherEnv.dataDirectory() / "icloud-sync-v1.json";
     EXPECT_EQ(std::filesystem::status(journal).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+// "sync now" on a server that takes its time: the pane says the pass is running until it ends.
+TEST_F(SyncPaneTest, SyncNowOnASlowServerSaysItIsSyncingUntilThePassEnds) {
+    FaultProxy proxy(server.port());
+    auto shown = showPane();
+    ASSERT_TRUE(shown);
+    typeAccount(*shown);
+    shown->address->set_text("http://127.0.0.1:" + std::to_string(proxy.port()) + "/dav/");
+    shown->toggle->set_active(true);
+    auto& sync = app.cloudSync();
+    ASSERT_TRUE(waitFor(env, [&] { return !sync.busy.get() && sync.status.get() == "up to date"; }))
+        << sync.status.get().value_or("");
+    auto* status = dynamic_cast<Gtk::Label*>(settings.view()->findAnchor("sync-status"));
+    ASSERT_TRUE(status);
+    auto* now = find<Gtk::Button>(*settings.view()->pane(), "sync now");
+    ASSERT_TRUE(now);
+    ASSERT_TRUE(
+        runMainLoopUntil([&] { return status->get_text() == "up to date" && now->get_sensitive(); }, 10));
+
+    // The listing waits at the server.
+    proxy.setFaults([](const FaultProxy::Request& request) {
+        return request.method == "PROPFIND" ? FaultProxy::Decision{FaultProxy::Fault::held, 0}
+                                            : FaultProxy::Decision{};
+    });
+    now->activate();
+    EXPECT_TRUE(waitFor(env, [&] { return status->get_text() == "syncing with your server…"; }))
+        << status->get_text();
+    EXPECT_TRUE(sync.busy.get());
+    EXPECT_FALSE(now->get_sensitive());
+    proxy.release();
+    EXPECT_TRUE(waitFor(env, [&] { return !sync.busy.get() && status->get_text() == "up to date"; }))
+        << status->get_text();
 }
 
 TEST_F(SyncPaneTest, AChangeRightBeforeQuittingIsInTheJournalThatTheQuitLeaves) {
