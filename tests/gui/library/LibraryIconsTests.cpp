@@ -24,6 +24,7 @@
 #include "support/HostCountingProxy.h"
 #include "support/MainLoop.h"
 #include "support/ManualClock.h"
+#include "support/ScreenCapture.h"
 #include "support/WebApplication.h"
 #include "support/xinput/XPointer.h"
 
@@ -184,6 +185,7 @@ TEST_F(LibraryIconsTest, TheHistoryPageAsksEachUnreachableSiteOnceAndNothingWhen
             return !shown.empty();
         });
         ASSERT_TRUE(page);
+        captureScreen(window(), std::string("history-icons-") + c.prefix);
         // No request runs now, and every one that ran was counted before its answer.
         auto asked = askedOf(proxy, prefix);
         EXPECT_GE(asked.size(), shown.size());
