@@ -86,7 +86,8 @@ void FaviconDiscovery::start() {
         afterStoredIcon();
         return;
     }
-    assets_.load(inputs_.iconFile, false, guarded([](FaviconDiscovery& self, IconImageRef image) {
+    assets_.load(inputs_.iconFile, inputs_.storedAtAnyAge,
+                 guarded([](FaviconDiscovery& self, IconImageRef image) {
                      if (image && !self.cancelled_)
                          self.complete(std::move(image));
                      else
@@ -116,7 +117,7 @@ void FaviconDiscovery::fetch(const Url& url, std::function<void(AssetResult)> th
 void FaviconDiscovery::afterStoredIcon() {
     if (cancelled_) return complete(nullptr);
     localHTTP_ = inputs_.page.scheme() == "http" && isLocalNetworkHost(inputs_.page.host());
-    if (inputs_.preferRoot && inputs_.declared.empty()) {
+    if ((inputs_.preferRoot || inputs_.rootOnly) && inputs_.declared.empty()) {
         if (auto root = rootURL("/favicon.ico")) {
             seen_.insert(root->absoluteString());
             fetch(*root, guarded([](FaviconDiscovery& self, AssetResult result) {
@@ -136,7 +137,7 @@ void FaviconDiscovery::afterStoredIcon() {
 }
 
 void FaviconDiscovery::afterRootFirst() {
-    if (cancelled_) return complete(nullptr);
+    if (cancelled_ || inputs_.rootOnly) return complete(nullptr);
     fixed_ = fixedIconURLs(registrableDomain(inputs_.page.host().value_or(""), publicSuffixRules()));
     bool readable = inputs_.page.scheme() == "https" || localHTTP_;
     if (inputs_.discoverPage && inputs_.declared.empty() && readable) {

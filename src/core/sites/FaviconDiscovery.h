@@ -41,8 +41,9 @@ std::vector<Url> fixedIconURLs(std::string_view registrableDomain);
 // `discoverPage`, the links of the site's home page); the fixed addresses; the well-known paths
 // "/favicon.ico", "/apple-touch-icon.png", "/favicon.png", "/favicon.svg". Each address is tried
 // once, one at a time; the first that decodes wins and, for a regular profile, is written to
-// the site's file. `done` runs once, on the main queue and never inside a call to this object,
-// with the image or none, also after cancel().
+// the site's file. With `rootOnly` the stored file (at any age with `storedAtAnyAge`) and the
+// site's "/favicon.ico" are all that is tried. `done` runs once, on the main queue and never inside a call to
+// this object, with the image or none, also after cancel().
 class FaviconDiscovery : public std::enable_shared_from_this<FaviconDiscovery> {
 public:
     struct Inputs {
@@ -54,6 +55,10 @@ public:
         bool preferRoot = false;
         std::vector<Url> declared;
         bool discoverPage = false;
+        // The stored file is taken however old it is.
+        bool storedAtAnyAge = false;
+        // After the stored file, only the site's "/favicon.ico" is tried.
+        bool rootOnly = false;
     };
 
     static constexpr std::size_t largestHomePageBytes = 512'000;

@@ -38,6 +38,11 @@ struct IconLookup {
     bool preferRoot = false;
     // When nothing is declared, read the site's home page for icon links.
     bool discoverPage = false;
+    // For one row of a list that may name thousands of sites (the library pages): memory, the
+    // stored file at any age, then only the site's "/favicon.ico". A site whose request of this
+    // kind ended without an icon is not asked again for an hour, so opening such a page again
+    // and again asks the network nothing. The other options are not used with it.
+    bool listRow = false;
 };
 
 using IconCallback = std::function<void(IconImageRef)>;

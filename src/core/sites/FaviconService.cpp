@@ -36,6 +36,8 @@ struct FaviconService::Caller {
     // The request it waits for, and its place among that request's waiters.
     std::optional<Uuid> requestID;
     Uuid waiterID;
+    // It shares a list row's request, which tries less than it would itself.
+    bool sharesListRow = false;
 };
 
 // A running discovery and the askers' continuations, in the order they joined.
@@ -133,10 +135,16 @@ IconRequest FaviconService::storedIcon(const Url& page, const std::optional<Uuid
 }
 
 IconRequest FaviconService::icon(const Url& page, const std::optional<Uuid>& profileID,
-                                 const IconLookup& lookup, IconCallback done) {
+                                 const IconLookup& asked, IconCallback done) {
     auto caller = std::make_shared<Caller>();
     caller->done = std::move(done);
-    caller->lookup = lookup;
+    if (asked.listRow) {
+        caller->lookup.listRow = true;
+        caller->lookup.preferRoot = true;
+    } else {
+        caller->lookup = asked;
+    }
+    const IconLookup& lookup = caller->lookup;
     caller->page = page;
     caller->profileID = profileID;
     IconRequest request([weak = lifetime_.weak(), caller] {
@@ -167,31 +175,54 @@ IconRequest FaviconService::icon(const Url& page, const std::optional<Uuid>& pro
             return request;
         }
     }
-    if (auto running = pending_.find(key); running != pending_.end()) {
+    shareOrStart(caller);
+    return request;
+}
+
+void FaviconService::shareOrStart(const std::shared_ptr<Caller>& caller) {
+    const IconLookup& lookup = caller->lookup;
+    if (auto running = pending_.find(caller->key); running != pending_.end()) {
         const Pending& entry = running->second;
-        bool shares = !lookup.force && (lookup.declared.empty() || lookup.declared == entry.declared) &&
-                      (lookup.discoverPage || !entry.discoverPage || !entry.declared.empty());
+        // A list row takes whatever any request finds; a plain request takes a list row's too and
+        // goes on by itself when that finds nothing.
+        bool shares = lookup.listRow ||
+                      (!lookup.force && (lookup.declared.empty() || lookup.declared == entry.declared) &&
+                       (lookup.discoverPage || !entry.discoverPage || !entry.declared.empty() ||
+                        (entry.listRow && lookup.declared.empty())));
         if (shares) {
+            caller->sharesListRow = entry.listRow && !lookup.listRow;
             join(caller, entry.id, false);
-            return request;
+            return;
         }
         auto task = entry.task;
         pending_.erase(running);
         task->discovery->cancel();
     }
     startRequest(caller);
-    return request;
+}
+
+bool FaviconService::failedRecently(const Caller& caller) const {
+    const IconLookup& lookup = caller.lookup;
+    if (lookup.refresh || lookup.force || !lookup.declared.empty()) return false;
+    Date now = clock_.now();
+    auto failure = failures_.find(caller.key);
+    if (failure != failures_.end() && now.secondsSince(failure->second) < failureWindow) return true;
+    if (!lookup.listRow) return false;
+    auto listFailure = listFailures_.find(caller.key);
+    return listFailure != listFailures_.end() && now.secondsSince(listFailure->second) < listFailureWindow;
 }
 
 void FaviconService::startRequest(const std::shared_ptr<Caller>& caller) {
     if (caller->cancelled) return;
     const IconLookup& lookup = caller->lookup;
-    if (!lookup.refresh && !lookup.force && lookup.declared.empty()) {
-        auto failure = failures_.find(caller->key);
-        if (failure != failures_.end() && clock_.now().secondsSince(failure->second) < failureWindow) {
-            deliver(caller, nullptr);
-            return;
-        }
+    if (failedRecently(*caller)) {
+        if (!lookup.listRow) return deliver(caller, nullptr);
+        // A list row still takes a file stored meanwhile, however old.
+        storedIcon(caller->page, caller->profileID, [weak = lifetime_.weak(), caller](IconImageRef image) {
+            if (auto* service = Lifetime<FaviconService>::get(weak); service && !caller->cancelled)
+                service->deliver(caller, std::move(image));
+        });
+        return;
     }
     auto task = std::make_shared<Task>();
     FaviconDiscovery::Inputs inputs;
@@ -203,6 +234,8 @@ void FaviconService::startRequest(const std::shared_ptr<Caller>& caller) {
     inputs.preferRoot = lookup.preferRoot;
     inputs.declared = lookup.declared;
     inputs.discoverPage = lookup.discoverPage;
+    inputs.storedAtAnyAge = lookup.listRow;
+    inputs.rootOnly = lookup.listRow;
     task->discovery = std::make_shared<FaviconDiscovery>(
         std::move(inputs), assets_, weakQueuedFetch(), mainQueue_,
         [weak = std::weak_ptr(task), alive = lifetime_.weak()](IconImageRef image) {
@@ -217,7 +250,8 @@ void FaviconService::startRequest(const std::shared_ptr<Caller>& caller) {
     Uuid id = Uuid::make();
     // Whatever entry a replaced request left behind is superseded; it runs on for its own askers.
     running_.insert(task);
-    pending_.insert_or_assign(caller->key, Pending{id, task, lookup.declared, lookup.discoverPage, {}});
+    pending_.insert_or_assign(caller->key,
+                              Pending{id, task, lookup.declared, lookup.discoverPage, lookup.listRow, {}});
     join(caller, id, true);
     task->discovery->start();
 }
@@ -265,6 +299,8 @@ void FaviconService::ownerFinished(const std::shared_ptr<Caller>& caller, const 
     if (!caller->lookup.declared.empty()) recordAttempt(caller->key, caller->lookup.declared);
     if (image)
         remember(image, caller->key);
+    else if (caller->lookup.listRow)
+        recordListFailure(caller->key);
     else
         recordFailure(caller->key);
     deliver(caller, image);
@@ -286,11 +322,16 @@ void FaviconService::sharerFinished(const std::shared_ptr<Caller>& caller, const
         pending_.erase(entry);
         task->discovery->cancel();
     }
+    caller->requestID.reset();
+    if (caller->sharesListRow) {
+        caller->sharesListRow = false;
+        shareOrStart(caller);
+        return;
+    }
     if (caller->lookup.declared.empty()) {
         deliver(caller, nullptr);
         return;
     }
-    caller->requestID.reset();
     startRequest(caller);
 }
 
@@ -313,6 +354,7 @@ void FaviconService::cancelCaller(const std::shared_ptr<Caller>& caller) {
 void FaviconService::remember(IconImageRef image, const std::string& key) {
     memory_.insert_or_assign(key, std::move(image));
     failures_.erase(key);
+    listFailures_.erase(key);
     order_.erase(std::remove(order_.begin(), order_.end(), key), order_.end());
     order_.push_back(key);
     while (order_.size() > memoryLimit) {
@@ -327,6 +369,21 @@ void FaviconService::recordFailure(const std::string& key) {
     Date now = clock_.now();
     pruneTable(failures_, now, failureWindow, [](const Date& date) { return date; });
     failures_.insert_or_assign(key, now);
+}
+
+void FaviconService::recordListFailure(const std::string& key) {
+    Date now = clock_.now();
+    if (listFailures_.size() >= listFailureLimit)
+        std::erase_if(listFailures_,
+                      [&](const auto& entry) { return now.secondsSince(entry.second) >= listFailureWindow; });
+    // Unlike the minute-long table, this one is never emptied at once: that would let every
+    // listed site be asked again.
+    while (listFailures_.size() >= listFailureLimit) {
+        auto oldest = std::min_element(listFailures_.begin(), listFailures_.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+        listFailures_.erase(oldest);
+    }
+    listFailures_.insert_or_assign(key, now);
 }
 
 void FaviconService::recordAttempt(const std::string& key, std::vector<Url> links) {
@@ -351,6 +408,7 @@ void FaviconService::forgetPrivateProfile(const Uuid& profileID) {
     for (auto& task : cancelled) task->discovery->cancel();
     std::erase_if(memory_, [&](const auto& entry) { return owned(entry.first); });
     std::erase_if(failures_, [&](const auto& entry) { return owned(entry.first); });
+    std::erase_if(listFailures_, [&](const auto& entry) { return owned(entry.first); });
     std::erase_if(recentDeclaredAttempts_, [&](const auto& entry) { return owned(entry.first); });
     std::erase_if(order_, owned);
 }
@@ -365,6 +423,7 @@ void FaviconService::clearIcons(const std::optional<Uuid>& profileID, Date since
     auto regular = [](const std::string& key) { return key.starts_with("normal"); };
     std::erase_if(memory_, [&](const auto& entry) { return regular(entry.first); });
     std::erase_if(failures_, [&](const auto& entry) { return regular(entry.first); });
+    std::erase_if(listFailures_, [&](const auto& entry) { return regular(entry.first); });
     std::erase_if(recentDeclaredAttempts_, [&](const auto& entry) { return regular(entry.first); });
     std::erase_if(order_, regular);
     assets_.removeWrittenSince(since, std::move(done));

@@ -27,13 +27,19 @@ namespace mirl {
 // profiles, and otherwise found by one discovery per site that every asker shares. Fetches wait
 // for one of three slots. A request that finds nothing holds back plain requests for the site
 // for 60 seconds; one made with declared links is not repeated with the same links for 300
-// seconds. A forgotten private profile's requests end with nothing. Main thread only.
+// seconds. A list row's request makes at most one fetch, and when it finds nothing the site's
+// list rows ask the network nothing for an hour: pages that list thousands of sites would
+// otherwise ask each of them again every minute. A forgotten private profile's requests end
+// with nothing. Main thread only.
 class FaviconService final : public FaviconProvider {
 public:
     static constexpr std::size_t memoryLimit = 512;
     static constexpr std::size_t tableLimit = 512;
-    static constexpr double failureWindow = 60;    // seconds
-    static constexpr double declaredWindow = 300;  // seconds
+    static constexpr double failureWindow = 60;        // seconds
+    static constexpr double declaredWindow = 300;      // seconds
+    static constexpr double listFailureWindow = 3600;  // seconds
+    // Sites a list may show whose list request found nothing; past this the oldest goes.
+    static constexpr std::size_t listFailureLimit = 10'000;
     static constexpr int fetchSlots = 3;
     static constexpr std::int64_t fetchLimit = 1'000'000;
     static constexpr double fetchTimeout = 8;
@@ -77,6 +83,8 @@ public:
     FaviconAssets& assets() { return assets_; }
     // Sites with a request running.
     std::size_t pendingCount() const { return pending_.size(); }
+    // Sites whose list rows are left alone for now.
+    std::size_t listFailureCount() const { return listFailures_.size(); }
 
 private:
     struct Caller;
@@ -86,11 +94,13 @@ private:
         std::shared_ptr<Task> task;
         std::vector<Url> declared;
         bool discoverPage = false;
+        bool listRow = false;
         std::set<Uuid> waiters;
     };
 
     int generation(const std::optional<Uuid>& profileID) const;
     bool isCurrent(const Caller& caller) const;
+    void shareOrStart(const std::shared_ptr<Caller>& caller);
     void startRequest(const std::shared_ptr<Caller>& caller);
     void join(const std::shared_ptr<Caller>& caller, const Uuid& requestID, bool owner);
     void ownerFinished(const std::shared_ptr<Caller>& caller, const Uuid& requestID, IconImageRef image);
@@ -100,6 +110,8 @@ private:
     IconImageRef memoryEntry(const std::string& key) const;
     void remember(IconImageRef image, const std::string& key);
     void recordFailure(const std::string& key);
+    void recordListFailure(const std::string& key);
+    bool failedRecently(const Caller& caller) const;
     void recordAttempt(const std::string& key, std::vector<Url> links);
     IconFetch weakQueuedFetch();
 
@@ -111,6 +123,7 @@ private:
     std::map<std::string, IconImageRef> memory_;
     std::deque<std::string> order_;
     std::map<std::string, Date> failures_;
+    std::map<std::string, Date> listFailures_;
     std::map<std::string, DeclaredAttempt> recentDeclaredAttempts_;
     std::map<Uuid, int> privateGenerations_;
     std::map<std::string, Pending> pending_;

@@ -268,7 +268,7 @@ Gtk::Widget* FavoritesView::makeRow(const Favorite& favorite) {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 9);
     row->add_css_class("mirl-bookmark-row");
     if (auto* favicons = state_.application.siteIcons()) {
-        auto* icon = Gtk::make_managed<WebsiteIcon>(*favicons, state_, 16);
+        auto* icon = Gtk::make_managed<WebsiteIcon>(*favicons, state_, 16, WebsiteIconPlace::listRow);
         icon->setAddress(Url::parse(favorite.address));
         row->append(*icon);
     } else {

@@ -68,7 +68,7 @@ public:
         visit_.append(check_);
         content_.set_hexpand(true);
         if (auto* favicons = view_.state_.application.siteIcons()) {
-            icon_ = Gtk::make_managed<WebsiteIcon>(*favicons, view_.state_, 16);
+            icon_ = Gtk::make_managed<WebsiteIcon>(*favicons, view_.state_, 16, WebsiteIconPlace::listRow);
             content_.append(*icon_);
         } else {
             auto* globe =

@@ -63,7 +63,7 @@ public:
         header_.set_margin_top(16);
         header_.set_margin_bottom(4);
         if (auto* favicons = view.window_.application.siteIcons()) {
-            icon_ = Gtk::make_managed<WebsiteIcon>(*favicons, view.window_, 16);
+            icon_ = Gtk::make_managed<WebsiteIcon>(*favicons, view.window_, 16, WebsiteIconPlace::listRow);
             header_.append(*icon_);
         }
         styled(domain_, {"mirl-cookie-domain"});

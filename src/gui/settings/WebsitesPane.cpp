@@ -45,7 +45,7 @@ public:
         set_margin_bottom(4);
         auto* face = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
         if (auto* favicons = window_.application.siteIcons()) {
-            auto* icon = Gtk::make_managed<WebsiteIcon>(*favicons, window_, 16);
+            auto* icon = Gtk::make_managed<WebsiteIcon>(*favicons, window_, 16, WebsiteIconPlace::listRow);
             icon->setAddress(Url::parse(origin_));
             icon->set_valign(Gtk::Align::CENTER);
             face->append(*icon);

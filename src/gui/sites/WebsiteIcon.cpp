@@ -15,17 +15,19 @@
 
 namespace mirl {
 
-WebsiteIcon::WebsiteIcon(FaviconProvider& favicons, const WindowContext& window, int size)
+WebsiteIcon::WebsiteIcon(FaviconProvider& favicons, const WindowContext& window, int size,
+                         WebsiteIconPlace place)
     : WebsiteIcon(
           favicons,
           [&window] {
               const auto* profile = window.application.profile(window.selectedProfileID.get());
               return Profile{window.selectedProfileID.get(), profile && profile->privateMode};
           },
-          size) {}
+          size, place) {}
 
-WebsiteIcon::WebsiteIcon(FaviconProvider& favicons, std::function<Profile()> profile, int size)
-    : favicons_(favicons), profile_(std::move(profile)), size_(size) {
+WebsiteIcon::WebsiteIcon(FaviconProvider& favicons, std::function<Profile()> profile, int size,
+                         WebsiteIconPlace place)
+    : favicons_(favicons), profile_(std::move(profile)), size_(size), place_(place) {
     set_can_target(false);
     set_halign(Gtk::Align::CENTER);
     set_valign(Gtk::Align::CENTER);
@@ -52,7 +54,7 @@ void WebsiteIcon::profileChanged() { load(); }
 
 void WebsiteIcon::load() {
     const Profile profile = profile_();
-    auto next = websiteIconLoad(url_, profile.id, profile.privateMode);
+    auto next = websiteIconLoad(url_, profile.id, profile.privateMode, place_);
     if (next.key == key_ && generation_ > 0) return;
     key_ = next.key;
     request_.cancel();

@@ -10,6 +10,7 @@
 #include "core/base/UrlValue.h"
 #include "core/base/Uuid.h"
 #include "core/sites/FaviconProvider.h"
+#include "core/sites/WebsiteIconLoad.h"
 #include "gui/ui/DisposeAction.h"
 
 namespace mirl {
@@ -26,9 +27,11 @@ public:
         Uuid id;
         bool privateMode = false;
     };
-    WebsiteIcon(FaviconProvider& favicons, std::function<Profile()> profile, int size);
+    WebsiteIcon(FaviconProvider& favicons, std::function<Profile()> profile, int size,
+                WebsiteIconPlace place = WebsiteIconPlace::alone);
     // The icons of the profile a window shows; the window outlives the icon.
-    WebsiteIcon(FaviconProvider& favicons, const WindowContext& window, int size);
+    WebsiteIcon(FaviconProvider& favicons, const WindowContext& window, int size,
+                WebsiteIconPlace place = WebsiteIconPlace::alone);
     ~WebsiteIcon() override;
 
     // Shows the icon of `url`; none shows the globe.
@@ -50,6 +53,7 @@ private:
     FaviconProvider& favicons_;
     std::function<Profile()> profile_;
     int size_;
+    WebsiteIconPlace place_;
     std::optional<Url> url_;
     std::string key_;
     // Each load's answer carries its number: an answer to an older load is dropped.

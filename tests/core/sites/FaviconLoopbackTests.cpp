@@ -136,6 +136,33 @@ TEST_F(FaviconLoopbackTest, AFailingHostIsNotAskedAgainWithinAMinute) {
     EXPECT_EQ(asked.load(), 2 * first);
 }
 
+TEST_F(FaviconLoopbackTest, AListRowGetsTheRootIconWithOneRequestAndLaterFromTheDisk) {
+    test::LoopbackServer site;
+    std::atomic<int> asked{0};
+    site.server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
+        ++asked;
+        if (req.path == "/favicon.ico")
+            res.set_content(fixture("blue.png"), "image/png");
+        else
+            res.status = 404;
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    site.start();
+    IconLookup lookup;
+    lookup.listRow = true;
+    ASSERT_TRUE(lookUp(site.url("/deep/page"), lookup));
+    EXPECT_EQ(asked.load(), 1);
+    queue.advance(1s);  // past the folder's prune
+
+    // The next run finds it stored.
+    FaviconService next{temp / "Favicons", queue, background, clock};
+    IconImageRef stored;
+    next.icon(*Url::parse(site.url("/other")), std::nullopt, lookup,
+              [&](IconImageRef image) { stored = image; });
+    ASSERT_TRUE(runUntil([&] { return stored != nullptr; }));
+    EXPECT_EQ(asked.load(), 1);
+}
+
 TEST_F(FaviconLoopbackTest, APrivateProfilesIconsNeverReachTheDisk) {
     IconLookup lookup;
     lookup.declared = {*Url::parse(server.url("/icons/site.png"))};

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "SiteFixtures.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/Base64.h"
 #include "core/sites/FaviconService.h"
 #include "support/ManualBackgroundQueue.h"
 #include "support/ManualMainQueue.h"
 #include "support/TempDir.h"
-#include "SiteFixtures.h"
 
 namespace mirl {
 namespace {
@@ -80,12 +80,13 @@ protected:
                                 std::optional<Uuid> profile = std::nullopt) {
         auto answer = std::make_shared<Answer>();
         // Weak: the answer holds the request, which holds this callback.
-        answer->request = service.icon(url(page), profile, lookup, [weak = std::weak_ptr(answer)](IconImageRef image) {
-            auto answer = weak.lock();
-            if (!answer) return;
-            answer->arrived = true;
-            answer->image = std::move(image);
-        });
+        answer->request =
+            service.icon(url(page), profile, lookup, [weak = std::weak_ptr(answer)](IconImageRef image) {
+                auto answer = weak.lock();
+                if (!answer) return;
+                answer->arrived = true;
+                answer->image = std::move(image);
+            });
         queue.runUntilIdle();
         return answer;
     }
@@ -116,6 +117,11 @@ protected:
     static IconLookup discovering() {
         IconLookup lookup;
         lookup.discoverPage = true;
+        return lookup;
+    }
+    static IconLookup listRow() {
+        IconLookup lookup;
+        lookup.listRow = true;
         return lookup;
     }
 
@@ -281,6 +287,111 @@ TEST_F(FaviconServiceTest, AFailedSiteIsLeftAloneForAMinuteByPlainRequests) {
     EXPECT_EQ(fetch.requests.size(), asked + 1);
 }
 
+TEST_F(FaviconServiceTest, AListRowTakesTheStoredFileAtAnyAgeAndElseFetchesOnlyTheRootIcon) {
+    for (const char* site : {"https://old.test", "https://older.test"})
+        service.assets().write(fixture("blue.png"), service.assets().iconFile(site));
+    queue.runUntilIdle();
+    // A week and a day after the file was written: a plain lookup fetches anew.
+    clock.setWallTime(Date::fromSystemTime(std::chrono::system_clock::now()).addingSeconds(8 * 86400.0));
+    ask("https://old.test/", rootFirst());
+    EXPECT_EQ(failAll().size(), 4u);
+    // Also right after that plain lookup failed.
+    auto stored = ask("https://old.test/page", listRow());
+    EXPECT_TRUE(stored->image);
+    EXPECT_TRUE(ask("https://older.test/page", listRow())->image);
+    EXPECT_EQ(fetch.open(), 0u);
+
+    fetch.requests.clear();
+    IconLookup everything = listRow();  // the other options go with a list row
+    everything.discoverPage = true;
+    everything.declared = {url("https://cdn.test/i.png")};
+    everything.refresh = true;
+    auto fetched = ask("https://new.test/deep/page", everything);
+    EXPECT_EQ(failAll(), std::vector<std::string>{"https://new.test/favicon.ico"});
+    EXPECT_TRUE(fetched->arrived);
+    EXPECT_FALSE(fetched->image);
+}
+
+TEST_F(FaviconServiceTest, ListRowsOfAFailedSiteAskTheNetworkNothingForAnHour) {
+    // Forty rows over five sites, shown twice.
+    std::vector<std::shared_ptr<Answer>> rows;
+    auto showRows = [&] {
+        for (int row = 0; row < 40; ++row)
+            rows.push_back(
+                ask("https://site" + std::to_string(row % 5) + ".test/" + std::to_string(row), listRow()));
+    };
+    showRows();
+    EXPECT_EQ(failAll().size(), 5u);
+    EXPECT_EQ(service.listFailureCount(), 5u);
+    clock.advance(59min);
+    showRows();
+    EXPECT_EQ(fetch.open(), 0u);
+    EXPECT_EQ(fetch.requests.size(), 5u);
+    for (const auto& row : rows) EXPECT_TRUE(row->arrived && !row->image);
+
+    // Other askers are not held back by a list row's failure.
+    ask("https://site0.test/", rootFirst());
+    EXPECT_EQ(fetch.requests.size(), 6u);
+    failAll();
+    // An icon found meanwhile, by a tab's declared links, ends the wait.
+    ask("https://site1.test/", declared({"data:image/png;base64," + base64Encode(fixture("blue.png"))}));
+    EXPECT_TRUE(ask("https://site1.test/x", listRow())->image);
+    std::size_t asked = fetch.requests.size();
+    clock.advance(1min);
+    ask("https://site2.test/", listRow());
+    EXPECT_EQ(fetch.requests.size(), asked + 1);
+    EXPECT_EQ(fetch.requests.back()->address, "https://site2.test/favicon.ico");
+}
+
+TEST_F(FaviconServiceTest, AListRowSharesAnyRequestAndAPlainOneGoesOnAfterAListRowsFailure) {
+    auto discovered = ask("https://a.test/", discovering());
+    auto row = ask("https://a.test/x", listRow());
+    ASSERT_EQ(fetch.requests.size(), 1u);
+    EXPECT_FALSE(fetch.requests[0]->cancelled);
+    fetch.answer(std::nullopt);  // no home page
+    queue.runUntilIdle();
+    succeed();  // its root icon
+    EXPECT_TRUE(discovered->image);
+    EXPECT_EQ(row->image, discovered->image);
+
+    fetch.requests.clear();
+    auto listed = ask("https://b.test/", listRow());
+    auto plain = ask("https://b.test/", discovering());
+    ASSERT_EQ(fetch.requests.size(), 1u);
+    EXPECT_FALSE(fetch.requests[0]->cancelled);
+    fetch.answer(std::nullopt);
+    queue.runUntilIdle();
+    EXPECT_TRUE(listed->arrived && !listed->image);
+    EXPECT_FALSE(plain->arrived);
+    // The plain request now reads the home page, as it would have by itself.
+    ASSERT_EQ(fetch.requests.size(), 2u);
+    EXPECT_EQ(fetch.requests[1]->address, "https://b.test/");
+    fetch.answer(R"(<link rel=icon href="/own.png">)");
+    queue.runUntilIdle();
+    succeed();
+    EXPECT_TRUE(plain->image);
+}
+
+TEST_F(FaviconServiceTest, TheListRowFailuresGoOldestFirstPastTheirLimit) {
+    Uuid profile = Uuid::make();  // a private profile: nothing touches the disk
+    auto page = [](std::size_t i) { return "https://site" + std::to_string(i) + ".test/"; };
+    for (std::size_t i = 0; i < FaviconService::listFailureLimit; ++i) {
+        ask(page(i), listRow(), profile);
+        fetch.answer(std::nullopt);
+        queue.runUntilIdle();
+        clock.advance(100ms);
+    }
+    fetch.requests.clear();
+    ask(page(FaviconService::listFailureLimit), listRow(), profile);
+    failAll();
+    EXPECT_EQ(service.listFailureCount(), FaviconService::listFailureLimit);
+    ask(page(1), listRow(), profile);
+    EXPECT_EQ(fetch.requests.size(), 1u);
+    ask(page(0), listRow(), profile);
+    EXPECT_EQ(fetch.requests.size(), 2u);
+    failAll();
+}
+
 TEST_F(FaviconServiceTest, MemoryKeepsThe512IconsStoredLast) {
     Uuid profile = Uuid::make();  // a private profile: nothing goes to disk
     std::string icon = "data:image/png;base64," + base64Encode(fixture("blue.png"));
@@ -375,8 +486,10 @@ TEST_F(FaviconServiceTest, AServiceThatGoesReleasesWhatItsOpenRequestsHold) {
         FaviconService shortLived(temp / "Other", queue, background, clock, fetch.fetch());
         IconLookup force = rootFirst();
         force.force = true;
-        for (auto [page, lookup] : {std::pair{"https://a.test/", rootFirst()}, {"https://a.test/", force},
-                                    {"https://b.test/", rootFirst()}, {"https://c.test/", rootFirst()},
+        for (auto [page, lookup] : {std::pair{"https://a.test/", rootFirst()},
+                                    {"https://a.test/", force},
+                                    {"https://b.test/", rootFirst()},
+                                    {"https://c.test/", rootFirst()},
                                     {"https://d.test/", rootFirst()}})
             requests.push_back(shortLived.icon(url(page), std::nullopt, lookup, [held](IconImageRef) {}));
         queue.runUntilIdle();

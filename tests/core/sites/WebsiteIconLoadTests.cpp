@@ -31,6 +31,14 @@ TEST(WebsiteIconLoad, OnlyWebAddressesAreAskedForAndAPrivateProfileAsksWithItsId
         EXPECT_FALSE(load.lookup.refresh || load.lookup.force || load.lookup.preferRoot) << name;
         EXPECT_TRUE(load.lookup.declared.empty()) << name;
     }
+    // A list row asks for what is stored and the site's root icon, nothing else.
+    auto row =
+        websiteIconLoad(Url::parse("https://example.com/a"), profile, false, WebsiteIconPlace::listRow);
+    EXPECT_TRUE(row.page);
+    EXPECT_TRUE(row.lookup.listRow);
+    EXPECT_FALSE(row.lookup.discoverPage || row.lookup.refresh || row.lookup.force);
+    EXPECT_FALSE(
+        websiteIconLoad(Url::parse("file:///tmp/a.html"), profile, false, WebsiteIconPlace::listRow).page);
     // Another profile is another load of the same address.
     auto url = Url::parse("https://example.com/");
     EXPECT_NE(websiteIconLoad(url, profile, false).key, websiteIconLoad(url, Uuid::make(), false).key);

@@ -88,3 +88,23 @@ TEST(WebsiteIconView, ShowsTheSitesIconOrTheGlobeAndDropsAnswersOfAnOlderLoad) {
     EXPECT_FALSE(icon->showsImage());
     window.destroy();
 }
+
+TEST(WebsiteIconView, AListRowsIconAsksForWhatIsStoredAndTheRootIconOnly) {
+    ASSERT_TRUE(gtk_init_check()) << "no display";
+    Gtk::init_gtkmm_internals();
+    HeldIcons icons;
+    WebsiteIcon::Profile profile{Uuid::make(), false};
+    auto* icon = Gtk::make_managed<WebsiteIcon>(
+        icons, [&] { return profile; }, 16, WebsiteIconPlace::listRow);
+    Gtk::Window window;
+    window.set_child(*icon);
+    window.present();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return icon->get_width() == 16; }, 30));
+    icon->setAddress(Url::parse("https://one.example/page"));
+    ASSERT_EQ(icons.asked.size(), 1u);
+    EXPECT_TRUE(icons.asked[0]->lookup.listRow);
+    EXPECT_FALSE(icons.asked[0]->lookup.discoverPage);
+    icons.asked[0]->done(redSquare());
+    EXPECT_TRUE(icon->showsImage());
+    window.destroy();
+}
