@@ -7,7 +7,7 @@
 #include "core/app/BrowserApplication.h"
 #include "core/base/Desktop.h"
 #include "core/passwords/PasswordVault.h"
-#include "core/sync/FirstStartProfiles.h"
+#include "core/app/FirstStartProfiles.h"
 #include "core/sync/WebDAVCloudDatabase.h"
 
 namespace mirl {

@@ -1,4 +1,4 @@
-#include "core/sync/FirstStartProfiles.h"
+#include "core/app/FirstStartProfiles.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 
 #include "SyncTestRecords.h"
 #include "core/session/SessionLoad.h"
-#include "core/sync/FirstStartProfiles.h"
+#include "core/app/FirstStartProfiles.h"
 
 namespace mirl {
 namespace {

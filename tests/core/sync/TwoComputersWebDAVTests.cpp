@@ -11,7 +11,7 @@
 #include "core/base/Json.h"
 #include "core/base/Text.h"
 #include "core/session/SessionLoad.h"
-#include "core/sync/FirstStartProfiles.h"
+#include "core/app/FirstStartProfiles.h"
 #include "core/sync/ICloudSync.h"
 #include "core/sync/SyncAccount.h"
 #include "core/sync/SyncSealing.h"
