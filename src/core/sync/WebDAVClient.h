@@ -38,9 +38,13 @@ struct WebDAVResponse {
     std::optional<std::string> lastModified;
     // The WWW-Authenticate challenges of the last head, lower case.
     std::vector<std::string> challenges;
-    // The body passed the cap and was cut off.
+    // The body passed the cap, or the heads passed webDAVHeadLimit, and the answer was cut off.
     bool tooLarge = false;
 };
+
+// The most bytes of heads an answer may bring (all its heads together): a server that sends
+// line after line is cut off rather than held in memory.
+inline constexpr std::size_t webDAVHeadLimit = 256 * 1024;
 
 // Sends one request on the program's shared transfer worker: https, or http to a host on the
 // local network only; no redirects, Basic or Digest sign-in (Basic with the first request over
