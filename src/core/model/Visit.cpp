@@ -31,7 +31,11 @@ constexpr auto visitFields = [](auto& field, auto& visit) {
 };
 
 void toJson(JsonWriter& out, const Visit& value) { writeFields(out, value, visitFields); }
-void fromJson(const JsonIn& in, Visit& out) { readFields(in, out, visitFields); }
+void fromJson(const JsonIn& in, Visit& out) {
+    readFields(in, out, visitFields);
+    // An older file or another computer may hold an address of any length.
+    if (out.address.size() > addressByteLimit) out.address = std::string(boundedAddress(out.address));
+}
 Visit jsonBlank(Visit*) { return Visit{.id = Uuid(), .date = Date{}}; }
 
 HistoryEnds historyEnds(const std::vector<Visit>& history) {
