@@ -7,6 +7,7 @@
 #include "core/base/AtomicFile.h"
 #include "core/base/Resources.h"
 #include "core/base/Text.h"
+#include "core/base/Url.h"
 #include "core/web/LoadFailureRecovery.h"
 #include "core/downloads/DownloadResumeData.h"
 #include "core/downloads/RangedDownloadTransfer.h"
@@ -53,7 +54,7 @@ public:
 
     std::string address() const override {
         const char* uri = webkit_back_forward_list_item_get_uri(item());
-        return uri ? uri : "";
+        return std::string(boundedAddress(uri ? uri : ""));
     }
     std::string title() const override {
         const char* title = webkit_back_forward_list_item_get_title(item());
@@ -591,9 +592,10 @@ std::string WebKitPage::title() const {
 }
 
 std::string WebKitPage::address() const {
-    if (stayedOn_) return stayedOn_->shown;
+    if (stayedOn_) return std::string(boundedAddress(stayedOn_->shown));
+    // Viewed, not copied: a page may have made its address many megabytes long.
     const char* uri = webkit_web_view_get_uri(view());
-    return uri ? uri : "";
+    return std::string(boundedAddress(uri ? uri : ""));
 }
 
 double WebKitPage::progress() const { return webkit_web_view_get_estimated_load_progress(view()); }

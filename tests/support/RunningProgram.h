@@ -8,12 +8,14 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <unistd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -101,6 +103,14 @@ public:
                WEXITSTATUS(*status_) == 0;
     }
     bool running() const { return pid_ && !status_; }
+    GPid pid() const { return pid_; }
+    // The program's resident memory in bytes, as the system counts it now; 0 once it has ended.
+    std::uint64_t residentBytes() const {
+        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmRSS:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+        return 0;
+    }
     // The exit status once the program has ended.
     std::optional<int> exitStatus() const {
         if (!status_ || !WIFEXITED(*status_)) return std::nullopt;

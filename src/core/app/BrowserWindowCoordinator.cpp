@@ -46,6 +46,8 @@ BrowserWindowCoordinator::BrowserWindowCoordinator(BrowserApplication& applicati
     }));
     observers_.push_back(application_.objectWillChange.connect([this] { scheduleCommandSnapshot(); }));
     observers_.push_back(closedWindows_.changed.connect([this] { objectWillChange.emit(); }));
+    observers_.push_back(
+        application_.fileProblem.connect([this](const std::string& text) { tellFileProblem(text); }));
 }
 
 BrowserWindowCoordinator::~BrowserWindowCoordinator() {
@@ -138,6 +140,8 @@ void BrowserWindowCoordinator::showWindow(BrowserWindowState& state) {
     host_.present(state);
     setFocused(&state);
     application_.pagesOnScreenChanged();
+    if (!state.isPopupWindow)
+        for (auto& problem : std::exchange(untoldFileProblems_, {})) addWindowError(state, problem);
 }
 
 BrowserWindowState* BrowserWindowCoordinator::newWindow(std::optional<Uuid> profileID, std::optional<Url> url,
@@ -181,9 +185,31 @@ void BrowserWindowCoordinator::restoreWindows() {
     auto windows = application_.makeInitialWindows();
     for (const auto& state : windows) showWindow(*state);
     if (auto error = application_.error.get()) {
-        if (!windows.empty()) windows.front()->error = *error;
+        if (!windows.empty()) {
+            // The session's problem leads; side files told while the window was shown follow.
+            auto told = windows.front()->error.get();
+            windows.front()->error = std::nullopt;
+            addWindowError(*windows.front(), *error);
+            if (told) addWindowError(*windows.front(), *told);
+        }
         application_.error = std::nullopt;
     }
+}
+
+void BrowserWindowCoordinator::addWindowError(BrowserWindowState& window, const std::string& text) {
+    // A problem already on show stays in the same alert, the new one below it.
+    const auto& shown = window.error.get();
+    window.error = shown ? *shown + "\n\n" + text : text;
+}
+
+void BrowserWindowCoordinator::tellFileProblem(const std::string& text) {
+    BrowserWindowState* window = isOpen(focused_) && focused_->nativeWindow() ? focused_ : nullptr;
+    for (const auto& open : application_.windows.get())
+        if (!window && open->nativeWindow() && !open->isPopupWindow) window = open.get();
+    if (window)
+        addWindowError(*window, text);
+    else
+        untoldFileProblems_.push_back(text);
 }
 
 // ---- addresses from outside and the launcher ----

@@ -147,6 +147,10 @@ private:
     void setFocused(BrowserWindowState* state);
     bool canShowSheet(const Uuid& windowID) const;
     void cancelPendingReopen();
+    // A side file's problem shows in a window as the session's does: the focused window's, else
+    // the first shown; one told before any window is on screen waits for the first.
+    void tellFileProblem(const std::string& text);
+    void addWindowError(BrowserWindowState& window, const std::string& text);
     std::map<Uuid, std::shared_ptr<SessionState>> interactionStates(const SavedWindow& saved) const;
 
     BrowserApplication& application_;
@@ -161,6 +165,7 @@ private:
     std::vector<std::weak_ptr<BrowserWindowState>> hiddenForOnboarding_;
     bool onboardingWindowsLocked_ = false;
     std::optional<CommandSnapshot> commandSnapshot_;
+    std::vector<std::string> untoldFileProblems_;
     bool notificationPending_ = false;
     sigc::connection focusedObserver_;
     std::vector<sigc::connection> observers_;

@@ -6,6 +6,7 @@
 
 #include "core/app/BrowserApplication.h"
 #include "core/app/BrowserWindowCoordinator.h"
+#include "core/base/Url.h"
 #include "core/model/BrowserPage.h"
 #include "core/network/WebAddress.h"
 #include "core/omnibar/AddressRules.h"
@@ -20,6 +21,7 @@ namespace {
 
 const char* const notReadyText = "mirl is not ready";
 const char* const webAddressText = "use an HTTP or HTTPS URL";
+const char* const longAddressText = "use a URL of at most 2 MB";
 
 // "HTTPS://…" is as much a web address as "https://…".
 bool isWebScheme(const Url& url) { return isHttpScheme(url.scheme()); }
@@ -40,9 +42,10 @@ bool namesAnotherScheme(std::string_view text) {
     return scheme != "http" && scheme != "https";
 }
 
-// The typed-text rules, keeping an address of another scheme as it is (so it is refused).
+// The typed-text rules, keeping an address of another scheme as it is (so it is refused). Text
+// past the address limit is refused before any rule reads it.
 std::optional<Url> resolveScriptText(std::string_view text, const TopLevelDomains& domains) {
-    if (namesAnotherScheme(text)) return std::nullopt;
+    if (text.size() > addressByteLimit || namesAnotherScheme(text)) return std::nullopt;
     auto url = resolveAddressInput(text, SearchEngine::google, std::nullopt, domains);
     if (!url || !isWebScheme(*url)) return std::nullopt;
     return url;
@@ -55,6 +58,7 @@ constexpr std::int64_t largestSide = 20000;
 
 std::optional<Url> scriptAddress(std::string_view text, const TopLevelDomains& domains) {
     if (text.empty()) return std::nullopt;
+    if (text.size() > addressByteLimit) throw ScriptError(scriptBadArgument, longAddressText);
     auto url = resolveScriptText(text, domains);
     if (!url) throw ScriptError(scriptBadArgument, webAddressText);
     return url;

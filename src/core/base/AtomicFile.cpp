@@ -207,4 +207,11 @@ std::filesystem::path setAside(const std::filesystem::path& path, std::string_vi
     return copy;
 }
 
+std::string unreadableFileText(std::string_view what, std::string_view kept, std::string_view reason) {
+    std::string text =
+        std::string(what) + " couldn’t be read. A backup was retained: " + std::string(kept) + ".";
+    if (!reason.empty()) text += " " + std::string(reason);
+    return text;
+}
+
 }  // namespace mirl

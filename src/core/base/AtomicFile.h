@@ -58,4 +58,8 @@ std::filesystem::path setAside(const std::filesystem::path& path, std::string_vi
 // when it can't be read, and sets it aside once instead of at every launch. Returns the new path.
 std::filesystem::path moveAside(const std::filesystem::path& path, std::string_view prefix, std::string_view suffix);
 
+// What the user is told of a file that couldn't be decoded and was set aside, in one form for
+// every such file: `what` "couldn’t be read. A backup was retained: " `kept` ". " `reason`.
+std::string unreadableFileText(std::string_view what, std::string_view kept, std::string_view reason);
+
 }  // namespace mirl

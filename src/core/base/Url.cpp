@@ -293,6 +293,7 @@ std::string percentEncode(std::string_view text, Keep keep) {
 }  // namespace
 
 std::optional<Url> Url::parse(std::string_view text) {
+    if (text.size() > addressByteLimit) return std::nullopt;
     std::string rewritten;
     if (!browserForm(text, rewritten)) return std::nullopt;
     if (!rewritten.empty()) text = rewritten;
@@ -592,6 +593,22 @@ bool addressCarriesUserInfo(std::string_view address) {
     auto authority = address.substr(start + 2);
     authority = authority.substr(0, authority.find_first_of("/?#\\"));
     return authority.find('@') != std::string_view::npos;
+}
+
+std::string_view boundedAddress(std::string_view address) {
+    if (address.size() <= addressByteLimit) return address;
+    auto fits = [](std::size_t end) { return end != std::string_view::npos && end <= addressByteLimit; };
+    // The first "#" ends the query, and the first "?" before it starts one.
+    std::size_t fragment = address.find('#');
+    if (fits(fragment)) return address.substr(0, fragment);
+    std::size_t query = address.substr(0, fragment).find('?');
+    if (fits(query)) return address.substr(0, query);
+    std::size_t authority = address.substr(0, std::min(addressByteLimit, address.size())).find("://");
+    if (authority == std::string_view::npos) return {};
+    // A "?" or "#" this early would have been cut above, so a fitting end is the path's "/".
+    std::size_t path = address.find_first_of("/?#", authority + 3);
+    if (path == std::string_view::npos || path >= addressByteLimit || address[path] != '/') return {};
+    return address.substr(0, path + 1);
 }
 
 }  // namespace mirl

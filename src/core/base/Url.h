@@ -55,4 +55,14 @@ std::string percentDecodedForReading(std::string_view text, AddressReading readi
 // malformed address is still recognised.
 bool addressCarriesUserInfo(std::string_view address);
 
+// The longest address mirl keeps, shows or parses, in bytes (other browsers hold addresses to
+// the same 2 MiB). A page can make its own address as long as it likes, and every copy of it,
+// every label that lays it out and every saved session would pay for each byte.
+inline constexpr std::size_t addressByteLimit = 2 * 1024 * 1024;
+// The address as mirl keeps it: `address` itself when it fits the limit, else the first of these
+// that fits: the address without its fragment, without its query too, or only its scheme and
+// authority with "/" ("https://host/"). Each is a leading part of the text, so the answer views
+// `address`; it is empty when not even the authority fits.
+std::string_view boundedAddress(std::string_view address);
+
 }  // namespace mirl

@@ -127,8 +127,8 @@ void DownloadManager::setup(const std::filesystem::path& directory) {
     std::error_code error;
     recordsLocked_ = !load.complete && !load.setAsidePath && std::filesystem::exists(*file_, error);
     if (load.setAsidePath)
-        loadProblem_ = "The downloads list couldn’t be read. A backup was retained: " +
-                       load.setAsidePath->filename().string() + ".";
+        loadProblem_ = unreadableFileText("The downloads list", load.setAsidePath->filename().string(),
+                                          load.unreadableReason);
     // What the file holds already is not written again (no file holds no record).
     writtenRecords_.reset();
     if (load.complete && !load.setAsidePath) writtenRecords_ = load.records;

@@ -4,6 +4,8 @@
 
 #include "core/base/AtomicFile.h"
 #include "core/base/Json.h"
+#include "core/base/Url.h"
+#include "core/downloads/DownloadNames.h"
 
 namespace mirl {
 
@@ -34,7 +36,8 @@ void fromJson(const JsonIn& in, DownloadRecord& out) {
     out.id = in.get<Uuid>("id");
     out.profileID = in.get<Uuid>("profileID");
     out.windowID = in.get<Uuid>("windowID");
-    out.name = in.get<std::string>("name");
+    // The file is outside data as much as a server's answer: its names pass the same rules.
+    out.name = downloadFileName(in.get<std::string>("name"));
     out.date = in.get<Date>("date");
     out.destination = in.getOptional<std::string>("destination");
     out.finished = in.get<bool>("finished");
@@ -44,6 +47,10 @@ void fromJson(const JsonIn& in, DownloadRecord& out) {
     out.transferComplete = in.getOptional<bool>("transferComplete").value_or(false);
     out.downloadOrigin = in.getOptional<std::string>("downloadOrigin");
     out.sourceURL = in.getOptional<std::string>("sourceURL");
+    if (out.sourceURL && out.sourceURL->size() > addressByteLimit) {
+        auto kept = boundedAddress(*out.sourceURL);
+        out.sourceURL = kept.empty() ? std::nullopt : std::optional<std::string>(kept);
+    }
     out.folderBookmark = in.getOptional<bool>("folderBookmark").value_or(false);
     out.openWhenFinished = in.getOptional<bool>("openWhenFinished").value_or(false);
     out.reservedDestination = in.getOptional<bool>("reservedDestination").value_or(false);
@@ -69,7 +76,8 @@ DownloadRecordsLoad loadDownloadRecords(const std::filesystem::path& file) {
     try {
         load.records = decodeDownloadRecords(text);
         load.complete = true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        load.unreadableReason = e.what();
         try {
             load.setAsidePath = moveAside(file, "downloads-unreadable-", ".json");
         } catch (const std::exception&) {

@@ -54,8 +54,9 @@ struct DownloadRecordsLoad {
     // The records are what the file holds: it was read and decoded, or there was none. When
     // false nothing may be deleted on the strength of the list (it may name more).
     bool complete = false;
-    // Where an undecodable file was set aside.
+    // Where an undecodable file was set aside, and why it couldn't be decoded.
     std::optional<std::filesystem::path> setAsidePath;
+    std::string unreadableReason;
 };
 
 // Reads "downloads.json": a missing file is an empty list; one that cannot be decoded is moved

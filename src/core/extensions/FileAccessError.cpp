@@ -9,6 +9,7 @@ std::string FileAccessError::text(const std::filesystem::path& path, std::error_
     if (code == std::errc::permission_denied || code == std::errc::operation_not_permitted ||
         code == std::errc::too_many_symbolic_link_levels)
         return name + "couldn’t be opened because you don’t have permission to view it.";
+    if (code == std::errc::file_too_large) return name + "couldn’t be opened because it’s too large.";
     if (code == std::errc::no_space_on_device)
         return name + "couldn’t be saved because there isn’t enough space.";
     return name + "couldn’t be opened.";

@@ -1,6 +1,7 @@
 #include "core/import/WebKitCookieFile.h"
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -75,14 +76,16 @@ std::vector<CookieTransfer> readWebKitCookieBytes(std::string_view bytes, std::s
             auto path = recordText(record, littleEndian32(record, 24));
             auto value = recordText(record, littleEndian32(record, 28));
             if (!domain || !name || !path || !value) continue;
+            // A cookie without a usable expiry is one no import keeps.
+            double expires = littleEndianDouble(record, 40) + referenceDateOffset;
+            if (!std::isfinite(expires)) continue;
             if (cookies.size() == importCookieLimit) {
                 ++*leftOut;
                 continue;
             }
             auto flags = static_cast<unsigned char>(record[8]);
             cookies.push_back(CookieTransfer{std::move(*name), std::move(*value), std::move(*domain),
-                                             std::move(*path), (flags & 1) != 0, (flags & 4) != 0,
-                                             littleEndianDouble(record, 40) + referenceDateOffset});
+                                             std::move(*path), (flags & 1) != 0, (flags & 4) != 0, expires});
         }
     }
     return cookies;

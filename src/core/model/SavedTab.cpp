@@ -7,9 +7,16 @@ namespace mirl {
 
 namespace {
 
-// A credential in an address must never reach the session file.
+std::optional<std::string> boundedAddressOrNone(std::string_view address) {
+    auto kept = boundedAddress(address);
+    if (kept.empty()) return std::nullopt;
+    return std::string(kept);
+}
+
+// A credential in an address must never reach the session file, nor an address past the limit.
 std::optional<std::string> withoutCredentials(const std::optional<std::string>& address) {
     if (address && addressCarriesUserInfo(*address)) return std::nullopt;
+    if (address && address->size() > addressByteLimit) return boundedAddressOrNone(*address);
     return address;
 }
 
@@ -33,6 +40,11 @@ constexpr auto savedTabFields = [](auto& field, auto& tab) {
 };
 
 void toJson(JsonWriter& out, const SavedTab& value) { writeFields(out, value, savedTabFields); }
-void fromJson(const JsonIn& in, SavedTab& out) { readFields(in, out, savedTabFields); }
+void fromJson(const JsonIn& in, SavedTab& out) {
+    readFields(in, out, savedTabFields);
+    // An older file may hold an address of any length.
+    for (auto* address : {&out.address, &out.pinnedAddress})
+        if (*address && (*address)->size() > addressByteLimit) *address = boundedAddressOrNone(**address);
+}
 
 }  // namespace mirl

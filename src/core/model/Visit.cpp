@@ -7,7 +7,7 @@ namespace mirl {
 
 std::optional<Visit> makeVisit(std::string title, std::string address, Date now,
                                std::optional<Uuid> sessionID, std::int64_t count) {
-    if (addressCarriesUserInfo(address)) return std::nullopt;
+    if (address.size() > addressByteLimit || addressCarriesUserInfo(address)) return std::nullopt;
     Visit visit;
     visit.title = std::move(title);
     visit.address = std::move(address);
@@ -17,7 +17,9 @@ std::optional<Visit> makeVisit(std::string title, std::string address, Date now,
     return visit;
 }
 
-bool isStorableVisit(const Visit& visit) { return !addressCarriesUserInfo(visit.address); }
+bool isStorableVisit(const Visit& visit) {
+    return visit.address.size() <= addressByteLimit && !addressCarriesUserInfo(visit.address);
+}
 
 constexpr auto visitFields = [](auto& field, auto& visit) {
     field("id", visit.id);
@@ -29,7 +31,11 @@ constexpr auto visitFields = [](auto& field, auto& visit) {
 };
 
 void toJson(JsonWriter& out, const Visit& value) { writeFields(out, value, visitFields); }
-void fromJson(const JsonIn& in, Visit& out) { readFields(in, out, visitFields); }
+void fromJson(const JsonIn& in, Visit& out) {
+    readFields(in, out, visitFields);
+    // An older file or another computer may hold an address of any length.
+    if (out.address.size() > addressByteLimit) out.address = std::string(boundedAddress(out.address));
+}
 Visit jsonBlank(Visit*) { return Visit{.id = Uuid(), .date = Date{}}; }
 
 HistoryEnds historyEnds(const std::vector<Visit>& history) {

@@ -29,13 +29,13 @@ struct Visit {
     bool operator==(const Visit&) const = default;
 };
 
-// A new entry for a visit now, or none when the address names a user or a password: such an
-// address never enters the history.
+// A new entry for a visit now, or none when the address names a user or a password or is
+// longer than the address limit: such an address never enters the history.
 std::optional<Visit> makeVisit(std::string title, std::string address, Date now,
                                std::optional<Uuid> sessionID = std::nullopt, std::int64_t count = 1);
 
-// Whether the entry may be stored: its address carries no user information. Entries that fail
-// are left out when a profile is written.
+// Whether the entry may be stored: its address carries no user information and fits the address
+// limit. Entries that fail are left out when a profile is written.
 bool isStorableVisit(const Visit& visit);
 
 // Tells whether a history changed without comparing, or copying, every visit: visits are added

@@ -12,7 +12,7 @@ namespace mirl {
 
 namespace {
 
-const std::string unreadableRecordsText = "The browsing-time records couldn’t be read";
+constexpr const char* unreadableRecordsWhat = "The browsing-time records";
 const std::string keptRecordsText =
     "The browsing-time records couldn’t be read or copied aside, so they were left unchanged and won’t be "
     "saved: ";
@@ -48,8 +48,7 @@ ResourceMonitor::ResourceMonitor(const std::filesystem::path& recordsFile, Prefe
         // Recording starts afresh, but the damaged records are kept: the next save replaces the file.
         try {
             auto kept = setAside(recordsFile, "browsing-time-unreadable-", ".json");
-            loadProblem_ = unreadableRecordsText + ". A backup was retained: " +
-                           kept.filename().string() + ". " + e.what();
+            loadProblem_ = unreadableFileText(unreadableRecordsWhat, kept.filename().string(), e.what());
         } catch (const FileError& copyError) {
             recordsWritable_ = false;
             loadProblem_ = keptRecordsText + copyError.what();

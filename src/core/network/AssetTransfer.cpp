@@ -233,6 +233,8 @@ bool configure(Hop& hop) {
     CurlSetup setup;
     setup.idleTimeout = hop.timeout;
     setup.totalTimeout = resourceTimeoutMilliseconds / 1000.0;
+    if (const auto& whole = hop.transfer->requestLimit())
+        setup.totalTimeout = std::min(*setup.totalTimeout, *whole);
     const auto& pinned = hop.transfer->pinned();
     if (pinned) {
         setup.protocols = "https";
@@ -443,16 +445,34 @@ void AssetTransferGroup::add(const std::shared_ptr<AssetTransfer>& transfer) {
     transfers_.push_back(transfer);
 }
 
-std::shared_ptr<AssetTransfer> data(const Url& url, std::int64_t limit, double timeout, bool allowHTTP,
-                                    MainQueue& queue, AssetTransfer::Completion completion,
-                                    AssetPurpose purpose) {
+namespace {
+
+std::shared_ptr<AssetTransfer> startData(const Url& url, std::int64_t limit, double timeout, bool allowHTTP,
+                                         std::optional<double> requestLimit, MainQueue& queue,
+                                         AssetTransfer::Completion completion, AssetPurpose purpose) {
     auto transfer = std::make_shared<AssetTransfer>(queue, limit, allowHTTP, url, true, purpose);
+    if (requestLimit) transfer->limitEachRequest(*requestLimit);
     bool schemeAccepted =
         url.scheme() == "https" || (allowHTTP && url.scheme() == "http" && isLocalNetworkHost(url.host()));
     if (!schemeAccepted || !url.host() || url.hasUserInfo() || limit < 0 || limit > largestLimit)
         transfer->finish(AssetResult::failure(urlError(URLError::Code::unsupportedURL, "unsupported URL")));
     transfer->start(timeout, std::move(completion));
     return transfer;
+}
+
+}  // namespace
+
+std::shared_ptr<AssetTransfer> data(const Url& url, std::int64_t limit, double timeout, bool allowHTTP,
+                                    MainQueue& queue, AssetTransfer::Completion completion,
+                                    AssetPurpose purpose) {
+    return startData(url, limit, timeout, allowHTTP, std::nullopt, queue, std::move(completion), purpose);
+}
+
+std::shared_ptr<AssetTransfer> limitedData(const Url& url, std::int64_t limit, double timeout,
+                                           double requestLimit, MainQueue& queue,
+                                           AssetTransfer::Completion completion) {
+    return startData(url, limit, timeout, false, requestLimit, queue, std::move(completion),
+                     AssetPurpose::asset);
 }
 
 }  // namespace mirl

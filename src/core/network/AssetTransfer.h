@@ -157,6 +157,11 @@ public:
     // Whether to follow a redirect to `url` (none when the proposed address doesn't parse).
     bool redirectRequest(const std::optional<Url>& url);
 
+    // Ends each request after `seconds` however steadily its bytes come (else after the
+    // resource limit); set before start().
+    void limitEachRequest(double seconds) { requestLimit_ = seconds; }
+    const std::optional<double>& requestLimit() const { return requestLimit_; }
+
     // Holds the transfer to vetted addresses; set before start().
     void pin(PinnedConnection connection) { pinned_ = std::move(connection); }
     const std::optional<PinnedConnection>& pinned() const { return pinned_; }
@@ -187,6 +192,7 @@ private:
     const bool allowsRedirects_;
     const AssetPurpose purpose_;
     std::optional<PinnedConnection> pinned_;
+    std::optional<double> requestLimit_;
     // Set and read on the main thread only, by abandon() and the posted completions.
     std::shared_ptr<bool> abandoned_ = std::make_shared<bool>(false);
 };
@@ -214,5 +220,10 @@ private:
 std::shared_ptr<AssetTransfer> data(const Url& url, std::int64_t limit, double timeout, bool allowHTTP,
                                     MainQueue& queue, AssetTransfer::Completion completion,
                                     AssetPurpose purpose = AssetPurpose::asset);
+// data() over https whose every request ends after `requestLimit` seconds, however steadily its
+// bytes come; `timeout` still bounds its idleness.
+std::shared_ptr<AssetTransfer> limitedData(const Url& url, std::int64_t limit, double timeout,
+                                           double requestLimit, MainQueue& queue,
+                                           AssetTransfer::Completion completion);
 
 }  // namespace mirl

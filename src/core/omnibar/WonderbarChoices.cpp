@@ -60,8 +60,7 @@ void WonderbarChoices::load() {
         try {
             auto kept = setAside(file_, "WonderbarChoices-unreadable-", ".json");
             loadError_ =
-                std::string("The learned address-bar choices couldn’t be read. A backup was retained: ") +
-                kept.filename().string() + ". " + e.what();
+                unreadableFileText("The learned address-bar choices", kept.filename().string(), e.what());
         } catch (const FileError& copyError) {
             writable_ = false;
             loadError_ =

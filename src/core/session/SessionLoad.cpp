@@ -17,8 +17,8 @@ const std::string unreadableSessionText = "The session couldn’t be restored. A
 const std::string keptSessionText =
     "The saved session couldn’t be read or copied aside, so it was left unchanged and this session won’t "
     "be saved: ";
-const std::string unreadableJournalText =
-    "The list of profiles to delete couldn’t be read. A backup was retained: ";
+constexpr const char* journalWhat = "The list of profiles to delete";
+const std::string unreadableJournalText = "The list of profiles to delete couldn’t be read or copied aside: ";
 
 bool fileExists(const std::filesystem::path& path) {
     std::error_code ignored;
@@ -94,10 +94,11 @@ void readInto(LoadedSession& session, const std::filesystem::path& directory, bo
             // A damaged journal must not cost the session: keep its bytes and report it. The
             // profiles it named were already gone from the session when it was written.
             try {
-                setAside(journal, "pending-profile-deletions-unreadable-", ".json");
-            } catch (const std::exception&) {
+                auto kept = setAside(journal, "pending-profile-deletions-unreadable-", ".json");
+                session.error = unreadableFileText(journalWhat, kept.filename().string(), e.what());
+            } catch (const std::exception& copyFailure) {
+                session.error = unreadableJournalText + e.what() + ". " + copyFailure.what();
             }
-            session.error = unreadableJournalText + e.what();
         }
     }
 

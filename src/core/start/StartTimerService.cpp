@@ -17,15 +17,12 @@ std::map<Uuid, StartTimerRecord> decodeStartTimers(std::string_view text) {
 
 namespace {
 
-constexpr const char* unreadableTimersText =
-    "The start page timers couldn’t be read. A backup was retained: ";
-
 // Sets an unreadable file aside and says so; a file that couldn't even be renamed stays and is
 // overwritten by the next save, which the text says too.
 std::string setTimersAside(const std::filesystem::path& file, const std::exception& reason) {
     try {
         auto kept = moveAside(file, "start-timers-unreadable-", ".json");
-        return unreadableTimersText + kept.filename().string() + ". " + reason.what();
+        return unreadableFileText("The start page timers", kept.filename().string(), reason.what());
     } catch (const std::exception& moveFailure) {
         return std::string("The start page timers couldn’t be read or set aside: ") + reason.what() + ". " +
                moveFailure.what();

@@ -138,6 +138,7 @@ struct DavExchange final : CurlRequest {
     WebDAVRequest request;
     std::string user, password;
     std::size_t limit = 0;
+    std::size_t headBytes = 0;
     DavHeaderList headers;
     CURL* handle = curl_easy_init();
     WebDAVResponse response;
@@ -169,8 +170,15 @@ struct DavExchange final : CurlRequest {
         return bytes;
     }
     static size_t onHeader(char* data, size_t size, size_t count, void* self) {
-        readWebDAVHeaderLine(static_cast<DavExchange*>(self)->response, std::string_view(data, size * count));
-        return size * count;
+        auto* exchange = static_cast<DavExchange*>(self);
+        auto bytes = size * count;
+        exchange->headBytes += bytes;
+        if (exchange->headBytes > webDAVHeadLimit) {
+            exchange->response.tooLarge = true;
+            return 0;
+        }
+        readWebDAVHeaderLine(exchange->response, std::string_view(data, bytes));
+        return bytes;
     }
 };
 

@@ -40,12 +40,16 @@ struct WebDAVResponse {
     std::vector<std::string> challenges;
     // The same as the server wrote them (a nonce keeps its case).
     std::vector<std::string> authenticate;
-    // The body passed the cap and was cut off.
+    // The body passed the cap, or the heads passed webDAVHeadLimit, and the answer was cut off.
     bool tooLarge = false;
     // Whether this computer had a network when the exchange failed: a server on the computer
     // itself always counts as reachable by one.
     bool networkAvailable = true;
 };
+
+// The most bytes of heads an answer may bring (all its heads together): a server that sends
+// line after line is cut off rather than held in memory.
+inline constexpr std::size_t webDAVHeadLimit = 256 * 1024;
 
 // Sends one request on the program's shared transfer worker: https, or http to a host on the
 // local network only; no redirects, 30 seconds. The answer runs on `queue`. Signs in with Basic

@@ -6,6 +6,7 @@
 #include "core/base/Resources.h"
 #include "core/base/SiteOriginKey.h"
 #include "core/base/Text.h"
+#include "core/base/Url.h"
 #include "core/omnibar/AddressRules.h"
 #include "core/privacy/ContentRules.h"
 #include "core/tabs/NavigationFailure.h"
@@ -220,8 +221,9 @@ void BrowserTab::releaseWebView() {
 std::optional<Url> BrowserTab::pageURL() const {
     if (!existingWebView_) return std::nullopt;
     std::string address = existingWebView_->address();
-    if (address.empty()) return std::nullopt;
-    return Url::parse(address);
+    auto kept = boundedAddress(address);
+    if (kept.empty()) return std::nullopt;
+    return Url::parse(kept);
 }
 
 // ---- loading ----

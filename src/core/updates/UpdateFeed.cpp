@@ -4,6 +4,7 @@
 #include <cstring>
 #include <pugixml.hpp>
 
+#include "core/base/Text.h"
 #include "core/base/UrlValue.h"
 #include "core/network/AssetTransfer.h"
 #include "core/updates/UpdateVersion.h"
@@ -42,12 +43,13 @@ void appendText(pugi::xml_node node, std::string& text) {
     }
 }
 
+// The element's text without the white space and line breaks a feed's layout puts around it.
 std::optional<std::string> childText(pugi::xml_node item, std::string_view name) {
     pugi::xml_node child = firstChildWithLocalName(item, name);
     if (!child) return std::nullopt;
     std::string text;
     appendText(child, text);
-    return text;
+    return std::string(trimmedWhitespaceAndNewlines(text));
 }
 
 std::optional<std::int64_t> lengthValue(std::string_view text) {

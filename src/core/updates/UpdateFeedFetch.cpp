@@ -5,24 +5,25 @@
 namespace mirl {
 
 void fetchUpdateFeed(const Url& feed, MainQueue& queue, AssetTransferGroup& transfers,
-                     SoftwareUpdater::FeedCompletion completion) {
-    transfers.add(data(feed, updateFeedSizeLimit - 1, updateFeedTimeout, false, queue,
-                       [completion = std::move(completion)](AssetResult result) {
-                           if (result.succeeded()) return completion(nullptr, result.value());
-                           try {
-                               std::rethrow_exception(result.error());
-                           } catch (const AssetHTTPError&) {
-                               completion(std::make_exception_ptr(URLError(URLError::Code::badServerResponse,
-                                                                           "bad server response")),
-                                          {});
-                           } catch (const FileReadTooLargeError&) {
-                               completion(std::make_exception_ptr(URLError(URLError::Code::badServerResponse,
-                                                                           "bad server response")),
-                                          {});
-                           } catch (...) {
-                               completion(std::current_exception(), {});
-                           }
-                       }));
+                     SoftwareUpdater::FeedCompletion completion, double timeout) {
+    transfers.add(limitedData(
+        feed, updateFeedSizeLimit - 1, timeout, timeout, queue,
+        [completion = std::move(completion)](AssetResult result) {
+            if (result.succeeded()) return completion(nullptr, result.value());
+            try {
+                std::rethrow_exception(result.error());
+            } catch (const AssetHTTPError&) {
+                completion(std::make_exception_ptr(
+                               URLError(URLError::Code::badServerResponse, "bad server response")),
+                           {});
+            } catch (const FileReadTooLargeError&) {
+                completion(std::make_exception_ptr(
+                               URLError(URLError::Code::badServerResponse, "bad server response")),
+                           {});
+            } catch (...) {
+                completion(std::current_exception(), {});
+            }
+        }));
 }
 
 std::function<void(const Url& feed, SoftwareUpdater::FeedCompletion completion)> updateFeedFetch(

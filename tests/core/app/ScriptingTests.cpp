@@ -226,6 +226,25 @@ TEST(Scripting, MakeOpensTabsWhereTheyArePlacedAndWindowsPlain) {
     EXPECT_EQ(makeError(s.scripting, "ctab", "ftp://x.example/").number(), -1708);
 }
 
+// An address past the address limit is refused before it reaches a tab, whichever command
+// brings it.
+TEST(Scripting, AnAddressPastTheLimitIsRefused) {
+    Scripted s;
+    auto& window = s.newWindow();
+    s.makeKey(window);
+    const std::string huge = "https://a.example/#" + std::string(10'000'000, 'a');
+    auto error = makeError(s.scripting, "ctab", huge);
+    EXPECT_EQ(error.number(), -1708);
+    EXPECT_STREQ(error.what(), "use a URL of at most 2 MB");
+    Scripting::CommandArguments arguments;
+    arguments.direct = huge;
+    EXPECT_STREQ(commandError(s.scripting, "open location", arguments).what(), "use a URL of at most 2 MB");
+    auto tab = window.openTab(*Url::parse("https://b.example/"));
+    s.scripting.setURL(*tab, huge);
+    EXPECT_EQ(s.address(tab), "https://b.example/");
+    for (const auto& open : window.tabs()) EXPECT_LE(s.address(open).size(), addressByteLimit);
+}
+
 // "close" closes a window given directly; the other commands then act on the active window's
 // selected tab; a command of another name fails.
 TEST(Scripting, CommandsFindTheirTarget) {

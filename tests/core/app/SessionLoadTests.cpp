@@ -326,7 +326,9 @@ TEST(SessionLoad, ABadJournalIsSetAsideWithoutCostingTheSession) {
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(readFile(copies[0]), journal);
     EXPECT_TRUE(startsWith(app->error.get(),
-                           "The list of profiles to delete couldn’t be read. A backup was retained: "));
+                           "The list of profiles to delete couldn’t be read. A backup was retained: " +
+                               copies[0].filename().string() + ". "))
+        << app->error.get().value_or("");
     EXPECT_TRUE(filesStartingWith(launch.env.dataDirectory(), "session-unreadable-").empty());
 }
 

@@ -313,7 +313,7 @@ TEST_F(Saving, AWindowStateTakesOverFromTheWindowsReadAtLaunch) {
 }
 
 // Each side file that can't be read is set aside and told on standard error in the same words,
-// once the application has started.
+// naming the copy and then why the file couldn't be read, once the application has started.
 TEST(SideFiles, EveryDamagedSideFileIsSetAsideAndSaidTheSameWay) {
     struct Case {
         const char* file;
@@ -340,8 +340,10 @@ TEST(SideFiles, EveryDamagedSideFileIsSetAsideAndSaidTheSameWay) {
             if (entry.path().filename().string().starts_with(c.prefix))
                 kept.push_back(entry.path().filename());
         ASSERT_EQ(kept.size(), 1u) << c.file;
-        EXPECT_NE(out.str().find(std::string("mirl: ") + c.text + " A backup was retained: " + kept[0] + "."),
-                  std::string::npos)
-            << c.file << ": " << out.str();
+        const std::string told = std::string("mirl: ") + c.text + " A backup was retained: " + kept[0] + ". ";
+        auto at = out.str().find(told);
+        ASSERT_NE(at, std::string::npos) << c.file << ": " << out.str();
+        // The reason follows on the same line.
+        EXPECT_NE(out.str()[at + told.size()], '\n') << c.file << ": " << out.str();
     }
 }

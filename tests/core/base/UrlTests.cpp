@@ -131,6 +131,36 @@ TEST(Url, UserInformationIsFoundAlsoInBrokenAddresses) {
     for (const auto& c : cases) EXPECT_EQ(addressCarriesUserInfo(c.address), c.carries) << c.address;
 }
 
+TEST(Url, AnAddressPastTheLimitIsKeptByItsLeadingParts) {
+    const std::string filler(addressByteLimit, 'a');
+    struct Case {
+        std::string address;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"https://example.com/p?q=1#top", "https://example.com/p?q=1#top"},
+        {"https://example.com/p?" + filler.substr(0, 100) + "#" + filler,
+         "https://example.com/p?" + filler.substr(0, 100)},
+        {"https://example.com/p#" + filler, "https://example.com/p"},
+        {"https://example.com/p?" + filler + "#top", "https://example.com/p"},
+        {"https://example.com/" + filler + "?q=1", "https://example.com/"},
+        {"https://example.com:8080/" + filler, "https://example.com:8080/"},
+        {"https://" + filler + ".example/", ""},
+        {"data:text/html," + filler, ""},
+        {"https://example.com/#" + filler.substr(0, addressByteLimit - 21),
+         "https://example.com/#" + filler.substr(0, addressByteLimit - 21)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(boundedAddress(c.address), c.kept) << c.address.substr(0, 40);
+        EXPECT_LE(boundedAddress(c.address).size(), addressByteLimit);
+    }
+}
+
+TEST(Url, TextPastTheLimitIsNoAddress) {
+    EXPECT_FALSE(Url::parse("https://example.com/#" + std::string(addressByteLimit, 'a')));
+    EXPECT_TRUE(Url::parse("https://example.com/#" + std::string(addressByteLimit - 21, 'a')));
+}
+
 namespace {
 
 struct Components {

@@ -5,7 +5,9 @@
 #include <fstream>
 
 #include "core/base/AtomicFile.h"
+#include "core/base/Url.h"
 #include "core/downloads/DownloadItem.h"
+#include "core/downloads/DownloadNames.h"
 #include "core/downloads/DownloadRecord.h"
 #include "support/TempDir.h"
 
@@ -47,6 +49,31 @@ TEST(DownloadRecord, WritesItsKeysInOrderWithSlashesEscaped) {
         R"([{"finished":false,"bookmark":"AAAA","name":"a","date":1,"id":"11111111-2222-3333-4444-555555555555",)"
         R"("windowID":"11111111-2222-3333-4444-555555555555","profileID":"11111111-2222-3333-4444-555555555555"}])");
     EXPECT_EQ(shuffled.at(0).name, "a");
+}
+
+// The file is read as a server's answer is: a name holds to a file name's rules and length, and
+// an address to the address limit.
+TEST(DownloadRecord, NamesAndAddressesReadBackAreHeldToTheirRules) {
+    struct Case {
+        std::string name;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"report.pdf", "report.pdf"},
+        {std::string(10'000'000, 'n') + ".pdf", std::string(longestFileName - 4, 'n') + ".pdf"},
+        {"../../etc/passwd", "passwd"},
+        {"fdp\u202E.exe", "fdp.exe"},
+        {"", "download"},
+    };
+    for (const auto& c : cases) {
+        auto record = sampleRecord();
+        record.name = c.name;
+        record.sourceURL = "https://files.example/report.pdf#" + std::string(addressByteLimit, 'f');
+        auto read = decodeDownloadRecords(encodeDownloadRecords({record}));
+        ASSERT_EQ(read.size(), 1u);
+        EXPECT_EQ(read[0].name, c.kept) << c.name.substr(0, 40);
+        EXPECT_EQ(read[0].sourceURL, "https://files.example/report.pdf");
+    }
 }
 
 TEST(DownloadRecord, ARecordWithoutFinishedFailsTheWholeFile) {

@@ -123,5 +123,18 @@ TEST(ExtensionManifest, ReadsAFolderWithItsLocales) {
     EXPECT_THROW(readExtensionManifest(folder / "missing"), std::runtime_error);
 }
 
+// A manifest far past what any extension needs is refused as too large, without reading it all.
+TEST(ExtensionManifest, AHugeManifestIsRefusedAsTooLarge) {
+    TempDir folder;
+    std::ofstream(folder / "manifest.json") << R"({"manifest_version": 3, "name": "n", "version": "1"})";
+    fs::resize_file(folder / "manifest.json", 200'000'000);
+    try {
+        readExtensionManifest(folder.path());
+        FAIL() << "read";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "The file “manifest.json” couldn’t be opened because it’s too large.");
+    }
+}
+
 }  // namespace
 }  // namespace mirl

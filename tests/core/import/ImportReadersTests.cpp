@@ -2,6 +2,7 @@
 #include <lz4.h>
 #include <plist/plist.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "ImportFixtures.h"
@@ -237,10 +238,13 @@ TEST(WebKitCookies, ReadsPagesAndSkipsDamagedRecords) {
     auto good = webKitRecord(".example.com", "sid", "/", "v", 0x5, 725846400.0);
     auto httpOnly = webKitRecord("example.com", "h", "/p", "w", 0x4, 0.0);
     auto unterminated = webKitRecord("example.com", "x", "/", "open", 0, 0.0, false);
+    auto noExpiry = webKitRecord("example.com", "n", "/", "nan", 0, std::nan(""));
+    auto endless = webKitRecord("example.com", "i", "/", "inf", 0, HUGE_VAL);
     std::string tooSmall = good;
     tooSmall[0] = 55;
-    auto cookies = readWebKitCookieBytes(webKitFile(
-        {webKitPage({good, tooSmall, unterminated, httpOnly}), webKitPage({}) /* a count of 0 */}));
+    auto cookies =
+        readWebKitCookieBytes(webKitFile({webKitPage({good, tooSmall, unterminated, noExpiry, httpOnly}),
+                                          webKitPage({endless}), webKitPage({}) /* a count of 0 */}));
     ASSERT_EQ(cookies.size(), 2u);
     EXPECT_EQ(cookies[0], (CookieTransfer{"sid", "v", ".example.com", "/", true, true, 1704153600.0}));
     EXPECT_EQ(cookies[1], (CookieTransfer{"h", "w", "example.com", "/p", false, true, 978307200.0}));

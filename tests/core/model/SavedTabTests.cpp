@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "core/base/Json.h"
+#include "core/base/Url.h"
 #include "core/model/SavedTab.h"
+#include "core/model/Visit.h"
 
 using namespace mirl;
 
@@ -24,4 +27,33 @@ TEST(SavedTab, APinReturnsToItsPinnedAddressElseToItsOwn) {
         EXPECT_EQ(tab.homeAddress(), c.home)
             << c.pinnedAddress.value_or("-") << " / " << c.address.value_or("-");
     }
+}
+
+// A session or a synced record from before the address limit may hold any length; what is read
+// and written again is held to it, as the tab itself is.
+TEST(SavedTab, AddressesPastTheLimitAreHeldToItWhenReadAndWritten) {
+    const std::string filler(addressByteLimit, 'a');
+    SavedTab tab;
+    tab.address = "https://a.example/page#" + filler;
+    tab.pinnedAddress = "https://" + filler + ".example/";
+    auto written = encodeDocument(tab);
+    EXPECT_LT(written.size(), 1000u);
+    auto read = decodeDocument<SavedTab>(written);
+    EXPECT_EQ(read.address, "https://a.example/page");
+    EXPECT_FALSE(read.pinnedAddress);
+
+    // Written by a program without the limit, the file is read the same way.
+    SavedTab old;
+    old.address = "https://a.example/page?" + filler;
+    auto text = encodeDocument(old);
+    auto at = text.find("https:");
+    text.replace(at, std::string("https:\\/\\/a.example\\/page").size(),
+                 "https:\\/\\/a.example\\/page?" + filler + "#" + filler);
+    EXPECT_EQ(decodeDocument<SavedTab>(text).address, "https://a.example/page");
+
+    Visit visit;
+    visit.address = "https://a.example/page#" + filler;
+    EXPECT_FALSE(isStorableVisit(visit));
+    EXPECT_FALSE(makeVisit("t", visit.address, Date{}, std::nullopt, 1));
+    EXPECT_EQ(decodeDocument<Visit>(encodeDocument(visit)).address, "https://a.example/page");
 }

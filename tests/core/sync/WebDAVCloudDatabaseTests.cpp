@@ -1,8 +1,14 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <mutex>
 #include <regex>
+#include <string>
+#include <thread>
 
 #include "core/base/AtomicFile.h"
 #include "core/sync/DigestAuthentication.h"
@@ -173,6 +179,53 @@ TEST(WebDAVCloudDatabase, AServerThatIsDownIsUnreachable) {
     auto error = db.account().second;
     EXPECT_EQ(codeOf(error), Code::serverUnreachable);
     EXPECT_EQ(syncStatusText(error), "couldn’t reach your server — changes are queued");
+}
+
+// A server that answers with line after line of head was reached: its answer is too large, and
+// it is cut off instead of being held. The server is a bare socket, as no test server writes
+// two million head lines.
+TEST(WebDAVCloudDatabase, AnAnswerWithEndlessHeadsIsTooLarge) {
+    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    std::size_t sentLines = 0;
+    std::thread peer([listener, &sentLines] {
+        int connection = ::accept(listener, nullptr, nullptr);
+        if (connection < 0) return;
+        std::string request;
+        char chunk[4096];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            auto got = ::recv(connection, chunk, sizeof chunk, 0);
+            if (got <= 0) break;
+            request.append(chunk, static_cast<std::size_t>(got));
+        }
+        std::string head = "HTTP/1.1 207 Multi-Status\r\n";
+        if (::send(connection, head.data(), head.size(), MSG_NOSIGNAL) > 0)
+            for (; sentLines < 2'000'000; ++sentLines) {
+                static const std::string line = "X-Filler: aaaaaaaaaaaaaaaa\r\n";
+                if (::send(connection, line.data(), line.size(), MSG_NOSIGNAL) <= 0) break;
+            }
+        ::close(connection);
+    });
+    Database db({"http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/dav/", "sync", "pw"});
+    auto error = db.account().second;
+    peer.join();
+    ::close(listener);
+    EXPECT_LT(sentLines, 2'000'000u) << "the client read every line";
+    EXPECT_EQ(codeOf(error), Code::serverResponseLost);
+    try {
+        std::rethrow_exception(error);
+    } catch (const CloudDatabaseError& e) {
+        EXPECT_STREQ(e.what(), "The server’s answer is too large.");
+    } catch (...) {
+        ADD_FAILURE() << "another error";
+    }
 }
 
 TEST(WebDAVCloudDatabase, OnlyHttpsOrTheLocalNetworkIsSpokenTo) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "core/onboarding/LegalDocument.h"
 #include "core/updates/FolderUpdateInstaller.h"
@@ -303,4 +304,46 @@ TEST(UpdateFeedFetch, AFeedAnsweredAfterTheFetchWentIsNeverHeard) {
     EXPECT_EQ(answers, 0);
     // The late answer, which came before the other one, was never posted.
     EXPECT_EQ(queue->pending(), 0u);
+}
+
+// The feed's time bounds the whole request: a server that keeps sending a few bytes at a time,
+// which never lets the connection idle, is cut off once the time is up.
+TEST(UpdateFeedFetch, AFeedThatTricklesIsCutOffWhenItsTimeIsUp) {
+    test::HttpsLoopbackServer server;
+    auto stopped = std::make_shared<std::atomic<bool>>(false);
+    server.server.Get("/feed.xml", [stopped](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/rss+xml",
+                                              [stopped](std::size_t, httplib::DataSink& sink) {
+                                                  // The peer's own pace: two bytes every tenth of a second,
+                                                  // until the client goes.
+                                                  if (stopped->load() || !sink.write("<r", 2)) return false;
+                                                  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                                                  return true;
+                                              });
+    });
+    server.start();
+    test::WaitingMainQueue queue;
+    AssetTransferGroup transfers;
+    std::exception_ptr failure;
+    bool answered = false;
+    const auto started = std::chrono::steady_clock::now();
+    fetchUpdateFeed(
+        *Url::parse(server.url("/feed.xml")), queue, transfers,
+        [&](std::exception_ptr error, std::string) {
+            failure = error;
+            answered = true;
+        },
+        1);
+    ASSERT_TRUE(queue.runNext());
+    const auto took = std::chrono::steady_clock::now() - started;
+    stopped->store(true);
+    ASSERT_TRUE(answered);
+    ASSERT_TRUE(failure);
+    try {
+        std::rethrow_exception(failure);
+    } catch (const URLError& error) {
+        EXPECT_EQ(error.code(), URLError::Code::timedOut) << error.what();
+    }
+    // Cut off by the whole request's bound, not by the worker's own 120 seconds.
+    EXPECT_LT(took, std::chrono::seconds(20));
 }

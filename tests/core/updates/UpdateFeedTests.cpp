@@ -50,6 +50,8 @@ TEST(UpdateFeed, AnItemIsOfferedOnlyWhenEveryConditionHolds) {
          item("2.0", "<sparkle:maximumSystemVersion>11.9</sparkle:maximumSystemVersion>"), false},
         {"one bad item, one good", item("2.0", "", "http://a.example/x") + item("2.1"), true},
         {"no items", "", false},
+        {"version laid out on lines of its own", item("\n  2.0\n  "), true},
+        {"channel laid out with spaces", item("2.0", "<sparkle:channel> stable\n</sparkle:channel>"), true},
         {"version split in markup",
          "<item><version>2.<b>0</b></version><enclosure url=\"https://a.example/x\"/></item>", true},
     };

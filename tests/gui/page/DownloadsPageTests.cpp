@@ -1,5 +1,7 @@
 #include "core/app/ApplicationDownloads.h"
 #include "core/downloads/DownloadManager.h"
+#include "core/downloads/DownloadNames.h"
+#include "core/downloads/DownloadRecord.h"
 #include "core/windows/WindowDownloads.h"
 #include "gui/app/DestructiveAlert.h"
 #include "gui/downloads/DownloadControls.h"
@@ -124,6 +126,26 @@ TEST_F(DownloadsPageTest, ThePageListsTheProfilesDownloadsAsCardsNewestFirst) {
     ASSERT_EQ(page()->rows().size(), 3u);
     EXPECT_TRUE(std::filesystem::exists(folder / "Downloads" / "saved.pdf"));
     EXPECT_EQ(downloads().items().size(), 4u);  // the other profile's stays
+}
+
+// A record that a damaged downloads.json gave a 10 MB name shows it shortened, as a server's
+// name would be, and the page lays it out at once.
+TEST_F(DownloadsPageTest, ANameReadBackFromTheFileIsShortenedAsAServersIs) {
+    const auto data = folder / "data" / "mirl";
+    DownloadRecord record;
+    record.id = Uuid::make();
+    record.profileID = profileID;
+    record.windowID = state().id;
+    record.name = std::string(10'000'000, 'n') + ".pdf";
+    record.finished = true;
+    record.destination = (folder / "report.pdf").string();
+    writeDownloadRecords(data / "downloads.json", {record});
+    downloads().setup(data);
+    state().openPage(BrowserPage::downloads);
+    ASSERT_TRUE(runMainLoopUntil([&] { return page() != nullptr && page()->rows().size() == 1; }));
+    const std::string shortened = std::string(longestFileName - 4, 'n') + ".pdf";
+    EXPECT_EQ(page()->rows()[0]->item().name, shortened);
+    EXPECT_EQ(std::string(page()->rows()[0]->nameLabel().get_text()), shortened);
 }
 
 TEST_F(DownloadsPageTest, AClickedLinkIsAskedForFliesToTheTrayAndIsSaved) {

@@ -1,0 +1,169 @@
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "core/base/GLibHandle.h"
+#include "core/base/Url.h"
+#include "core/model/BrowserSnapshot.h"
+#include "support/LoopbackServer.h"
+#include "support/MainLoop.h"
+#include "support/RunningProgram.h"
+#include "support/TempDir.h"
+
+using namespace mirl;
+
+namespace {
+
+using test::FolderWatch;
+using test::Program;
+using test::readSession;
+
+// A page that makes its own address 20 MiB long twice over: a fragment, then a replaced address
+// whose query is as long.
+constexpr const char* hugeAddressPage = R"(<title>huge</title><script>
+const filler = 'a'.repeat(20 * 1024 * 1024);
+location.hash = filler;
+history.replaceState(null, '', '/huge?' + filler);
+document.title = 'done';
+</script>)";
+
+struct AddressHome {
+    test::TempDir home;
+    test::LoopbackServer server;
+    std::filesystem::path sessionFile = home / "data" / "mirl" / "session.json";
+    FolderWatch watch{home / "data" / "mirl"};
+    std::atomic<int> pages{0};
+
+    AddressHome() {
+        test::acceptShippedTerms(home / "data");
+        server.server.Get("/page", [this](const httplib::Request&, httplib::Response& res) {
+            ++pages;
+            g_main_context_wakeup(nullptr);
+            res.set_content("<title>page</title>", "text/html");
+        });
+        server.server.Get("/huge", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(hugeAddressPage, "text/html");
+        });
+        server.start();
+    }
+};
+
+// The saved tab whose title is `title`, if the session holds one.
+std::optional<SavedTab> savedTabTitled(const BrowserSnapshot& session, const std::string& title) {
+    for (const auto& window : session.windows.value_or(std::vector<SavedWindow>{}))
+        for (const auto& [profileID, workspace] : window.workspaces)
+            for (const auto& tab : workspace.tabs)
+                if (tab.title == title) return tab;
+    return std::nullopt;
+}
+
+std::uintmax_t fileSize(const std::filesystem::path& file) {
+    std::error_code error;
+    auto size = std::filesystem::file_size(file, error);
+    return error ? 0 : size;
+}
+
+}  // namespace
+
+// The address a page makes for itself, and one a script hands in, are held to the address
+// limit: the program keeps answering, keeps its memory and writes a small session.
+TEST(Program, HugeAddressesFromAPageOrTheBusAreHeldToTheLimit) {
+    AddressHome site;
+    Program mirl(site.home, {site.server.url("/page")});
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] {
+            auto session = readSession(site.sessionFile);
+            return session && savedTabTitled(*session, "page");
+        },
+        120));
+
+    auto bus = GObjectRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+    auto call = [&](const char* method, GVariant* parameters, std::string* error) {
+        GError* failure = nullptr;
+        GVariantHandle reply(g_dbus_connection_call_sync(
+            bus.get(), "app.quorvel.mirl", "/app/quorvel/mirl", "app.quorvel.mirl.Application", method,
+            parameters, nullptr, G_DBUS_CALL_FLAGS_NONE, 30000, nullptr, &failure));
+        GErrorHandle held(failure);
+        if (held && error) {
+            g_dbus_error_strip_remote_error(held.get());
+            *error = held->message;
+        }
+        return reply;
+    };
+    auto withText = [](const char* key, const std::string& text) {
+        GVariantBuilder arguments;
+        g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
+        g_variant_builder_add(&arguments, "{sv}", key, g_variant_new_string(text.c_str()));
+        return g_variant_builder_end(&arguments);
+    };
+    const auto before = mirl.residentBytes();
+    ASSERT_GT(before, 0u);
+
+    std::string error;
+    auto opened = call(
+        "BrowserCommand",
+        g_variant_new("(s@a{sv})", "open location", withText("direct", site.server.url("/huge"))), &error);
+    ASSERT_TRUE(opened) << error;
+    const char* tabPath = nullptr;
+    g_variant_get(opened.get(), "(&o)", &tabPath);
+    const std::string tab = tabPath;
+    std::optional<SavedTab> saved;
+    // The program answers the bus all along, which it does only between its main loop's turns.
+    auto slowest = std::chrono::steady_clock::duration::zero();
+    auto ping = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        GVariantHandle reply(g_dbus_connection_call_sync(
+            bus.get(), "app.quorvel.mirl", "/app/quorvel/mirl", "org.freedesktop.DBus.Properties", "Get",
+            g_variant_new("(ss)", "app.quorvel.mirl.Application", "Windows"), nullptr, G_DBUS_CALL_FLAGS_NONE,
+            30000, nullptr, nullptr));
+        slowest = std::max(slowest, std::chrono::steady_clock::now() - start);
+        return reply.get() != nullptr;
+    };
+    ASSERT_TRUE(test::ProgramBus::waitFor([&] {
+        EXPECT_TRUE(ping());
+        auto session = readSession(site.sessionFile);
+        saved = session ? savedTabTitled(*session, "done") : std::nullopt;
+        return saved.has_value();
+    }));
+    // The engine's own work on the page's 20 MiB messages takes a third of a second here; before
+    // the address was held to the limit the program stood still for seconds.
+    EXPECT_LT(slowest, std::chrono::seconds(2)) << std::chrono::duration<double>(slowest).count() << " s";
+    // The fragment and then the query go; what stays names the same page.
+    EXPECT_EQ(saved->address, site.server.url("/huge"));
+    EXPECT_LT(fileSize(site.sessionFile), 1'000'000u);
+
+    // A script's address past the limit is refused with a reason.
+    const std::string huge = site.server.url("/page") + "#" + std::string(10'000'000, 'a');
+    EXPECT_FALSE(call("Make", g_variant_new("(s@a{sv}o)", "ctab", withText("URL", huge), "/"), &error));
+    EXPECT_EQ(error, "use a URL of at most 2 MB");
+    EXPECT_FALSE(call("BrowserCommand", g_variant_new("(s@a{sv})", "open location", withText("direct", huge)),
+                      &error));
+    EXPECT_EQ(error, "use a URL of at most 2 MB");
+
+    // The program answers at once, and lets go of what the page made once its tab closes.
+    GVariantBuilder closing;
+    g_variant_builder_init(&closing, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&closing, "{sv}", "tab", g_variant_new_object_path(tab.c_str()));
+    ASSERT_TRUE(call("BrowserCommand", g_variant_new("(sa{sv})", "close", &closing), &error)) << error;
+    ASSERT_TRUE(test::ProgramBus::waitFor([&] {
+        auto session = readSession(site.sessionFile);
+        return session && !savedTabTitled(*session, "done");
+    }));
+    // The engine hands its own copies back to the system a few seconds after the page goes.
+    std::uint64_t after = 0;
+    EXPECT_TRUE(test::ProgramBus::waitFor(
+        [&] {
+            after = mirl.residentBytes();
+            return after < before + 100'000'000u;
+        },
+        60))
+        << "resident " << before / 1'000'000 << " MB before, " << after / 1'000'000 << " MB after";
+    EXPECT_LT(fileSize(site.sessionFile), 1'000'000u);
+    ASSERT_TRUE(mirl.quit());
+}
