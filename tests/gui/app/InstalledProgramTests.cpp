@@ -13,18 +13,16 @@
 #include <vector>
 
 #include "core/base/AtomicFile.h"
-#include "core/extensions/CRXVerifier.h"
-#include "core/extensions/WebStoreBridge.h"
 #include "core/model/BrowserSnapshot.h"
 #include "core/ui/AboutVersion.h"
 #include "core/updates/UpdateSettings.h"
-#include "support/CrxPackages.h"
+#include "support/HeldAnswers.h"
 #include "support/HttpsLoopbackServer.h"
+#include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
 #include "support/RunningProgram.h"
 #include "support/TempDir.h"
 #include "support/UpdateArchives.h"
-#include "support/ZipWriter.h"
 #include "support/xinput/XPointer.h"
 
 using namespace mirl;
@@ -192,5 +190,52 @@ TEST(InstalledProgram, ASelfInstalledCopyInstallsASignedUpdateAndStartsAgain) {
         << "the new copy showed no window";
     ASSERT_TRUE(mirl.running()) << mirl.errorOutput();
     EXPECT_FALSE(mapsFileUnder(mappedFiles(pid), MIRL_TESTS_BUILD_DIR));
+    EXPECT_TRUE(mirl.quit());
+}
+
+// A copy installed under a prefix of its own runs its pages with the web-process extension from
+// beside it: an icon the page declares after it has loaded reaches the browser only as the
+// page's message through that extension, and the browser then fetches it.
+TEST(InstalledProgram, AnInstalledCopysPagesTalkToTheBrowserThroughItsWebProcessExtension) {
+    test::TempDir root;
+    const fs::path prefix = root / "prefix";
+    const fs::path program = installBuildInto(prefix);
+    ASSERT_TRUE(fs::exists(program));
+
+    test::LoopbackServer server;
+    test::HeldAnswers held;
+    std::atomic<int> icons{0};
+    server.server.Get("/page", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(
+            "<!DOCTYPE html><title>page</title><script>fetch('/later').then(() => { const link = "
+            "document.createElement('link'); link.rel = 'icon'; link.href = '/late-icon.png'; "
+            "document.head.append(link); });</script><p>page</p>",
+            "text/html");
+    });
+    server.server.Get("/later", [hold = held.holder()](const httplib::Request&, httplib::Response& res) {
+        hold();
+        res.set_content("later", "text/plain");
+    });
+    const std::string picture = test::readFile(MIRL_TESTS_DIR "/core/sites/fixtures/wide.png");
+    server.server.Get("/late-icon.png", [&](const httplib::Request&, httplib::Response& res) {
+        ++icons;
+        g_main_context_wakeup(nullptr);
+        res.set_content(picture, "image/png");
+    });
+    server.start();
+
+    test::TempDir home;
+    test::pastFirstRun(home / "data");
+    Program mirl(home, {server.url("/page")}, program.string());
+    ASSERT_TRUE(ProgramBus::waitFor(
+        [&] { return XKeys::shownWindow("page — mirl").has_value() || !mirl.running(); }, 120))
+        << "the page didn’t show";
+    ASSERT_TRUE(mirl.running()) << mirl.errorOutput();
+    ASSERT_TRUE(ProgramBus::waitFor([&] { return held.arrived() > 0; }, 60));
+    // The page has loaded and its icons were looked for: now it declares one.
+    held.release();
+    ASSERT_TRUE(ProgramBus::waitFor([&] { return icons.load() > 0 || !mirl.running(); }, 120))
+        << "the page’s icon never reached the browser: " << mirl.errorOutput();
+    EXPECT_FALSE(mapsFileUnder(mappedFiles(mirl.pid()), MIRL_TESTS_BUILD_DIR));
     EXPECT_TRUE(mirl.quit());
 }
