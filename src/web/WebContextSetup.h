@@ -20,7 +20,8 @@ std::filesystem::path shippedContentRulesDirectory();
 
 // Readies the default web context before its first web process: the browser's extension, with
 // the sandbox left on (a folder outside /usr, the build tree's or an installed copy's, is added to
-// it read-only; one under /usr is visible already). Idempotent; every page calls it before it makes its view.
+// it read-only; one under /usr is visible already). Idempotent; every page calls it before it
+// makes its view.
 void prepareDefaultWebContext();
 
 // What each new web process is told, before its pages ask, of sites' notification permissions:

@@ -7,8 +7,8 @@ namespace mirl {
 
 // A feature only some users need (PDF text, rich text, sounds, location, the update archive,
 // extension packages, SVG favicons) is built as a module of its own, "libmirl-NAME.so", and loaded when first
-// used: the libraries it brings are not loaded at every start. A module links only its library and exports
-// one table of functions, `mirlModuleTable`, whose type the feature's header declares.
+// used: the libraries it brings are not loaded at every start. A module links only its library and exports one
+// table of functions, `mirlModuleTable`, whose type the feature's header declares.
 class FeatureUnavailable : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -16,8 +16,8 @@ public:
 
 // The table of module `name`, loaded once from the program's modules folder (runningProgramFolders:
 // the build tree's for its own programs, else the one beside the installed executable). Throws
-// FeatureUnavailable, naming `feature`
-// ("the PDF reader") and what the loader said, when the module or a library it needs is missing.
+// FeatureUnavailable, naming `feature` ("the PDF reader") and what the loader said, when the
+// module or a library it needs is missing.
 const void* loadFeatureModule(const std::string& name, const std::string& feature);
 
 template <class Table>
