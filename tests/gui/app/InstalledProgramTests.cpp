@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -13,9 +14,12 @@
 #include <vector>
 
 #include "core/base/AtomicFile.h"
+#include "core/extensions/CRXVerifier.h"
 #include "core/model/BrowserSnapshot.h"
+#include "core/model/Profile.h"
 #include "core/ui/AboutVersion.h"
 #include "core/updates/UpdateSettings.h"
+#include "support/CrxPackages.h"
 #include "support/HeldAnswers.h"
 #include "support/HttpsLoopbackServer.h"
 #include "support/LoopbackServer.h"
@@ -23,6 +27,7 @@
 #include "support/RunningProgram.h"
 #include "support/TempDir.h"
 #include "support/UpdateArchives.h"
+#include "support/ZipWriter.h"
 #include "support/xinput/XPointer.h"
 
 using namespace mirl;
@@ -237,5 +242,127 @@ TEST(InstalledProgram, AnInstalledCopysPagesTalkToTheBrowserThroughItsWebProcess
     ASSERT_TRUE(ProgramBus::waitFor([&] { return icons.load() > 0 || !mirl.running(); }, 120))
         << "the page’s icon never reached the browser: " << mirl.errorOutput();
     EXPECT_FALSE(mapsFileUnder(mappedFiles(mirl.pid()), MIRL_TESTS_BUILD_DIR));
+    EXPECT_TRUE(mirl.quit());
+}
+
+// A copy installed under a prefix of its own installs an extension from the store: the settings'
+// search leads to the store's field, and the browser downloads the CRX3 package, checks it and
+// unpacks it with the module beside the installed program.
+TEST(InstalledProgram, AnInstalledCopyUnpacksAnExtensionPackageFromTheStore) {
+    test::TempDir root;
+    const fs::path prefix = root / "prefix";
+    const fs::path program = installBuildInto(prefix);
+    ASSERT_TRUE(fs::exists(program));
+
+    const auto& developer = test::rsaTestKey();
+    const auto& publisher = test::ecTestKey(3);
+    const std::string id = CRXVerifier::extensionID(test::crxIdentity(developer));
+    const std::string package = test::crxPackage(
+        test::zipOfFiles({{"manifest.json", R"({"manifest_version": 3, "name": "Stored", "version": "3"})"},
+                          {"notes.txt", "unpacked from the package"}}),
+        {{&developer}, {&publisher}});
+    std::string hash;
+    for (unsigned char c : test::sha256Bytes(publisher.publicKey)) {
+        hash += "0123456789abcdef"[c >> 4];
+        hash += "0123456789abcdef"[c & 15];
+    }
+    test::HttpsLoopbackServer server;
+    std::atomic<int> packages{0};
+    server.server.Get("/v1/chrome/platforms/linux/channels/stable/versions", [](const httplib::Request&,
+                                                                                httplib::Response& res) {
+        res.set_content(R"({"versions": [{"version": "140.0.7339.80"}]})", "application/json");
+    });
+    server.server.Get("/service/update2/crx", [](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect("/package.crx");
+    });
+    server.server.Get("/package.crx", [&](const httplib::Request&, httplib::Response& res) {
+        ++packages;
+        g_main_context_wakeup(nullptr);
+        res.set_content(package, "application/x-chrome-extension");
+    });
+    server.start();
+
+    test::TempDir home;
+    test::pastFirstRun(home / "data");
+    writeDefaults(home, "{\"mirl.extensions.versionHistoryHost\":\"" + server.host() +
+                            "\",\"mirl.extensions.updateServiceHost\":\"" + server.host() +
+                            "\",\"mirl.extensions.publisherKeyHash\":\"" + hash + "\"}");
+    test::FolderWatch watch(home / "data" / "mirl");
+
+    Program mirl(home, {}, program.string());
+    ProgramBus bus;
+    ASSERT_TRUE(ProgramBus::waitFor([&] { return !bus.windowPaths().empty() || !mirl.running(); }, 120))
+        << "no window";
+    ASSERT_TRUE(mirl.running()) << mirl.errorOutput();
+    // Settings open with the keyboard in their search field; its result leads to the extensions.
+    std::optional<XKeys::Point> settings;
+    ASSERT_TRUE(ProgramBus::waitFor(
+        [&] {
+            bus.activate("settings");
+            return (settings = XKeys::shownWindow("general")).has_value();
+        },
+        60))
+        << "settings didn’t open";
+    bool found = false;
+    for (int tries = 0; tries < 20 && !found; ++tries) {
+        XKeys::move(*settings);
+        XKeys::typeText("install an extension");
+        found = ProgramBus::waitFor([] { return XKeys::shownWindow("search results").has_value(); }, 3);
+    }
+    ASSERT_TRUE(found) << "the search showed no results";
+    XKeys::typeKey(GDK_KEY_Down);
+    XKeys::typeKey(GDK_KEY_Return);
+    ASSERT_TRUE(ProgramBus::waitFor([] { return XKeys::shownWindow("extensions").has_value(); }, 30))
+        << "the result didn’t lead to the extensions";
+    // The store's field comes third after the result, then its install button.
+    for (int tab = 0; tab < 3; ++tab) XKeys::typeKey(GDK_KEY_Tab);
+    XKeys::typeText(id);
+    XKeys::typeKey(GDK_KEY_Tab);
+    XKeys::typeKey(GDK_KEY_space);
+    ASSERT_TRUE(ProgramBus::waitFor([&] { return packages.load() > 0; }, 60))
+        << "the package wasn’t asked for";
+    // The install question comes up over the browser window, its first button "install" on the
+    // left of the two along its bottom.
+    const auto sessionFile = home / "data" / "mirl" / "session.json";
+    auto installed = [&] {
+        auto session = test::readSession(sessionFile);
+        if (session)
+            for (const auto& profile : session->profiles)
+                for (const auto& record : profile.extensions)
+                    if (record.storeID == id) return std::optional<InstalledExtension>(record);
+        return std::optional<InstalledExtension>();
+    };
+    // The question is the program's top-most window and neither the settings nor the browser window.
+    std::optional<std::pair<XKeys::Point, XKeys::Point>> question;
+    auto isQuestion = [](const std::pair<XKeys::Point, XKeys::Point>& window) {
+        const XKeys::Point centre{window.first.first + window.second.first / 2,
+                                  window.first.second + window.second.second / 2};
+        return centre != XKeys::shownWindow("extensions") &&
+               centre != XKeys::shownWindow("start page — mirl");
+    };
+    ASSERT_TRUE(ProgramBus::waitFor(
+        [&] { return (question = XKeys::topWindowOf("mirl")).has_value() && isQuestion(*question); }, 60))
+        << "no install question";
+    bool answered = false;
+    for (int tries = 0; tries < 20 && !answered; ++tries) {
+        const auto [origin, size] = *question;
+        XKeys::move({origin.first + size.first / 4, origin.second + size.second - 20});
+        XKeys::click();
+        answered = ProgramBus::waitFor([&] { return installed().has_value(); }, 3);
+    }
+    ASSERT_TRUE(answered) << "the extension wasn’t installed: " << mirl.errorOutput();
+    EXPECT_EQ(installed()->name, "Stored");
+    // Its files, unpacked from the package's archive.
+    bool unpacked = false;
+    for (const auto& entry : fs::recursive_directory_iterator(home / "data" / "mirl" / "Extensions"))
+        if (entry.path().filename() == "notes.txt" &&
+            test::readFile(entry.path()) == "unpacked from the package")
+            unpacked = true;
+    EXPECT_TRUE(unpacked);
+    const auto mapped = mappedFiles(mirl.pid());
+    EXPECT_NE(std::find(mapped.begin(), mapped.end(),
+                        (prefix / "lib" / "mirl" / "modules" / "libmirl-zip.so").string()),
+              mapped.end());
+    EXPECT_FALSE(mapsFileUnder(mapped, MIRL_TESTS_BUILD_DIR));
     EXPECT_TRUE(mirl.quit());
 }
