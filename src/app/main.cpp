@@ -19,6 +19,7 @@
 #include "core/app/VardelWorkspace.h"
 #include "core/base/Desktop.h"
 #include "core/base/Edition.h"
+#include "core/base/ProgramFolders.h"
 #include "core/base/Resources.h"
 #include "core/downloads/DownloadManager.h"
 #include "core/extensions/InstallConfirmation.h"
@@ -123,6 +124,9 @@ int main(int argc, char* argv[]) {
         return 0;
     }
 
+    // Where this copy's own parts lie, read while its executable is still where it started (an
+    // installed update takes that folder's place).
+    mirl::runningProgramFolders();
     // Every part that differs by edition asks this.
     mirl::setMainBundleIdentifier(MIRL_APPLICATION_ID);
     // Arguments reach the running instance as typed, with the folder they were typed in.

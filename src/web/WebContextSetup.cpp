@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/base/FeatureModule.h"
 #include "core/base/GLibHandle.h"
+#include "core/base/ProgramFolders.h"
 #include "core/base/Resources.h"
 #include "core/extensions/ExtensionResources.h"
 #include "web/extensions/ExtensionScheme.h"
@@ -85,17 +85,9 @@ void updateNotificationPermissions() {
                                          g_variant_new("(@a{sb})", notificationTableVariant(table))));
 }
 
-std::filesystem::path webProcessExtensionsDirectory() {
-    static const std::filesystem::path directory =
-        runsFromBuildTree() ? MIRL_BUILD_WEB_PROCESS_EXTENSIONS_DIR : MIRL_WEB_PROCESS_EXTENSIONS_DIR;
-    return directory;
-}
+std::filesystem::path webProcessExtensionsDirectory() { return runningProgramFolders().webProcessExtensions; }
 
-std::filesystem::path shippedContentRulesDirectory() {
-    static const std::filesystem::path directory =
-        runsFromBuildTree() ? MIRL_BUILD_CONTENT_RULES_DIR : MIRL_CONTENT_RULES_DIR;
-    return directory;
-}
+std::filesystem::path shippedContentRulesDirectory() { return runningProgramFolders().contentRules; }
 
 void prepareDefaultWebContext() {
     static std::once_flag once;
@@ -103,7 +95,10 @@ void prepareDefaultWebContext() {
         WebKitWebContext* context = webkit_web_context_get_default();
         ExtensionScheme::registerScheme(context);
         std::string directory = webProcessExtensionsDirectory().string();
-        if (directory == MIRL_BUILD_WEB_PROCESS_EXTENSIONS_DIR)
+        // Read-only, and only where the sandbox doesn't show it already: a build tree, or a copy
+        // installed outside /usr (the sandbox's /tmp, /opt and home are its own or absent).
+        std::error_code missing;
+        if (needsWebSandboxPath(directory) && std::filesystem::is_directory(directory, missing))
             webkit_web_context_add_path_to_sandbox(context, directory.c_str(), TRUE);
         g_signal_connect(context, "initialize-web-process-extensions", G_CALLBACK(initializeExtensions),
                          nullptr);

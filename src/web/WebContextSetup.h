@@ -7,20 +7,21 @@
 
 namespace mirl {
 
-// Where the browser's web-process extension is loaded from, fixed when the program is built:
-// the build folder's copy when the running program lies in the build tree it was built in,
-// otherwise only the installed library folder. Nothing at run time (no variable, no setting)
-// can point it elsewhere.
+// Where the browser's web-process extension is loaded from: the build folder's copy when the
+// running program lies in the build tree it was built in, otherwise only the library folder beside
+// the installed executable (bin/../lib/mirl/web-process-extensions). Nothing at run time (no
+// variable, no setting) can point it elsewhere.
 std::filesystem::path webProcessExtensionsDirectory();
 
 // Where the content rule lists the program comes with, compiled at build time, are read from:
-// the build folder's when the running program lies in its build tree, otherwise the installed
-// data folder; fixed when the program is built, like the extensions' folder.
+// the build folder's when the running program lies in its build tree, otherwise the data folder
+// beside the installed executable (bin/../share/mirl/content-rules), like the extensions' folder.
 std::filesystem::path shippedContentRulesDirectory();
 
 // Readies the default web context before its first web process: the browser's extension, with
-// the sandbox left on (a build folder is added to it read-only; the installed folder under
-// /usr is visible already). Idempotent; every page calls it before it makes its view.
+// the sandbox left on (a folder outside /usr, the build tree's or an installed copy's, is added to
+// it read-only; one under /usr is visible already). Idempotent; every page calls it before it
+// makes its view.
 void prepareDefaultWebContext();
 
 // What each new web process is told, before its pages ask, of sites' notification permissions:

@@ -48,7 +48,9 @@ public:
         lastExpected = expected;
     }
     void showInstalling() override { shown.push_back("installing"); }
-    void showPackageManaged(const std::string& message) override { shown.push_back("package: " + message); }
+    void showPackageManaged(const std::string& title, const std::string& message) override {
+        shown.push_back("package: " + title + ": " + message);
+    }
     void dismissUpdateInstallation() override { shown.push_back("dismissed"); }
 };
 

@@ -4,6 +4,7 @@
 #include <archive_entry.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -45,6 +46,44 @@ void writeTar(const std::filesystem::path& file, const std::vector<TarEntry>& en
         archive_write_header(writer, entry);
         if (e.kind == ArchiveEntryKind::file && !e.contents.empty())
             archive_write_data(writer, e.contents.data(), e.contents.size());
+        archive_entry_free(entry);
+    }
+    archive_write_close(writer);
+    archive_write_free(writer);
+}
+
+void writeTarOfFolder(const std::filesystem::path& file, const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        names.push_back(std::filesystem::relative(entry.path(), folder));
+    std::sort(names.begin(), names.end());
+    archive* writer = archive_write_new();
+    archive_write_add_filter_gzip(writer);
+    // The release's many megabytes are packed for a test, not for the smallest download.
+    archive_write_set_filter_option(writer, "gzip", "compression-level", "1");
+    archive_write_set_format_pax_restricted(writer);
+    if (archive_write_open_filename(writer, file.c_str()) != ARCHIVE_OK)
+        throw std::runtime_error("couldn’t write the test archive");
+    for (const auto& name : names) {
+        const auto path = folder / name;
+        const auto status = std::filesystem::symlink_status(path);
+        const auto mode = static_cast<unsigned>(status.permissions()) & 0777;
+        archive_entry* entry = archive_entry_new();
+        archive_entry_set_pathname(entry, name.c_str());
+        archive_entry_set_perm(entry, mode);
+        std::string contents;
+        if (std::filesystem::is_symlink(status)) {
+            archive_entry_set_filetype(entry, AE_IFLNK);
+            archive_entry_set_symlink(entry, std::filesystem::read_symlink(path).c_str());
+        } else if (std::filesystem::is_directory(status)) {
+            archive_entry_set_filetype(entry, AE_IFDIR);
+        } else {
+            contents = readFile(path);
+            archive_entry_set_filetype(entry, AE_IFREG);
+            archive_entry_set_size(entry, static_cast<la_int64_t>(contents.size()));
+        }
+        archive_write_header(writer, entry);
+        if (!contents.empty()) archive_write_data(writer, contents.data(), contents.size());
         archive_entry_free(entry);
     }
     archive_write_close(writer);

@@ -23,6 +23,10 @@ struct TarEntry {
 // Writes a gzip-compressed tar archive of `entries`, in order.
 void writeTar(const std::filesystem::path& file, const std::vector<TarEntry>& entries);
 
+// Writes a gzip-compressed tar archive of everything in `folder`, named relative to it, with the
+// modes of its files (an install folder packed as a release is).
+void writeTarOfFolder(const std::filesystem::path& file, const std::filesystem::path& folder);
+
 // The entries of an install folder of `version`: the program, its version file and the marker.
 std::vector<TarEntry> installEntries(const std::string& version, const std::string& program = "#!/bin/sh\n");
 

@@ -2,32 +2,20 @@
 
 #include <dlfcn.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <mutex>
 
-namespace mirl {
+#include "core/base/ProgramFolders.h"
 
-bool runsFromBuildTree() {
-    static const bool fromTree = [] {
-        std::error_code error;
-        auto program = std::filesystem::canonical("/proc/self/exe", error);
-        if (error) return false;
-        auto tree = std::filesystem::canonical(MIRL_BUILD_TREE, error);
-        if (error) return false;
-        auto mismatch = std::mismatch(tree.begin(), tree.end(), program.begin(), program.end());
-        return mismatch.first == tree.end();
-    }();
-    return fromTree;
-}
+namespace mirl {
 
 const void* loadFeatureModule(const std::string& name, const std::string& feature) {
     static std::mutex lock;
     static std::map<std::string, const void*> loaded;
     std::lock_guard guard(lock);
     if (auto known = loaded.find(name); known != loaded.end()) return known->second;
-    const std::filesystem::path folder = runsFromBuildTree() ? MIRL_BUILD_MODULES_DIR : MIRL_MODULES_DIR;
+    const std::filesystem::path& folder = runningProgramFolders().modules;
     const std::string file = (folder / ("libmirl-" + name + ".so")).string();
     // Kept loaded for the rest of the program: its functions may be running on any thread.
     void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -14,18 +14,16 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The table of module `name`, loaded once: from the build folder when the program runs from
-// it, otherwise from the installed library folder. Throws FeatureUnavailable, naming `feature`
-// ("the PDF reader") and what the loader said, when the module or a library it needs is missing.
+// The table of module `name`, loaded once from the program's modules folder (runningProgramFolders:
+// the build tree's for its own programs, else the one beside the installed executable). Throws
+// FeatureUnavailable, naming `feature` ("the PDF reader") and what the loader said, when the
+// module or a library it needs is missing.
 const void* loadFeatureModule(const std::string& name, const std::string& feature);
 
 template <class Table>
 const Table& featureModule(const std::string& name, const std::string& feature) {
     return *static_cast<const Table*>(loadFeatureModule(name, feature));
 }
-
-// Whether the running program is one of this build tree's (the program, a test or a bench).
-bool runsFromBuildTree();
 
 }  // namespace mirl
 

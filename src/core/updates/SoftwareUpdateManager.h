@@ -141,7 +141,9 @@ public:
         standard_.showDownloadProgress(received, expected);
     }
     void showInstalling() override { standard_.showInstalling(); }
-    void showPackageManaged(const std::string& message) override { standard_.showPackageManaged(message); }
+    void showPackageManaged(const std::string& title, const std::string& message) override {
+        standard_.showPackageManaged(title, message);
+    }
     void dismissUpdateInstallation() override { standard_.dismissUpdateInstallation(); }
 
 private:

@@ -7,6 +7,7 @@
 
 #include "core/base/ExceptionText.h"
 #include "core/base/UserDefaults.h"
+#include "core/updates/SoftwareUpdateManager.h"
 #include "core/updates/UpdateArchive.h"
 #include "core/updates/UpdateSettings.h"
 #include "core/updates/UpdateSignature.h"
@@ -23,6 +24,12 @@ std::string archiveFileName(const std::string& url) {
     for (const char* extension : {".deb", ".tar.gz", ".tar.xz", ".tar.zst", ".tar.bz2", ".tgz", ".tar"})
         if (path.ends_with(extension)) return std::string("mirl-update") + extension;
     return "mirl-update";
+}
+
+// What a copy that a package manager owns tells of an available update: only the feed was read.
+void showPackageManagedUpdate(UpdateUserDriver& driver, const UpdateItem& item) {
+    driver.showPackageManaged(updateAlertText(item.displayVersion, false).message,
+                              "mirl is managed by your package manager. update it there.");
 }
 
 std::exception_ptr installError(const std::string& message) {
@@ -124,10 +131,7 @@ void SoftwareUpdater::feedArrived(std::exception_ptr error, const std::string& b
     // the version and where it comes from, and nothing offers to install it.
     if (services_.installer && services_.installer->mode() != UpdateInstallMode::selfInstall) {
         delegate_.willShowUpdate(*session_->item, {userInitiated, UpdateStage::notDownloaded});
-        if (userInitiated)
-            driver_.showPackageManaged(
-                "mirl " + session_->item->displayVersion +
-                " is available. mirl is managed by your package manager. update it there.");
+        if (userInitiated) showPackageManagedUpdate(driver_, *session_->item);
         return endCycle(nullptr);
     }
     bool downloadFirst = !userInitiated && automaticallyDownloadsUpdates.get() && services_.installer &&
@@ -226,7 +230,7 @@ void SoftwareUpdater::installNow() {
         return fail(std::current_exception());
     }
     if (!selfInstall) {
-        driver_.showPackageManaged("mirl is managed by your package manager. update it there.");
+        showPackageManagedUpdate(driver_, item);
         return endCycle(nullptr);
     }
     ::unlink(session_->archive.c_str());

@@ -51,8 +51,9 @@ public:
     virtual void showError(const std::string& message, std::function<void()> acknowledged) = 0;
     virtual void showDownloadProgress(std::int64_t received, std::int64_t expected) = 0;
     virtual void showInstalling() = 0;
-    // The update is verified but a package manager owns this copy: the user updates it there.
-    virtual void showPackageManaged(const std::string& message) = 0;
+    // An update is available but a package manager owns this copy: the user updates it there.
+    // `title` says which version is available, `message` where to get it.
+    virtual void showPackageManaged(const std::string& title, const std::string& message) = 0;
     // Takes the standard presentation of the offered update away.
     virtual void dismissUpdateInstallation() = 0;
 };

@@ -45,8 +45,8 @@ public:
         owner_.window().showDownloadProgress(received, expected);
     }
     void showInstalling() override { owner_.window().showInstalling(); }
-    void showPackageManaged(const std::string& message) override {
-        owner_.window().showPackageManaged(message);
+    void showPackageManaged(const std::string& title, const std::string& message) override {
+        owner_.window().showPackageManaged(title, message);
     }
     void dismissUpdateInstallation() override {
         if (owner_.window_) owner_.window_->dismissUpdateInstallation();

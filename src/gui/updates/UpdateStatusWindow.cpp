@@ -139,8 +139,8 @@ void UpdateStatusWindow::showDownloadProgress(std::int64_t received, std::int64_
 
 void UpdateStatusWindow::showInstalling() { showState("installing update…", "", true, false, "", {}); }
 
-void UpdateStatusWindow::showPackageManaged(const std::string& message) {
-    showState("update downloaded", message, false, false, "ok", [] {});
+void UpdateStatusWindow::showPackageManaged(const std::string& title, const std::string& message) {
+    showState(title, message, false, false, "ok", [] {});
 }
 
 void UpdateStatusWindow::dismissUpdateInstallation() {

@@ -28,7 +28,7 @@ public:
     void showError(const std::string& message, std::function<void()> acknowledged) override;
     void showDownloadProgress(std::int64_t received, std::int64_t expected) override;
     void showInstalling() override;
-    void showPackageManaged(const std::string& message) override;
+    void showPackageManaged(const std::string& title, const std::string& message) override;
     void dismissUpdateInstallation() override;
 
     // Makes the window key and brings it forward while it shows.

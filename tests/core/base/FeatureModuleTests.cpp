@@ -4,6 +4,7 @@
 
 #include "core/base/FeatureModule.h"
 #include "core/base/PdfText.h"
+#include "core/base/ProgramFolders.h"
 
 namespace mirl {
 namespace {

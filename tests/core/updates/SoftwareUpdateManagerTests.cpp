@@ -551,7 +551,7 @@ TEST(SoftwareUpdateManager, ABackgroundCheckWithAutomaticInstallsDownloadsFirst)
     EXPECT_TRUE(p.installer.installed.empty());
     EXPECT_FALSE(p.installer.relaunched);
     EXPECT_EQ(p.standard.shown.back(),
-              "package: mirl 2.0 is available. mirl is managed by your package manager. update it there.");
+              "package: mirl 2.0 is available: mirl is managed by your package manager. update it there.");
     EXPECT_EQ(p.terminated, 0);
     EXPECT_TRUE(p.manager->canCheckForUpdates.get());
 }

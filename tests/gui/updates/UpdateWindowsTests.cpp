@@ -110,8 +110,12 @@ TEST_F(UpdateWindowsTest, TheStatusWindowShowsEachStateAndAnswersOnce) {
     window.close();
     EXPECT_EQ(acknowledged, 2);
 
-    window.showPackageManaged("mirl is managed by your package manager. update it there.");
+    window.showPackageManaged("mirl 2.0 is available",
+                              "mirl is managed by your package manager. update it there.");
+    EXPECT_EQ(window.title().get_text(), "mirl 2.0 is available");
     EXPECT_EQ(window.detail().get_text(), "mirl is managed by your package manager. update it there.");
+    EXPECT_EQ(window.primaryButton().get_label(), "ok");
+    EXPECT_FALSE(window.secondaryButton().get_visible());
     window.dismissUpdateInstallation();
     EXPECT_FALSE(window.get_visible());
 }

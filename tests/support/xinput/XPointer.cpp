@@ -1,9 +1,12 @@
 #include "support/xinput/XPointer.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <gdk/x11/gdkx.h>
+
+#include <vector>
 
 #include "support/MainLoop.h"
 
@@ -153,6 +156,49 @@ std::optional<XPointer::Point> shownWindowUnder(Display* x, Window window, const
 }
 
 }  // namespace
+
+std::optional<std::pair<XPointer::Point, XPointer::Point>> XPointer::topWindowOf(const std::string& program) {
+    IgnoredServerErrors ignored;
+    Display* x = display();
+    const Window root = DefaultRootWindow(x);
+    // The program's window itself or, under a window manager, the one in its frame.
+    auto programWindow = [&](Window window) -> std::optional<Window> {
+        Window top = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        std::vector<Window> candidates{window};
+        if (XQueryTree(x, window, &top, &parent, &children, &count))
+            for (unsigned int i = count; i-- > 0;) candidates.push_back(children[i]);
+        if (children) XFree(children);
+        for (Window candidate : candidates) {
+            XClassHint hint{};
+            if (!XGetClassHint(x, candidate, &hint)) continue;
+            bool ours = hint.res_class && program == hint.res_class;
+            if (hint.res_name) XFree(hint.res_name);
+            if (hint.res_class) XFree(hint.res_class);
+            if (ours) return candidate;
+        }
+        return std::nullopt;
+    };
+    Window top = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(x, root, &top, &parent, &children, &count)) return std::nullopt;
+    std::optional<std::pair<Point, Point>> found;
+    for (unsigned int i = count; i-- > 0 && !found;) {
+        XWindowAttributes frame;
+        if (!XGetWindowAttributes(x, children[i], &frame) || frame.map_state != IsViewable) continue;
+        auto window = programWindow(children[i]);
+        XWindowAttributes attributes;
+        if (!window || !XGetWindowAttributes(x, *window, &attributes) || attributes.width <= 1) continue;
+        int rx = 0, ry = 0;
+        Window child = 0;
+        XTranslateCoordinates(x, *window, root, 0, 0, &rx, &ry, &child);
+        found = std::pair{Point{rx, ry}, Point{attributes.width, attributes.height}};
+    }
+    if (children) XFree(children);
+    return found;
+}
 
 std::optional<XPointer::Point> XPointer::shownWindow(const std::string& title) {
     IgnoredServerErrors ignored;

@@ -17,7 +17,9 @@ public:
 
     // Screen coordinates of (x, y) in `widget`.
     static Point at(Gtk::Widget& widget, double x, double y);
-    static Point centreOf(Gtk::Widget& widget) { return at(widget, widget.get_width() / 2.0, widget.get_height() / 2.0); }
+    static Point centreOf(Gtk::Widget& widget) {
+        return at(widget, widget.get_width() / 2.0, widget.get_height() / 2.0);
+    }
     static void move(Point point);
     // Presses or lets go of a button: 1 the primary, 3 the secondary.
     static void button(bool down, int number = 1);
@@ -36,6 +38,9 @@ public:
     // The screen centre of a shown top-level window of any process with that title, which
     // the keyboard then reaches; none while no such window is shown.
     static std::optional<Point> shownWindow(const std::string& title);
+    // Where the top-most shown top-level window of the program with the window class `program` is
+    // on the screen (x, y, width, height): a dialog without a title that came up over its window.
+    static std::optional<std::pair<Point, Point>> topWindowOf(const std::string& program);
     // Whether the X server sends the keyboard to the window: its focus is the window or inside it.
     static bool holdsKeyboard(Gtk::Window& window);
     // Places a top-level window at (x, y) of the screen.
