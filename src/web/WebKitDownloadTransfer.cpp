@@ -37,9 +37,9 @@ std::string failureText(const GError* error) {
 
 }  // namespace
 
-WebKitDownloadTransfer::WebKitDownloadTransfer(WebKitDownload* download)
-    : download_(GObjectRef<WebKitDownload>::retain(download)) {
-    if (WebKitWebView* view = webkit_download_get_web_view(download))
+WebKitDownloadTransfer::WebKitDownloadTransfer(WebKitDownload* download, std::optional<std::string> userAgent)
+    : download_(GObjectRef<WebKitDownload>::retain(download)), userAgent_(std::move(userAgent)) {
+    if (WebKitWebView* view = webkit_download_get_web_view(download); view && !userAgent_)
         if (const char* agent = webkit_settings_get_user_agent(webkit_web_view_get_settings(view));
             agent && *agent)
             userAgent_ = agent;

@@ -23,7 +23,9 @@ namespace mirl {
 // nothing, which on ext4 would write the whole file out before the rename returned.
 class WebKitDownloadTransfer final : public DownloadTransfer {
 public:
-    explicit WebKitDownloadTransfer(WebKitDownload* download);
+    // `userAgent`: the agent the download was asked with, when it is not its view's.
+    explicit WebKitDownloadTransfer(WebKitDownload* download,
+                                    std::optional<std::string> userAgent = std::nullopt);
     ~WebKitDownloadTransfer() override;
     WebKitDownloadTransfer(const WebKitDownloadTransfer&) = delete;
     WebKitDownloadTransfer& operator=(const WebKitDownloadTransfer&) = delete;

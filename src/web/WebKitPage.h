@@ -81,7 +81,7 @@ public:
 
     std::string title() const override;
     std::string address() const override;
-    void startDownload(const std::string& address,
+    void startDownload(const std::string& address, const std::optional<std::string>& userAgent,
                        std::function<void(std::shared_ptr<DownloadTransfer>)> started) override;
     void resumeDownload(const Bytes& resumeData,
                         std::function<void(std::shared_ptr<DownloadTransfer>)> started) override;

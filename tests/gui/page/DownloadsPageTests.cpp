@@ -1,3 +1,5 @@
+#include <mutex>
+
 #include "core/app/ApplicationDownloads.h"
 #include "core/downloads/DownloadManager.h"
 #include "core/windows/WindowDownloads.h"
@@ -26,7 +28,11 @@ protected:
                          "<a id=get href='/file' style='display:block;width:100%;height:600px'>get</a></body></html>";
     }
     void SetUp() override {
-        server.server.Get("/file", [](const httplib::Request&, httplib::Response& res) {
+        server.server.Get("/file", [this](const httplib::Request& req, httplib::Response& res) {
+            {
+                std::lock_guard guard(agentLock);
+                fileAgents.push_back(req.get_header_value("User-Agent"));
+            }
             res.set_header("Content-Disposition", "attachment; filename=\"report.pdf\"");
             res.set_content(std::string(50'000, 'r'), "application/pdf");
         });
@@ -35,6 +41,14 @@ protected:
     }
 
     DownloadsView* page() { return window().rootView().pageArea().downloadsPage(); }
+    std::vector<std::string> agentsAsked() {
+        std::lock_guard guard(agentLock);
+        return fileAgents;
+    }
+
+    std::mutex agentLock;
+    // The user agent of every request of "/file", in order.
+    std::vector<std::string> fileAgents;
     DownloadManager& downloads() { return app.downloads(); }
 
     // The five states a download's card can show.
@@ -163,5 +177,54 @@ TEST_F(DownloadsPageTest, AClickedLinkIsAskedForFliesToTheTrayAndIsSaved) {
     EXPECT_EQ(std::filesystem::file_size(folder / "report.pdf"), 50'000u);
     ASSERT_TRUE(runMainLoopUntil([&] { return state().downloads->feedback().arrivals() >= 1; }));
     EXPECT_EQ(state().downloads->feedback().completions(), 1);
+    host.dialogs = nullptr;
+}
+
+// A download read back at launch that never finished, restarted from its card on the downloads
+// page: the selected tab shows the downloads page, whose view has an agent of its own. The
+// request goes with the agent the file's site gets, and the file goes where it was to go first,
+// without a dialog.
+TEST_F(DownloadsPageTest, RestartFromTheCardAsksWithTheSitesAgentAndShowsNoDialog) {
+    auto& host = app.downloadHost();
+    GtkDownloadDialogs dialogs([&](const Uuid&) -> Gtk::Window* { return &window(); });
+    int dialogsShown = 0;
+    dialogs.chooseInstead = [&](const std::string& name) {
+        ++dialogsShown;
+        return std::optional(folder / name);
+    };
+    host.dialogs = &dialogs;
+    auto preferences = app.preferences();
+    preferences.asksBeforeDownloading = false;
+    app.setPreferences(preferences);
+    auto site = openPage("/one", "one");
+    const std::string siteAgent = pageValue(*site, "navigator.userAgent");
+    ASSERT_FALSE(siteAgent.empty());
+
+    const auto destination = folder / "Downloads" / "report.pdf";
+    std::filesystem::create_directories(destination.parent_path());
+    auto item = addDownload(downloads(), profileID, [&](DownloadItem& d) {
+        d.name = "report.pdf";
+        d.error = "interrupted";
+        d.sourceURL = server.url("/file");
+        d.destination = destination;
+    });
+    state().openPage(BrowserPage::downloads);
+    ASSERT_TRUE(runMainLoopUntil([&] { return page() != nullptr && !page()->rows().empty(); }));
+    auto& card = *page()->rows().front();
+    ASSERT_EQ(&card.item(), item.get());
+    ASSERT_EQ(card.controls().buttons().size(), 1u);
+    auto shownPage = state().downloads->selectedPage();
+    ASSERT_TRUE(shownPage);
+    ASSERT_NE(static_cast<WebKitPage*>(shownPage.get())->customUserAgent(), std::optional(siteAgent));
+
+    // Activated as the keyboard does: the button clicks once it has shown itself pressed.
+    card.controls().buttons().front()->activate();
+    ASSERT_TRUE(runMainLoopUntil([&] { return item->isActive(); }));
+    ASSERT_TRUE(runMainLoopUntil([&] { return item->finished || (item->error && !item->isActive()); }));
+    ASSERT_TRUE(item->finished) << item->error.value_or("");
+    EXPECT_EQ(agentsAsked(), std::vector<std::string>{siteAgent});
+    EXPECT_EQ(dialogsShown, 0);
+    EXPECT_EQ(item->destination, destination);
+    EXPECT_EQ(std::filesystem::file_size(destination), 50'000u);
     host.dialogs = nullptr;
 }

@@ -615,3 +615,40 @@ TEST_F(DownloadWebTest, ASocketClosedAtAFifthKeepsItsBytesAndResumesWithARange) 
         manager->remove(*item);
     }
 }
+
+// A restart from the downloads page: the page that asks has an agent of its own, the request
+// goes with the agent of the page the file came from, and the file goes where the user chose
+// the first time, without a second question.
+TEST_F(DownloadWebTest, ARestartAsksWithThePagesUserAgentAndAsksNothingAgain) {
+    holds = false;
+    dropAt = 400'000;
+    entityTag = "";
+    int questions = 0;
+    manager->destinationChooser = [&](DownloadItem& item, auto answer) {
+        ++questions;
+        answer(saved / item.name);
+    };
+    open("/one", "one");
+    auto item = download("/big");
+    ASSERT_TRUE(settled(item));
+    ASSERT_TRUE(item->canRestart()) << item->error.value_or("");
+    ASSERT_FALSE(item->canResume());
+    const std::string pageAgent = wholeUserAgent;
+    ASSERT_FALSE(pageAgent.empty());
+
+    dropAt.reset();
+    auto* view = static_cast<WebKitPage*>(tab->webView());
+    view->setCustomUserAgent("DownloadsPageAgent/2.0");
+    manager->restart(*item, *downloadWindow);
+    EXPECT_STREQ(webkit_settings_get_user_agent(webkit_web_view_get_settings(view->view())),
+                 "DownloadsPageAgent/2.0");
+    ASSERT_TRUE(settled(item));
+    ASSERT_TRUE(item->finished) << item->error.value_or("");
+    EXPECT_EQ(wholeRequests, 2);
+    EXPECT_EQ(wholeUserAgent, pageAgent);
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(item->name, "big.bin");
+    EXPECT_EQ(item->destination, saved / "big.bin");
+    EXPECT_EQ(sha256(fileText(saved / "big.bin")), sha256(big));
+    EXPECT_TRUE(std::filesystem::is_empty(transfers()));
+}
