@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <system_error>
 
 #include "core/base/Text.h"
@@ -36,19 +37,21 @@ std::string failureText(const GError* error) {
 
 }  // namespace
 
-WebKitDownloadTransfer::WebKitDownloadTransfer(WebKitDownload* download)
-    : download_(GObjectRef<WebKitDownload>::retain(download)) {
-    if (WebKitWebView* view = webkit_download_get_web_view(download))
+WebKitDownloadTransfer::WebKitDownloadTransfer(WebKitDownload* download, std::optional<std::string> userAgent)
+    : download_(GObjectRef<WebKitDownload>::retain(download)), userAgent_(std::move(userAgent)) {
+    if (WebKitWebView* view = webkit_download_get_web_view(download); view && !userAgent_)
         if (const char* agent = webkit_settings_get_user_agent(webkit_web_view_get_settings(view));
             agent && *agent)
             userAgent_ = agent;
     // WebKit creates and replaces the file it is given; the path is always the program's own.
     webkit_download_set_allow_overwrite(download, TRUE);
-    g_signal_connect(download, "decide-destination", G_CALLBACK(&WebKitDownloadTransfer::onDecideDestination), this);
+    g_signal_connect(download, "decide-destination", G_CALLBACK(&WebKitDownloadTransfer::onDecideDestination),
+                     this);
     // Progress is followed through the engine's progress notices alone: its report of every
     // chunk ("received-data") cost the main thread a signal and a call per chunk, more often
     // than anything here shows it.
-    g_signal_connect(download, "notify::estimated-progress", G_CALLBACK(&WebKitDownloadTransfer::onProgress), this);
+    g_signal_connect(download, "notify::estimated-progress", G_CALLBACK(&WebKitDownloadTransfer::onProgress),
+                     this);
     g_signal_connect(download, "failed", G_CALLBACK(&WebKitDownloadTransfer::onFailed), this);
     g_signal_connect(download, "finished", G_CALLBACK(&WebKitDownloadTransfer::onFinished), this);
 }
@@ -101,12 +104,15 @@ DownloadResponse WebKitDownloadTransfer::responseOf(WebKitDownload* download) {
 
 void WebKitDownloadTransfer::linkPartial() {
     if (linked_ || !destination_) return;
+    if (linker_ && linker_->linked()) {
+        linked_ = true;
+        return;
+    }
     auto writing = *destination_;
     writing += ".wkdownload";
-    const auto partial = partialTransferPath(*destination_);
-    std::error_code ignored;
-    std::filesystem::remove(partial, ignored);
-    linked_ = ::link(writing.c_str(), partial.c_str()) == 0;
+    // What lay there before went when the destination was given: a name there now is the
+    // watching thread's link to this file.
+    linked_ = ::link(writing.c_str(), partialTransferPath(*destination_).c_str()) == 0 || errno == EEXIST;
 }
 
 void WebKitDownloadTransfer::releaseReservation() {
@@ -161,12 +167,14 @@ void WebKitDownloadTransfer::cancel(bool keepPartial, std::function<void(std::op
         disconnect();
         events_ = {};
         if (keepPartial) resume = this->keepPartial();
+        linker_.reset();
         webkit_download_cancel(download_.get());
     }
     if (done) done(std::move(resume));
 }
 
-gboolean WebKitDownloadTransfer::onDecideDestination(WebKitDownload* download, gchar* suggestedName, gpointer data) {
+gboolean WebKitDownloadTransfer::onDecideDestination(WebKitDownload* download, gchar* suggestedName,
+                                                     gpointer data) {
     auto* self = static_cast<WebKitDownloadTransfer*>(data);
     if (!self->events_.decideDestination) return FALSE;
     DestinationAnswer answer = self->lifetime_.guard(
@@ -178,11 +186,18 @@ gboolean WebKitDownloadTransfer::onDecideDestination(WebKitDownload* download, g
                 return;
             }
             transfer.destination_ = destination;
+            // The bytes of an earlier transfer to this place are not this one's.
+            const auto partial = partialTransferPath(*destination);
+            std::error_code ignored;
+            std::filesystem::remove(partial, ignored);
+            auto writing = *destination;
+            writing += ".wkdownload";
+            transfer.linker_ = std::make_unique<TransferFileLinker>(writing, partial);
             webkit_download_set_destination(transfer.download_.get(), destination->c_str());
         });
     // The answer may come later: WebKit waits for it.
-    report(self->events_.decideDestination, responseOf(download), std::string(suggestedName ? suggestedName : ""),
-           std::move(answer));
+    report(self->events_.decideDestination, responseOf(download),
+           std::string(suggestedName ? suggestedName : ""), std::move(answer));
     return TRUE;
 }
 
@@ -203,6 +218,7 @@ void WebKitDownloadTransfer::onFailed(WebKitDownload* download, GError* error, g
     // Only bytes the server can name and send the rest of are worth keeping.
     std::optional<Bytes> resume;
     if (!cancelled && canResumeDroppedTransfer(responseOf(download))) resume = self->keepPartial();
+    self->linker_.reset();
     report(self->events_.failed, cancelled ? std::string("cancelled") : failureText(error),
            std::move(resume));
 }
@@ -211,6 +227,7 @@ void WebKitDownloadTransfer::onFinished(WebKitDownload*, gpointer data) {
     auto* self = static_cast<WebKitDownloadTransfer*>(data);
     if (self->failed_) return;
     self->ended_ = true;
+    self->linker_.reset();
     report(self->events_.finished);
 }
 

@@ -3,24 +3,29 @@
 #include <webkit/webkit.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "core/base/Lifetime.h"
 #include "core/web/DownloadTransfer.h"
 #include "platform/GLibHandle.h"
+#include "web/TransferFileLinker.h"
 
 namespace mirl {
 
 // A download WebKit runs. The engine answers its destination question later (it waits), creates
 // the destination empty, writes "<destination>.wkdownload" and renames it over the
-// destination at the end; a cancel or a failure deletes both and keeps nothing. So the file
-// being written is linked to "<destination>.partial" as soon as it exists, which survives
+// destination at the end; a cancel or a failure deletes both and keeps nothing, often before
+// the main thread has heard of a single byte. So the file being written is linked to
+// "<destination>.partial" the moment it is created (by a watching thread), which survives
 // both, and a pause or a dropped connection hands back resume data for a ranged request of our
 // own. The empty destination goes once the engine writes: its last rename then replaces
 // nothing, which on ext4 would write the whole file out before the rename returned.
 class WebKitDownloadTransfer final : public DownloadTransfer {
 public:
-    explicit WebKitDownloadTransfer(WebKitDownload* download);
+    // `userAgent`: the agent the download was asked with, when it is not its view's.
+    explicit WebKitDownloadTransfer(WebKitDownload* download,
+                                    std::optional<std::string> userAgent = std::nullopt);
     ~WebKitDownloadTransfer() override;
     WebKitDownloadTransfer(const WebKitDownloadTransfer&) = delete;
     WebKitDownloadTransfer& operator=(const WebKitDownloadTransfer&) = delete;
@@ -40,7 +45,8 @@ public:
 
 private:
     void disconnect();
-    // Links the file WebKit writes beside the destination, once, when it exists.
+    // Links the file WebKit writes beside the destination, once, when it exists, unless the
+    // watching thread did already.
     void linkPartial();
     // Deletes the empty file WebKit reserved the destination with, once, while it still writes
     // beside it; never the finished file.
@@ -57,6 +63,7 @@ private:
     DownloadTransferEvents events_;
     std::optional<std::filesystem::path> destination_;
     std::optional<std::string> userAgent_;
+    std::unique_ptr<TransferFileLinker> linker_;
     bool linked_ = false;
     bool released_ = false;
     bool failed_ = false;

@@ -1303,17 +1303,28 @@ void WebKitPage::downloadStarted(WebKitDownload* download) {
     delegate_->pageStartedDownload(this, std::make_shared<WebKitDownloadTransfer>(download));
 }
 
-void WebKitPage::startDownload(const std::string& address,
+void WebKitPage::startDownload(const std::string& address, const std::optional<std::string>& userAgent,
                                std::function<void(std::shared_ptr<DownloadTransfer>)> started) {
+    // The engine asks with the agent the view has when it is asked. Another page's download (a
+    // restart from the downloads page) borrows that page's agent for the moment of the call; the
+    // view has its own back before anything runs on it.
+    WebKitSettings* settings = webkit_web_view_get_settings(view());
+    const char* current = webkit_settings_get_user_agent(settings);
+    std::optional<std::string> own;
+    if (userAgent && !userAgent->empty() && (!current || *userAgent != current)) {
+        own = current ? current : "";
+        webkit_settings_set_user_agent(settings, userAgent->c_str());
+    }
     startingOwnDownload_ = true;
     auto download = GObjectRef<WebKitDownload>::adopt(webkit_web_view_download_uri(view(), address.c_str()));
     startingOwnDownload_ = false;
+    if (own) webkit_settings_set_user_agent(settings, own->empty() ? nullptr : own->c_str());
     if (!download) {
         started(nullptr);
         return;
     }
     ownDownloads_.insert(download.get());
-    started(std::make_shared<WebKitDownloadTransfer>(download.get()));
+    started(std::make_shared<WebKitDownloadTransfer>(download.get(), own ? userAgent : std::nullopt));
 }
 
 void WebKitPage::resumeDownload(const Bytes& resumeData,
@@ -1325,7 +1336,7 @@ void WebKitPage::resumeDownload(const Bytes& resumeData,
     }
     // Without a validator no range can be asked of the same file: the transfer starts again.
     if (!data->rangeValidator() || !mainQueue_ || !session_) {
-        startDownload(data->address, std::move(started));
+        startDownload(data->address, data->userAgent, std::move(started));
         return;
     }
     // The rest comes with the page's session: its cookies for the address and its user agent.

@@ -81,7 +81,7 @@ public:
 
     std::string title() const override;
     std::string address() const override;
-    void startDownload(const std::string& address,
+    void startDownload(const std::string& address, const std::optional<std::string>& userAgent,
                        std::function<void(std::shared_ptr<DownloadTransfer>)> started) override;
     void resumeDownload(const Bytes& resumeData,
                         std::function<void(std::shared_ptr<DownloadTransfer>)> started) override;
@@ -283,6 +283,11 @@ public:
     // Pages that scale their snapshots on `background` and answer through `mainQueue`.
     WebKitPageFactory(BackgroundQueue& background, MainQueue& mainQueue)
         : background_(&background), mainQueue_(&mainQueue) {}
+    // The queues of the pages made from now on (a factory made before its queues).
+    void setWorkQueues(BackgroundQueue& background, MainQueue& mainQueue) {
+        background_ = &background;
+        mainQueue_ = &mainQueue;
+    }
     std::unique_ptr<WebPage> makePage(const WebPageConfiguration& configuration) override;
 
 private:

@@ -32,6 +32,7 @@ public:
     double fractionCompleted() const override {
         return expected > 0 ? static_cast<double>(received) / static_cast<double>(expected) : 0;
     }
+    std::optional<std::string> userAgent() const override { return agent; }
     void follow(DownloadTransferEvents e) override { events = std::move(e); }
     void cancel(bool keepPartial, std::function<void(std::optional<Bytes>)> done) override {
         ++cancels;
@@ -68,6 +69,8 @@ public:
     }
 
     DownloadTransferEvents events;
+    // The agent the engine says the transfer asks with.
+    std::optional<std::string> agent;
     std::int64_t received = 0;
     std::int64_t expected = -1;
     bool asked = false;
@@ -142,6 +145,10 @@ public:
     Uuid selectedProfileID() const override { return profile; }
     bool isOnScreen() const override { return onScreen; }
     std::shared_ptr<WebPage> selectedPage() override { return page; }
+    std::optional<std::string> userAgentFor(const std::string& address) const override {
+        agentsAskedFor.push_back(address);
+        return siteAgent;
+    }
     void postStatusNotice(const std::string& icon, const std::string& text, bool) override {
         notices.push_back(icon + " " + text);
     }
@@ -175,6 +182,9 @@ public:
     Uuid profile;
     bool onScreen = true;
     std::shared_ptr<WebPage> page;
+    // The agent the selected tab gives any site, and the addresses it was asked for.
+    std::optional<std::string> siteAgent;
+    mutable std::vector<std::string> agentsAskedFor;
     std::vector<std::string> notices;
     std::vector<std::pair<std::function<void(std::function<void()>)>, std::function<void()>>> sheets;
     bool presenting = false;

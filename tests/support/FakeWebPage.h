@@ -71,13 +71,16 @@ public:
         std::string address;
         std::optional<Bytes> resumeData;
         std::function<void(std::shared_ptr<DownloadTransfer>)> started;
+        // The agent a start was asked to go with.
+        std::optional<std::string> userAgent;
     };
     std::vector<DownloadStart> downloadStarts;
-    void startDownload(const std::string& a, std::function<void(std::shared_ptr<DownloadTransfer>)> started) override {
-        downloadStarts.push_back({a, std::nullopt, std::move(started)});
+    void startDownload(const std::string& a, const std::optional<std::string>& agent,
+                       std::function<void(std::shared_ptr<DownloadTransfer>)> started) override {
+        downloadStarts.push_back({a, std::nullopt, std::move(started), agent});
     }
     void resumeDownload(const Bytes& data, std::function<void(std::shared_ptr<DownloadTransfer>)> started) override {
-        downloadStarts.push_back({"", data, std::move(started)});
+        downloadStarts.push_back({"", data, std::move(started), std::nullopt});
     }
     NavigationHandle load(const std::string& a) override {
         loads.push_back(a);

@@ -6,6 +6,7 @@
 #include "core/base/UnicodeText.h"
 #include "core/base/UrlValue.h"
 #include "core/downloads/DownloadFiles.h"
+#include "core/downloads/DownloadResumeData.h"
 
 namespace mirl {
 
@@ -19,6 +20,8 @@ std::shared_ptr<DownloadItem> DownloadItem::fromRecord(const DownloadRecord& rec
     item->finished = record.finished;
     item->downloadOrigin = record.downloadOrigin;
     item->resumeData = record.resumeData;
+    if (record.resumeData)
+        if (auto data = decodeResumeData(*record.resumeData)) item->userAgent = data->userAgent;
     if (record.destination && !record.destination->empty())
         item->destination = std::filesystem::path(*record.destination);
     // The file names the transfer only by its id: a path read from it is never deleted.

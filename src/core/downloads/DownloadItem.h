@@ -63,6 +63,9 @@ public:
     // The site key of the site the file came from.
     std::optional<std::string> downloadOrigin;
     std::optional<std::string> sourceURL;
+    // The user agent of the page the download came from, which a restart asks with again; a
+    // record read back knows it only from its resume data.
+    std::optional<std::string> userAgent;
     bool folderBookmark = false;
     // An empty file at `destination` holds the name for it.
     bool reservedDestination = false;

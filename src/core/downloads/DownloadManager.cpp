@@ -273,6 +273,7 @@ void DownloadManager::registerDownload(DownloadRequest request) {
 void DownloadManager::attach(std::shared_ptr<DownloadTransfer> transfer, DownloadItem& item) {
     if (!transfer) return;
     item.download = transfer;
+    if (auto agent = transfer->userAgent()) item.userAgent = agent;
     item.starting = false;
     item.resumeData.reset();
     item.error.reset();
@@ -500,8 +501,19 @@ void DownloadManager::chooseDestination(const RequestRef& request, const Uuid& w
         finishRequest(request, windowID);
         return;
     }
-    // A restart or resume into a known place: straight to its transfer file.
+    // A restart or resume into a known place: straight to its transfer file, asking nothing.
     if (item->destination && item->transfer && !item->transferComplete) {
+        // A restart gave the name's placeholder up with its old transfer: it holds the name again.
+        std::error_code error;
+        if (!item->reservedDestination &&
+            !std::filesystem::exists(std::filesystem::symlink_status(*item->destination, error))) {
+            try {
+                reservePlaceholder(*item->destination);
+                item->reservedDestination = true;
+            } catch (const std::exception&) {
+                // The folder went: the finished transfer then fails to save and can be saved again.
+            }
+        }
         item->startTransferClock(uptime());
         request->answer(*item->transfer);
         announce(*item);

@@ -233,7 +233,13 @@ void DownloadManager::restart(DownloadItem& item, DownloadWindow& window) {
     if (!page) return;
     if (host) item.owner = host->downloadWindow(window.windowID());
     if (storedPermission(item) == false) return;
+    // The page that asks is rarely the one the download came from (the downloads page, another
+    // site): the request goes with the source page's agent.
+    std::optional<std::string> agent = item.userAgent;
+    if (!agent) agent = window.userAgentFor(*item.sourceURL);
     item.discardTransfer();
+    // The first choice of folder and name stands: the new transfer goes there without a question.
+    if (item.destination && transferFolder_) item.transfer = *transferFolder_ / item.id.toString();
     item.windowID = window.windowID();
     item.error.reset();
     item.starting = true;
@@ -244,9 +250,11 @@ void DownloadManager::restart(DownloadItem& item, DownloadWindow& window) {
     item.transferComplete = false;
     item.sourceWebView = page;
     publish(item);
-    page->startDownload(*item.sourceURL, [guard = lifetime_.weak(), weak = weakItem(item)](std::shared_ptr<DownloadTransfer> t) {
-        if (auto* self = Lifetime<DownloadManager>::get(guard)) self->started(weak, std::move(t));
-    });
+    page->startDownload(
+        *item.sourceURL, agent,
+        [guard = lifetime_.weak(), weak = weakItem(item)](std::shared_ptr<DownloadTransfer> t) {
+            if (auto* self = Lifetime<DownloadManager>::get(guard)) self->started(weak, std::move(t));
+        });
 }
 
 void DownloadManager::started(const std::weak_ptr<DownloadItem>& weak, std::shared_ptr<DownloadTransfer> transfer) {

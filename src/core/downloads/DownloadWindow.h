@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/base/Uuid.h"
@@ -25,6 +26,11 @@ public:
     // The page of the selected tab, made when the tab has none yet; none when no live tab is
     // selected.
     virtual std::shared_ptr<WebPage> selectedPage() = 0;
+    // The user agent the selected tab's page would ask `address` with (its site's choice in the
+    // tab's profile); none when the window can't say.
+    virtual std::optional<std::string> userAgentFor(const std::string& /*address*/) const {
+        return std::nullopt;
+    }
     // Shows "download paused" or "link copied" for 2 seconds, with its icon.
     virtual void postStatusNotice(const std::string& icon, const std::string& text, bool copied = false) = 0;
     virtual DownloadFeedback& downloadFeedback() = 0;

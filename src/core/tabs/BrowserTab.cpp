@@ -513,24 +513,40 @@ void BrowserTab::pageFocused() {
 
 // ---- site settings ----
 
-void BrowserTab::applySiteSettings(const Url& target) {
-    if (!store_ || !existingWebView_) return;
-    auto key = siteOriginKey(target);
-    if (!key) return;
+SiteSettings BrowserTab::siteSettingsOf(const std::string& key) const {
     const Profile& profile = store_->profile(profileID);
     const BrowserPreferences& preferences = store_->preferences();
     SiteSettings settings;
     settings.userAgent = preferences.userAgentMode.value_or(UserAgentMode::automatic);
     settings.customUserAgent = preferences.customUserAgent;
     if (profile.siteSettings)
-        if (auto it = profile.siteSettings->find(*key); it != profile.siteSettings->end())
+        if (auto it = profile.siteSettings->find(key); it != profile.siteSettings->end())
             settings = it->second;
+    return settings;
+}
+
+std::optional<std::string> BrowserTab::agentOf(const SiteSettings& settings) const {
+    std::string base = defaultUserAgent.value_or(WebKitAdapter::builtInBaseUserAgent);
+    return WebKitAdapter::userAgent(settings.userAgent, base, settings.customUserAgent);
+}
+
+void BrowserTab::applySiteSettings(const Url& target) {
+    if (!store_ || !existingWebView_) return;
+    auto key = siteOriginKey(target);
+    if (!key) return;
+    const SiteSettings settings = siteSettingsOf(*key);
     WebPage& view = *existingWebView_;
     view.setJavaScriptCanOpenWindowsAutomatically(settings.automaticPopups.value_or(false));
     if (view.pageZoom() != settings.zoom) view.setPageZoom(settings.zoom);
-    std::string base = defaultUserAgent.value_or(WebKitAdapter::builtInBaseUserAgent);
-    auto agent = WebKitAdapter::userAgent(settings.userAgent, base, settings.customUserAgent);
+    auto agent = agentOf(settings);
     if (view.customUserAgent() != agent) view.setCustomUserAgent(agent);
+}
+
+std::optional<std::string> BrowserTab::userAgentFor(const Url& target) const {
+    if (!store_) return std::nullopt;
+    auto key = siteOriginKey(target);
+    if (!key) return std::nullopt;
+    return agentOf(siteSettingsOf(*key));
 }
 
 // ---- what the page asks ----

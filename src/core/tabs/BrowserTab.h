@@ -39,6 +39,8 @@
 
 namespace mirl {
 
+struct SiteSettings;
+
 // One tab of one profile in one window. It owns its page (made on first use through the
 // window's page factory, released when the tab sleeps or is disposed), keeps the page state
 // the browser shows, decides its page's navigations and follows their progress.
@@ -225,6 +227,9 @@ public:
 
     // ---- site settings ----
     void applySiteSettings(const Url& url);
+    // The user agent this tab's page asks `target` with: the site's stored choice in the tab's
+    // profile, else the program's; none when the tab has no window or `target` no site.
+    std::optional<std::string> userAgentFor(const Url& target) const;
     // The blocker would filter `target` but has no lists yet.
     bool waitsForContentRules(const Url& target) const;
 
@@ -431,6 +436,9 @@ private:
     // The page the tab shows now, made by nothing: the disposed one while disposed.
     WebPage* currentPage() const;
     PointerLockPolicy pointerLockPolicyFor(const std::string& siteKey) const;
+    // A site's settings in the tab's profile, the program's choices where it has none stored.
+    SiteSettings siteSettingsOf(const std::string& siteKey) const;
+    std::optional<std::string> agentOf(const SiteSettings& settings) const;
     // The window's side of the pointer lock and of notifications; none without a window.
     TabPointerLockHost* pointerLockHost() const { return store_ ? store_->pointerLock() : nullptr; }
     WebNotifications* notificationService() const;

@@ -432,9 +432,11 @@ public:
     }
     sigc::signal<void(const FindAnswer&)>& findAnswered() { return findAnswered_; }
 
-    // Downloads `address` with the page's session (its cookies, its user agent); `started` gets
-    // the transfer, on a later turn of the main loop, or none when the page can't download.
+    // Downloads `address` with the page's session (its cookies; `userAgent`, else the page's own
+    // agent); `started` gets the transfer, on a later turn of the main loop, or none when the page
+    // can't download.
     virtual void startDownload(const std::string& /*address*/,
+                               const std::optional<std::string>& /*userAgent*/,
                                std::function<void(std::shared_ptr<DownloadTransfer>)> started) {
         started(nullptr);
     }

@@ -27,6 +27,13 @@ std::shared_ptr<WebPage> WindowDownloads::selectedPage() {
     return tab->existingWebView();
 }
 
+std::optional<std::string> WindowDownloads::userAgentFor(const std::string& address) const {
+    auto tab = window_.selectedTab();
+    auto url = Url::parse(address);
+    if (!tab || !url) return std::nullopt;
+    return tab->userAgentFor(*url);
+}
+
 void WindowDownloads::postStatusNotice(const std::string& icon, const std::string& text, bool copied) {
     window_.feedback.post(copied ? BrowserNotice::Kind::copied : BrowserNotice::Kind::status, icon, text);
 }

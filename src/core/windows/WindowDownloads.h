@@ -30,6 +30,7 @@ public:
     Uuid selectedProfileID() const override;
     bool isOnScreen() const override;
     std::shared_ptr<WebPage> selectedPage() override;
+    std::optional<std::string> userAgentFor(const std::string& address) const override;
     void postStatusNotice(const std::string& icon, const std::string& text, bool copied) override;
     DownloadFeedback& downloadFeedback() override { return feedback_; }
     void enqueueSheet(std::function<void(std::function<void()> done)> start, std::function<void()> cancel) override;

@@ -387,6 +387,65 @@ TEST_F(DownloadManagerTest, ResumeAndRestartStartInTheWindowsPageAndAttachWhatCo
     EXPECT_FALSE(item.download);
 }
 
+// The page that asks for a restart is the downloads page or another site: the request goes with
+// the agent of the page the file came from, and into the place chosen the first time.
+TEST_F(DownloadManagerTest, ARestartAsksWithTheSourcePagesAgentAndAsksNothingAgain) {
+    host.asks = false;
+    auto transfer = std::make_shared<ScriptedTransfer>();
+    transfer->agent = "SitePageAgent/1.0";
+    manager->registerDownload({transfer, window->id, window->profile, {}, std::nullopt});
+    transfer->askDestination("a.bin", answerOf(10));
+    ASSERT_EQ(host.dialogs.destinations.size(), 1u);
+    host.dialogs.destinations[0].answer(saved / "a.bin");
+    transfer->receive("12345");
+    transfer->fail("The network connection was lost.");
+    auto& item = front();
+    ASSERT_TRUE(item.canRestart());
+    EXPECT_FALSE(item.transfer);
+    EXPECT_FALSE(std::filesystem::exists(saved / "a.bin"));
+
+    auto page = std::make_shared<FakeWebPage>();
+    window->page = page;
+    window->siteAgent = "DownloadsPageAgent/2.0";
+    manager->restart(item, *window);
+    ASSERT_EQ(page->downloadStarts.size(), 1u);
+    EXPECT_EQ(page->downloadStarts[0].userAgent, std::optional<std::string>("SitePageAgent/1.0"));
+    EXPECT_TRUE(window->agentsAskedFor.empty());
+    auto again = std::make_shared<ScriptedTransfer>();
+    again->agent = "SitePageAgent/1.0";
+    page->downloadStarts[0].started(again);
+    again->askDestination("renamed-by-server.bin", answerOf(10));
+    EXPECT_EQ(host.dialogs.destinations.size(), 1u);
+    EXPECT_EQ(again->destination, transfers() / item.id.toString());
+    EXPECT_EQ(item.name, "a.bin");
+    // The name is held again while the new transfer runs.
+    EXPECT_TRUE(item.reservedDestination);
+    EXPECT_EQ(std::filesystem::file_size(saved / "a.bin"), 0u);
+    again->receive("1234567890");
+    again->finish();
+    settle();
+    ASSERT_TRUE(item.finished) << item.error.value_or("");
+    EXPECT_EQ(fileText(saved / "a.bin"), "1234567890");
+
+    // A record read back at the next launch knows no agent: the window gives the one its tab
+    // gives the source's site.
+    manager->remove(item);
+    auto lost = start();
+    lost->agent = "SitePageAgent/1.0";
+    lost->askDestination("b.bin", answerOf(10));
+    host.dialogs.destinations.at(1).answer(saved / "b.bin");
+    lost->fail("The network connection was lost.");
+    settle();
+    makeManager();
+    settle();
+    auto& reloaded = front();
+    ASSERT_TRUE(reloaded.canRestart());
+    manager->restart(reloaded, *window);
+    ASSERT_EQ(page->downloadStarts.size(), 2u);
+    EXPECT_EQ(window->agentsAskedFor, std::vector<std::string>{"https://files.test/notes.txt"});
+    EXPECT_EQ(page->downloadStarts[1].userAgent, std::optional<std::string>("DownloadsPageAgent/2.0"));
+}
+
 TEST_F(DownloadManagerTest, ASaveThatFailsKeepsTheTransferToSaveAgain) {
     allowAndSaveAs("sub/a.txt");
     std::filesystem::create_directories(saved / "sub");

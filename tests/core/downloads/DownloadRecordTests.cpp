@@ -9,6 +9,7 @@
 #include "core/downloads/DownloadItem.h"
 #include "core/downloads/DownloadNames.h"
 #include "core/downloads/DownloadRecord.h"
+#include "core/downloads/DownloadResumeData.h"
 #include "support/TempDir.h"
 
 using namespace mirl;
@@ -137,6 +138,29 @@ TEST(DownloadRecord, ItemsFromRecordsTrustNoTransferPathAndNoSpeed) {
     EXPECT_EQ(item->statistics.receivedBytes, 10);
     // A stored transfer comes back only as the marker it is.
     EXPECT_EQ(item->makeRecord().transfer, item->transfer->string());
+}
+
+// The records keep no agent of their own: a restart after the next launch asks with the one the
+// resume data kept, or none (the window's site agent then).
+TEST(DownloadRecord, ItemsFromRecordsKnowTheAgentTheirResumeDataKept) {
+    struct Case {
+        const char* what;
+        std::optional<Bytes> resumeData;
+        std::optional<std::string> agent;
+    };
+    DownloadResumeData kept;
+    kept.address = "https://files.example/report.pdf";
+    kept.userAgent = "SitePageAgent/1.0";
+    const Case cases[] = {{"resume data with an agent", encodeResumeData(kept), "SitePageAgent/1.0"},
+                          {"no resume data", std::nullopt, std::nullopt},
+                          {"resume data of no version known", Bytes{"{\"version\":9}"}, std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto record = sampleRecord();
+        record.finished = false;
+        record.resumeData = c.resumeData;
+        EXPECT_EQ(DownloadItem::fromRecord(record, "/data/Transfers")->userAgent, c.agent);
+    }
 }
 
 TEST(DownloadRecordsFile, AnUndecodableFileIsSetAsideAndAMissingOneIsEmpty) {

@@ -16,8 +16,10 @@
 #include "platform/GLibMainQueue.h"
 #include "platform/SystemClock.h"
 #include "platform/ThreadBackgroundQueue.h"
+#include "support/DroppingFileServer.h"
 #include "support/FakeDownloads.h"
 #include "support/FakeTabHost.h"
+#include "support/FileRemovalWatch.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
 #include "support/TempDir.h"
@@ -551,4 +553,102 @@ TEST_F(DownloadWebTest, APrivateProfileWritesNoRecord) {
     ASSERT_TRUE(item->finished);
     EXPECT_TRUE(item->privateMode);
     EXPECT_TRUE(storedRecords().empty());
+}
+
+// The server closes its socket at a fifth while the save dialog is still open, so that the
+// engine has every byte it will get before it writes one; the program's main thread is then busy
+// (drawing the dialog away, the flight to the tray) until the engine has written them, failed
+// and cleaned up. Or the destination is known at once and the socket closes mid-transfer.
+TEST_F(DownloadWebTest, ASocketClosedAtAFifthKeepsItsBytesAndResumesWithARange) {
+    struct Case {
+        const char* what;
+        bool closesWhileTheDialogIsOpen;
+    };
+    const Case cases[] = {{"closed while the dialog is open, the main thread busy", true},
+                          {"closed while the bytes flow", false}};
+    open("/one", "one");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::DroppingFileServer files(big, "dropped.bin", "\"v7\"");
+        files.dropWholeAnswersAfter(409'600);
+        std::filesystem::remove(saved / "dropped.bin");
+        std::function<void()> answerHeld;
+        manager->destinationChooser = [&](DownloadItem& item, auto answer) {
+            const auto path = saved / item.name;
+            if (!c.closesWhileTheDialogIsOpen) return answer(path);
+            answerHeld = [this, answer, path, &item] {
+                const auto writing = item.transfer.value_or(transfers() / item.id.toString());
+                test::FileRemovalWatch watch(transfers());
+                answer(path);
+                EXPECT_TRUE(watch.blockUntilRemoved(writing.filename().string() + ".wkdownload"));
+            };
+        };
+        tab->load(*Url::parse(files.url()));
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return !manager->items().empty(); }));
+        auto item = manager->items().front();
+        if (c.closesWhileTheDialogIsOpen) {
+            ASSERT_TRUE(test::runMainLoopUntil([&] { return answerHeld && files.droppedAnswers() == 1; }));
+            answerHeld();
+        }
+        ASSERT_TRUE(settled(item));
+        EXPECT_EQ(item->error, std::optional<std::string>("The network connection was lost."));
+        ASSERT_TRUE(item->canResume()) << item->error.value_or("");
+        ASSERT_TRUE(item->transfer);
+        const auto partial = std::filesystem::path(item->transfer->string() + ".partial");
+        ASSERT_TRUE(std::filesystem::exists(partial));
+        const auto kept = std::filesystem::file_size(partial);
+        EXPECT_EQ(kept, 409'600u);
+        auto stored = storedRecords();
+        ASSERT_FALSE(stored.empty());
+        EXPECT_TRUE(stored[0].resumeData);
+
+        files.dropWholeAnswersAfter(std::nullopt);
+        manager->resume(*item, *downloadWindow);
+        ASSERT_TRUE(settled(item));
+        ASSERT_TRUE(item->finished) << item->error.value_or("");
+        auto asked = files.requests();
+        ASSERT_EQ(asked.size(), 2u);
+        EXPECT_EQ(asked[1].range, "bytes=" + std::to_string(kept) + "-");
+        EXPECT_EQ(asked[1].ifRange, "\"v7\"");
+        EXPECT_EQ(sha256(fileText(saved / "dropped.bin")), sha256(big));
+        EXPECT_TRUE(std::filesystem::is_empty(transfers()));
+        manager->remove(*item);
+    }
+}
+
+// A restart from the downloads page: the page that asks has an agent of its own, the request
+// goes with the agent of the page the file came from, and the file goes where the user chose
+// the first time, without a second question.
+TEST_F(DownloadWebTest, ARestartAsksWithThePagesUserAgentAndAsksNothingAgain) {
+    holds = false;
+    dropAt = 400'000;
+    entityTag = "";
+    int questions = 0;
+    manager->destinationChooser = [&](DownloadItem& item, auto answer) {
+        ++questions;
+        answer(saved / item.name);
+    };
+    open("/one", "one");
+    auto item = download("/big");
+    ASSERT_TRUE(settled(item));
+    ASSERT_TRUE(item->canRestart()) << item->error.value_or("");
+    ASSERT_FALSE(item->canResume());
+    const std::string pageAgent = wholeUserAgent;
+    ASSERT_FALSE(pageAgent.empty());
+
+    dropAt.reset();
+    auto* view = static_cast<WebKitPage*>(tab->webView());
+    view->setCustomUserAgent("DownloadsPageAgent/2.0");
+    manager->restart(*item, *downloadWindow);
+    EXPECT_STREQ(webkit_settings_get_user_agent(webkit_web_view_get_settings(view->view())),
+                 "DownloadsPageAgent/2.0");
+    ASSERT_TRUE(settled(item));
+    ASSERT_TRUE(item->finished) << item->error.value_or("");
+    EXPECT_EQ(wholeRequests, 2);
+    EXPECT_EQ(wholeUserAgent, pageAgent);
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(item->name, "big.bin");
+    EXPECT_EQ(item->destination, saved / "big.bin");
+    EXPECT_EQ(sha256(fileText(saved / "big.bin")), sha256(big));
+    EXPECT_TRUE(std::filesystem::is_empty(transfers()));
 }
