@@ -86,11 +86,13 @@ protected:
     StartPage* page() { return root->pageArea().startPage(); }
     Personalization stored() { return app.profile(profileID)->personalization.value_or(Personalization{}); }
     // Lets the page follow the window's change, then lays it out.
-    bool settled(const std::function<bool()>& done) {
-        return test::runMainLoopUntil([&] {
-            root->update();
-            return done();
-        });
+    bool settled(const std::function<bool()>& done, double limit = 180) {
+        return test::runMainLoopUntil(
+            [&] {
+                root->update();
+                return done();
+            },
+            limit);
     }
     bool sessionHolds(const std::string& text) {
         auto file = folder / "data" / "mirl" / "session.json";
@@ -1001,10 +1003,9 @@ protected:
             test::XPointer::settle();
         }
         if (escape && activeStartWidgetDrag()) {
-            // What the toolkit does with Escape during a drag. Under Xvfb the key never reaches
-            // the drag's keyboard grab, so the test cancels the drag as the key would.
-            g_signal_emit_by_name(activeStartWidgetDrag()->drag, "cancel", GDK_DRAG_CANCEL_USER_CANCELLED);
-            test::XPointer::settle();
+            // The user's Escape, with the button still held.
+            test::XPointer::typeKey(XK_Escape);
+            for (int i = 0; i < 50 && activeStartWidgetDrag(); ++i) test::XPointer::settle();
         }
         test::XPointer::button(false);
         test::XPointer::settle();
@@ -1076,6 +1077,124 @@ TEST_F(StartPageDragTest, ADropOnAnEmptyCellKeepsItInTheSessionFile) {
     ASSERT_TRUE(profile && profile->personalization && profile->personalization->widgetPositions);
     EXPECT_EQ(profile->personalization->widgetPositions->at("clock").column, 1);
     EXPECT_EQ(profile->personalization->widgetPositions->at("clock").row, 1);
+}
+
+// The profile's personalization as a restart reads it back from the session file, written now.
+std::optional<Personalization> savedPersonalization(BrowserApplication& app, const Uuid& profileID) {
+    app.saveSessionNow();
+    const auto saved = decodeSnapshot(readFile(app.sessionFile()));
+    for (const auto& profile : saved.profiles)
+        if (profile.id == profileID) return profile.personalization;
+    return std::nullopt;
+}
+
+TEST_F(StartPageDragTest, EscapeDuringADragLeavesTheLayoutAsItWas) {
+    const auto before = stored();
+    const auto savedBefore = savedPersonalization(app, profileID);
+    auto* handle = named(*page()->grid().card("clock"), "start-card-handle");
+    ASSERT_TRUE(handle);
+    // Over an empty cell, where a release would place the card.
+    ASSERT_TRUE(drag(
+        test::XPointer::centreOf(*handle), cell(1, 1),
+        [&] {
+            const auto& shown = page()->model().state().dropPosition;
+            return shown && shown->column == 1 && shown->row == 1;
+        },
+        true))
+        << "the grid never previewed the cell";
+    ASSERT_TRUE(settled([&] {
+        return activeStartWidgetDrag() == nullptr && !page()->model().state().dragged;
+    })) << "Escape left the drag running";
+    EXPECT_FALSE(page()->model().state().dropPosition) << "the cell stays highlighted";
+    EXPECT_EQ(stored(), before) << "the release after Escape moved the card";
+    EXPECT_EQ(savedPersonalization(app, profileID), savedBefore);
+    EXPECT_TRUE(page()->grid().card("clock"));
+}
+
+// The corner of a card low on a page taller than the window, with the focus on the page's edit
+// button above: Escape ends the resize with nothing stored, the card keeps its size, the focus goes
+// back without the page scrolling to it, and the key goes no further.
+TEST_F(StartPageDragTest, EscapeDuringACornerDragLeavesTheSizeAndThePage) {
+    state->updateProfile(profileID, [](Profile& profile) {
+        Personalization p;
+        p.widgets.clear();
+        p.widgetSizes.emplace();
+        // Small cards, which grow down and to the right.
+        for (auto kind : allStartWidgetKinds()) {
+            p.widgets.push_back(toString(kind));
+            if (toString(kind) != std::string("search"))
+                (*p.widgetSizes)[toString(kind)] = StartWidgetSize::small;
+        }
+        profile.personalization = p;
+    });
+    auto& scroll = *page()->scroller().get_vadjustment();
+    ASSERT_TRUE(settled([&] { return scroll.get_upper() > scroll.get_page_size() + 100; }))
+        << "the page is no taller than the window";
+    const auto before = stored();
+    const auto savedBefore = savedPersonalization(app, profileID);
+    page()->editButton().grab_focus();
+    ASSERT_TRUE(settled([&] { return page()->editButton().has_focus(); }));
+    // The last card in the grid, scrolled into view; the edit button is then out of sight.
+    const auto ids = page()->grid().cardIDs();
+    std::string id;
+    double lowest = -1;
+    for (const auto& candidate : ids) {
+        const auto* placement = page()->grid().inputs().displayed.placement(candidate);
+        if (candidate != "search" && placement && placement->frame.y > lowest) {
+            lowest = placement->frame.y;
+            id = candidate;
+        }
+    }
+    ASSERT_FALSE(id.empty());
+    scroll.set_value(scroll.get_upper() - scroll.get_page_size());
+    Gtk::Widget* corner = nullptr;
+    ASSERT_TRUE(settled([&] {
+        auto* card = page()->grid().card(id);
+        corner = card ? named(*card, "start-card-resize") : nullptr;
+        double x = 0, y = 0;
+        return corner && corner->get_mapped() && corner->translate_coordinates(*page(), 0, 0, x, y) &&
+               y > 0 && y + corner->get_height() < page()->get_height();
+    })) << "the corner of "
+        << id << " is not on screen";
+    ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 2));
+    const double scrolled = scroll.get_value();
+    ASSERT_GT(scrolled, 50);
+    // The card laid out last, as drawn.
+    corner = named(*page()->grid().card(id), "start-card-resize");
+    ASSERT_TRUE(corner && corner->get_mapped());
+    const auto from = test::XPointer::centreOf(*corner);
+    auto preview = [&]() -> std::optional<StartWidgetSize> {
+        const auto& previews = page()->model().state().resizeSizes;
+        if (!previews.count(id)) return std::nullopt;
+        return previews.at(id);
+    };
+    test::XPointer::move(from);
+    test::XPointer::settle();
+    test::XPointer::button(true);
+    test::XPointer::settle();
+    struct Release {
+        bool down = true;
+        void operator()() {
+            if (!std::exchange(down, false)) return;
+            test::XPointer::button(false);
+            test::XPointer::settle();
+        }
+        ~Release() { (*this)(); }
+    } release;
+    test::XPointer::glide(from, {from.first + 12, from.second + 12}, 4);
+    test::XPointer::glide({from.first + 12, from.second + 12}, {from.first + 200, from.second + 160}, 12);
+    ASSERT_TRUE(settled([&] { return preview().has_value(); }))
+        << "the corner of " << id << " previewed no size";
+    test::XPointer::typeKey(XK_Escape);
+    ASSERT_TRUE(settled([&] { return !preview(); })) << "Escape left the preview";
+    EXPECT_TRUE(page()->editButton().has_focus()) << "the focus did not go back";
+    release();
+    ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 3));
+    EXPECT_TRUE(page()->model().state().resizeSizes.empty());
+    EXPECT_EQ(stored(), before) << "the resize stored a size";
+    EXPECT_EQ(savedPersonalization(app, profileID), savedBefore);
+    EXPECT_DOUBLE_EQ(scroll.get_value(), scrolled) << "the page scrolled";
+    EXPECT_TRUE(page()->model().state().editing) << "Escape went on to end edit mode";
 }
 
 // On the page, left of the grid's rectangle grown by 16 points.
