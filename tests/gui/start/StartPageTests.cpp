@@ -590,6 +590,30 @@ TEST_F(StartPageTest, HidingShowsANoticeThatUndoes) {
     EXPECT_EQ(stored().widgets, Personalization::defaultWidgets());
 }
 
+// Every widget at once makes the page taller than the window, with the defaults now stored: the
+// page keeps its light ground, never the chrome's grey around it.
+TEST_F(StartPageTest, APageTallerThanTheWindowKeepsItsLightGround) {
+    state->updateProfile(profileID, [](Profile& profile) {
+        Personalization p;
+        p.widgets.clear();
+        for (auto kind : allStartWidgetKinds()) p.widgets.push_back(toString(kind));
+        profile.personalization = p;
+    });
+    auto& scroll = *page()->scroller().get_vadjustment();
+    ASSERT_TRUE(settled([&] { return scroll.get_upper() > scroll.get_page_size() + 100; }))
+        << "the page is no taller than the window";
+    ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 3));
+    const auto pixels = test::widgetPixels(GTK_WIDGET(page()->gobj()));
+    ASSERT_GT(pixels.width, 40);
+    // Beside the column of cards, from the top to the bottom edge.
+    for (int y : {pixels.height / 4, pixels.height / 2, pixels.height - 8}) {
+        const auto colour = pixels.at(pixels.width - 20, y);
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_GE(colour[channel], 236)
+                << "at " << y << ": " << colour[0] << ", " << colour[1] << ", " << colour[2];
+    }
+}
+
 TEST_F(StartPageTest, AProfileSwitchLeavesEditMode) {
     page()->editButton().activate();
     ASSERT_TRUE(settled([&] { return page()->model().state().editing; }));
