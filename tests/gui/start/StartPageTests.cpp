@@ -27,10 +27,12 @@
 #include "gui/start/StartWidgetDragHandle.h"
 #include "gui/start/StartWidgetGallery.h"
 #include "gui/start/StartWidgetGrid.h"
+#include "gui/start/StartWidgetRows.h"
 #include "gui/start/StartWidgetScrollContent.h"
 #include "gui/windows/WindowRootView.h"
 #include "support/AccessibleNames.h"
 #include "support/FakeWindowCoordinator.h"
+#include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
 #include "support/MenuModelItems.h"
 #include "support/ToolkitLeaks.h"
@@ -611,6 +613,44 @@ TEST_F(StartPageTest, APageTallerThanTheWindowKeepsItsLightGround) {
         for (int channel = 0; channel < 3; ++channel)
             EXPECT_GE(colour[channel], 236)
                 << "at " << y << ": " << colour[0] << ", " << colour[1] << ", " << colour[2];
+    }
+}
+
+// The user's open pages fill the recent-tabs card with whole rows only: a row that would be cut at
+// the card's edge is left out with the ones after it.
+TEST_F(StartPageTest, TheRecentTabsCardShowsWholeRows) {
+    test::LoopbackServer server;
+    for (int i = 0; i < 6; ++i)
+        server.server.Get("/page" + std::to_string(i), [i](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<title>page " + std::to_string(i) + "</title>", "text/html");
+        });
+    server.start();
+    for (int i = 0; i < 6; ++i)
+        state->openTab(Url::parse(server.url("/page" + std::to_string(i))), profileID, false, nullptr, true);
+    ASSERT_TRUE(settled([&] { return page() == nullptr; }));
+    // A new tab shows the start page again, with the pages just opened.
+    state->openTab(std::nullopt, profileID, false, nullptr, true);
+    StartWidgetRows* rows = nullptr;
+    Gtk::Widget* card = nullptr;
+    ASSERT_TRUE(settled([&] {
+        card = page() ? page()->grid().card("recent") : nullptr;
+        rows = card ? find<StartWidgetRows>(*card, [](StartWidgetRows&) { return true; }) : nullptr;
+        return rows && rows->get_mapped() && rows->rows().size() >= 4 && rows->get_height() > 0;
+    })) << "the card lists no pages";
+    ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 2));
+    ASSERT_GE(rows->shownCount(), 2u) << "the card has room for more than one row";
+    for (std::size_t i = 0; i < rows->rows().size(); ++i) {
+        auto& row = *rows->rows()[i];
+        if (i >= rows->shownCount()) {
+            EXPECT_FALSE(row.get_mapped()) << "row " << i << " is left out, not cut";
+            continue;
+        }
+        ASSERT_TRUE(row.get_mapped()) << i;
+        const auto inCard = boundsIn(row, *card);
+        const auto inRows = boundsIn(row, *rows);
+        EXPECT_LE(inRows.get_y() + inRows.get_height(), rows->get_height()) << "row " << i << " is cut";
+        // Within the card's padding.
+        EXPECT_LE(inCard.get_y() + inCard.get_height(), card->get_height() - 16) << "row " << i;
     }
 }
 
