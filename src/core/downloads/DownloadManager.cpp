@@ -294,13 +294,22 @@ void DownloadManager::attach(std::shared_ptr<DownloadTransfer> transfer, Downloa
     publish(item);
 }
 
+namespace {
+
+// The item takes how far its transfer is; true when that changed.
+bool takeTransferFraction(DownloadItem& item, const DownloadTransfer& transfer) {
+    double fraction = transfer.fractionCompleted();
+    fraction = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0;
+    if (fraction == item.fraction) return false;
+    item.fraction = fraction;
+    return true;
+}
+
+}  // namespace
+
 void DownloadManager::transferProgressed(DownloadTransfer* transfer) {
     auto item = holderOf(transfer);
-    if (!item) return;
-    double fraction = transfer->fractionCompleted();
-    fraction = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0;
-    if (fraction == item->fraction) return;
-    item->fraction = fraction;
+    if (!item || !takeTransferFraction(*item, *transfer)) return;
     bool listed = false;
     for (const auto& waiting : progressed_) listed = listed || waiting.lock() == item;
     if (!listed) progressed_.push_back(item);
@@ -325,7 +334,10 @@ void DownloadManager::updateDockTile() {
     for (const auto& item : items_) {
         if (!item->isActive()) continue;
         active.push_back(item.get());
-        if (item->sampleStatistics(false, now)) publishProgress(*item);
+        // The engine leaves out its progress notice for the last chunks before the bytes pause
+        // (it tells at most every 1% or 16 ms): the refresh reads how far the transfer is.
+        const bool moved = item->download && takeTransferFraction(*item, *item->download);
+        if (item->sampleStatistics(false, now) || moved) publishProgress(*item);
     }
     progress.update(active);
     if (launcher) {

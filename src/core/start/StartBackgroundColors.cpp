@@ -47,11 +47,11 @@ RgbaColor startGradientColor(const Profile& profile, bool leading, bool dark,
     return withAlpha(windowBackground, (dark ? 0.32 : 1.0) * (leading ? 0.65 : 1.0));
 }
 
-RgbaColor startUnderlayColor(const Profile& profile, bool dark, const RgbaColor& windowBackground) {
+RgbaColor startUnderlayColor(const Profile& profile, bool, const RgbaColor& windowBackground) {
     if (profile.privateMode) return ChromePalette::privateBackdrop();
-    if (!profile.personalization || profile.personalization->background != "profile")
-        return withAlpha(windowBackground, 1);
-    return greyColor(dark ? 0.15 : 0.88);
+    // A regular page stands on the window's own colour, with a stored record as without one: the
+    // chrome's grey under the faint tint would make the page one with the sidebar around it.
+    return withAlpha(windowBackground, 1);
 }
 
 StartBackgroundColors startBackgroundColors(const Profile& profile, bool dark,

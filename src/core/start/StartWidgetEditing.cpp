@@ -159,4 +159,16 @@ std::vector<std::size_t> recentTabOrder(const std::vector<RecentTabFacts>& tabs,
     return order;
 }
 
+std::size_t startRowsThatFit(const std::vector<double>& rowHeights, double spacing, double room) {
+    double used = 0;
+    std::size_t shown = 0;
+    for (const double height : rowHeights) {
+        used += height + (shown > 0 ? spacing : 0);
+        // Layout rounds to whole pixels: a row that misses by less than half a pixel still fits.
+        if (used > room + 0.5) break;
+        ++shown;
+    }
+    return shown;
+}
+
 }  // namespace mirl

@@ -80,5 +80,8 @@ struct RecentTabFacts {
     double lastActivated = 0;
 };
 std::vector<std::size_t> recentTabOrder(const std::vector<RecentTabFacts>& tabs, int limit);
+// How many of a card's list rows, from the first, fit whole in `room` points, `spacing` apart:
+// a row that would be cut is left out with the ones after it.
+std::size_t startRowsThatFit(const std::vector<double>& rowHeights, double spacing, double room);
 
 }  // namespace mirl

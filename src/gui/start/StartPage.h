@@ -47,6 +47,7 @@ public:
     Gtk::Button& addWidgetButton() { return addWidget_; }
     Gtk::Button& tidyButton() { return tidy_; }
     Gtk::Box& hiddenNotice() { return notice_; }
+    Gtk::ScrolledWindow& scroller() { return scroller_; }
     Gtk::Label& hintLabel() { return hint_; }
     StartWidgetGallery* gallery() const { return gallery_.get(); }
     Gtk::Popover& galleryPopover() { return galleryPopover_; }

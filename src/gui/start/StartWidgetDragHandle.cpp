@@ -6,6 +6,7 @@
 #include <gtkmm/window.h>
 
 #include <memory>
+#include <vector>
 
 #include "core/base/Json.h"
 #include "core/start/StartWidgetDrag.h"
@@ -15,6 +16,7 @@
 #include "gui/sidebar/TabDragSupport.h"
 #include "gui/start/StartPage.h"
 #include "gui/start/StartWidgetGrid.h"
+#include "gui/ui/DragEscapeWatch.h"
 
 namespace mirl {
 
@@ -126,6 +128,7 @@ void StartWidgetDragHandle::start() {
         return;
     }
     drag_ = GObjectRef<GdkDrag>::adopt(drag);
+    escape_ = std::make_unique<DragEscapeWatch>(drag);
     current() = ActiveStartWidgetDrag{drag, &page_, id_};
     currentHandle() = this;
     gtk_drag_icon_set_child(GTK_DRAG_ICON(gtk_drag_icon_get_for_drag(drag)),
@@ -160,6 +163,7 @@ void StartWidgetDragHandle::ended(GdkDrag* drag, int how, gpointer data) {
     const bool hide = self->machine_.end(ending, point, point ? gridRect(self->page_) : std::nullopt);
     if (current() && current()->drag == drag) current().reset();
     if (currentHandle() == self) currentHandle() = nullptr;
+    self->escape_.reset();
     // Given back at the end, after what may drop this handle with its card; the page outlives
     // its cards' drags.
     const GObjectRef<GdkDrag> held = std::move(self->drag_);
@@ -203,8 +207,9 @@ StartWidgetResizeHandle::StartWidgetResizeHandle(Gtk::Widget& owner, StartPage& 
     keys->signal_key_pressed().connect(
         [this](guint keyval, guint, Gdk::ModifierType) {
             if (keyval != GDK_KEY_Escape) return false;
-            gesture_->reset();
+            // Ended first: the gesture's reset reports the drag's end, which would keep the size.
             end(false);
+            gesture_->reset();
             return true;
         },
         false);
@@ -228,10 +233,18 @@ void StartWidgetResizeHandle::end(bool commit) {
     auto result = machine_.finish(commit);
     if (owner_.has_focus()) {
         GtkRoot* root = gtk_widget_get_root(owner_.gobj());
+        // The page stays where the user resized: the focus goes back without scrolling to it.
+        std::vector<GtkViewport*> following;
+        for (GtkWidget* up = gtk_widget_get_parent(owner_.gobj()); up; up = gtk_widget_get_parent(up))
+            if (GTK_IS_VIEWPORT(up) && gtk_viewport_get_scroll_to_focus(GTK_VIEWPORT(up))) {
+                following.push_back(GTK_VIEWPORT(up));
+                gtk_viewport_set_scroll_to_focus(GTK_VIEWPORT(up), FALSE);
+            }
         if (previousFocus_ && root && gtk_widget_get_root(previousFocus_) == root)
             gtk_widget_grab_focus(previousFocus_);
         else if (root)
             gtk_root_set_focus(root, nullptr);
+        for (auto* viewport : following) gtk_viewport_set_scroll_to_focus(viewport, TRUE);
     }
     g_clear_weak_pointer(&previousFocus_);
     page_.model().finishResize(id_, result);

@@ -4,6 +4,7 @@
 #include <gtkmm/widget.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,7 @@ typedef struct _GdkDrop GdkDrop;
 
 namespace mirl {
 
+class DragEscapeWatch;
 class StartPage;
 
 // The widget drag under way in this program: the drop target takes only this drag.
@@ -59,6 +61,7 @@ private:
     double pressX_ = 0, pressY_ = 0;
     // The reference the start gave, held until the drag ends.
     GObjectRef<GdkDrag> drag_;
+    std::unique_ptr<DragEscapeWatch> escape_;
     Uuid profileID_;
 };
 

@@ -21,6 +21,7 @@
 #include "gui/start/StartPage.h"
 #include "gui/start/StartTimingWidget.h"
 #include "gui/start/StartWeatherWidget.h"
+#include "gui/start/StartWidgetRows.h"
 #include "gui/ui/FocusRelease.h"
 #include "gui/ui/ViewUpdate.h"
 
@@ -453,7 +454,7 @@ public:
         refresh();
     }
     void refresh() override {
-        clear(list_);
+        list_.clear();
         auto tabs = page_.window().tabs();
         std::vector<RecentTabFacts> facts;
         for (const auto& tab : tabs)
@@ -479,7 +480,7 @@ public:
 private:
     StartPage& page_;
     int limit_;
-    Gtk::Box list_{Gtk::Orientation::VERTICAL, 4};
+    StartWidgetRows list_{4};
 };
 
 class DownloadsView : public StartWidgetView {
@@ -498,10 +499,18 @@ public:
             append(*header);
         }
         append(list_);
+        // A download that comes or goes, and each shown one as it runs.
+        if (auto* manager = page_.window().application.downloadManager())
+            listChanged_ = manager->itemsChanged.connect([this](const DownloadListChange&) { refresh(); });
         refresh();
     }
+    ~DownloadsView() override {
+        listChanged_.disconnect();
+        rows_.clear();
+    }
     void refresh() override {
-        clear(list_);
+        rows_.clear();
+        list_.clear();
         auto& window = page_.window();
         auto* manager = window.application.downloadManager();
         int shown = 0;
@@ -509,23 +518,50 @@ public:
             for (const auto& item : manager->items()) {
                 if (item->profileID != window.selectedProfileID.get()) continue;
                 if (shown++ >= limit_) break;
-                auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-                row->append(*Gtk::make_managed<TarnveldIcon>(
-                    item->finished ? MirlIcon::check : MirlIcon::download, 12));
-                auto* name = label(item->name);
-                name->set_hexpand(true);
-                row->append(*name);
-                row->append(*label(item->statusText(), "dim-label"));
-                row->set_tooltip_text(item->error.value_or(item->name));
-                list_.append(*row);
+                rows_.push_back(std::make_unique<Row>(item));
+                list_.append(rows_.back()->box);
             }
         if (shown == 0) list_.append(*hint("recent downloads will appear here"));
     }
 
 private:
+    // One download's row; it follows the download's changes in place.
+    struct Row {
+        explicit Row(std::shared_ptr<DownloadItem> followed)
+            : item(std::move(followed)),
+              box(*Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8)),
+              icon(*Gtk::make_managed<TarnveldIcon>(MirlIcon::download, 12)),
+              name(*label("")),
+              status(*label("", "dim-label")) {
+            box.add_css_class("mirl-start-download");
+            name.set_hexpand(true);
+            box.append(icon);
+            box.append(name);
+            box.append(status);
+            update();
+            changed = item->changed.connect([this] { update(); });
+        }
+        ~Row() { changed.disconnect(); }
+        void update() {
+            icon.setIcon(item->finished ? MirlIcon::check : MirlIcon::download);
+            name.set_text(item->name);
+            status.set_text(item->statusText());
+            box.set_tooltip_text(item->error.value_or(item->name));
+        }
+
+        std::shared_ptr<DownloadItem> item;
+        Gtk::Box& box;
+        TarnveldIcon& icon;
+        Gtk::Label& name;
+        Gtk::Label& status;
+        sigc::connection changed;
+    };
+
     StartPage& page_;
     int limit_;
-    Gtk::Box list_{Gtk::Orientation::VERTICAL, 6};
+    StartWidgetRows list_{6};
+    std::vector<std::unique_ptr<Row>> rows_;
+    sigc::connection listChanged_;
 };
 
 // A view that another area of the program draws, filling the card.

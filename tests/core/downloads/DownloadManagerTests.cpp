@@ -631,6 +631,30 @@ TEST_F(DownloadManagerTest, TheDockRefreshSamplesRunningTransfers) {
     EXPECT_EQ(queue.pendingCount(), 0u);
 }
 
+// Bytes that arrive without a progress notice from the engine (it drops the notices of the last
+// chunks before a pause) still show: the refresh reads the transfer.
+TEST_F(DownloadManagerTest, TheRefreshFollowsBytesThatCameWithoutANotice) {
+    allowAndSaveAs("big.bin");
+    auto transfer = start();
+    transfer->askDestination("big.bin", answerOf(100'000'000));
+    int published = 0;
+    auto counted = front().changed.connect([&] { ++published; });
+    struct Case {
+        std::int64_t received;
+        const char* shown;
+    };
+    for (const auto& c : {Case{19'990'000, "19%"}, Case{20'000'000, "20%"}, Case{60'000'000, "60%"}}) {
+        transfer->received = c.received;
+        const int before = published;
+        queue.advance(std::chrono::milliseconds(250));
+        EXPECT_EQ(front().statusText(), c.shown);
+        EXPECT_GT(published, before) << c.shown << " was never told";
+    }
+    counted.disconnect();
+    transfer->finish();
+    settle();
+}
+
 // Each session save asks the manager to save: only a change of a record writes the file again.
 TEST_F(DownloadManagerTest, TheRecordsFileIsWrittenOnlyWhenARecordChanged) {
     allowAndSaveAs("a.bin");

@@ -6,6 +6,7 @@
 #include "core/start/StartBackgroundColors.h"
 #include "core/start/StartWidgetEditing.h"
 #include "core/start/StartWidgetMenu.h"
+#include "core/ui/ChromePalette.h"
 
 using namespace mirl;
 
@@ -78,7 +79,10 @@ TEST(StartBackgroundColors, StopsAndUnderlayByBackground) {
     profile.personalization->tintStrength = 0;
     auto tinted = startBackgroundColors(profile, true, window);
     EXPECT_EQ(tinted.leading.alpha, 0);
-    EXPECT_EQ(tinted.underlay.red, 0.15);
+    // Never the chrome's grey around the page, in either scheme.
+    EXPECT_EQ(tinted.underlay, window);
+    EXPECT_EQ(startBackgroundColors(profile, false, window).underlay, window);
+    EXPECT_NE(tinted.underlay, greyColor(0.15));
 
     profile.personalization->background = "plain";
     auto plain = startBackgroundColors(profile, true, window);

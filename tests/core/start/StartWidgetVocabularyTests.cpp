@@ -282,3 +282,21 @@ TEST(StartWidgetVocabulary, RecentTabsAreTheLatestWithAnAddress) {
     EXPECT_TRUE(recentTabOrder(tabs, 0).empty());
     EXPECT_TRUE(recentTabOrder({{false, 1}}, 4).empty());
 }
+
+TEST(StartWidgetVocabulary, ListRowsFitWholeOrNotAtAll) {
+    struct Case {
+        std::vector<double> heights;
+        double spacing, room;
+        std::size_t shown;
+    };
+    const Case cases[] = {
+        {{34, 34, 34, 34}, 4, 146, 3},    // 148 points of rows in 146: the fourth would be cut
+        {{34, 34, 34, 34}, 4, 148, 4},    // exactly the room
+        {{34, 34, 34, 34}, 4, 147.5, 4},  // less than half a pixel short still fits
+        {{34, 34, 34, 34}, 4, 147, 3},    // a whole pixel short
+        {{34, 34, 34, 34}, 4, 20, 0},     // not even the first
+        {{34, 20, 60}, 0, 60, 2},         // rows of their own heights
+        {{}, 4, 100, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(startRowsThatFit(c.heights, c.spacing, c.room), c.shown) << c.room;
+}

@@ -27,10 +27,12 @@
 #include "gui/start/StartWidgetDragHandle.h"
 #include "gui/start/StartWidgetGallery.h"
 #include "gui/start/StartWidgetGrid.h"
+#include "gui/start/StartWidgetRows.h"
 #include "gui/start/StartWidgetScrollContent.h"
 #include "gui/windows/WindowRootView.h"
 #include "support/AccessibleNames.h"
 #include "support/FakeWindowCoordinator.h"
+#include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
 #include "support/MenuModelItems.h"
 #include "support/ToolkitLeaks.h"
@@ -86,11 +88,13 @@ protected:
     StartPage* page() { return root->pageArea().startPage(); }
     Personalization stored() { return app.profile(profileID)->personalization.value_or(Personalization{}); }
     // Lets the page follow the window's change, then lays it out.
-    bool settled(const std::function<bool()>& done) {
-        return test::runMainLoopUntil([&] {
-            root->update();
-            return done();
-        });
+    bool settled(const std::function<bool()>& done, double limit = 180) {
+        return test::runMainLoopUntil(
+            [&] {
+                root->update();
+                return done();
+            },
+            limit);
     }
     bool sessionHolds(const std::string& text) {
         auto file = folder / "data" / "mirl" / "session.json";
@@ -588,6 +592,68 @@ TEST_F(StartPageTest, HidingShowsANoticeThatUndoes) {
     EXPECT_EQ(stored().widgets, Personalization::defaultWidgets());
 }
 
+// Every widget at once makes the page taller than the window, with the defaults now stored: the
+// page keeps its light ground, never the chrome's grey around it.
+TEST_F(StartPageTest, APageTallerThanTheWindowKeepsItsLightGround) {
+    state->updateProfile(profileID, [](Profile& profile) {
+        Personalization p;
+        p.widgets.clear();
+        for (auto kind : allStartWidgetKinds()) p.widgets.push_back(toString(kind));
+        profile.personalization = p;
+    });
+    auto& scroll = *page()->scroller().get_vadjustment();
+    ASSERT_TRUE(settled([&] { return scroll.get_upper() > scroll.get_page_size() + 100; }))
+        << "the page is no taller than the window";
+    ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 3));
+    const auto pixels = test::widgetPixels(GTK_WIDGET(page()->gobj()));
+    ASSERT_GT(pixels.width, 40);
+    // Beside the column of cards, from the top to the bottom edge.
+    for (int y : {pixels.height / 4, pixels.height / 2, pixels.height - 8}) {
+        const auto colour = pixels.at(pixels.width - 20, y);
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_GE(colour[channel], 236)
+                << "at " << y << ": " << colour[0] << ", " << colour[1] << ", " << colour[2];
+    }
+}
+
+// The user's open pages fill the recent-tabs card with whole rows only: a row that would be cut at
+// the card's edge is left out with the ones after it.
+TEST_F(StartPageTest, TheRecentTabsCardShowsWholeRows) {
+    test::LoopbackServer server;
+    for (int i = 0; i < 6; ++i)
+        server.server.Get("/page" + std::to_string(i), [i](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<title>page " + std::to_string(i) + "</title>", "text/html");
+        });
+    server.start();
+    for (int i = 0; i < 6; ++i)
+        state->openTab(Url::parse(server.url("/page" + std::to_string(i))), profileID, false, nullptr, true);
+    ASSERT_TRUE(settled([&] { return page() == nullptr; }));
+    // A new tab shows the start page again, with the pages just opened.
+    state->openTab(std::nullopt, profileID, false, nullptr, true);
+    StartWidgetRows* rows = nullptr;
+    Gtk::Widget* card = nullptr;
+    ASSERT_TRUE(settled([&] {
+        card = page() ? page()->grid().card("recent") : nullptr;
+        rows = card ? find<StartWidgetRows>(*card, [](StartWidgetRows&) { return true; }) : nullptr;
+        return rows && rows->get_mapped() && rows->rows().size() >= 4 && rows->get_height() > 0;
+    })) << "the card lists no pages";
+    ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 2));
+    ASSERT_GE(rows->shownCount(), 2u) << "the card has room for more than one row";
+    for (std::size_t i = 0; i < rows->rows().size(); ++i) {
+        auto& row = *rows->rows()[i];
+        if (i >= rows->shownCount()) {
+            EXPECT_FALSE(row.get_mapped()) << "row " << i << " is left out, not cut";
+            continue;
+        }
+        ASSERT_TRUE(row.get_mapped()) << i;
+        const auto inCard = boundsIn(row, *card);
+        const auto inRows = boundsIn(row, *rows);
+        EXPECT_LE(inRows.get_y() + inRows.get_height(), rows->get_height()) << "row " << i << " is cut";
+        // Within the card's padding.
+        EXPECT_LE(inCard.get_y() + inCard.get_height(), card->get_height() - 16) << "row " << i;
+    }
+}
+
 TEST_F(StartPageTest, AProfileSwitchLeavesEditMode) {
     page()->editButton().activate();
     ASSERT_TRUE(settled([&] { return page()->model().state().editing; }));
@@ -1001,10 +1067,9 @@ protected:
             test::XPointer::settle();
         }
         if (escape && activeStartWidgetDrag()) {
-            // What the toolkit does with Escape during a drag. Under Xvfb the key never reaches
-            // the drag's keyboard grab, so the test cancels the drag as the key would.
-            g_signal_emit_by_name(activeStartWidgetDrag()->drag, "cancel", GDK_DRAG_CANCEL_USER_CANCELLED);
-            test::XPointer::settle();
+            // The user's Escape, with the button still held.
+            test::XPointer::typeKey(XK_Escape);
+            for (int i = 0; i < 50 && activeStartWidgetDrag(); ++i) test::XPointer::settle();
         }
         test::XPointer::button(false);
         test::XPointer::settle();
@@ -1076,6 +1141,124 @@ TEST_F(StartPageDragTest, ADropOnAnEmptyCellKeepsItInTheSessionFile) {
     ASSERT_TRUE(profile && profile->personalization && profile->personalization->widgetPositions);
     EXPECT_EQ(profile->personalization->widgetPositions->at("clock").column, 1);
     EXPECT_EQ(profile->personalization->widgetPositions->at("clock").row, 1);
+}
+
+// The profile's personalization as a restart reads it back from the session file, written now.
+std::optional<Personalization> savedPersonalization(BrowserApplication& app, const Uuid& profileID) {
+    app.saveSessionNow();
+    const auto saved = decodeSnapshot(readFile(app.sessionFile()));
+    for (const auto& profile : saved.profiles)
+        if (profile.id == profileID) return profile.personalization;
+    return std::nullopt;
+}
+
+TEST_F(StartPageDragTest, EscapeDuringADragLeavesTheLayoutAsItWas) {
+    const auto before = stored();
+    const auto savedBefore = savedPersonalization(app, profileID);
+    auto* handle = named(*page()->grid().card("clock"), "start-card-handle");
+    ASSERT_TRUE(handle);
+    // Over an empty cell, where a release would place the card.
+    ASSERT_TRUE(drag(
+        test::XPointer::centreOf(*handle), cell(1, 1),
+        [&] {
+            const auto& shown = page()->model().state().dropPosition;
+            return shown && shown->column == 1 && shown->row == 1;
+        },
+        true))
+        << "the grid never previewed the cell";
+    ASSERT_TRUE(settled([&] {
+        return activeStartWidgetDrag() == nullptr && !page()->model().state().dragged;
+    })) << "Escape left the drag running";
+    EXPECT_FALSE(page()->model().state().dropPosition) << "the cell stays highlighted";
+    EXPECT_EQ(stored(), before) << "the release after Escape moved the card";
+    EXPECT_EQ(savedPersonalization(app, profileID), savedBefore);
+    EXPECT_TRUE(page()->grid().card("clock"));
+}
+
+// The corner of a card low on a page taller than the window, with the focus on the page's edit
+// button above: Escape ends the resize with nothing stored, the card keeps its size, the focus goes
+// back without the page scrolling to it, and the key goes no further.
+TEST_F(StartPageDragTest, EscapeDuringACornerDragLeavesTheSizeAndThePage) {
+    state->updateProfile(profileID, [](Profile& profile) {
+        Personalization p;
+        p.widgets.clear();
+        p.widgetSizes.emplace();
+        // Small cards, which grow down and to the right.
+        for (auto kind : allStartWidgetKinds()) {
+            p.widgets.push_back(toString(kind));
+            if (toString(kind) != std::string("search"))
+                (*p.widgetSizes)[toString(kind)] = StartWidgetSize::small;
+        }
+        profile.personalization = p;
+    });
+    auto& scroll = *page()->scroller().get_vadjustment();
+    ASSERT_TRUE(settled([&] { return scroll.get_upper() > scroll.get_page_size() + 100; }))
+        << "the page is no taller than the window";
+    const auto before = stored();
+    const auto savedBefore = savedPersonalization(app, profileID);
+    page()->editButton().grab_focus();
+    ASSERT_TRUE(settled([&] { return page()->editButton().has_focus(); }));
+    // The last card in the grid, scrolled into view; the edit button is then out of sight.
+    const auto ids = page()->grid().cardIDs();
+    std::string id;
+    double lowest = -1;
+    for (const auto& candidate : ids) {
+        const auto* placement = page()->grid().inputs().displayed.placement(candidate);
+        if (candidate != "search" && placement && placement->frame.y > lowest) {
+            lowest = placement->frame.y;
+            id = candidate;
+        }
+    }
+    ASSERT_FALSE(id.empty());
+    scroll.set_value(scroll.get_upper() - scroll.get_page_size());
+    Gtk::Widget* corner = nullptr;
+    ASSERT_TRUE(settled([&] {
+        auto* card = page()->grid().card(id);
+        corner = card ? named(*card, "start-card-resize") : nullptr;
+        double x = 0, y = 0;
+        return corner && corner->get_mapped() && corner->translate_coordinates(*page(), 0, 0, x, y) &&
+               y > 0 && y + corner->get_height() < page()->get_height();
+    })) << "the corner of "
+        << id << " is not on screen";
+    ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 2));
+    const double scrolled = scroll.get_value();
+    ASSERT_GT(scrolled, 50);
+    // The card laid out last, as drawn.
+    corner = named(*page()->grid().card(id), "start-card-resize");
+    ASSERT_TRUE(corner && corner->get_mapped());
+    const auto from = test::XPointer::centreOf(*corner);
+    auto preview = [&]() -> std::optional<StartWidgetSize> {
+        const auto& previews = page()->model().state().resizeSizes;
+        if (!previews.count(id)) return std::nullopt;
+        return previews.at(id);
+    };
+    test::XPointer::move(from);
+    test::XPointer::settle();
+    test::XPointer::button(true);
+    test::XPointer::settle();
+    struct Release {
+        bool down = true;
+        void operator()() {
+            if (!std::exchange(down, false)) return;
+            test::XPointer::button(false);
+            test::XPointer::settle();
+        }
+        ~Release() { (*this)(); }
+    } release;
+    test::XPointer::glide(from, {from.first + 12, from.second + 12}, 4);
+    test::XPointer::glide({from.first + 12, from.second + 12}, {from.first + 200, from.second + 160}, 12);
+    ASSERT_TRUE(settled([&] { return preview().has_value(); }))
+        << "the corner of " << id << " previewed no size";
+    test::XPointer::typeKey(XK_Escape);
+    ASSERT_TRUE(settled([&] { return !preview(); })) << "Escape left the preview";
+    EXPECT_TRUE(page()->editButton().has_focus()) << "the focus did not go back";
+    release();
+    ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 3));
+    EXPECT_TRUE(page()->model().state().resizeSizes.empty());
+    EXPECT_EQ(stored(), before) << "the resize stored a size";
+    EXPECT_EQ(savedPersonalization(app, profileID), savedBefore);
+    EXPECT_DOUBLE_EQ(scroll.get_value(), scrolled) << "the page scrolled";
+    EXPECT_TRUE(page()->model().state().editing) << "Escape went on to end edit mode";
 }
 
 // On the page, left of the grid's rectangle grown by 16 points.
