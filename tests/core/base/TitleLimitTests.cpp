@@ -8,7 +8,7 @@
 namespace mirl {
 namespace {
 
-std::string repeated(std::string_view piece, std::size_t times) {
+std::string repeatedTitlePiece(std::string_view piece, std::size_t times) {
     std::string out;
     for (std::size_t i = 0; i < times; ++i) out += piece;
     return out;
@@ -23,19 +23,20 @@ TEST(TitleLimit, ATitlePastTheLimitKeepsItsFirstCharactersWhole) {
     const Case cases[] = {
         {"", ""},
         {"Example Domain", "Example Domain"},
-        {repeated("a", limit), repeated("a", limit)},
-        {repeated("a", limit + 1), repeated("a", limit)},
-        {repeated("a", 20 * 1024 * 1024), repeated("a", limit)},
+        {repeatedTitlePiece("a", limit), repeatedTitlePiece("a", limit)},
+        {repeatedTitlePiece("a", limit + 1), repeatedTitlePiece("a", limit)},
+        {repeatedTitlePiece("a", 20 * 1024 * 1024), repeatedTitlePiece("a", limit)},
         // Characters count, not bytes: a title of 4096 two-, three- and four-byte characters stays.
-        {repeated("é", limit), repeated("é", limit)},
-        {repeated("€", limit) + "x", repeated("€", limit)},
-        {repeated("😀", limit + 10), repeated("😀", limit)},
+        {repeatedTitlePiece("é", limit), repeatedTitlePiece("é", limit)},
+        {repeatedTitlePiece("€", limit) + "x", repeatedTitlePiece("€", limit)},
+        {repeatedTitlePiece("😀", limit + 10), repeatedTitlePiece("😀", limit)},
         // The cut falls after a whole character, never inside one.
-        {repeated("a", limit - 1) + "😀😀", repeated("a", limit - 1) + "😀"},
-        {repeated("a", limit - 1) + "\xE2\x82\xAC" + "\xE2\x82", repeated("a", limit - 1) + "\xE2\x82\xAC"},
+        {repeatedTitlePiece("a", limit - 1) + "😀😀", repeatedTitlePiece("a", limit - 1) + "😀"},
+        {repeatedTitlePiece("a", limit - 1) + "\xE2\x82\xAC" + "\xE2\x82",
+         repeatedTitlePiece("a", limit - 1) + "\xE2\x82\xAC"},
         // A byte that is not UTF-8 counts as one character and is kept as it is.
-        {repeated("\xFF", limit + 5), repeated("\xFF", limit)},
-        {repeated("a", limit - 1) + "\xE2\x82" + "b", repeated("a", limit - 1) + "\xE2"},
+        {repeatedTitlePiece("\xFF", limit + 5), repeatedTitlePiece("\xFF", limit)},
+        {repeatedTitlePiece("a", limit - 1) + "\xE2\x82" + "b", repeatedTitlePiece("a", limit - 1) + "\xE2"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(boundedTitle(c.title), c.kept)
@@ -47,7 +48,7 @@ TEST(TitleLimit, ATitlePastTheLimitKeepsItsFirstCharactersWhole) {
 }
 
 TEST(TitleLimit, TheAnswerViewsTheTitleAndAnAbsentTitleStaysAbsent) {
-    const std::string title = repeated("b", titleCharacterLimit * 3);
+    const std::string title = repeatedTitlePiece("b", titleCharacterLimit * 3);
     EXPECT_EQ(boundedTitle(title).data(), title.data());
     std::optional<std::string> absent;
     boundTitle(absent);
