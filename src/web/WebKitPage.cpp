@@ -7,6 +7,7 @@
 #include "core/base/AtomicFile.h"
 #include "core/base/Resources.h"
 #include "core/base/Text.h"
+#include "core/base/TitleLimit.h"
 #include "core/base/Url.h"
 #include "core/web/LoadFailureRecovery.h"
 #include "core/downloads/DownloadResumeData.h"
@@ -58,7 +59,7 @@ public:
     }
     std::string title() const override {
         const char* title = webkit_back_forward_list_item_get_title(item());
-        return title ? title : "";
+        return std::string(boundedTitle(title ? title : ""));
     }
     WebKitBackForwardListItem* item() const { return item_.get(); }
 
@@ -587,8 +588,9 @@ std::optional<NavigationHandle> WebKitPage::restoreSessionState(const SessionSta
 }
 
 std::string WebKitPage::title() const {
+    // Viewed, not copied: a page may set a title many megabytes long, again and again.
     const char* title = webkit_web_view_get_title(view());
-    return title ? title : "";
+    return std::string(boundedTitle(title ? title : ""));
 }
 
 std::string WebKitPage::address() const {

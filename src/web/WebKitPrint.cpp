@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/base/TitleLimit.h"
 #include "core/downloads/DownloadNames.h"
 #include "platform/GLibHandle.h"
 #include "web/WebKitPage.h"
@@ -38,7 +39,7 @@ GObjectRef<GtkPrintSettings> printDialogSettings(WebKitPage& page) {
     const char* address = webkit_web_view_get_uri(page.view());
     GLibHandle<GUri, g_uri_unref> parsed(address ? g_uri_parse(address, G_URI_FLAGS_NONE, nullptr) : nullptr);
     const char* host = parsed ? g_uri_get_host(parsed.get()) : nullptr;
-    std::string name = printFileName(title ? title : "", host ? host : "");
+    std::string name = printFileName(boundedTitle(title ? title : ""), host ? host : "");
     name.resize(name.size() - std::string_view(".pdf").size());
     auto settings = GObjectRef<GtkPrintSettings>::adopt(gtk_print_settings_new());
     GCharHandle folderURI(g_filename_to_uri(folder.c_str(), nullptr, nullptr));

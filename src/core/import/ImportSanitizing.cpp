@@ -171,6 +171,10 @@ ProfileImportPreview sanitizeImportPreview(ProfileImportPreview preview, double 
     for (auto& tab : preview.tabs) {
         if (result.tabs.size() == importTabLimit) break;
         if (!tab.address || !isImportableAddress(*tab.address)) continue;
+        // Another browser's tab names are cut as its bookmarks' are.
+        tab.title = prefixCharacters(tab.title, importTitleLength);
+        for (auto* title : {&tab.pinnedTitle, &tab.customTitle})
+            if (*title) **title = prefixCharacters(**title, importTitleLength);
         result.tabs.push_back(std::move(tab));
     }
 

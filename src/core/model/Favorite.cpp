@@ -2,6 +2,7 @@
 
 #include "core/base/FiniteNumber.h"
 #include "core/base/Json.h"
+#include "core/base/TitleLimit.h"
 #include "core/base/Url.h"
 
 namespace mirl {
@@ -16,6 +17,7 @@ std::optional<Favorite> makeFavorite(std::string title, std::string address, std
                                      std::optional<SavedBookmarkSplit> split) {
     Favorite favorite;
     favorite.title = std::move(title);
+    boundTitle(favorite.title);
     favorite.address = std::move(address);
     favorite.folderID = folderID;
     if (split) favorite.split = makeBookmarkSplit(std::move(split->address), split->fraction);
@@ -51,6 +53,10 @@ constexpr auto favoriteFields = [](auto& field, auto& favorite) {
 };
 
 void toJson(JsonWriter& out, const Favorite& value) { writeFields(out, value, favoriteFields); }
-void fromJson(const JsonIn& in, Favorite& out) { readFields(in, out, favoriteFields); }
+void fromJson(const JsonIn& in, Favorite& out) {
+    readFields(in, out, favoriteFields);
+    // A bookmark read from a file, another computer or an import has a title of any length.
+    boundTitle(out.title);
+}
 
 }  // namespace mirl

@@ -1,6 +1,7 @@
 #include "core/model/Visit.h"
 
 #include "core/base/Json.h"
+#include "core/base/TitleLimit.h"
 #include "core/base/Url.h"
 
 namespace mirl {
@@ -10,6 +11,7 @@ std::optional<Visit> makeVisit(std::string title, std::string address, Date now,
     if (address.size() > addressByteLimit || addressCarriesUserInfo(address)) return std::nullopt;
     Visit visit;
     visit.title = std::move(title);
+    boundTitle(visit.title);
     visit.address = std::move(address);
     visit.date = now;
     visit.count = count;
@@ -35,6 +37,7 @@ void fromJson(const JsonIn& in, Visit& out) {
     readFields(in, out, visitFields);
     // An older file or another computer may hold an address of any length.
     if (out.address.size() > addressByteLimit) out.address = std::string(boundedAddress(out.address));
+    boundTitle(out.title);
 }
 Visit jsonBlank(Visit*) { return Visit{.id = Uuid(), .date = Date{}}; }
 

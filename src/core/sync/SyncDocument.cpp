@@ -1,6 +1,7 @@
 #include "core/sync/SyncDocument.h"
 
 #include "core/base/Json.h"
+#include "core/base/TitleLimit.h"
 #include "core/base/UnicodeText.h"
 
 namespace mirl {
@@ -123,7 +124,11 @@ constexpr auto syncedMacFields = [](auto& field, auto& mac) {
 }  // namespace
 
 void toJson(JsonWriter& out, const SyncedTab& value) { writeFields(out, value, syncedTabFields); }
-void fromJson(const JsonIn& in, SyncedTab& out) { readFields(in, out, syncedTabFields); }
+void fromJson(const JsonIn& in, SyncedTab& out) {
+    readFields(in, out, syncedTabFields);
+    // Another computer's tab list may name a title of any length.
+    boundTitle(out.title);
+}
 void toJson(JsonWriter& out, const SyncedMac& value) { writeFields(out, value, syncedMacFields); }
 void fromJson(const JsonIn& in, SyncedMac& out) { readFields(in, out, syncedMacFields); }
 

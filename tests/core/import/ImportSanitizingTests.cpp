@@ -226,6 +226,8 @@ TEST(ImportSanitizing, BoundsNamesFoldersAndTabs) {
     SavedTab noAddress;
     SavedTab web;
     web.address = "https://a.test/";
+    web.title = std::string(600, 't');
+    web.pinnedTitle = std::string(600, 'p');
     preview.tabs = {noAddress, web};
     auto result = sanitizeImportPreview(preview, now);
     EXPECT_EQ(result.name, std::string(40, 'n'));
@@ -233,7 +235,10 @@ TEST(ImportSanitizing, BoundsNamesFoldersAndTabs) {
     EXPECT_EQ(result.folders[0].name.size(), 80u);
     EXPECT_FALSE(result.bookmarks[0].folderID);
     EXPECT_EQ(result.bookmarks[1].folderID, preview.folders.front().id);
-    EXPECT_EQ(result.tabs.size(), 1u);
+    ASSERT_EQ(result.tabs.size(), 1u);
+    EXPECT_EQ(result.tabs[0].title, std::string(importTitleLength, 't'));
+    EXPECT_EQ(result.tabs[0].pinnedTitle, std::string(importTitleLength, 'p'));
+    EXPECT_FALSE(result.tabs[0].customTitle);
     EXPECT_EQ(result.warnings, std::vector<std::string>{"1 saved tab" + droppedOneEnding});
 
     preview.name = " \t ";

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "core/base/Json.h"
+#include "core/base/TitleLimit.h"
 #include "core/base/Url.h"
+#include "core/model/Favorite.h"
 #include "core/model/SavedTab.h"
 #include "core/model/Visit.h"
 
@@ -56,4 +58,43 @@ TEST(SavedTab, AddressesPastTheLimitAreHeldToItWhenReadAndWritten) {
     EXPECT_FALSE(isStorableVisit(visit));
     EXPECT_FALSE(makeVisit("t", visit.address, Date{}, std::nullopt, 1));
     EXPECT_EQ(decodeDocument<Visit>(encodeDocument(visit)).address, "https://a.example/page");
+}
+
+// A page may have set a title many megabytes long, and a file or another computer may hold one:
+// tabs, visits and bookmarks read and write at most the title limit.
+TEST(SavedTab, TitlesPastTheLimitAreHeldToItWhenReadAndWritten) {
+    const std::string huge(20 * 1024 * 1024, 't');
+    const std::string kept(titleCharacterLimit, 't');
+
+    SavedTab tab;
+    tab.title = huge;
+    tab.pinnedTitle = huge;
+    tab.customTitle = huge;
+    auto written = encodeDocument(tab);
+    EXPECT_LT(written.size(), 4 * titleCharacterLimit);
+    auto read = decodeDocument<SavedTab>(written);
+    EXPECT_EQ(read.title, kept);
+    EXPECT_EQ(read.pinnedTitle, kept);
+    EXPECT_EQ(read.customTitle, kept);
+
+    // Written by a program without the limit, the file is read the same way.
+    SavedTab old;
+    old.title = "x";
+    auto text = encodeDocument(old);
+    text.replace(text.find("\"x\""), 3, "\"" + huge + "\"");
+    EXPECT_EQ(decodeDocument<SavedTab>(text).title, kept);
+
+    auto visit = makeVisit(huge, "https://a.example/", Date{});
+    ASSERT_TRUE(visit);
+    EXPECT_EQ(visit->title, kept);
+    Visit oldVisit = *visit;
+    oldVisit.title = huge;
+    EXPECT_EQ(decodeDocument<Visit>(encodeDocument(oldVisit)).title, kept);
+
+    auto favorite = makeFavorite(huge, "https://a.example/", std::nullopt);
+    ASSERT_TRUE(favorite);
+    EXPECT_EQ(favorite->title, kept);
+    Favorite oldFavorite = *favorite;
+    oldFavorite.title = huge;
+    EXPECT_EQ(decodeDocument<Favorite>(encodeDocument(oldFavorite)).title, kept);
 }

@@ -222,6 +222,23 @@ TEST_F(TabFaviconsTest, DeclaredLinksAreAskedForOnceAndLateAnswersAreDropped) {
     EXPECT_EQ(iconsOf(*tab).icon.get(), shown);
 }
 
+// The query runs beside the page's own scripts, which can answer it with any list: only its
+// first 16 links are read, as many as the query itself gives.
+TEST_F(TabFaviconsTest, AQueryAnswerOfManyLinksIsReadOnlyToItsFirstSixteen) {
+    auto tab = makeTab();
+    loadAndFinish(*tab, "https://a.test/");
+    JsonValue links = JsonValue::array();
+    for (int i = 0; i < 100'000; ++i) links.push_back("https://a.test/" + std::to_string(i) + ".png");
+    links.push_back(1);  // past the first 16, so never looked at
+    declare(*tab, std::move(links));
+    ASSERT_FALSE(icons.lookups.empty());
+    const auto& declared = icons.lookups.back()->options.declared;
+    ASSERT_EQ(declared.size(), 16u);
+    EXPECT_EQ(declared.front().absoluteString(), "https://a.test/0.png");
+    EXPECT_EQ(declared.back().absoluteString(), "https://a.test/15.png");
+    EXPECT_EQ(iconsOf(*tab).links.size(), 16u);
+}
+
 TEST_F(TabFaviconsTest, AReloadFromOriginFetchesTheDeclaredIconsAgain) {
     auto tab = makeTab();
     loadAndFinish(*tab, "https://a.test/");

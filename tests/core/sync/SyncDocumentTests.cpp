@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base/Json.h"
+#include "core/base/TitleLimit.h"
 #include "core/sync/SyncDocument.h"
 
 namespace mirl {
@@ -162,6 +163,15 @@ TEST(SyncedMac, DecodingNeedsEveryKey) {
     EXPECT_THROW(decodeDocument<SyncedMac>(R"({"id":"A","name":"n","tabs":[]})"), JsonError);
     SyncedMac mac{"A", "n", Date{5}, {}};
     EXPECT_EQ(encodeDocument(mac), R"({"id":"A","name":"n","tabs":[],"updatedAt":5})");
+}
+
+// Another computer's record may name a tab title of any length; it is read within the limit.
+TEST(SyncedMac, ATabTitlePastTheLimitIsReadWithinIt) {
+    SyncedTab tab{Uuid::make(), Uuid::make(), std::string(20 * 1024 * 1024, 't'), "https://a.example/"};
+    auto read = decodeDocument<SyncedMac>(encodeDocument(SyncedMac{"A", "n", Date{5}, {tab}}));
+    ASSERT_EQ(read.tabs.size(), 1u);
+    EXPECT_EQ(read.tabs[0].title, std::string(titleCharacterLimit, 't'));
+    EXPECT_EQ(read.tabs[0].address, "https://a.example/");
 }
 
 TEST(ICloudSyncFailure, DescriptionsNameTheServer) {

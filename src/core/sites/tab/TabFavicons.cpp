@@ -160,7 +160,11 @@ void TabFavicons::queryDeclaredIcons(bool force) {
             if (!page || page != tab->existingWebView()) return;
             std::vector<Url> declared;
             if (!result.error && result.value && result.value->isArray()) {
+                // The script runs beside the page's own, which can make its answer as long as it
+                // likes; only the first links the script itself would give are looked at.
+                std::size_t looked = 0;
                 for (const auto& entry : result.value->asArray()) {
+                    if (looked++ == largestReportedLinks) break;
                     if (!entry.isString()) {
                         declared.clear();  // not a list of texts: as if it were empty
                         break;
