@@ -138,6 +138,7 @@ TEST_F(PagePrintTest, PrintingToAFileFromTheDialogWritesThePageIntoTheProposedFo
         });
         ASSERT_TRUE(print);
         ASSERT_TRUE(test::runMainLoopUntil([&] { return gtk_widget_get_sensitive(print); }));
+        screenshotIfAsked("print-dialog-to-file");
         test::XPointer::move(test::XPointer::centreOf(*Glib::wrap(print)));
         test::XPointer::settle();
         test::XPointer::click();
