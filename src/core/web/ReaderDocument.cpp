@@ -57,7 +57,8 @@ std::string readerSiteName(std::string_view declared) {
     std::string name;
     for (const auto& word : whitespaceSeparatedWords(declared)) name += (name.empty() ? "" : " ") + word;
     if (containsControlOrBidiCharacter(name)) return "";
-    return characterPrefix(name, 100);
+    // Cut at a blank, the name ends with the word before it.
+    return std::string(trimmedWhitespaceAndNewlines(characterPrefix(name, 100)));
 }
 
 std::string ReaderDocument::site() const {

@@ -64,6 +64,7 @@ TEST(ReaderDocumentTest, TheHeaderNamesTheSiteAsThePageDoesElseByItsHost) {
             << c.declared;
     }
     EXPECT_EQ(readerSiteName(std::string(150, 'n')), std::string(100, 'n'));
+    EXPECT_EQ(readerSiteName(std::string(99, 'n') + " and more"), std::string(99, 'n'));
     EXPECT_EQ(readerSiteName("\u00e9" + std::string(120, 'e')), "\u00e9" + std::string(99, 'e'));
 
     // The extraction's answer carries the name; an answer without one keeps the host.
