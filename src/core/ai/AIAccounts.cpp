@@ -1007,4 +1007,10 @@ std::string ChatGPTAccounts::failureMessage(const std::optional<std::string>& ac
     return const_cast<ChatGPTAccounts*>(this)->account(accountID).failureMessage(error);
 }
 
+void ChatGPTAccounts::connectionExpired(const std::optional<std::string>& accountID) {
+    ChatGPTAccount& expired = account(accountID);
+    if (expired.connected.get() && !expired.disconnecting.get())
+        expired.error = std::optional<std::string>(chatGPTConnectionExpiredMessage);
+}
+
 }  // namespace mirl

@@ -356,8 +356,15 @@ TEST_F(IntelligencePaneTest, AnExpiredChatGPTConnectionSaysSoInsteadOfThePlan) {
     taking.expiresIn = 30;
     auth.configure(taking);
     clickPaneButton(view.refreshButton().button());
-    ASSERT_TRUE(runMainLoopUntil([&] { return showsTextWithin(view, "using ChatGPT plan"); }, 60));
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] { return !account.checkingModels.get() && showsTextWithin(view, "using ChatGPT plan"); }, 60));
     EXPECT_FALSE(showsTextWithin(view, chatGPTConnectionExpiredMessage));
+
+    // An answer the service refuses for the tokens, which the answer reports to the accounts,
+    // shows here too.
+    app.chatGPTAccounts().connectionExpired(std::nullopt);
+    ASSERT_TRUE(runMainLoopUntil([&] { return showsTextWithin(view, "connection expired"); }));
+    EXPECT_TRUE(showsTextWithin(view, chatGPTConnectionExpiredMessage));
 }
 
 }  // namespace
