@@ -137,7 +137,9 @@ TEST(ChatGPTConnectionPanelTests, AnExpiredConnectionIsNotCalledThePlan) {
         EXPECT_EQ(panel.planCaption, c.caption) << c.name;
         EXPECT_EQ(panel.planWelcome, c.notice) << c.name;
         EXPECT_EQ(panel.error, c.error) << c.name;
-        if (c.connected) EXPECT_EQ(panel.connectTitle, "reconnect with ChatGPT") << c.name;
+        if (c.connected) {
+            EXPECT_EQ(panel.connectTitle, "reconnect with ChatGPT") << c.name;
+        }
     }
     EXPECT_TRUE(chatGPTConnectionExpired(std::string(chatGPTConnectionExpiredMessage)));
     EXPECT_FALSE(chatGPTConnectionExpired(std::nullopt));
