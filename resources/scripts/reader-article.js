@@ -79,4 +79,12 @@ let body = "";
 for (const child of Array.from(root.childNodes)) body += visit(child, 0);
 const text = texts.join(" ").trim().slice(0, 200000);
 if (text.length < 120 || body.length > 600000) return null;
-return {title, text, body};
+// The name the site gives itself, for the reading view's header; empty when it gives none.
+let siteName = "";
+for (const selector of ["meta[property='og:site_name']", "meta[name='application-name']",
+    "meta[name='apple-mobile-web-app-title']"]) {
+    const meta = document.querySelector(selector);
+    siteName = ((meta && meta.getAttribute("content")) || "").trim().slice(0, 500);
+    if (siteName) break;
+}
+return {title, text, body, siteName};

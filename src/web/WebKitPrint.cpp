@@ -42,8 +42,9 @@ GObjectRef<GtkPrintSettings> printDialogSettings(WebKitPage& page) {
     std::string name = printFileName(boundedTitle(title ? title : ""), host ? host : "");
     name.resize(name.size() - std::string_view(".pdf").size());
     auto settings = GObjectRef<GtkPrintSettings>::adopt(gtk_print_settings_new());
-    GCharHandle folderURI(g_filename_to_uri(folder.c_str(), nullptr, nullptr));
-    if (folderURI) gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_DIR, folderURI.get());
+    // A plain path: GTK's file printer joins it with the name as a file name, so an address here
+    // leaves the dialog without a file and the print without a place to go.
+    gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_DIR, folder.c_str());
     gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_BASENAME, name.c_str());
     gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
     return settings;

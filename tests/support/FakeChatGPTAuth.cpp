@@ -115,6 +115,11 @@ FakeChatGPTAuth::FakeChatGPTAuth() {
             if (settings_.sendIDToken) reply["id_token"] = idToken(nonce_);
         } else if (grant == "refresh_token") {
             const int round = ++refreshGrants_;
+            if (settings_.refuseRefresh) {
+                response.status = 400;
+                response.set_content(R"({"error":"invalid_grant"})", "application/json");
+                return;
+            }
             reply["access_token"] = "access-" + std::to_string(round);
             reply["refresh_token"] = "refresh-" + std::to_string(round);
         } else {

@@ -43,6 +43,8 @@ public:
         bool sendIDToken = true;
         double expiresIn = 3600;
         int revocationStatus = 200;
+        // Refresh grants are refused as a revoked refresh token is: 400 "invalid_grant".
+        bool refuseRefresh = false;
     };
 
     FakeChatGPTAuth();

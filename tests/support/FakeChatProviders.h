@@ -71,6 +71,11 @@ struct FakeChatGPT : ChatGPTAnswering {
             }
         };
     }
+    // The accounts whose answers were refused for their tokens, in order.
+    std::vector<std::optional<std::string>> expiredAccounts;
+    void connectionExpired(const std::optional<std::string>& accountID) override {
+        expiredAccounts.push_back(accountID);
+    }
     std::string failureMessage(const std::optional<std::string>&,
                                const std::exception_ptr& error) const override {
         try {

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "core/ai/ChatGPTAnswerLoop.h"
+#include "core/ai/ChatGPTConnectionPanel.h"
+#include "core/ai/ChatGPTFailures.h"
 #include "core/ai/ChatGPTRequestBody.h"
 #include "core/ai/ChatGPTSignIn.h"
 #include "core/ai/ChatModelChoice.h"
@@ -564,6 +566,16 @@ void ChatGPTAccount::startRefresh() {
 void ChatGPTAccount::refreshEnded(ChatReply<ChatGPTRegistration> reply) {
     refreshRunning_ = false;
     refreshStream_.reset();
+    // A refused refresh token stays refused: the account says so until a refresh or a new
+    // sign-in works again. Other failures may pass and are left to the caller who waited.
+    if (!disconnecting.get()) {
+        const bool refused = !reply.succeeded() && !accountIsCancellation(reply.error()) &&
+                             failureMessage(reply.error()) == chatGPTConnectionExpiredMessage;
+        if (refused)
+            error = std::optional<std::string>(chatGPTConnectionExpiredMessage);
+        else if (reply.succeeded() && chatGPTConnectionExpired(error.get()))
+            error = std::nullopt;
+    }
     auto waiters = std::move(refreshWaiters_);
     refreshWaiters_.clear();
     for (auto& waiter : waiters) waiter(reply);
@@ -993,6 +1005,12 @@ ChatCancel ChatGPTAccounts::answer(ChatGPTAnswerRequest request, ChatCompletion<
 std::string ChatGPTAccounts::failureMessage(const std::optional<std::string>& accountID,
                                             const std::exception_ptr& error) const {
     return const_cast<ChatGPTAccounts*>(this)->account(accountID).failureMessage(error);
+}
+
+void ChatGPTAccounts::connectionExpired(const std::optional<std::string>& accountID) {
+    ChatGPTAccount& expired = account(accountID);
+    if (expired.connected.get() && !expired.disconnecting.get())
+        expired.error = std::optional<std::string>(chatGPTConnectionExpiredMessage);
 }
 
 }  // namespace mirl

@@ -205,6 +205,7 @@ public:
     ChatCancel answer(ChatGPTAnswerRequest request, ChatCompletion<ChatDone> done) override;
     std::string failureMessage(const std::optional<std::string>& accountID,
                                const std::exception_ptr& error) const override;
+    void connectionExpired(const std::optional<std::string>& accountID) override;
 
 private:
     void observeAccounts();

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/ai/AnswerCitations.h"
+#include "core/ai/ChatGPTFailures.h"
 #include "core/base/Text.h"
 #include "core/base/UnicodeText.h"
 #include "core/base/UrlValue.h"
@@ -475,6 +476,10 @@ private:
         if (ChatSession* s = current()) {
             std::string text =
                 answerFailureMessage(error, start_.turn.provider, providers_, start_.turn.accountID);
+            // The service refused the account's tokens: the account's views say so too.
+            if (start_.turn.provider == AIProvider::chatgpt && providers_.chatGPT &&
+                text == chatGPTConnectionExpiredMessage)
+                providers_.chatGPT->connectionExpired(start_.turn.accountID);
             s->updateTurn(turnID(), [&text](ChatTurn& turn) { turn.error = text; });
         }
         finish();

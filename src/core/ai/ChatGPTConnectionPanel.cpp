@@ -1,5 +1,7 @@
 #include "core/ai/ChatGPTConnectionPanel.h"
 
+#include "core/ai/ChatGPTFailures.h"
+
 namespace mirl {
 
 ChatGPTConnectionPanel chatGPTConnectionPanel(const ChatGPTConnectionState& state) {
@@ -18,8 +20,15 @@ ChatGPTConnectionPanel chatGPTConnectionPanel(const ChatGPTConnectionState& stat
         panel.modelCount = std::to_string(state.models) + " models";
     panel.error = state.error;
     panel.errorUsageLink = state.error && !state.connected;
-    panel.planWelcome = state.showPlanWelcome && state.connected && !state.connecting && !state.disconnecting;
+    const bool expired = state.connected && chatGPTConnectionExpired(state.error);
+    if (expired) panel.planCaption = chatGPTExpiredCaption;
+    panel.planWelcome =
+        state.showPlanWelcome && state.connected && !expired && !state.connecting && !state.disconnecting;
     return panel;
+}
+
+bool chatGPTConnectionExpired(const std::optional<std::string>& error) {
+    return error && *error == chatGPTConnectionExpiredMessage;
 }
 
 ChatModelPickerState chatModelPicker(const std::vector<ChatModel>& models,

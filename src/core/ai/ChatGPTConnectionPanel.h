@@ -28,6 +28,8 @@ struct ChatGPTConnectionPanel {
     // The signed-in rows: the account's name, "disconnect", the links row.
     bool accountRows = false;
     std::string accountName;
+    // Under the name: whether answers use the plan, or that they can't until the user reconnects.
+    std::string planCaption = "using ChatGPT plan";
     // "use your ChatGPT plan for answers and web sources" in place of the rows.
     bool invitation = true;
     // "finish connecting in your browser" with "cancel", in place of the connect button.
@@ -48,6 +50,11 @@ struct ChatGPTConnectionPanel {
 };
 
 ChatGPTConnectionPanel chatGPTConnectionPanel(const ChatGPTConnectionState& state);
+
+// Whether the account's error says the service refused its tokens: it stays signed in, but no
+// answer uses the plan until the user connects again.
+bool chatGPTConnectionExpired(const std::optional<std::string>& error);
+inline constexpr const char* chatGPTExpiredCaption = "connection expired";
 
 // The model picker of a signed-in account: what its button shows, its choices (id and name) and
 // whether it can be used. A selected id no longer listed is shown and offered first, by its id.

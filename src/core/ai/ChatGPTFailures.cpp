@@ -23,14 +23,13 @@ std::string remoteFailureMessage(int status, const std::optional<std::string>& c
         if (c == "subscription_sharing_unsupported_capability")
             return "this ChatGPT account doesn’t support the requested capability. try again with another "
                    "provider.";
-        if (c == "invalid_grant" || c == "invalid_token")
-            return "your ChatGPT connection expired. connect again in intelligence settings.";
+        if (c == "invalid_grant" || c == "invalid_token") return chatGPTConnectionExpiredMessage;
     }
     switch (status) {
         case 400:
             return "ChatGPT couldn’t accept this request. try another model or check your plan’s access.";
         case 401:
-            return "your ChatGPT connection expired. connect again in intelligence settings.";
+            return chatGPTConnectionExpiredMessage;
         case 403:
             return "this account hasn’t enabled ChatGPT plan usage for Mirl, or web search isn’t allowed. "
                    "review "

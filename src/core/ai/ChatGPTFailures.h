@@ -14,6 +14,10 @@
 
 namespace mirl {
 
+// What the user reads once the service no longer takes the connection's tokens.
+inline constexpr const char* chatGPTConnectionExpiredMessage =
+    "your ChatGPT connection expired. connect again in intelligence settings.";
+
 // What the user reads for any error of a ChatGPT answer or connection.
 std::string chatGPTFailureText(const std::exception_ptr& error);
 

@@ -144,6 +144,9 @@ public:
     // The user's text for an error of this account.
     virtual std::string failureMessage(const std::optional<std::string>& accountID,
                                        const std::exception_ptr& error) const = 0;
+    // An answer of the account was refused for its tokens: the account shows the connection as
+    // expired until it works again.
+    virtual void connectionExpired(const std::optional<std::string>& accountID) { (void)accountID; }
 };
 
 struct ClaudeAnswerRequest {

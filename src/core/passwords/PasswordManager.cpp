@@ -46,10 +46,15 @@ bool passwordEntryPrecedes(const PasswordEntry& a, const PasswordEntry& b) {
 PasswordManager::PasswordManager(Services services, const Uuid& profileID, bool privateMode)
     : services_(std::move(services)), profileID_(profileID), privateMode_(privateMode) {
     changes_ = services_.vault.changed.connect([this](const Uuid& changed) { vaultDidChange(changed); });
+    // The detail shows the notes of whichever login is selected, as saved now.
+    selectionChanges_ = selectedID.changed().connect([this] { readSelectedNotes(); });
+    entryChanges_ = entries.changed().connect([this] { readSelectedNotes(); });
 }
 
 PasswordManager::~PasswordManager() {
     changes_.disconnect();
+    selectionChanges_.disconnect();
+    entryChanges_.disconnect();
     cancel(expiry_);
     cancel(revealExpiry_);
     if (auto context = std::move(context_)) context->invalidate();
@@ -190,6 +195,24 @@ void PasswordManager::reload() {
             self.hideRevealed();
             self.selectedID.setIfChanged(list.empty() ? std::nullopt : std::optional(list.front().account));
         })));
+}
+
+void PasswordManager::readSelectedNotes() {
+    notesRead_ = Uuid::make();
+    const auto entry = usable() ? selectedEntry() : std::nullopt;
+    // Another login's notes go at once; the same login's stay while they are read again.
+    if (!entry || entry->account != notesAccount_) selectedNotes.setIfChanged(std::nullopt);
+    notesAccount_ = entry ? entry->account : std::string();
+    if (!entry) return;
+    const Uuid token = generation_, read = notesRead_;
+    const std::string account = entry->account;
+    services_.vault.secret(
+        profileID_, entry->origin, entry->username,
+        lifetime_.guard([token, read, account](PasswordManager& self, VaultAnswer<PasswordSecret> answer) {
+            if (self.generation_ != token || self.notesRead_ != read || !self.usable()) return;
+            if (self.selectedID.get() != account || !answer.value) return;
+            self.selectedNotes = std::move(answer.value->notes);
+        }));
 }
 
 void PasswordManager::vaultDidChange(const Uuid& changed) {

@@ -90,6 +90,9 @@ public:
     Published<std::optional<std::string>> selectedID{objectWillChange, std::nullopt};
     // The selected entry's password while it is shown.
     Published<std::optional<std::string>> revealed{objectWillChange, std::nullopt};
+    // The selected entry's notes as saved, once read; none while they are read, when they
+    // couldn't be read, and while nothing is selected.
+    Published<std::optional<std::string>> selectedNotes{objectWillChange, std::nullopt};
     Published<std::optional<PasswordDraft>> draft{objectWillChange, std::nullopt};
     Published<std::optional<PasswordImportReview>> review{objectWillChange, std::nullopt};
     Published<std::optional<std::string>> error{objectWillChange, std::nullopt};
@@ -140,6 +143,8 @@ private:
     void awaitActivation(Uuid token, int polls, std::function<void(bool)> done);
     void finishUnlock(Uuid token, std::function<void(bool)> done);
     void vaultDidChange(const Uuid& profileID);
+    // Reads the notes of the selected login into `selectedNotes`.
+    void readSelectedNotes();
     void importNext(std::shared_ptr<const PasswordImportReview> source, std::size_t index, bool replacing, Uuid token,
                     Uuid profileID, int imported, int alreadySaved, int failed);
 
@@ -149,6 +154,10 @@ private:
     Uuid generation_ = Uuid::make();
     std::shared_ptr<AuthenticationContext> context_;
     std::optional<MainQueue::TaskID> expiry_, revealExpiry_;
+    // Names the latest read of the selected notes: an older answer is dropped.
+    Uuid notesRead_ = Uuid::make();
+    std::string notesAccount_;
+    sigc::connection selectionChanges_, entryChanges_;
     // The folded text each entry is searched in, in the order of `entries`.
     std::vector<std::string> searchTexts_;
     sigc::connection changes_;

@@ -36,13 +36,31 @@ int passwordsToImport(int count, int matching, bool replacing) {
 
 bool canImportPasswords(int toImport, bool unlocked, bool busy) { return toImport > 0 && unlocked && !busy; }
 
-std::string importButtonTitle(int toImport) { return "import " + std::to_string(toImport) + " accounts"; }
+namespace {
+
+// "1 account", "2 accounts": the number and the noun in the form that agrees with it.
+std::string importCounted(int count, std::string_view one, std::string_view many) {
+    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+}  // namespace
+
+std::string importReadyTitle(int count) {
+    return importCounted(count, "account", "accounts") + " ready for this profile";
+}
+
+std::string importButtonTitle(int toImport) {
+    return "import " + importCounted(toImport, "account", "accounts");
+}
 
 std::string replaceMatchingTitle(int matching) {
-    return "replace " + std::to_string(matching) + " matching saved accounts";
+    return "replace " + importCounted(matching, "matching saved account", "matching saved accounts");
 }
 
 std::string replaceConfirmationMessage(int matching) {
+    if (matching == 1)
+        return "This replaces 1 existing account’s password, title and notes. It cannot be undone. Uncheck "
+               "replace to keep that account.";
     return "This replaces " + std::to_string(matching) +
            " existing accounts’ passwords, titles and notes. It cannot be undone. Uncheck replace to keep those "
            "accounts.";
@@ -51,15 +69,21 @@ std::string replaceConfirmationMessage(int matching) {
 std::vector<std::string> importSummaryLines(const PasswordImportReview& review) {
     std::vector<std::string> lines;
     if (review.skipped > 0)
-        lines.push_back(std::to_string(review.skipped) + " invalid, insecure or conflicting accounts excluded");
-    if (review.duplicates > 0) lines.push_back(std::to_string(review.duplicates) + " duplicate rows removed");
+        lines.push_back(importCounted(review.skipped, "invalid, insecure or conflicting account",
+                                      "invalid, insecure or conflicting accounts") +
+                        " excluded");
+    if (review.duplicates > 0)
+        lines.push_back(importCounted(review.duplicates, "duplicate row", "duplicate rows") + " removed");
     if (review.unsupportedCodes > 0)
-        lines.push_back(std::to_string(review.unsupportedCodes) + " verification codes excluded");
+        lines.push_back(importCounted(review.unsupportedCodes, "verification code", "verification codes") +
+                        " excluded");
     if (review.conflicting > 0)
         lines.push_back("conflicting copies of an account are excluded; resolve them in the source CSV.");
     if (review.severalAddresses > 0)
-        lines.push_back(std::to_string(review.severalAddresses) +
-                        " accounts listed several websites; each is saved for its first valid one");
+        lines.push_back(review.severalAddresses == 1
+                            ? "1 account listed several websites; it is saved for its first valid one"
+                            : std::to_string(review.severalAddresses) +
+                                  " accounts listed several websites; each is saved for its first valid one");
     if (!review.unimportedColumns.empty()) {
         std::string names;
         for (const auto& name : review.unimportedColumns) names += (names.empty() ? "“" : ", “") + name + "”";

@@ -48,6 +48,8 @@ bool canSavePasswordDraft(const std::optional<PasswordDraft>& draft, bool unlock
 // review's `count` saved already.
 int passwordsToImport(int count, int matching, bool replacing);
 bool canImportPasswords(int toImport, bool unlocked, bool busy);
+// The review's counted texts agree with their number: "1 account", "2 accounts".
+std::string importReadyTitle(int count);
 std::string importButtonTitle(int toImport);
 std::string replaceMatchingTitle(int matching);
 std::string replaceConfirmationMessage(int matching);

@@ -52,9 +52,22 @@ std::string escapedHTML(std::string_view text) {
     return out;
 }
 
+std::string readerSiteName(std::string_view declared) {
+    // Tabs and line breaks are blanks here; any other control character refuses the name.
+    std::string name;
+    for (const auto& word : whitespaceSeparatedWords(declared)) name += (name.empty() ? "" : " ") + word;
+    if (containsControlOrBidiCharacter(name)) return "";
+    // Cut at a blank, the name ends with the word before it.
+    return std::string(trimmedWhitespaceAndNewlines(characterPrefix(name, 100)));
+}
+
+std::string ReaderDocument::site() const {
+    return siteName.empty() ? originalURL.host().value_or("") : siteName;
+}
+
 std::string ReaderDocument::html(bool dark) const {
     std::string title = escapedHTML(this->title);
-    std::string host = escapedHTML(originalURL.host().value_or(""));
+    std::string host = escapedHTML(site());
     std::string out = "<!doctype html><html data-theme=\"";
     out += dark ? "dark" : "light";
     out += "\"><head><meta charset=\"utf-8\">\n<meta http-equiv=\"Content-Security-Policy\" content=\"";
@@ -91,6 +104,8 @@ std::optional<ReaderDocument> readerDocumentFrom(const JsonValue& answer, const 
     document.title = title && !title->empty() ? *title : tabTitle;
     document.text = *text;
     document.body = *body;
+    if (const std::string* siteName = stringMember(answer, "siteName"))
+        document.siteName = readerSiteName(*siteName);
     return document;
 }
 

@@ -21,12 +21,21 @@ struct ReaderDocument {
     std::string text;
     // The article as HTML, inserted into the document unchanged.
     std::string body;
+    // The name the page gives its site (og:site_name, application-name), cleaned; empty when none.
+    std::string siteName;
 
+    // What the header names the article's site by: the page's own site name, else the host.
+    std::string site() const;
     // The whole reading document: a policy that refuses every script, frame, plug-in, form and
     // base element and loads images from https and data addresses only, the stylesheet, the
-    // page's host and the title over the article.
+    // site and the title over the article.
     std::string html(bool dark) const;
 };
+
+// A site name a page declares, as the reading view may show it: blanks (tabs and line breaks
+// too) in a row read as one, at most 100 characters; empty when it holds other control or
+// direction characters (a name that would reorder or hide text around it) or only blanks.
+std::string readerSiteName(std::string_view declared);
 
 // & < > " and ' as character references, for text and attribute values.
 std::string escapedHTML(std::string_view text);

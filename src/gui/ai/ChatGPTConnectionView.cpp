@@ -139,6 +139,7 @@ void ChatGPTConnectionView::update() {
     const ChatGPTConnectionPanel panel = chatGPTConnectionPanel(state);
     rows_.set_visible(panel.accountRows);
     name_.set_text(panel.accountName);
+    plan_.set_text(panel.planCaption);
     disconnect_.setBusy(panel.disconnectBusy);
     disconnect_.setDisabled(!panel.disconnectEnabled);
     refresh_.setBusy(panel.refreshBusy);

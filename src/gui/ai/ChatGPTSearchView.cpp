@@ -14,6 +14,7 @@
 #include "core/ai/AIAvailability.h"
 #include "core/ai/ChatComposerRules.h"
 #include "core/ai/ChatGPTAnswerContent.h"
+#include "core/ai/ChatGPTConnectionPanel.h"
 #include "core/ai/ChatSearchPresentation.h"
 #include "core/ai/ChatSession.h"
 #include "core/ai/ClaudeAccount.h"
@@ -588,7 +589,10 @@ void ChatGPTSearchView::refresh() {
     const bool hasTurns = !session_.turns.get().empty();
     const AIProvider provider = session_.currentProvider();
     const bool ready = providerReady();
-    const bool chatGPTConnected = session_.settings().providerReady(AIProvider::chatgpt, std::nullopt);
+    // An expired connection is no plan to answer with: the footer asks to connect again.
+    ChatGPTAccount* chatGPTAccount = session_.settings().currentAccount();
+    const bool chatGPTConnected = session_.settings().providerReady(AIProvider::chatgpt, std::nullopt) &&
+                                  !(chatGPTAccount && chatGPTConnectionExpired(chatGPTAccount->error.get()));
     if (!hasTurns) editingTurnID_.reset();
 
     newSearch_.set_visible(hasTurns);

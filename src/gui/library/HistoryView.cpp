@@ -475,6 +475,9 @@ HistoryView::HistoryView(BrowserWindowState& state, UserDefaults* defaults,
     search_.set_hexpand(true);
     setAccessibleLabel(search_, "search history");
     search_.signal_changed().connect([this] { presentation_->setQuery(search_.get_text()); });
+    // Whoever opens the history (Ctrl+Y, the menu, its tab) means to look something up: the
+    // search field takes the keys as the page comes.
+    search_.signal_map().connect([this] { search_.grab_focus(); });
     searchRow_.append(search_);
     busyBox_.set_size_request(12, 12);
     busyBox_.set_valign(Gtk::Align::CENTER);

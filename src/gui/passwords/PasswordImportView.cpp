@@ -139,7 +139,7 @@ void PasswordImportView::follow() {
     const int count = review ? static_cast<int>(review->entries.size()) : 0;
     const int matching = vault_.existingImportCount();
     const int toImport = passwordsToImport(count, matching, replacing_);
-    count_.set_text(std::to_string(count) + " accounts ready for this profile");
+    count_.set_text(importReadyTitle(count));
     replaceGroup_.set_visible(matching >= 1);
     replace_.set_label(replaceMatchingTitle(matching));
     replaceCaption_.set_text(replacing_ ? "their passwords, titles and notes will be replaced."

@@ -107,11 +107,12 @@ PasswordVaultPanel::PasswordVaultPanel(PasswordManager& vault, std::function<std
     append(unlocked_);
     append(notice_);
     // What the panel shows of the manager: its logins, the lock, the work running, the search,
-    // the selection and the revealed password. Another profile or private mode comes with a new
-    // search. The editor's draft, the import's review and the notices are other views'.
-    for (auto* shown : {&vault_.entries.changed(), &vault_.unlocked.changed(), &vault_.authenticating.changed(),
-                        &vault_.busy.changed(), &vault_.search.changed(), &vault_.selectedID.changed(),
-                        &vault_.revealed.changed()})
+    // the selection, the revealed password and the notes. Another profile or private mode comes
+    // with a new search. The editor's draft, the import's review and the notices are other views'.
+    for (auto* shown :
+         {&vault_.entries.changed(), &vault_.unlocked.changed(), &vault_.authenticating.changed(),
+          &vault_.busy.changed(), &vault_.search.changed(), &vault_.selectedID.changed(),
+          &vault_.revealed.changed(), &vault_.selectedNotes.changed()})
         changes_.push_back(shown->connect([this] { refresh_.schedule(); }));
     update();
 }
@@ -290,6 +291,20 @@ void PasswordVaultPanel::buildUnlocked() {
     passwordBlock->append(*passwordRow);
     detail_.append(*passwordBlock);
 
+    // Notes the user wrote for the login, as saved; at most a few lines here, all in the editor.
+    auto* notesCaption = Gtk::make_managed<Gtk::Label>("notes");
+    styled(*notesCaption, "mirl-password-caption");
+    notesBlock_.append(*notesCaption);
+    styled(notesText_, "mirl-password-value", true);
+    notesText_.set_lines(4);
+    notesText_.set_ellipsize(Pango::EllipsizeMode::END);
+    notesText_.set_selectable(true);
+    notesText_.set_focusable(false);
+    setAccessibleLabel(notesText_, "notes");
+    notesBlock_.append(notesText_);
+    notesBlock_.set_visible(false);
+    detail_.append(notesBlock_);
+
     auto* fill = Gtk::make_managed<Gtk::Box>();
     fill->set_vexpand(true);
     detail_.append(*fill);
@@ -413,6 +428,9 @@ void PasswordVaultPanel::showDetail(const std::optional<PasswordEntry>& entry) {
     setAccessibleLabel(passwordText_, revealed ? "revealed password" : "password hidden");
     reveal_->setIcon(revealed ? MirlIcon::privateMode : MirlIcon::eye);
     reveal_->setLabel(revealed ? "hide password" : "reveal password for 30 seconds");
+    const auto& notes = vault_.selectedNotes.get();
+    notesBlock_.set_visible(notes && !notes->empty());
+    if (notes && std::string(notesText_.get_text()) != *notes) notesText_.set_text(*notes);
 }
 
 }  // namespace mirl

@@ -62,6 +62,9 @@ public:
     Gtk::Label& detailName() { return detailName_; }
     Gtk::Label& detailUsername() { return detailUsername_; }
     Gtk::Label& passwordText() { return passwordText_; }
+    // The selected login's notes, shown while it has any.
+    Gtk::Box& notesBlock() { return notesBlock_; }
+    Gtk::Label& notesText() { return notesText_; }
     Gtk::Button& revealButton();
     Gtk::Button& copyButton();
     Gtk::Button& editButton() { return edit_; }
@@ -111,6 +114,8 @@ private:
     Gtk::Label detailOrigin_;
     Gtk::Label detailUsername_;
     Gtk::Label passwordText_;
+    Gtk::Box notesBlock_{Gtk::Orientation::VERTICAL, 6};
+    Gtk::Label notesText_;
     IconButton* reveal_ = nullptr;
     IconButton* copy_ = nullptr;
     Gtk::Box actions_{Gtk::Orientation::HORIZONTAL, 6};

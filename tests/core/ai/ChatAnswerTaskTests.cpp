@@ -7,6 +7,7 @@
 #include "core/ai/AnswerCitations.h"
 #include "core/ai/ChatAccountWatch.h"
 #include "core/ai/ChatAnswerTask.h"
+#include "core/ai/ChatGPTFailures.h"
 #include "support/FakeChatProviders.h"
 #include "support/ManualMainQueue.h"
 #include "support/MemoryKeychain.h"
@@ -242,6 +243,32 @@ TEST_F(ChatAnswerTaskTest, AnErrorOfTheServiceIsTheTurnsErrorAndKeepsTheText) {
     EXPECT_EQ(chatGPT.requests.size(), 2u);
     chatGPT.end(test::failed<ChatDone>(std::make_exception_ptr(ChatCancelled())));
     EXPECT_EQ(last().error, "the answer was interrupted. retry this answer.");
+}
+
+// An answer refused for the account's tokens tells the account, so its views say the connection
+// expired; other failures don't.
+TEST_F(ChatAnswerTaskTest, AnAnswerRefusedForItsTokensTellsTheAccount) {
+    using Remote = ChatGPTFailure::Remote;
+    struct Case {
+        Remote remote;
+        bool expired;
+    };
+    const Case cases[] = {
+        {{401, std::nullopt, std::nullopt, std::nullopt}, true},
+        {{0, "invalid_token", std::nullopt, std::nullopt}, true},
+        {{400, "invalid_grant", std::nullopt, std::nullopt}, true},
+        {{429, std::nullopt, std::nullopt, std::nullopt}, false},
+        {{403, std::nullopt, std::nullopt, std::nullopt}, false},
+    };
+    for (const auto& c : cases) {
+        session.startNewChat();
+        chatGPT.expiredAccounts.clear();
+        ask("q");
+        chatGPT.fail(ChatGPTFailure::remote(c.remote));
+        ASSERT_TRUE(last().error) << c.remote.status;
+        EXPECT_EQ(*last().error == chatGPTConnectionExpiredMessage, c.expired) << c.remote.status;
+        EXPECT_EQ(chatGPT.expiredAccounts.size(), c.expired ? 1u : 0u) << c.remote.status;
+    }
 }
 
 TEST_F(ChatAnswerTaskTest, ClaudeAnswersWithTextAndASummaryGoesWithoutHistoryOrTools) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/ai/ChatGPTConnectionPanel.h"
+#include "core/ai/ChatGPTFailures.h"
 
 namespace mirl {
 namespace {
@@ -108,6 +109,41 @@ TEST(ChatGPTConnectionPanelTests, ThePlanNoticeShowsOnlyForASettledSignedInAccou
         state.showPlanWelcome = c.notice;
         EXPECT_EQ(chatGPTConnectionPanel(state).planWelcome, c.shown) << c.name;
     }
+}
+
+// While the service refuses the connection's tokens the account stays signed in, but the panel
+// no longer says answers use the plan, nor raises the plan notice; it offers to reconnect.
+TEST(ChatGPTConnectionPanelTests, AnExpiredConnectionIsNotCalledThePlan) {
+    struct Case {
+        const char* name;
+        bool connected;
+        std::optional<std::string> error;
+        const char* caption;
+        bool notice;
+    };
+    const Case cases[] = {
+        {"signed in", true, std::nullopt, "using ChatGPT plan", true},
+        {"another error", true, "ChatGPT is temporarily unavailable. retry this response shortly.",
+         "using ChatGPT plan", true},
+        {"expired", true, chatGPTConnectionExpiredMessage, "connection expired", false},
+        {"expired, signed out", false, chatGPTConnectionExpiredMessage, "using ChatGPT plan", false},
+    };
+    for (const auto& c : cases) {
+        ChatGPTConnectionState state;
+        state.connected = c.connected;
+        state.error = c.error;
+        state.showPlanWelcome = true;
+        const auto panel = chatGPTConnectionPanel(state);
+        EXPECT_EQ(panel.planCaption, c.caption) << c.name;
+        EXPECT_EQ(panel.planWelcome, c.notice) << c.name;
+        EXPECT_EQ(panel.error, c.error) << c.name;
+        if (c.connected) {
+            EXPECT_EQ(panel.connectTitle, "reconnect with ChatGPT") << c.name;
+        }
+    }
+    EXPECT_TRUE(chatGPTConnectionExpired(std::string(chatGPTConnectionExpiredMessage)));
+    EXPECT_FALSE(chatGPTConnectionExpired(std::nullopt));
+    EXPECT_FALSE(chatGPTConnectionExpired(std::string("offline")));
 }
 
 TEST(ChatGPTConnectionPanelTests, TheModelPickerShowsTheSelectionAndOffersAnUnlistedOneFirst) {

@@ -125,7 +125,7 @@ TEST(PasswordPresentation, TheSummaryNamesOnlyCountsAboveZeroAndAlwaysThePasskey
     PasswordImportReview none;
     EXPECT_EQ(importSummaryLines(none), std::vector<std::string>{"passkeys aren’t included in password exports."});
     PasswordImportReview all;
-    all.skipped = 1;
+    all.skipped = 6;
     all.duplicates = 2;
     all.unsupportedCodes = 3;
     all.conflicting = 4;
@@ -133,7 +133,7 @@ TEST(PasswordPresentation, TheSummaryNamesOnlyCountsAboveZeroAndAlwaysThePasskey
     all.unimportedColumns = {"note", "folder"};
     EXPECT_EQ(importSummaryLines(all),
               (std::vector<std::string>{
-                  "1 invalid, insecure or conflicting accounts excluded",
+                  "6 invalid, insecure or conflicting accounts excluded",
                   "2 duplicate rows removed",
                   "3 verification codes excluded",
                   // The conflict sentence carries no number.
@@ -146,6 +146,44 @@ TEST(PasswordPresentation, TheSummaryNamesOnlyCountsAboveZeroAndAlwaysThePasskey
     PasswordImportReview oneColumn;
     oneColumn.unimportedColumns = {"note"};
     EXPECT_EQ(importSummaryLines(oneColumn)[0], "not imported: the column “note”");
+}
+
+// One of a kind reads in the singular, every other number in the plural.
+TEST(PasswordPresentation, TheReviewsCountsAgreeWithTheirNumber) {
+    PasswordImportReview ones;
+    ones.skipped = 1;
+    ones.duplicates = 1;
+    ones.unsupportedCodes = 1;
+    ones.severalAddresses = 1;
+    EXPECT_EQ(importSummaryLines(ones),
+              (std::vector<std::string>{
+                  "1 invalid, insecure or conflicting account excluded",
+                  "1 duplicate row removed",
+                  "1 verification code excluded",
+                  "1 account listed several websites; it is saved for its first valid one",
+                  "passkeys aren’t included in password exports.",
+              }));
+    struct Case {
+        int count;
+        const char* ready;
+        const char* import;
+        const char* replace;
+    };
+    const Case cases[] = {
+        {0, "0 accounts ready for this profile", "import 0 accounts", "replace 0 matching saved accounts"},
+        {1, "1 account ready for this profile", "import 1 account", "replace 1 matching saved account"},
+        {2, "2 accounts ready for this profile", "import 2 accounts", "replace 2 matching saved accounts"},
+        {11, "11 accounts ready for this profile", "import 11 accounts",
+         "replace 11 matching saved accounts"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(importReadyTitle(c.count), c.ready);
+        EXPECT_EQ(importButtonTitle(c.count), c.import);
+        EXPECT_EQ(replaceMatchingTitle(c.count), c.replace);
+    }
+    EXPECT_EQ(replaceConfirmationMessage(1),
+              "This replaces 1 existing account’s password, title and notes. It cannot be undone. Uncheck "
+              "replace to keep that account.");
 }
 
 TEST(PasswordPresentation, AReviewedRowWithoutTitleStandsForItsHostAndPort) {

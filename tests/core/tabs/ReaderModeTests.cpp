@@ -41,6 +41,46 @@ TEST(ReaderDocumentTest, WritesAScriptFreeDocumentWithTheTitleEscaped) {
     EXPECT_NE(article("file:///tmp/a.html").html(false).find("<small></small>"), std::string::npos);
 }
 
+// The header names the site as the page names itself, else by its host.
+TEST(ReaderDocumentTest, TheHeaderNamesTheSiteAsThePageDoesElseByItsHost) {
+    struct Case {
+        const char* declared;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"The Harbour Times", "The Harbour Times"},
+        {"  The \t Harbour\n Times  ", "The Harbour Times"},
+        {"", "news.example.com"},
+        {" \n ", "news.example.com"},
+        {"Bank\u202e of Mirl", "news.example.com"},
+        {"Bell\x07", "news.example.com"},
+        {"Caf\u00e9 & <Bar>", "Caf\u00e9 &amp; &lt;Bar&gt;"},
+    };
+    for (const auto& c : cases) {
+        ReaderDocument document = article();
+        document.siteName = readerSiteName(c.declared);
+        EXPECT_NE(document.html(false).find(std::string("<header><small>") + c.shown + "</small>"),
+                  std::string::npos)
+            << c.declared;
+    }
+    EXPECT_EQ(readerSiteName(std::string(150, 'n')), std::string(100, 'n'));
+    EXPECT_EQ(readerSiteName(std::string(99, 'n') + " and more"), std::string(99, 'n'));
+    EXPECT_EQ(readerSiteName("\u00e9" + std::string(120, 'e')), "\u00e9" + std::string(99, 'e'));
+
+    // The extraction's answer carries the name; an answer without one keeps the host.
+    const auto page = *Url::parse("https://news.example.com/story");
+    std::string text(150, 'a');
+    auto named = readerDocumentFrom(
+        JsonValue::object({{"text", text}, {"body", "<p>a</p>"}, {"siteName", "  Harbour   Times "}}), page,
+        "tab");
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->siteName, "Harbour Times");
+    EXPECT_EQ(named->site(), "Harbour Times");
+    auto unnamed = readerDocumentFrom(JsonValue::object({{"text", text}, {"body", "<p>a</p>"}}), page, "tab");
+    ASSERT_TRUE(unnamed);
+    EXPECT_EQ(unnamed->site(), "news.example.com");
+}
+
 TEST(ReaderDocumentTest, TakesOnlyAnAnswerOfStringsWithEnoughText) {
     const auto page = *Url::parse("https://news.example.com/story");
     std::string text(150, 'a');

@@ -8,6 +8,7 @@
 #include "core/ai/AIAccounts.h"
 #include "core/ai/ChatAnswerTask.h"
 #include "core/ai/ChatGPTAnswerLoop.h"
+#include "core/ai/ChatGPTFailures.h"
 #include "core/ai/ChatSession.h"
 #include "core/app/Appearance.h"
 #include "core/base/AtomicFile.h"
@@ -106,6 +107,28 @@ TEST_F(ChatGPTSearchViewTest, TheEmptyPageInvitesToConnectChatGPT) {
     EXPECT_TRUE(hasDescendantLabel(*view, "how do passkeys work?"));
     EXPECT_FALSE(hasDescendantLabel(*view, "Continue with ChatGPT"));
     EXPECT_EQ(view->footer().get_text(), "using ChatGPT plan");
+}
+
+// While the service refuses the account's tokens, the footer asks to connect instead of naming the
+// plan, and the usage link goes.
+TEST_F(ChatGPTSearchViewTest, AnExpiredConnectionAsksToConnectInsteadOfNamingThePlan) {
+    auto* view = openAsk();
+    ASSERT_TRUE(view);
+    connectFake(view->session());
+    ChatSessionSettings settings = view->session().settings();
+    auto& account = app.chatGPTAccount();
+    settings.currentAccount = [&account]() -> ChatGPTAccount* { return &account; };
+    view->session().setSettings(settings);
+    view->session().objectWillChange.emit();
+    ASSERT_TRUE(runMainLoopUntil([&] { return view->footer().get_text() == "using ChatGPT plan"; }));
+    account.error = std::string(chatGPTConnectionExpiredMessage);
+    view->session().objectWillChange.emit();
+    ASSERT_TRUE(runMainLoopUntil([&] { return view->footer().get_text() == "connect ChatGPT to search"; }))
+        << view->footer().get_text();
+    EXPECT_FALSE(view->usageLink().get_visible());
+    account.error = std::nullopt;
+    view->session().objectWillChange.emit();
+    EXPECT_TRUE(runMainLoopUntil([&] { return view->footer().get_text() == "using ChatGPT plan"; }));
 }
 
 // Each provider's empty page says who answers and, until it can, how to get there.

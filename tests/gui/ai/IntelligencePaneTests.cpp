@@ -2,6 +2,7 @@
 
 #include "core/ai/AIAccounts.h"
 #include "core/ai/ChatGPTEndpoints.h"
+#include "core/ai/ChatGPTFailures.h"
 #include "core/settings/SettingsRoot.h"
 #include "gui/ai/ChatGPTConnectionView.h"
 #include "gui/ai/ClaudeConnectionView.h"
@@ -310,6 +311,60 @@ TEST_F(IntelligencePaneTest, ChatGPTConnectionsAreAddedSignedInAndRemovedFromThe
     EXPECT_EQ(defaults.stringArray("mirl.chatgpt.connections"), std::vector<std::string>{});
     EXPECT_FALSE(state().preferences().sideChatAccountID);
     EXPECT_EQ(state().preferences().sideChatModelID, "kept");
+}
+
+// A connection whose refresh token the service refuses stays listed with its account, but the pane
+// says it expired, raises no plan notice and offers to reconnect.
+TEST_F(IntelligencePaneTest, AnExpiredChatGPTConnectionSaysSoInsteadOfThePlan) {
+    FakeChatGPTAuth auth;
+    FakeChatGPTAuth::Settings refusing;
+    // Tokens that need a refresh at once, and a service that refuses it.
+    refusing.expiresIn = 30;
+    refusing.refuseRefresh = true;
+    auth.configure(refusing);
+    FakeResponsesService api;
+    defaults.setString(ChatGPTEndpoints::authOriginKey, auth.origin());
+    defaults.setString(ChatGPTEndpoints::apiOriginKey, api.origin());
+    app.openChatGPTSignInPage = [&](const std::string& url) { return auth.browse(url); };
+    auto* pane = open();
+    ASSERT_TRUE(pane);
+    ASSERT_EQ(pane->chatGPTConnections().size(), 1u);
+    auto& view = *pane->chatGPTConnections()[0];
+    clickPaneButton(view.connectButton());
+    auto& account = app.chatGPTAccount();
+    // The keyring is read off the main thread first.
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] {
+            background.runAll();
+            return account.connected.get() && !account.connecting.get() && auth.refreshGrants() > 0;
+        },
+        60))
+        << "connected " << account.connected.get() << ", connecting " << account.connecting.get() << ", "
+        << auth.refreshGrants() << " refreshes, code grants " << auth.authorizationCodeGrants() << ", error "
+        << account.error.get().value_or("none");
+    ASSERT_TRUE(runMainLoopUntil([&] { return showsTextWithin(view, chatGPTConnectionExpiredMessage); }));
+    EXPECT_TRUE(showsTextWithin(view, "someone@example.com"));
+    EXPECT_TRUE(showsTextWithin(view, "connection expired"));
+    EXPECT_FALSE(showsTextWithin(view, "using ChatGPT plan"));
+    EXPECT_FALSE(view.planNotice().get_visible());
+    EXPECT_FALSE(showsTextWithin(view, "you’re using your ChatGPT plan"));
+    EXPECT_EQ(view.connectButton().get_label().raw(), "reconnect with ChatGPT");
+    pictureIfAsked("intelligence-chatgpt-expired", &view);
+
+    // Once the service takes a refresh again, the plan is back.
+    FakeChatGPTAuth::Settings taking;
+    taking.expiresIn = 30;
+    auth.configure(taking);
+    clickPaneButton(view.refreshButton().button());
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] { return !account.checkingModels.get() && showsTextWithin(view, "using ChatGPT plan"); }, 60));
+    EXPECT_FALSE(showsTextWithin(view, chatGPTConnectionExpiredMessage));
+
+    // An answer the service refuses for the tokens, which the answer reports to the accounts,
+    // shows here too.
+    app.chatGPTAccounts().connectionExpired(std::nullopt);
+    ASSERT_TRUE(runMainLoopUntil([&] { return showsTextWithin(view, "connection expired"); }));
+    EXPECT_TRUE(showsTextWithin(view, chatGPTConnectionExpiredMessage));
 }
 
 }  // namespace

@@ -437,6 +437,30 @@ TEST_F(LibraryPagesTest, TheHistoryPageSelectsAndDeletesVisits) {
     EXPECT_EQ(state().selectedTab()->url.get()->absoluteString(), server.url("/one?again"));
 }
 
+// Ctrl+Y from a page opens the history with the keyboard in its search field: what the user types
+// next searches the visits.
+TEST_F(LibraryPagesTest, CtrlYOpensTheHistoryWithTheKeysInItsSearchField) {
+    openPage("/one", "one", true);
+    XPointer::typeKey(XK_y, true);
+    HistoryView* page = nullptr;
+    ASSERT_TRUE(runMainLoopUntil([&] { return (page = libraryPage<HistoryView>()) && page->get_mapped(); }));
+    auto searchHasFocus = [&] {
+        Gtk::Widget* focus = window().get_focus();
+        return focus && (focus == &page->searchField() || focus->is_ancestor(page->searchField()));
+    };
+    ASSERT_TRUE(runMainLoopUntil(searchHasFocus));
+    XPointer::typeText("two");
+    ASSERT_TRUE(runMainLoopUntil([&] { return page->searchField().get_text() == "two"; }))
+        << page->searchField().get_text();
+    screenshotIfAsked("history-search-focused");
+
+    // Back on the history's tab from another one, the search field has the keys again.
+    openPage("/two", "two", true);
+    state().openPage(BrowserPage::history);
+    ASSERT_TRUE(runMainLoopUntil([&] { return (page = libraryPage<HistoryView>()) && page->get_mapped(); }));
+    EXPECT_TRUE(runMainLoopUntil(searchHasFocus));
+}
+
 // The History menu as its user opens it with the real pointer: from the first menu that F10 opens,
 // by moving onto its title, or from the bar a lone Alt shows, by a click on its title. It lists the
 // pages just visited, stays open while another page is visited meanwhile (and lists it when next

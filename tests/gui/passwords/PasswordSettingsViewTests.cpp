@@ -3,6 +3,7 @@
 #include <gtkmm/init.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "core/app/BrowserApplication.h"
 #include "core/model/Profile.h"
@@ -23,6 +24,7 @@
 #include "support/FakePasswordSaving.h"
 #include "support/KeyPress.h"
 #include "support/MainLoop.h"
+#include "support/TempDir.h"
 #include "support/ViewChanges.h"
 #include "support/WindowFixture.h"
 #include "support/WindowPicture.h"
@@ -87,13 +89,14 @@ protected:
             30);
     }
     void store(const std::string& origin, const std::string& username, const std::string& password,
-               const std::string& title = "") {
+               const std::string& title = "", const std::string& notes = "") {
         PasswordOffer login;
         login.profileID = first;
         login.origin = origin;
         login.username = username;
         login.password = password;
         login.title = title;
+        login.notes = notes;
         PasswordVault::write(env.logins, login, false);
     }
     void unlock() {
@@ -297,6 +300,74 @@ TEST_F(PasswordPane, EditingKeepsTheAccountAndCancellingStoresNothing) {
     EXPECT_EQ(PasswordVault::readEntries(env.logins, first).size(), 1u);
 }
 
+// The detail shows what the user wrote in a login's notes, follows the selection, and shows notes
+// saved from the editor.
+TEST_F(PasswordPane, TheDetailShowsTheSelectedLoginsNotes) {
+    store("https://door.example", "ann", "secret", "Door", "door code 4411\nask for Ben");
+    store("https://plain.example", "bob", "secret", "Plain");
+    unlock();
+    ASSERT_TRUE(shows({"Door", "Plain"}));
+    auto entry = [&](const std::string& title) {
+        for (const auto& listed : panel().listed())
+            if (listed.title == title) return listed;
+        return PasswordEntry{};
+    };
+    panel().pressRow(entry("Door"));
+    ASSERT_TRUE(
+        settleUntil([&] { return panel().detail().get_visible() && panel().notesBlock().get_visible(); }));
+    EXPECT_EQ(panel().notesText().get_text().raw(), "door code 4411\nask for Ben");
+    EXPECT_EQ(panel().detailName().get_text().raw(), "Door");
+    picture("passwords-detail-notes");
+
+    // A login without notes shows no notes block.
+    panel().pressRow(entry("Plain"));
+    ASSERT_TRUE(settleUntil([&] { return panel().detailName().get_text().raw() == "Plain"; }));
+    ASSERT_TRUE(settleUntil([&] { return !panel().notesBlock().get_visible(); }));
+
+    // Notes written in the editor show once saved.
+    press(panel().editButton());
+    ASSERT_TRUE(settleUntil([&] { return pane->editor() != nullptr; }));
+    pane->editor()->notesField().get_buffer()->set_text("spare key under the mat");
+    press(pane->editor()->saveButton());
+    ASSERT_TRUE(settleUntil([&] { return !pane->editor() && panel().notesBlock().get_visible(); }));
+    EXPECT_EQ(panel().notesText().get_text().raw(), "spare key under the mat");
+    EXPECT_EQ(panel().detailName().get_text().raw(), "Plain");
+
+    // Locking forgets them.
+    manager().lock();
+    ASSERT_TRUE(settleUntil([&] { return !manager().selectedNotes.get(); }));
+}
+
+// A review of one account, one duplicate row and one row listing two websites says each in the
+// singular.
+TEST_F(PasswordPane, TheReviewSaysOneOfAKindInTheSingular) {
+    unlock();
+    TempDir folder;
+    auto csv = folder.path() / "one.csv";
+    {
+        std::ofstream out(csv);
+        out << "name,url,username,password,note\n"
+               "Bank,\"https://bank.example/, https://app.bank.example/\",ann,pw one,\n"
+               "Bank,\"https://bank.example/, https://app.bank.example/\",ann,pw one,\n";
+    }
+    chosenFile = csv;
+    press(panel().emptyImportButton());
+    ASSERT_TRUE(settleUntil([&] { return pane->importReview() && pane->importReview()->get_visible(); }));
+    auto* sheet = pane->importReview();
+    EXPECT_EQ(sheet->countLabel().get_text().raw(), "1 account ready for this profile");
+    EXPECT_EQ(sheet->importButton().get_label().raw(), "import 1 account");
+    std::vector<std::string> lines;
+    for (auto* line = sheet->summary().get_first_child(); line; line = line->get_next_sibling())
+        if (auto* label = dynamic_cast<Gtk::Label*>(line)) lines.push_back(label->get_text());
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "1 duplicate row removed",
+                         "1 account listed several websites; it is saved for its first valid one",
+                         "passkeys aren’t included in password exports.",
+                     }));
+    waitForFrames(GTK_WIDGET(sheet->gobj()), 3);
+    saveWidgetPicture(GTK_WIDGET(sheet->gobj()), "passwords-import-review-singular");
+}
+
 TEST_F(PasswordPane, ImportsAReviewedCSVAndAsksBeforeReplacing) {
     store("https://mail.example.com", "alice@example.com", "old");
     unlock();
@@ -307,7 +378,7 @@ TEST_F(PasswordPane, ImportsAReviewedCSVAndAsksBeforeReplacing) {
     auto* sheet = pane->importReview();
     const int count = static_cast<int>(manager().review.get()->entries.size());
     ASSERT_GT(count, 0);
-    EXPECT_EQ(sheet->countLabel().get_text().raw(), std::to_string(count) + " accounts ready for this profile");
+    EXPECT_EQ(sheet->countLabel().get_text().raw(), importReadyTitle(count));
     const int matching = manager().existingImportCount();
     EXPECT_EQ(sheet->replaceBox().get_visible(), matching > 0);
     EXPECT_EQ(sheet->importButton().get_label().raw(), importButtonTitle(count - matching));

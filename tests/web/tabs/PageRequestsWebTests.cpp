@@ -341,14 +341,13 @@ TEST_F(PageRequestsWebTest, ThePrintDialogProposesTheTitleInTheDocumentsFolder) 
     auto settings = printDialogSettings(*static_cast<WebKitPage*>(tab->webView()));
     EXPECT_STREQ(gtk_print_settings_get(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_BASENAME), "saving-here");
     EXPECT_STREQ(gtk_print_settings_get(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT), "pdf");
-    const char* folderURI = gtk_print_settings_get(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_DIR);
-    ASSERT_TRUE(folderURI);
-    GCharHandle folderPath(g_filename_from_uri(folderURI, nullptr, nullptr));
+    // GTK's file printer takes the folder as a file name, never as an address.
+    const char* folderPath = gtk_print_settings_get(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_DIR);
     ASSERT_TRUE(folderPath);
     const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
     const char* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
     const std::string expected = documents && std::filesystem::is_directory(documents)   ? documents
                                  : downloads && std::filesystem::is_directory(downloads) ? downloads
                                                                                          : g_get_home_dir();
-    EXPECT_EQ(std::string(folderPath.get()), expected);
+    EXPECT_EQ(std::string(folderPath), expected);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/base/Url.h"
 #include "core/tabs/ReaderPage.h"
 #include "support/WebWindowFixture.h"
 #include "support/WindowPicture.h"
@@ -25,6 +26,13 @@ protected:
                     "<h2 id=\"later\">Later</h2><p>the end</p>"
                     "<script>window.ranInPage = true</script></article></body></html>",
                 "text/html");
+        });
+        server.server.Get("/named", [words](const httplib::Request& req, httplib::Response& res) {
+            std::string meta = req.get_param_value("meta");
+            res.set_content("<html><head><title>Named</title>" + meta +
+                                "</head><body><article><h1>The quay</h1><p>" + words +
+                                "</p></article></body></html>",
+                            "text/html");
         });
         server.server.Get("/plain", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(
@@ -114,6 +122,41 @@ TEST_F(ReaderWebTest, AnArticleOpensInTheReadingViewWhereNoScriptRunsAndLinksBeh
                front->url.get()->absoluteString() == "https://elsewhere.example.org/next";
     }));
     EXPECT_EQ(evaluate(*reader.page(), "location.pathname"), "/article");
+}
+
+// The reading view's header names the site as the page names itself, else by the page's host.
+TEST_F(ReaderWebTest, TheReadingViewNamesTheSiteAsThePageDoes) {
+    struct Case {
+        const char* meta;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"<meta property='og:site_name' content=' The  Harbour Times '>"
+         "<meta name='application-name' content='Harbour App'>",
+         "The Harbour Times"},
+        {"<meta name='application-name' content='Harbour App'>", "Harbour App"},
+        {"<meta property='og:site_name' content=''><meta name='apple-mobile-web-app-title' content='Quay'>",
+         "Quay"},
+        {"", "127.0.0.1"},
+    };
+    std::vector<std::unique_ptr<ReaderPage>> readers;
+    for (const auto& c : cases) {
+        auto tab = openArticle("/named?meta=" + percentEncodeUnreserved(c.meta), "Named");
+        tab->showReader();
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return tab->readerDocument.get().has_value(); })) << c.meta;
+        // Each reading view stays until the end: the window holds the one it shows.
+        readers.push_back(std::make_unique<ReaderPage>(*tab, *tab->readerDocument.get(), false));
+        ReaderPage& reader = *readers.back();
+        gtk_window_set_child(GTK_WINDOW(gtkWindow), static_cast<WebKitPage&>(*reader.page()).widget());
+        ASSERT_TRUE(
+            test::runMainLoopUntil([&] { return evaluate(*reader.page(), "document.title") == "The quay"; }));
+        EXPECT_EQ(evaluate(*reader.page(), "document.querySelector('header small').textContent"), c.shown)
+            << c.meta;
+        if (std::string(c.shown) == "The Harbour Times")
+            pictureIfAsked(*reader.page(), "reading-view-site-name");
+        // The tab's find controller goes back to the page before its reading view may go.
+        tab->closeReader();
+    }
 }
 
 TEST_F(ReaderWebTest, APageWithoutAnArticleSaysSo) {
