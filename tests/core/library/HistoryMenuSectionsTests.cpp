@@ -131,20 +131,24 @@ TEST(HistoryMenuSections, CountsVisitsAfterNowAsToday) {
 // York) and a visit at the very first instant of a day and of a week.
 TEST(HistoryMenuSections, LongHistoryGroupsByEachVisitsOwnDayAndWeek) {
     auto history = recentTen();
-    // One visit every 47 minutes for ten weeks back from yesterday evening.
+    // One visit every 47 minutes for fifteen weeks back from yesterday evening: more weeks than
+    // the menu lists.
     Date from = utc(2025, 12, 11, 4);
-    for (int n = 0; n < 70 * 24 * 60 / 47; ++n)
-        history.push_back(visit(from.addingSeconds(-47.0 * 60 * n), "https://long.test/" + std::to_string(n)));
+    for (int n = 0; n < 105 * 24 * 60 / 47; ++n)
+        history.push_back(
+            visit(from.addingSeconds(-47.0 * 60 * n), "https://long.test/" + std::to_string(n)));
     history.push_back(visit(utc(2025, 12, 8, 5), "https://midnight.test/"));  // Monday 8 December, 00:00
     history.push_back(visit(utc(2025, 11, 30, 5), "https://sunday.test/"));   // the week of 30 November
-    std::stable_sort(history.begin(), history.end(), [](const Visit& a, const Visit& b) { return a.date > b.date; });
+    std::stable_sort(history.begin(), history.end(),
+                     [](const Visit& a, const Visit& b) { return a.date > b.date; });
     HistoryMenuSections sections(history, Uuid::make(), menuNow, menuCalendar);
 
     CalendarDays days(menuCalendar);
     for (const auto& group : sections.days) {
         auto day = days.dayInterval(group.visits.front().date);
         ASSERT_TRUE(day);
-        for (const auto& v : group.visits) EXPECT_TRUE(day->contains(v.date)) << group.title << " " << v.address;
+        for (const auto& v : group.visits)
+            EXPECT_TRUE(day->contains(v.date)) << group.title << " " << v.address;
     }
     ASSERT_EQ(sections.days.size(), 7u);
     EXPECT_EQ(sections.days[0].title, "yesterday");
@@ -154,7 +158,8 @@ TEST(HistoryMenuSections, LongHistoryGroupsByEachVisitsOwnDayAndWeek) {
         auto week = days.weekInterval(group.visits.front().date);
         ASSERT_TRUE(week);
         EXPECT_EQ(group.title, "week of " + days.monthDay(week->start));
-        for (const auto& v : group.visits) EXPECT_TRUE(week->contains(v.date)) << group.title << " " << v.address;
+        for (const auto& v : group.visits)
+            EXPECT_TRUE(week->contains(v.date)) << group.title << " " << v.address;
         grouped += group.visits.size();
     }
     // Every visit before the seven days is in one of the twelve weeks until the twelfth ends.
