@@ -9,12 +9,15 @@
 
 namespace mirl {
 
-HistoryMenuSections::HistoryMenuSections(const std::vector<Visit>& visits, const Uuid& currentSession, Date now,
-                                         const HistoryCalendar& calendar) {
+HistoryMenuSections::HistoryMenuSections(const std::vector<Visit>& visits, const Uuid& currentSession,
+                                         Date now, const HistoryCalendar& calendar) {
     std::vector<const Visit*> sorted;
     sorted.reserve(visits.size());
     for (const auto& visit : visits) sorted.push_back(&visit);
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Visit* a, const Visit* b) { return a->date > b->date; });
+    auto newerFirst = [](const Visit* a, const Visit* b) { return a->date > b->date; };
+    // A history is kept newest first: sorting is needed only for a list from elsewhere.
+    if (!std::is_sorted(sorted.begin(), sorted.end(), newerFirst))
+        std::stable_sort(sorted.begin(), sorted.end(), newerFirst);
 
     std::unordered_set<std::string_view> seen;
     std::unordered_set<Uuid> recentIDs;
@@ -42,17 +45,22 @@ HistoryMenuSections::HistoryMenuSections(const std::vector<Visit>& visits, const
         }
         if (!continues) {
             if (sessions.size() == sessionLimit) break;
-            std::string title = visit->sessionID == currentSession ? "earlier this session" : calendarDays.shortTime(visit->date);
+            std::string title = visit->sessionID == currentSession ? "earlier this session"
+                                                                   : calendarDays.shortTime(visit->date);
             sessions.push_back({std::move(title), {}});
         }
         sessions.back().visits.push_back(*visit);
     }
 
+    // The calendar is asked once per day and once per week, not once per visit: a long history
+    // holds tens of thousands of visits, and the menu is made again after every page load.
     auto yesterday = calendarDays.addingDays(now, -1);
     std::optional<Date> currentDay;
+    std::optional<DateInterval> lastDay;
     for (const auto* visit : remaining) {
         if (visit->date >= today || visit->date < weekBoundary) continue;
-        Date day = calendarDays.startOfDay(visit->date);
+        if (!lastDay || !lastDay->contains(visit->date)) lastDay = calendarDays.dayInterval(visit->date);
+        Date day = lastDay ? lastDay->start : calendarDays.startOfDay(visit->date);
         if (day != currentDay) {
             currentDay = day;
             bool isYesterday = yesterday && calendarDays.isSameDay(day, *yesterday);
@@ -62,10 +70,11 @@ HistoryMenuSections::HistoryMenuSections(const std::vector<Visit>& visits, const
     }
 
     std::optional<Date> currentWeek;
+    std::optional<DateInterval> lastWeek;
     for (const auto* visit : remaining) {
         if (visit->date >= weekBoundary) continue;
-        auto interval = calendarDays.weekInterval(visit->date);
-        Date week = interval ? interval->start : calendarDays.startOfDay(visit->date);
+        if (!lastWeek || !lastWeek->contains(visit->date)) lastWeek = calendarDays.weekInterval(visit->date);
+        Date week = lastWeek ? lastWeek->start : calendarDays.startOfDay(visit->date);
         if (week != currentWeek) {
             if (weeks.size() == weekLimit) break;
             currentWeek = week;

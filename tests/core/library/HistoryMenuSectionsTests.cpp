@@ -125,3 +125,48 @@ TEST(HistoryMenuSections, CountsVisitsAfterNowAsToday) {
     ASSERT_EQ(sections.sessions.size(), 1u);
     EXPECT_EQ(sections.sessions[0].visits.size(), 2u);
 }
+
+// Grouping asks the calendar once per day and week; the groups are still those of each
+// visit's own day and week, across a change of daylight saving time (2 November 2025 in New
+// York) and a visit at the very first instant of a day and of a week.
+TEST(HistoryMenuSections, LongHistoryGroupsByEachVisitsOwnDayAndWeek) {
+    auto history = recentTen();
+    // One visit every 47 minutes for fifteen weeks back from yesterday evening: more weeks than
+    // the menu lists.
+    Date from = utc(2025, 12, 11, 4);
+    for (int n = 0; n < 105 * 24 * 60 / 47; ++n)
+        history.push_back(
+            visit(from.addingSeconds(-47.0 * 60 * n), "https://long.test/" + std::to_string(n)));
+    history.push_back(visit(utc(2025, 12, 8, 5), "https://midnight.test/"));  // Monday 8 December, 00:00
+    history.push_back(visit(utc(2025, 11, 30, 5), "https://sunday.test/"));   // the week of 30 November
+    std::stable_sort(history.begin(), history.end(),
+                     [](const Visit& a, const Visit& b) { return a.date > b.date; });
+    HistoryMenuSections sections(history, Uuid::make(), menuNow, menuCalendar);
+
+    CalendarDays days(menuCalendar);
+    for (const auto& group : sections.days) {
+        auto day = days.dayInterval(group.visits.front().date);
+        ASSERT_TRUE(day);
+        for (const auto& v : group.visits)
+            EXPECT_TRUE(day->contains(v.date)) << group.title << " " << v.address;
+    }
+    ASSERT_EQ(sections.days.size(), 7u);
+    EXPECT_EQ(sections.days[0].title, "yesterday");
+    ASSERT_EQ(sections.weeks.size(), HistoryMenuSections::weekLimit);
+    std::size_t grouped = 0;
+    for (const auto& group : sections.weeks) {
+        auto week = days.weekInterval(group.visits.front().date);
+        ASSERT_TRUE(week);
+        EXPECT_EQ(group.title, "week of " + days.monthDay(week->start));
+        for (const auto& v : group.visits)
+            EXPECT_TRUE(week->contains(v.date)) << group.title << " " << v.address;
+        grouped += group.visits.size();
+    }
+    // Every visit before the seven days is in one of the twelve weeks until the twelfth ends.
+    auto oldest = days.weekInterval(sections.weeks.back().visits.back().date);
+    std::size_t expected = 0;
+    Date weekBoundary = *days.addingDays(days.startOfDay(menuNow), -7);
+    for (const auto& v : history)
+        if (v.date < weekBoundary && v.date >= oldest->start) ++expected;
+    EXPECT_EQ(grouped, expected);
+}
