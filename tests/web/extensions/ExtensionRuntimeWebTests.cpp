@@ -23,6 +23,7 @@
 #include "core/extensions/ExtensionManager.h"
 #include "core/extensions/ExtensionStorage.h"
 #include "core/model/Profile.h"
+#include "core/web/LanguageTags.h"
 #include "platform/GLibMainQueue.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
@@ -1189,6 +1190,12 @@ TEST_F(ExtensionRuntimeWebTest, TheRuntimeAnswersWhatExtensionsCallFirst) {
         [&] { return call(background, "return String(globalThis.started)") != "undefined"; }));
     EXPECT_EQ(call(background, "return globalThis.started"), "installed install");
 
+    auto variable = [](const char* name) { return std::string(g_getenv(name) ? g_getenv(name) : ""); };
+    const std::string uiLanguage =
+        userLanguageTags(variable("LANGUAGE"), variable("LC_ALL"), variable("LC_MESSAGES"), variable("LANG"))
+            .front();
+    if (variable("LANG") == "C.UTF-8" && variable("LC_ALL").empty() && variable("LC_MESSAGES").empty())
+        EXPECT_EQ(uiLanguage, "en-US");
     struct Case {
         const char* body;
         std::string expected;
@@ -1209,6 +1216,9 @@ TEST_F(ExtensionRuntimeWebTest, TheRuntimeAnswersWhatExtensionsCallFirst) {
         {"return JSON.stringify(await chrome.i18n.detectLanguage('hello'))",
          R"({"isReliable":false,"languages":[{"language":"und","percentage":100}]})"},
         {"return (await chrome.i18n.getAcceptLanguages()).length > 0", "true"},
+        // The user's language as a tag, also under the C locale the tests run in.
+        {"return chrome.i18n.getUILanguage()", uiLanguage},
+        {"return navigator.language.toLowerCase() === chrome.i18n.getUILanguage().toLowerCase()", "true"},
         {"return JSON.stringify(await chrome.storage.managed.get(null))", "{}"},
         {"try { await chrome.storage.managed.set({a: 1}); return 'set'; } catch (e) { return e.message; }",
          "This is a read-only store."},
