@@ -215,8 +215,8 @@ TEST_F(ManagerFixture, AFolderThatGainsALinkWhileTheUserDecidesIsNotCopied) {
     answers.back()(true);
     EXPECT_EQ(
         outcome,
-        "The link “shadow” in the extension folder leads outside it, to /etc/shadow; only files inside the "
-        "folder or under /usr/share are followed.");
+        "The link “shadow” in the extension folder leads outside it, to /etc/shadow; only files and folders "
+        "inside the folder or under /usr/share are followed.");
     EXPECT_TRUE(profile.extensions.empty());
     EXPECT_TRUE(!fs::exists(profileFolder()) || fs::is_empty(profileFolder()));
 }
@@ -274,8 +274,8 @@ TEST_F(ManagerFixture, RestoresRecordsFromTheirOriginalFolders) {
     EXPECT_EQ(profile.extensions[2].status, "installed · load failed · retry on restart");
     EXPECT_EQ(
         profile.extensions[2].diagnostics->back(),
-        "The link “hosts” in the extension folder leads outside it, to /etc/hosts; only files inside the "
-        "folder or under /usr/share are followed.");
+        "The link “hosts” in the extension folder leads outside it, to /etc/hosts; only files and folders "
+        "inside the folder or under /usr/share are followed.");
     EXPECT_FALSE(fs::exists(profileFolder() / linked.toString() / "runtime"));
     EXPECT_EQ(profile.extensions[3].status, "installed · disabled");
 }
