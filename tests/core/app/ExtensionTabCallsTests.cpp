@@ -85,6 +85,38 @@ TEST_F(ExtensionTabCallsTest, NewTabsGoWhereAsked) {
               "webkit-extension://" + asciiLowercased(record.id.toString()) + "/page.html");
 }
 
+// An address no tab loads, another browser's settings page among them, opens the start page, and
+// the answer says so rather than naming the address asked for.
+TEST_F(ExtensionTabCallsTest, ANewTabAtAnAddressNoTabLoadsAnswersWhatOpened) {
+    struct Case {
+        const char* url;
+        bool opensIt;
+    };
+    const Case cases[] = {
+        {"chrome://settings", false}, {"chrome://extensions/", false}, {"about:blank", false},
+        {"data:text/html,hi", false}, {"mirl://bookmarks", true},      {"https://new.example/", true},
+    };
+    for (const auto& c : cases) {
+        auto made = answer("tabs.create", std::string(R"([{"url": ")") + c.url + R"("}])");
+        auto live = calls.tab(first, made["id"].asInteger());
+        ASSERT_TRUE(live) << c.url;
+        auto shown = live->url.get() ? live->url.get()->absoluteString() : std::string();
+        const std::string* answered = stringMember(made, "url");
+        EXPECT_EQ(answered ? *answered : std::string(), shown) << c.url;
+        if (c.opensIt)
+            EXPECT_TRUE(shown == c.url || live->page.get() != BrowserPage::web) << c.url << " " << shown;
+        else
+            EXPECT_NE(shown, c.url);
+        if (!c.opensIt) EXPECT_EQ(live->page.get(), BrowserPage::web) << c.url;
+    }
+    // A new window asked for such an address opens at its start page too, and its answer names
+    // only the tabs it holds.
+    auto made = answer("windows.create", R"([{"url": ["chrome://settings", "https://two.example/"]}])");
+    ASSERT_GE(made["tabs"].size(), 1u);
+    for (const auto& tab : made["tabs"].asArray()) EXPECT_NE(tab["url"].asString(), "chrome://settings");
+    EXPECT_EQ(made["tabs"][made["tabs"].size() - 1]["url"].asString(), "https://two.example/");
+}
+
 TEST_F(ExtensionTabCallsTest, UpdatesAndClosesGoThroughTheWindow) {
     auto id = std::to_string(number(*tabs[2]));
     auto updated = answer("tabs.update", "[" + id + R"(, {"active": true, "pinned": true}])");
