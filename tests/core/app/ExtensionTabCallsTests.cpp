@@ -103,11 +103,12 @@ TEST_F(ExtensionTabCallsTest, ANewTabAtAnAddressNoTabLoadsAnswersWhatOpened) {
         auto shown = live->url.get() ? live->url.get()->absoluteString() : std::string();
         const std::string* answered = stringMember(made, "url");
         EXPECT_EQ(answered ? *answered : std::string(), shown) << c.url;
-        if (c.opensIt)
+        if (c.opensIt) {
             EXPECT_TRUE(shown == c.url || live->page.get() != BrowserPage::web) << c.url << " " << shown;
-        else
+        } else {
             EXPECT_NE(shown, c.url);
-        if (!c.opensIt) EXPECT_EQ(live->page.get(), BrowserPage::web) << c.url;
+            EXPECT_EQ(live->page.get(), BrowserPage::web) << c.url;
+        }
     }
     // A new window asked for such an address opens at its start page too, and its answer names
     // only the tabs it holds.

@@ -1194,8 +1194,9 @@ TEST_F(ExtensionRuntimeWebTest, TheRuntimeAnswersWhatExtensionsCallFirst) {
     const std::string uiLanguage =
         userLanguageTags(variable("LANGUAGE"), variable("LC_ALL"), variable("LC_MESSAGES"), variable("LANG"))
             .front();
-    if (variable("LANG") == "C.UTF-8" && variable("LC_ALL").empty() && variable("LC_MESSAGES").empty())
+    if (variable("LANG") == "C.UTF-8" && variable("LC_ALL").empty() && variable("LC_MESSAGES").empty()) {
         EXPECT_EQ(uiLanguage, "en-US");
+    }
     struct Case {
         const char* body;
         std::string expected;
