@@ -403,7 +403,9 @@ std::size_t newTabIndex(const std::optional<std::int64_t>& index, std::size_t co
 
 std::optional<Url> extensionTabAddress(const Url& url) {
     std::string scheme = url.scheme() ? asciiLowercased(*url.scheme()) : "";
-    if (scheme == "https" || scheme == "http" || scheme == "webkit-extension") return url;
+    // "about:blank" and its kind show an empty page, as asked.
+    if (scheme == "https" || scheme == "http" || scheme == "webkit-extension" || scheme == "about")
+        return url;
     if (browserPageFromInternalURL(url)) return url;
     return std::nullopt;
 }

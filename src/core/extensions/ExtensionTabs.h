@@ -152,9 +152,9 @@ std::vector<ExtensionTabFacts> queryExtensionTabs(const std::vector<ExtensionWin
 // without one.
 std::size_t newTabIndex(const std::optional<std::int64_t>& index, std::size_t count);
 
-// Where a tab or window the extension opens at `url` goes: a website's, an extension's or a
-// built-in page's address as it is; none, the start page, for an address no tab loads (another
-// browser's "chrome://" pages, "about:", "data:"), so that the answer names what opened.
+// Where a tab or window the extension opens at `url` goes: a website's, an extension's, an
+// "about:" or a built-in page's address as it is; none, the start page, for an address no tab
+// loads (another browser's "chrome://" pages, "data:"), so that the answer names what opened.
 std::optional<Url> extensionTabAddress(const Url& url);
 
 }  // namespace mirl

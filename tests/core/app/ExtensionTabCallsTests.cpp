@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/app/ExtensionTabCalls.h"
 #include "core/base/Text.h"
 #include "core/extensions/ExtensionCalls.h"
@@ -93,7 +95,7 @@ TEST_F(ExtensionTabCallsTest, ANewTabAtAnAddressNoTabLoadsAnswersWhatOpened) {
         bool opensIt;
     };
     const Case cases[] = {
-        {"chrome://settings", false}, {"chrome://extensions/", false}, {"about:blank", false},
+        {"chrome://settings", false}, {"chrome://extensions/", false}, {"about:blank", true},
         {"data:text/html,hi", false}, {"mirl://bookmarks", true},      {"https://new.example/", true},
     };
     for (const auto& c : cases) {
@@ -113,9 +115,12 @@ TEST_F(ExtensionTabCallsTest, ANewTabAtAnAddressNoTabLoadsAnswersWhatOpened) {
     // A new window asked for such an address opens at its start page too, and its answer names
     // only the tabs it holds.
     auto made = answer("windows.create", R"([{"url": ["chrome://settings", "https://two.example/"]}])");
-    ASSERT_GE(made["tabs"].size(), 1u);
-    for (const auto& tab : made["tabs"].asArray()) EXPECT_NE(tab["url"].asString(), "chrome://settings");
-    EXPECT_EQ(made["tabs"][made["tabs"].size() - 1]["url"].asString(), "https://two.example/");
+    std::vector<std::string> addresses;
+    for (const auto& tab : made["tabs"].asArray()) addresses.push_back(tab["url"].asString());
+    EXPECT_EQ(std::count(addresses.begin(), addresses.end(), "chrome://settings"), 0)
+        << ::testing::PrintToString(addresses);
+    EXPECT_EQ(std::count(addresses.begin(), addresses.end(), "https://two.example/"), 1)
+        << ::testing::PrintToString(addresses);
 }
 
 TEST_F(ExtensionTabCallsTest, UpdatesAndClosesGoThroughTheWindow) {
