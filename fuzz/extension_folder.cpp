@@ -1,7 +1,7 @@
 // A folder chosen as an unpacked extension, built from the input: folders, files, links and
 // named pipes at paths it gives. The check accepts only a folder with a manifest whose links lead
-// to files inside it or among the system's shared files, and refuses everything else with its
-// own errors.
+// to files or folders inside it or among the system's shared files, and refuses everything else
+// with its own errors.
 #include <sys/stat.h>
 
 #include "FuzzSupport.h"
@@ -74,8 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const FileAccessError&) {
         return 0;
     }
-    // Accepted: a folder of folders, files and links to files inside it or among the system's
-    // shared files, with its manifest.
+    // Accepted: a folder of folders, files and links to files or folders inside it or among the
+    // system's shared files, with its manifest.
     fuzz::require(std::filesystem::is_regular_file(std::filesystem::symlink_status(root / "manifest.json")));
     auto resolved = std::filesystem::canonical(root);
     auto within = [](const std::filesystem::path& path, const std::filesystem::path& folder) {
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto status = std::filesystem::symlink_status(entry.path());
         if (std::filesystem::is_symlink(status)) {
             auto target = std::filesystem::canonical(entry.path());
-            fuzz::require(std::filesystem::is_regular_file(target));
+            fuzz::require(std::filesystem::is_regular_file(target) || std::filesystem::is_directory(target));
             fuzz::require(within(target, resolved) || within(target, systemSharedFiles));
             continue;
         }

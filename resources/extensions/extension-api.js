@@ -326,7 +326,13 @@
         what === '$' ? '$' : (given[Number(what) - 1] === undefined ? '' : given[Number(what) - 1]));
     },
     getUILanguage() {
-      return (global.navigator && global.navigator.language) || 'en';
+      // The tag as extensions expect it written ("en-US", not "en-us").
+      const language = (global.navigator && global.navigator.language) || 'en-US';
+      try {
+        return Intl.getCanonicalLocales(language)[0] || 'en-US';
+      } catch (error) {
+        return 'en-US';
+      }
     },
     getAcceptLanguages(callback) {
       const languages = Array.isArray(data.languages) && data.languages.length ? data.languages

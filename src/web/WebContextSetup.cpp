@@ -11,6 +11,7 @@
 #include "core/base/ProgramFolders.h"
 #include "core/base/Resources.h"
 #include "core/extensions/ExtensionResources.h"
+#include "core/web/LanguageTags.h"
 #include "web/extensions/ExtensionScheme.h"
 #include "web/extensions/ExtensionTransport.h"
 #include "web/extensions/WebRequestChannel.h"
@@ -94,6 +95,18 @@ void prepareDefaultWebContext() {
     std::call_once(once, [] {
         WebKitWebContext* context = webkit_web_context_get_default();
         ExtensionScheme::registerScheme(context);
+        // Pages and extensions hear the user's languages as tags: left to itself the engine
+        // answers "C" under the C locale.
+        auto variable = [](const char* name) {
+            const char* value = g_getenv(name);
+            return std::string(value ? value : "");
+        };
+        auto languages = userLanguageTags(variable("LANGUAGE"), variable("LC_ALL"), variable("LC_MESSAGES"),
+                                          variable("LANG"));
+        std::vector<const char*> names;
+        for (const auto& language : languages) names.push_back(language.c_str());
+        names.push_back(nullptr);
+        webkit_web_context_set_preferred_languages(context, names.data());
         std::string directory = webProcessExtensionsDirectory().string();
         // Read-only, and only where the sandbox doesn't show it already: a build tree, or a copy
         // installed outside /usr (the sandbox's /tmp, /opt and home are its own or absent).

@@ -18,6 +18,7 @@
 #include "web/WebKitAdapter.h"
 #include "web/WebKitPrint.h"
 #include "web/extensions/ExtensionContentScripts.h"
+#include "web/extensions/ExtensionScheme.h"
 #include "webprocess/WebProcessProtocol.h"
 
 namespace mirl {
@@ -405,6 +406,8 @@ NavigationHandle WebKitPage::load(const std::string& address) {
     askingAgain_.reset();
     stayedOn_.reset();
     NavigationHandle handle = expectLoad(address);
+    // The browser loads it, not a page: an extension's address shows all of its files.
+    ExtensionScheme::openedByBrowser(view(), address);
     webkit_web_view_load_uri(view(), address.c_str());
     return handle;
 }
@@ -557,6 +560,7 @@ std::optional<NavigationHandle> WebKitPage::goToHistoryItem(const HistoryItemRef
     askingAgain_.reset();
     stayedOn_.reset();
     NavigationHandle handle = expectLoad(wanted->address());
+    ExtensionScheme::openedByBrowser(view(), wanted->address());
     webkit_web_view_go_to_back_forward_list_item(view(), wanted->item());
     return handle;
 }
@@ -583,6 +587,8 @@ std::optional<NavigationHandle> WebKitPage::restoreSessionState(const SessionSta
     askingAgain_.reset();
     stayedOn_.reset();
     NavigationHandle handle = expectLoad(webkit_back_forward_list_item_get_uri(current));
+    // A restored extension page is the extension's as before the relaunch.
+    ExtensionScheme::openedByBrowser(view(), webkit_back_forward_list_item_get_uri(current));
     webkit_web_view_go_to_back_forward_list_item(view(), current);
     return handle;
 }
@@ -1136,6 +1142,7 @@ void WebKitPage::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer d
                 self->decideMainFrame(self->mainFrameAction(self->address(), nullptr, askedAgain));
             }
             self->askingAgain_.reset();
+            ExtensionScheme::committed(self->view());
             self->navigationCommitted_.emit(self->current_);
             self->secureChanged_.emit();
             break;

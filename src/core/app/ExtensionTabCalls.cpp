@@ -429,7 +429,8 @@ JsonValue ExtensionTabCalls::createTab(const Uuid& profileID, const InstalledExt
     }
     if (!target) return JsonValue();
     std::optional<Url> url;
-    if (const std::string* text = stringMember(properties, "url")) url = addressOf(*text, record);
+    if (const std::string* text = stringMember(properties, "url"))
+        url = extensionTabAddress(addressOf(*text, record));
     bool active = boolMember(properties, "active").value_or(true);
     auto made = target->openTab(url, profileID, false, nullptr, active);
     if (!made) return JsonValue();
@@ -485,20 +486,24 @@ JsonValue ExtensionTabCalls::createWindow(const Uuid& profileID, const Installed
     if (!properties.isObject()) throw wrong("windows.create");
     if (boolMember(properties, "incognito").value_or(false) || !application_.coordinator)
         throw ExtensionCallError(privateWindowRefusal);
-    std::vector<Url> urls;
+    std::vector<std::optional<Url>> urls;
     if (const JsonValue* given = properties.find("url")) {
+        // An address no tab loads has the start page in its place.
+        auto add = [&](const std::string& text) {
+            urls.push_back(extensionTabAddress(addressOf(text, record)));
+        };
         if (given->isString())
-            urls.push_back(addressOf(given->asString(), record));
+            add(given->asString());
         else if (given->isArray())
             for (const auto& item : given->asArray()) {
                 if (!item.isString()) throw wrong("windows.create");
-                urls.push_back(addressOf(item.asString(), record));
+                add(item.asString());
             }
         else if (!given->isNull())
             throw wrong("windows.create");
     }
-    auto* made = application_.coordinator->newWindow(
-        profileID, urls.empty() ? std::nullopt : std::optional<Url>(urls.front()), false);
+    auto* made =
+        application_.coordinator->newWindow(profileID, urls.empty() ? std::nullopt : urls.front(), false);
     if (!made) throw ExtensionCallError("window is closed");
     for (std::size_t i = 1; i < urls.size(); ++i) made->openTab(urls[i]);
     for (const auto& facts : windows(profileID))

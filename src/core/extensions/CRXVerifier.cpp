@@ -23,6 +23,7 @@ const char* const missingIdentityText = "Missing signed CRX identity.";
 const char* const incompleteSignatureText = "Incomplete CRX signature.";
 const char* const verificationFailedText = "CRX3 signature verification failed.";
 const char* const truncatedProtobufText = "Truncated protobuf.";
+const char* const damagedPackageText = "The extension package is damaged or incomplete: download it again.";
 
 constexpr std::uint32_t rsaProofField = 2;
 constexpr std::uint32_t ecdsaProofField = 3;
@@ -95,6 +96,17 @@ std::optional<std::string> hexBytes(std::string_view hex) {
         bytes.push_back(static_cast<char>(high * 16 + low));
     }
     return bytes;
+}
+
+// Whether the archive holds a whole ZIP end-of-directory record where one ends an archive (within
+// its last 64 KB and the record's own size): a package cut off on its way has lost it.
+bool zipHasItsEnd(std::string_view zip) {
+    constexpr std::size_t recordSize = 22;
+    if (zip.size() < recordSize) return false;
+    std::size_t lowest = zip.size() - recordSize > 0xFFFF ? zip.size() - recordSize - 0xFFFF : 0;
+    for (std::size_t at = zip.size() - recordSize + 1; at-- > lowest;)
+        if (zip.substr(at, 4) == std::string_view("PK\x05\x06", 4)) return true;
+    return false;
 }
 
 bool isStoreIdentifier(std::string_view text) {
@@ -278,7 +290,8 @@ Verified verify(std::string_view package, const std::optional<std::string>& expe
                 throw PackageError(incompleteSignatureText);
             PKey key(decodePublicKey(*keyBytes, field == rsaProofField));
             if (!signatureVerifies(key.get(), *signature, prefix, *signedData, zip))
-                throw PackageError(verificationFailedText);
+                // A package whose download stopped fails its signature too: it is told so.
+                throw PackageError(zipHasItsEnd(zip) ? verificationFailedText : damagedPackageText);
             auto digest = sha256({*keyBytes});
             if (std::string_view(digest).substr(0, 16) == *crxID) developerKey = keyBytes;
             if (digest == publisherKeyHash) publisherProof = true;

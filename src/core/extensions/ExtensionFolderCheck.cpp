@@ -28,25 +28,75 @@ bool isInside(const fs::path& path, const fs::path& folder) {
 
 }  // namespace
 
-fs::path followedExtensionLink(const fs::path& root, const fs::path& link, const fs::path& shared) {
+fs::path followedExtensionLink(const fs::path& root, const fs::path& link,
+                               const std::vector<fs::path>& walking, const fs::path& shared) {
     auto name = link.lexically_relative(root).string();
+    if (name.empty() || name.starts_with("..")) name = link.filename().string();
     std::error_code error;
     auto target = fs::canonical(link, error);
     if (error)
         throw PackageError("The link “" + name +
                            "” in the extension folder leads to nothing that can be read.");
     auto status = fs::status(target, error);
-    if (error || !fs::is_regular_file(status))
-        throw PackageError("The link “" + name + "” in the extension folder leads to " +
-                           (fs::is_directory(status) ? "a folder" : "no regular file") +
-                           "; only links to files are followed.");
+    bool folder = !error && fs::is_directory(status);
+    if (error || (!fs::is_regular_file(status) && !folder))
+        throw PackageError("The link “" + name +
+                           "” in the extension folder leads to no regular file; only links to files and "
+                           "folders are followed.");
     auto sharedRoot = fs::weakly_canonical(shared, error);
-    if (!isInside(target, root) && (error || !isInside(target, sharedRoot)))
+    // A link to the extension's folder itself is one back into the walk.
+    bool inside = isInside(target, root) || (folder && target == root);
+    if (!inside && (error || !isInside(target, sharedRoot)))
         throw PackageError("The link “" + name + "” in the extension folder leads outside it, to " +
-                           target.string() + "; only files inside the folder or under " + shared.string() +
-                           " are followed.");
+                           target.string() + "; only files and folders inside the folder or under " +
+                           shared.string() + " are followed.");
+    if (folder) {
+        auto holds = [&](const fs::path& walked) { return walked == target || isInside(walked, target); };
+        if (holds(root) || std::any_of(walking.begin(), walking.end(), holds))
+            throw PackageError("The link “" + name +
+                               "” in the extension folder leads back to a folder holding it.");
+    }
     return target;
 }
+
+namespace {
+
+struct FolderCount {
+    std::size_t items = 0;
+    std::uintmax_t bytes = 0;
+};
+
+// Counts and sizes the items of `from` (resolved), following the links it may.
+void checkExtensionTree(const fs::path& root, const fs::path& from, std::vector<fs::path>& walking,
+                        const fs::path& shared, FolderCount& count) {
+    std::error_code error;
+    fs::directory_iterator walk(from, fs::directory_options::none, error);
+    if (error) throw FileAccessError(from, error);
+    walking.push_back(from);
+    for (auto end = fs::directory_iterator(); walk != end; walk.increment(error)) {
+        if (error) throw FileAccessError(walk->path(), error);
+        auto itemStatus = walk->symlink_status(error);
+        if (error) throw FileAccessError(walk->path(), error);
+        std::optional<fs::path> linked;
+        if (fs::is_symlink(itemStatus)) linked = followedExtensionLink(root, walk->path(), walking, shared);
+        if (++count.items > maximumExtensionItems) throw PackageError("Too many extension files.");
+        if (linked ? fs::is_directory(*linked) : fs::is_directory(itemStatus)) {
+            checkExtensionTree(root, linked ? *linked : walk->path(), walking, shared, count);
+            continue;
+        }
+        // A special file has no size a copy could rely on.
+        std::uintmax_t size = linked                            ? fs::file_size(*linked, error)
+                              : fs::is_regular_file(itemStatus) ? walk->file_size(error)
+                                                                : static_cast<std::uintmax_t>(-1);
+        if (error || size > maximumExtensionSize - count.bytes)
+            throw PackageError("This extension exceeds mirl's 1 GB extracted size limit.");
+        count.bytes += size;
+    }
+    if (error) throw FileAccessError(from, error);
+    walking.pop_back();
+}
+
+}  // namespace
 
 fs::path validateExtensionFolder(const fs::path& chosen, const fs::path& shared) {
     auto status = statusOf(chosen);
@@ -74,28 +124,10 @@ fs::path validateExtensionFolder(const fs::path& chosen, const fs::path& shared)
     if (!fs::is_regular_file(manifestStatus) || error || manifestSize > maximumManifestSize)
         throw PackageError("The extension manifest is invalid or exceeds 1 MB.");
 
-    // The walk never goes through a link: a link stands for the file it leads to, if it may.
-    fs::recursive_directory_iterator walk(folder, fs::directory_options::none, error);
-    if (error) throw FileAccessError(folder, error);
-    std::size_t count = 0;
-    std::uintmax_t total = 0;
-    for (auto end = fs::recursive_directory_iterator(); walk != end; walk.increment(error)) {
-        if (error) throw FileAccessError(walk->path(), error);
-        auto itemStatus = walk->symlink_status(error);
-        if (error) throw FileAccessError(walk->path(), error);
-        std::optional<fs::path> linked;
-        if (fs::is_symlink(itemStatus)) linked = followedExtensionLink(folder, walk->path(), shared);
-        if (++count > maximumExtensionItems) throw PackageError("Too many extension files.");
-        if (fs::is_directory(itemStatus)) continue;
-        // A special file has no size a copy could rely on.
-        std::uintmax_t size = linked                            ? fs::file_size(*linked, error)
-                              : fs::is_regular_file(itemStatus) ? walk->file_size(error)
-                                                                : static_cast<std::uintmax_t>(-1);
-        if (error || size > maximumExtensionSize - total)
-            throw PackageError("This extension exceeds mirl's 1 GB extracted size limit.");
-        total += size;
-    }
-    if (error) throw FileAccessError(folder, error);
+    // A link stands for the file or folder it leads to, if it may.
+    std::vector<fs::path> walking;
+    FolderCount count;
+    checkExtensionTree(folder, folder, walking, shared, count);
     return folder;
 }
 

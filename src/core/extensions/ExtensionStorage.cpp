@@ -76,25 +76,33 @@ void copyFile(const fs::path& from, const fs::path& to, CopyBudget& budget) {
     if (failure) failWith(to, failure);
 }
 
-// Copies the folder `from` of the extension folder `root`; a link is copied as the file it may
-// lead to.
-void copyTree(const fs::path& root, const fs::path& from, const fs::path& to, CopyBudget& budget) {
+// Copies the folder `from` of the extension folder `root`; a link is copied as the file or the
+// folder it may lead to. `walking` holds the folders being copied, `from`'s among them.
+void copyTree(const fs::path& root, const fs::path& from, const fs::path& to, CopyBudget& budget,
+              std::vector<fs::path>& walking) {
     if (::mkdir(to.c_str(), 0700) != 0) failWith(to, errno);
     ::chmod(to.c_str(), 0700);
+    walking.push_back(from);
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(from, error)) {
         auto status = entry.symlink_status(error);
         if (error) throw FileAccessError(entry.path(), error);
         if (++budget.items > maximumExtensionItems) throw PackageError("Too many extension files.");
         auto target = to / entry.path().filename();
-        if (fs::is_symlink(status))
-            copyFile(followedExtensionLink(root, entry.path()), target, budget);
-        else if (fs::is_directory(status))
-            copyTree(root, entry.path(), target, budget);
-        else
+        if (fs::is_symlink(status)) {
+            auto linked = followedExtensionLink(root, entry.path(), walking);
+            if (fs::is_directory(linked))
+                copyTree(root, linked, target, budget, walking);
+            else
+                copyFile(linked, target, budget);
+        } else if (fs::is_directory(status)) {
+            copyTree(root, entry.path(), target, budget, walking);
+        } else {
             copyFile(entry.path(), target, budget);
+        }
     }
     if (error) throw FileAccessError(from, error);
+    walking.pop_back();
 }
 
 }  // namespace
@@ -114,7 +122,8 @@ void copyExtensionFolder(const fs::path& from, const fs::path& to) {
     if (error) throw FileAccessError(from, error);
     CopyBudget budget;
     try {
-        copyTree(root, root, to, budget);
+        std::vector<fs::path> walking;
+        copyTree(root, root, to, budget, walking);
     } catch (...) {
         fs::remove_all(to, error);
         throw;

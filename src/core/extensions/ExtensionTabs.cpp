@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/base/Text.h"
 #include "core/extensions/ExtensionCalls.h"
 #include "core/extensions/ExtensionMatchPattern.h"
+#include "core/model/BrowserPage.h"
 
 namespace mirl {
 
@@ -397,6 +399,15 @@ std::vector<ExtensionTabFacts> queryExtensionTabs(const std::vector<ExtensionWin
 std::size_t newTabIndex(const std::optional<std::int64_t>& index, std::size_t count) {
     if (!index) return count;
     return static_cast<std::size_t>(std::clamp<std::int64_t>(*index, 0, static_cast<std::int64_t>(count)));
+}
+
+std::optional<Url> extensionTabAddress(const Url& url) {
+    std::string scheme = url.scheme() ? asciiLowercased(*url.scheme()) : "";
+    // "about:blank" and its kind show an empty page, as asked.
+    if (scheme == "https" || scheme == "http" || scheme == "webkit-extension" || scheme == "about")
+        return url;
+    if (browserPageFromInternalURL(url)) return url;
+    return std::nullopt;
 }
 
 }  // namespace mirl

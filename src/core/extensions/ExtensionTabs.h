@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/base/JsonValue.h"
+#include "core/base/UrlValue.h"
 #include "core/base/Uuid.h"
 #include "core/model/InstalledExtension.h"
 
@@ -150,5 +151,10 @@ std::vector<ExtensionTabFacts> queryExtensionTabs(const std::vector<ExtensionWin
 // Where a new tab goes in a list of `count` tabs: the asked index held within the list, the end
 // without one.
 std::size_t newTabIndex(const std::optional<std::int64_t>& index, std::size_t count);
+
+// Where a tab or window the extension opens at `url` goes: a website's, an extension's, an
+// "about:" or a built-in page's address as it is; none, the start page, for an address no tab
+// loads (another browser's "chrome://" pages, "data:"), so that the answer names what opened.
+std::optional<Url> extensionTabAddress(const Url& url);
 
 }  // namespace mirl

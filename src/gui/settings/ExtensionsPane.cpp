@@ -2,10 +2,12 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/expander.h>
 #include <gtkmm/filechooserdialog.h>
+#include <gtkmm/filefilter.h>
 
 #include <filesystem>
 
 #include "core/base/Lifetime.h"
+#include "core/extensions/ExtensionChooser.h"
 #include "core/extensions/ExtensionManager.h"
 #include "core/profiles/ProfileRuntime.h"
 #include "core/settings/SettingsPaneRules.h"
@@ -19,6 +21,20 @@
 namespace mirl {
 
 namespace {
+
+// The chooser's buttons.
+constexpr int chooseFolderResponse = 1;
+constexpr int openResponse = 2;
+
+// The path typed in a file chooser's location field while the field shows; empty when none.
+std::string extensionChooserTypedText(GtkWidget* widget) {
+    if (g_strcmp0(G_OBJECT_TYPE_NAME(widget), "GtkFileChooserEntry") == 0)
+        return gtk_widget_is_visible(widget) ? gtk_editable_get_text(GTK_EDITABLE(widget)) : "";
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child;
+         child = gtk_widget_get_next_sibling(child))
+        if (auto text = extensionChooserTypedText(child); !text.empty()) return text;
+    return "";
+}
 
 // The current profile's extensions and the ways to install one. The profile's extension manager
 // does the work; the pane reads the records and calls it. Installing needs the engine's
@@ -90,16 +106,35 @@ private:
     }
 
     void chooseAndInstall() {
+        // One chooser at a time: pressing again brings the open one forward.
+        if (chooser_) return chooser_->present();
         const auto profileID = window().selectedProfileID.get();
         auto* parent = dynamic_cast<Gtk::Window*>(get_root());
-        // Opens a package file, or takes the folder shown when none is picked.
-        auto* dialog = new Gtk::FileChooserDialog("choose an extension folder or CRX3 package",
-                                                  Gtk::FileChooser::Action::OPEN);
+        // Opens a package file, or takes the folder shown.
+        // The toolkit's own dialog, not a subclass: a subclass trips its disposal of the template.
+        auto* dialog = Glib::wrap(GTK_FILE_CHOOSER_DIALOG(
+            gtk_file_chooser_dialog_new("choose an extension folder or CRX3 package", nullptr,
+                                        GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr)));
+        chooser_ = dialog;
         setParentWindow(*dialog, parent);
         dialog->set_modal(true);
+        // Responses of their own: the toolkit's accepting responses would enter the folder of the
+        // row it picks by itself, or of a typed path, instead of answering.
         dialog->add_button("cancel", Gtk::ResponseType::CANCEL);
-        dialog->add_button("choose this folder", Gtk::ResponseType::ACCEPT);
-        dialog->add_button("open", Gtk::ResponseType::OK);
+        dialog->add_button("choose this folder", chooseFolderResponse);
+        dialog->add_button("open", openResponse);
+        dialog->set_default_response(openResponse);
+        auto packages = Gtk::FileFilter::create();
+        packages->set_name("extension folders and CRX3 packages (*.crx)");
+        packages->add_pattern("*.crx");
+        packages->add_pattern("*.CRX");
+        packages->add_mime_type("inode/directory");
+        dialog->add_filter(packages);
+        auto everything = Gtk::FileFilter::create();
+        everything->set_name("all files");
+        everything->add_pattern("*");
+        dialog->add_filter(everything);
+        dialog->set_filter(packages);
         auto install =
             lifetime_.guard([profileID](ExtensionsPane& self, const std::filesystem::path& chosen) {
                 // The profile the button was pressed for, if it is still there.
@@ -107,14 +142,24 @@ private:
                 if (auto* runtime = self.window().application.runtime(profileID))
                     runtime->extensions().installChosen(chosen);
             });
-        dialog->signal_response().connect([dialog, install](int response) mutable {
+        auto closed = lifetime_.guard([dialog](ExtensionsPane& self) {
+            if (self.chooser_ == dialog) self.chooser_ = nullptr;
+        });
+        dialog->signal_response().connect([dialog, install, closed](int response) mutable {
             std::optional<std::filesystem::path> chosen;
-            if (response == Gtk::ResponseType::OK && dialog->get_file())
-                chosen = dialog->get_file()->get_path();
-            else if (response == Gtk::ResponseType::ACCEPT && dialog->get_current_folder())
-                chosen = dialog->get_current_folder()->get_path();
+            if (response == openResponse || response == chooseFolderResponse) {
+                auto path = [](const Glib::RefPtr<Gio::File>& file) {
+                    return file ? std::optional<std::filesystem::path>(file->get_path()) : std::nullopt;
+                };
+                chosen = extensionChooserPath(
+                    response == openResponse ? ExtensionChooserButton::open
+                                             : ExtensionChooserButton::chooseThisFolder,
+                    extensionChooserTypedText(GTK_WIDGET(dialog->gobj())), path(dialog->get_file()),
+                    path(dialog->get_current_folder()), Glib::get_home_dir());
+            }
             dialog->hide();
-            Glib::signal_idle().connect_once([dialog] { delete dialog; });
+            closed();
+            Glib::signal_idle().connect_once([dialog] { gtk_window_destroy(GTK_WINDOW(dialog->gobj())); });
             if (chosen && !chosen->empty()) install(*chosen);
         });
         dialog->present();
@@ -274,6 +319,8 @@ private:
     std::optional<Uuid> deletionProfileID_;
     std::string deletionProfileName_;
     DestructiveAlert* alert_ = nullptr;
+    // The extension chooser while it is up.
+    Gtk::FileChooserDialog* chooser_ = nullptr;
     Lifetime<ExtensionsPane> lifetime_{this};
 };
 

@@ -14,6 +14,7 @@
 #include "core/base/GLibHandle.h"
 #include "core/base/Text.h"
 #include "core/extensions/ExtensionManifest.h"
+#include "core/extensions/ExtensionPageAccess.h"
 #include "core/extensions/ExtensionResources.h"
 #include "platform/GLibHandle.h"
 #include "web/extensions/ExtensionTransport.h"
@@ -122,14 +123,16 @@ void handle(WebKitURISchemeRequest* request, gpointer) {
     std::string path;
     for (const auto& component : *components) path += (path.empty() ? "" : "/") + component;
 
-    // Requests name no initiator: a view counts as the extension's while the browser made it
-    // for the extension and it shows the extension's own address.
+    // Requests name no initiator: the view decides, by what the browser opened it for and what
+    // it shows.
     const char* shown = webkit_web_view_get_uri(view);
-    std::string pageURL = shown ? shown : "";
     auto own = ownViews().find(view);
-    bool ownView = own != ownViews().end() && own->second == key && pageURL.starts_with(baseURL(key));
-    if (!ownView && !isWebAccessibleResource(found->second.manifest, path, pageURL))
+    auto access = extensionFileAccess(found->second.manifest, key, path,
+                                      own == ownViews().end() ? std::nullopt : std::optional(own->second),
+                                      shown ? shown : "");
+    if (access == ExtensionFileAccess::refused)
         return fail(request, G_IO_ERROR_PERMISSION_DENIED, "the extension does not share this file");
+    bool ownView = access == ExtensionFileAccess::every;
 
     if (auto generated =
             generatedExtensionFile(found->second.manifest, key, path, ExtensionTransport::dataOf(key))) {
@@ -214,6 +217,17 @@ void addOwnView(WebKitWebView* view, const std::string& key) {
 
 void removeOwnView(WebKitWebView* view) {
     if (ownViews().erase(view)) g_object_weak_unref(G_OBJECT(view), viewGone, nullptr);
+}
+
+void openedByBrowser(WebKitWebView* view, const std::string& address) {
+    if (auto key = extensionOfAddress(address)) addOwnView(view, *key);
+}
+
+void committed(WebKitWebView* view) {
+    auto own = ownViews().find(view);
+    if (own == ownViews().end()) return;
+    const char* shown = webkit_web_view_get_uri(view);
+    if (!extensionKeptAfterCommit(own->second, shown ? shown : "")) removeOwnView(view);
 }
 
 std::vector<WebKitWebView*> ownViewsOf(WebKitNetworkSession* session, const std::string& key) {

@@ -31,6 +31,11 @@ std::string policy(WebKitNetworkSession* session, const std::string& key);
 // while it shows the extension's own address, it loads every file.
 void addOwnView(WebKitWebView* view, const std::string& key);
 void removeOwnView(WebKitWebView* view);
+// The browser itself loads `address` in a tab's view (for the extension, the user or a restored
+// session): at an extension's address the view becomes that extension's own.
+void openedByBrowser(WebKitWebView* view, const std::string& address);
+// The view committed a new address: it stays the extension's own only on the extension's pages.
+void committed(WebKitWebView* view);
 // The views of `session` marked as the extension's own.
 std::vector<WebKitWebView*> ownViewsOf(WebKitNetworkSession* session, const std::string& key);
 

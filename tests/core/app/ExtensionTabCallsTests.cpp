@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/app/ExtensionTabCalls.h"
 #include "core/base/Text.h"
 #include "core/extensions/ExtensionCalls.h"
@@ -83,6 +85,42 @@ TEST_F(ExtensionTabCallsTest, NewTabsGoWhereAsked) {
     // A path names a page of the extension itself.
     EXPECT_EQ(last["url"].asString(),
               "webkit-extension://" + asciiLowercased(record.id.toString()) + "/page.html");
+}
+
+// An address no tab loads, another browser's settings page among them, opens the start page, and
+// the answer says so rather than naming the address asked for.
+TEST_F(ExtensionTabCallsTest, ANewTabAtAnAddressNoTabLoadsAnswersWhatOpened) {
+    struct Case {
+        const char* url;
+        bool opensIt;
+    };
+    const Case cases[] = {
+        {"chrome://settings", false}, {"chrome://extensions/", false}, {"about:blank", true},
+        {"data:text/html,hi", false}, {"mirl://bookmarks", true},      {"https://new.example/", true},
+    };
+    for (const auto& c : cases) {
+        auto made = answer("tabs.create", std::string(R"([{"url": ")") + c.url + R"("}])");
+        auto live = calls.tab(first, made["id"].asInteger());
+        ASSERT_TRUE(live) << c.url;
+        auto shown = live->url.get() ? live->url.get()->absoluteString() : std::string();
+        const std::string* answered = stringMember(made, "url");
+        EXPECT_EQ(answered ? *answered : std::string(), shown) << c.url;
+        if (c.opensIt) {
+            EXPECT_TRUE(shown == c.url || live->page.get() != BrowserPage::web) << c.url << " " << shown;
+        } else {
+            EXPECT_NE(shown, c.url);
+            EXPECT_EQ(live->page.get(), BrowserPage::web) << c.url;
+        }
+    }
+    // A new window asked for such an address opens at its start page too, and its answer names
+    // only the tabs it holds.
+    auto made = answer("windows.create", R"([{"url": ["chrome://settings", "https://two.example/"]}])");
+    std::vector<std::string> addresses;
+    for (const auto& tab : made["tabs"].asArray()) addresses.push_back(tab["url"].asString());
+    EXPECT_EQ(std::count(addresses.begin(), addresses.end(), "chrome://settings"), 0)
+        << ::testing::PrintToString(addresses);
+    EXPECT_EQ(std::count(addresses.begin(), addresses.end(), "https://two.example/"), 1)
+        << ::testing::PrintToString(addresses);
 }
 
 TEST_F(ExtensionTabCallsTest, UpdatesAndClosesGoThroughTheWindow) {

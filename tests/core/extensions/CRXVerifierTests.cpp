@@ -14,7 +14,9 @@ namespace {
 
 using namespace test;
 
-const std::string zipBytes = "PK\x03\x04 pretend archive bytes";
+// Ending as an archive does, with its end-of-directory record.
+const std::string zipBytes =
+    std::string("PK\x03\x04 pretend archive bytes") + std::string("PK\x05\x06", 4) + std::string(18, '\0');
 
 std::string failureOf(const std::function<void()>& run) {
     try {
@@ -85,6 +87,12 @@ TEST(CRXVerifier, AcceptsChromiumsOwnPackageAndRefusesTamperedCopies) {
          "CRX3 signature verification failed."},
         {"a byte appended", [&] { return package + "x"; }, "CRX3 signature verification failed."},
         {"the archive cut off", [&] { return package.substr(0, zipStart); }, "Invalid CRX3 header length."},
+        // A download that stopped part way: the archive lost its end.
+        {"cut off in the archive",
+         [&] { return package.substr(0, zipStart + (package.size() - zipStart) / 2); },
+         "The extension package is damaged or incomplete: download it again."},
+        {"cut off before the archive's last byte", [&] { return package.substr(0, package.size() - 1); },
+         "The extension package is damaged or incomplete: download it again."},
         {"version 2",
          [&] {
              auto p = package;

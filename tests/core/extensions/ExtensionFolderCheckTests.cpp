@@ -68,10 +68,12 @@ TEST(ExtensionFolderCheck, RefusesWhatIsNoPlainExtensionFolder) {
         {"manifest-folder", "The extension manifest is invalid or exceeds 1 MB."},
         {"big", "The extension manifest is invalid or exceeds 1 MB."},
         {"inner-link",
-         "The link “passwd” in the extension folder leads outside it, to /etc/passwd; only files inside the "
-         "folder or under /usr/share are followed."},
+         "The link “passwd” in the extension folder leads outside it, to /etc/passwd; only files and folders "
+         "inside the folder or under /usr/share are followed."},
         {"deep-link",
-         "The link “a/b/etc” in the extension folder leads to a folder; only links to files are followed."},
+         "The link “a/b/etc” in the extension folder leads outside it, to /etc; only files and folders "
+         "inside "
+         "the folder or under /usr/share are followed."},
         {"fifo", "This extension exceeds mirl's 1 GB extracted size limit."},
         {"huge", "This extension exceeds mirl's 1 GB extracted size limit."},
         {"missing", "The file “missing” couldn’t be opened because there is no such file."},
@@ -79,13 +81,19 @@ TEST(ExtensionFolderCheck, RefusesWhatIsNoPlainExtensionFolder) {
     for (const auto& c : cases) EXPECT_EQ(checkFailure(root / c.folder), c.text) << c.folder;
 }
 
-// Links inside the folder are followed to regular files inside it or among the system's shared
-// files, as Debian's packaged extensions have them; any other link is refused, naming it.
-TEST(ExtensionFolderCheck, FollowsLinksOnlyToFilesInsideOrShared) {
+// Links inside the folder are followed to regular files and folders inside it or among the system's
+// shared files, as Debian's packaged extensions have them; any other link is refused, naming it.
+TEST(ExtensionFolderCheck, FollowsLinksOnlyToFilesAndFoldersInsideOrShared) {
     TempDir root;
     auto shared = root / "usr-share";
     writeTestFile(shared / "fonts/font.woff", "font");
     writeTestFile(root / "outside.txt", "outside");
+    writeTestFile(root / "outside-folder/x.txt", "outside");
+    fs::create_directories(shared / "leaky");
+    fs::create_symlink(root / "outside.txt", shared / "leaky/escape");
+    fs::create_directories(shared / "looping");
+    fs::create_directory_symlink(shared / "looping", shared / "looping/up");
+    ::mkfifo((shared / "pipe").c_str(), 0600);
     auto packaged = root / "packaged";
     writeTestFile(packaged / "manifest.json");
     writeTestFile(packaged / "js/real.js", "real");
@@ -104,13 +112,29 @@ TEST(ExtensionFolderCheck, FollowsLinksOnlyToFilesInsideOrShared) {
     const Case cases[] = {
         {"outside", [&](const fs::path& at) { fs::create_symlink(root / "outside.txt", at); },
          "The link “bad” in the extension folder leads outside it, to " + (root / "outside.txt").string() +
-             "; only files inside the folder or under " + shared.string() + " are followed."},
+             "; only files and folders inside the folder or under " + shared.string() + " are followed."},
         {"dangling", [&](const fs::path& at) { fs::create_symlink(root / "nothing", at); },
          "The link “bad” in the extension folder leads to nothing that can be read."},
-        {"a folder", [&](const fs::path& at) { fs::create_directory_symlink(shared / "fonts", at); },
-         "The link “bad” in the extension folder leads to a folder; only links to files are followed."},
+        {"a shared folder", [&](const fs::path& at) { fs::create_directory_symlink(shared / "fonts", at); },
+         "(no error)"},
+        {"a folder inside", [&](const fs::path& at) { fs::create_directory_symlink(packaged / "js", at); },
+         "(no error)"},
+        {"a folder outside",
+         [&](const fs::path& at) { fs::create_directory_symlink(root / "outside-folder", at); },
+         "The link “bad” in the extension folder leads outside it, to " + (root / "outside-folder").string() +
+             "; only files and folders inside the folder or under " + shared.string() + " are followed."},
+        {"a shared folder with a link outside",
+         [&](const fs::path& at) { fs::create_directory_symlink(shared / "leaky", at); },
+         "The link “escape” in the extension folder leads outside it, to " + (root / "outside.txt").string() +
+             "; only files and folders inside the folder or under " + shared.string() + " are followed."},
         {"a loop", [&](const fs::path& at) { fs::create_directory_symlink(at.parent_path(), at); },
-         "The link “bad” in the extension folder leads to a folder; only links to files are followed."},
+         "The link “bad” in the extension folder leads back to a folder holding it."},
+        {"a loop through a shared folder",
+         [&](const fs::path& at) { fs::create_directory_symlink(shared / "looping", at); },
+         "The link “up” in the extension folder leads back to a folder holding it."},
+        {"a special file", [&](const fs::path& at) { fs::create_symlink(shared / "pipe", at); },
+         "The link “bad” in the extension folder leads to no regular file; only links to files and folders "
+         "are followed."},
         {"itself", [&](const fs::path& at) { fs::create_symlink(at, at); },
          "The link “bad” in the extension folder leads to nothing that can be read."},
         {"shared, through a link outside",

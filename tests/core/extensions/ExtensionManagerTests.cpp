@@ -138,6 +138,38 @@ TEST_F(ManagerFixture, InstallsAFolderAfterTheConfirmation) {
               "webkit-extension://" + asciiLowercased(record.id.toString()) + "/");
 }
 
+// Laid out as Debian packages some extensions: their options page a link to a folder of the
+// package, their icon font a link to a folder of the system's shared files. Both install, copied.
+TEST_F(ManagerFixture, InstallsAFolderWithLinksToFoldersInsideItAndAmongTheSharedFiles) {
+    auto package = source / "package";
+    writeTestFile(package / "options" / "options.html", "<!DOCTYPE html><title>options</title>");
+    auto folder = extensionFolder(
+        R"({"manifest_version": 3, "name": "Pass", "version": "1", "options_ui": {"page": "options/options.html"}})");
+    fs::rename(package, folder / "shipped");
+    fs::create_directory_symlink(folder / "shipped" / "options", folder / "options");
+    fs::create_directory_symlink("/usr/share/common-licenses", folder / "fonts");
+    EXPECT_EQ(install(folder), "installed");
+    ASSERT_EQ(profile.extensions.size(), 1u);
+    for (const char* copy : {"original", "runtime"}) {
+        auto copied = profileFolder() / profile.extensions[0].id.toString() / copy;
+        EXPECT_TRUE(fs::is_directory(fs::symlink_status(copied / "options"))) << copy;
+        // The runtime copy's pages load the bridge first.
+        EXPECT_NE(fileContents(copied / "options" / "options.html").find("<title>options</title>"),
+                  std::string::npos)
+            << copy;
+        EXPECT_TRUE(fs::is_directory(fs::symlink_status(copied / "fonts"))) << copy;
+        EXPECT_EQ(fileContents(copied / "fonts" / "GPL-3"), fileContents("/usr/share/common-licenses/GPL-3"));
+    }
+    // Any other link to a folder still stops the install, naming it.
+    auto other = extensionFolder(reader);
+    fs::create_directory_symlink(source.path(), other / "up");
+    EXPECT_EQ(install(other),
+              "The link “up” in the extension folder leads outside it, to " +
+                  fs::canonical(source.path()).string() +
+                  "; only files and folders inside the folder or under /usr/share are followed.");
+    EXPECT_EQ(profile.extensions.size(), 1u);
+}
+
 TEST_F(ManagerFixture, CancelWritesNothing) {
     EXPECT_EQ(install(extensionFolder(reader), false), "installed");
     EXPECT_TRUE(profile.extensions.empty());
@@ -215,8 +247,8 @@ TEST_F(ManagerFixture, AFolderThatGainsALinkWhileTheUserDecidesIsNotCopied) {
     answers.back()(true);
     EXPECT_EQ(
         outcome,
-        "The link “shadow” in the extension folder leads outside it, to /etc/shadow; only files inside the "
-        "folder or under /usr/share are followed.");
+        "The link “shadow” in the extension folder leads outside it, to /etc/shadow; only files and folders "
+        "inside the folder or under /usr/share are followed.");
     EXPECT_TRUE(profile.extensions.empty());
     EXPECT_TRUE(!fs::exists(profileFolder()) || fs::is_empty(profileFolder()));
 }
@@ -274,8 +306,8 @@ TEST_F(ManagerFixture, RestoresRecordsFromTheirOriginalFolders) {
     EXPECT_EQ(profile.extensions[2].status, "installed · load failed · retry on restart");
     EXPECT_EQ(
         profile.extensions[2].diagnostics->back(),
-        "The link “hosts” in the extension folder leads outside it, to /etc/hosts; only files inside the "
-        "folder or under /usr/share are followed.");
+        "The link “hosts” in the extension folder leads outside it, to /etc/hosts; only files and folders "
+        "inside the folder or under /usr/share are followed.");
     EXPECT_FALSE(fs::exists(profileFolder() / linked.toString() / "runtime"));
     EXPECT_EQ(profile.extensions[3].status, "installed · disabled");
 }

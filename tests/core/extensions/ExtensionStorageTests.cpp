@@ -50,9 +50,15 @@ TEST(ExtensionStorage, StopsWhenTheCheckedTreeHasChanged) {
     };
     const Case cases[] = {
         {"a link", [](const fs::path& folder) { fs::create_symlink("/etc/passwd", folder / "js/passwd"); },
-         "The link “js/passwd” in the extension folder leads outside it, to /etc/passwd; only files inside "
-         "the "
-         "folder or under /usr/share are followed."},
+         "The link “js/passwd” in the extension folder leads outside it, to /etc/passwd; only files and "
+         "folders inside the folder or under /usr/share are followed."},
+        {"a link to a folder outside",
+         [](const fs::path& folder) { fs::create_directory_symlink("/etc", folder / "js/etc"); },
+         "The link “js/etc” in the extension folder leads outside it, to /etc; only files and folders inside "
+         "the folder or under /usr/share are followed."},
+        {"a link back to a folder holding it",
+         [](const fs::path& folder) { fs::create_directory_symlink(folder, folder / "js/up"); },
+         "The link “js/up” in the extension folder leads back to a folder holding it."},
         {"a special file", [](const fs::path& folder) { ::mkfifo((folder / "pipe").c_str(), 0600); },
          "This extension exceeds mirl's 1 GB extracted size limit."},
         {"too many files",
@@ -81,8 +87,9 @@ TEST(ExtensionStorage, StopsWhenTheCheckedTreeHasChanged) {
     EXPECT_FALSE(fs::exists(root / "copy"));
 }
 
-// A link the check let through is copied as the file it leads to, so the copies hold no links.
-TEST(ExtensionStorage, CopiesFollowedLinksAsFiles) {
+// A link the check let through is copied as the file or the folder it leads to, so the copies hold
+// no links.
+TEST(ExtensionStorage, CopiesFollowedLinksAsFilesAndFolders) {
     TempDir root;
     auto folder = root / "chosen";
     writeTestFile(folder / "manifest.json");
@@ -92,6 +99,11 @@ TEST(ExtensionStorage, CopiesFollowedLinksAsFiles) {
     auto shared = fs::path("/usr/share/common-licenses/GPL-3");
     ASSERT_TRUE(fs::is_regular_file(shared));
     fs::create_symlink(shared, folder / "LICENSE");
+    // A folder inside the extension, and one of the shared files (holding links of its own), as
+    // Debian's packages link their options pages and icon fonts.
+    fs::create_directory_symlink(folder / "js", folder / "scripts");
+    auto sharedFolder = fs::path("/usr/share/common-licenses");
+    fs::create_directory_symlink(sharedFolder, folder / "licenses");
     auto recordFolder = root / "Extensions/P/R";
     storeExtensionCopies(recordFolder, folder, std::nullopt);
     for (const char* copy : {"original", "runtime"}) {
@@ -100,6 +112,15 @@ TEST(ExtensionStorage, CopiesFollowedLinksAsFiles) {
         EXPECT_EQ(fileContents(b), "a");
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(recordFolder / copy / "LICENSE"))) << copy;
         EXPECT_EQ(fileContents(recordFolder / copy / "LICENSE"), fileContents(shared));
+        auto scripts = recordFolder / copy / "scripts";
+        EXPECT_TRUE(fs::is_directory(fs::symlink_status(scripts))) << copy;
+        EXPECT_EQ(fileContents(scripts / "a.js"), "a");
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(scripts / "b.js"))) << copy;
+        auto licenses = recordFolder / copy / "licenses";
+        EXPECT_TRUE(fs::is_directory(fs::symlink_status(licenses))) << copy;
+        EXPECT_EQ(fileContents(licenses / "GPL-3"), fileContents(shared));
+        for (const auto& entry : fs::recursive_directory_iterator(recordFolder / copy))
+            EXPECT_FALSE(fs::is_symlink(entry.symlink_status())) << entry.path();
     }
 }
 

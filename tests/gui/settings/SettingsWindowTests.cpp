@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <gtkmm/init.h>
 
+#include <fstream>
 #include <functional>
 #include <set>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "core/extensions/ExtensionManager.h"
 #include "core/extensions/ExtensionRuntime.h"
 #include "core/extensions/ExtensionStorage.h"
+#include "core/extensions/InstallConfirmation.h"
 #include "core/monitor/ResourceMonitor.h"
 #include "core/profiles/ProfileRuntime.h"
 #include "core/profiles/ProfileTint.h"
@@ -30,6 +32,7 @@
 #include "gui/settings/SettingsView.h"
 #include "gui/ui/SelectedValuePicker.h"
 #include "gui/windows/WindowColorScheme.h"
+#include "support/FakeExtensionRuntime.h"
 #include "support/MainLoop.h"
 #include "support/ViewChanges.h"
 #include "support/WindowFixture.h"
@@ -514,6 +517,117 @@ TEST_F(SettingsWindowTest, TheExtensionsPaneSwitchesAnExtensionOffAndRemovesItAf
     ASSERT_EQ(app.profile(first)->extensions.size(), 1u);
     EXPECT_EQ(app.profile(first)->extensions[0].name, "Notes");
     EXPECT_TRUE(std::filesystem::exists(app.directory() / "Trash" / reader.id.toString()));
+}
+
+// The chooser of "load unpacked folder…": one at a time; "choose this folder" installs the folder
+// shown though its first row, a folder, is picked; "open" tries a package path typed in it.
+TEST_F(SettingsWindowTest, TheExtensionChooserTakesTheShownFolderOrATypedPackageAndOpensOnce) {
+    auto badger = app.directory() / "chooser" / "badger";
+    std::filesystem::create_directories(badger / "_locales" / "en");
+    {
+        std::ofstream(badger / "manifest.json")
+            << R"({"manifest_version": 3, "name": "Badger", "version": "1"})";
+        std::ofstream(badger / "_locales" / "en" / "messages.json") << "{}";
+        std::ofstream(app.directory() / "chooser" / "broken.crx") << "not a package";
+    }
+    ExtensionStorage storage{app.directory()};
+    FakeExtensionRuntime runtime;
+    runtime.answersAtOnce = true;
+    std::vector<std::string> asked, errors;
+    ExtensionManagerServices services;
+    services.storage = storage;
+    services.runtime = &runtime;
+    services.profile = [&]() -> std::optional<Profile> { return *app.profile(first); };
+    services.updateProfile = [&](const std::function<void(Profile&)>& change) {
+        app.updateProfile(first, change);
+    };
+    services.confirm = [&](const InstallConfirmation& question, std::function<void(bool)> answer) {
+        asked.push_back(question.message);
+        answer(false);
+        return true;
+    };
+    services.showError = [&](const std::optional<std::string>& error, const std::string&) {
+        if (error) errors.push_back(*error);
+    };
+    app.runtime(first)->extensions().attach(std::move(services));
+
+    open("extensions");
+    auto* load = dynamic_cast<SettingsActionButton*>(view().findAnchor("install-extension"));
+    ASSERT_TRUE(load);
+    ASSERT_TRUE(load->button().get_sensitive());
+    auto choosers = [] {
+        std::vector<Gtk::FileChooserDialog*> found;
+        for (auto* window : Gtk::Window::list_toplevels())
+            if (auto* dialog = dynamic_cast<Gtk::FileChooserDialog*>(window); dialog && dialog->get_visible())
+                found.push_back(dialog);
+        return found;
+    };
+    load->button().activate();
+    ASSERT_TRUE(runMainLoopUntil([&] { return choosers().size() == 1; }, 10));
+    // Pressed again, it brings that one forward: a new one would be made at once.
+    load->button().activate();
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    ASSERT_EQ(choosers().size(), 1u);
+    auto* chooser = choosers().front();
+    // Packages are offered by their name.
+    std::vector<std::string> filters;
+    auto list = chooser->get_filters();
+    for (guint i = 0; i < list->get_n_items(); ++i)
+        if (auto* filter = GTK_FILE_FILTER(g_list_model_get_item(const_cast<GListModel*>(list->gobj()), i))) {
+            filters.push_back(gtk_file_filter_get_name(filter) ? gtk_file_filter_get_name(filter) : "");
+            g_object_unref(filter);
+        }
+    EXPECT_EQ(filters,
+              (std::vector<std::string>{"extension folders and CRX3 packages (*.crx)", "all files"}));
+
+    chooser->set_current_folder(Gio::File::create_for_path(badger.string()));
+    // The chooser picks its first row, the "_locales" folder, by itself once the folder is read.
+    EXPECT_TRUE(runMainLoopUntil([&] { return chooser->get_file() != nullptr; }, 10));
+    auto* chooseFolder = labelledButton(*chooser, "choose this folder");
+    ASSERT_TRUE(chooseFolder);
+    chooseFolder->activate();
+    ASSERT_TRUE(runMainLoopUntil([&] { return !asked.empty() || !errors.empty(); }, 10));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].starts_with("install Badger in ")) << asked[0];
+    EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
+    ASSERT_TRUE(runMainLoopUntil([&] { return choosers().empty(); }, 10));
+
+    // A package path typed into the chooser, as typing "/" starts one.
+    load->button().activate();
+    ASSERT_TRUE(runMainLoopUntil([&] { return choosers().size() == 1; }, 10));
+    chooser = choosers().front();
+    chooser->set_current_folder(Gio::File::create_for_path(badger.string()));
+    std::function<GtkWidget*(GtkWidget*)> chooserWidget = [&](GtkWidget* widget) -> GtkWidget* {
+        if (GTK_IS_FILE_CHOOSER_WIDGET(widget)) return widget;
+        for (GtkWidget* child = gtk_widget_get_first_child(widget); child;
+             child = gtk_widget_get_next_sibling(child))
+            if (auto* found = chooserWidget(child)) return found;
+        return nullptr;
+    };
+    auto* widget = chooserWidget(GTK_WIDGET(chooser->gobj()));
+    ASSERT_TRUE(widget);
+    auto typed = (app.directory() / "chooser" / "broken.crx").string();
+    g_signal_emit_by_name(widget, "location-popup", typed.c_str());
+    std::function<std::string(GtkWidget*)> shownLocation = [&](GtkWidget* widget) -> std::string {
+        if (g_strcmp0(G_OBJECT_TYPE_NAME(widget), "GtkFileChooserEntry") == 0 &&
+            gtk_widget_is_visible(widget))
+            return gtk_editable_get_text(GTK_EDITABLE(widget));
+        for (GtkWidget* child = gtk_widget_get_first_child(widget); child;
+             child = gtk_widget_get_next_sibling(child))
+            if (auto text = shownLocation(child); !text.empty()) return text;
+        return "";
+    };
+    ASSERT_TRUE(runMainLoopUntil([&] { return shownLocation(widget) == typed; }, 10))
+        << shownLocation(widget);
+    auto* openButton = labelledButton(*chooser, "open");
+    ASSERT_TRUE(openButton);
+    openButton->activate();
+    ASSERT_TRUE(runMainLoopUntil([&] { return !errors.empty(); }, 10)) << ::testing::PrintToString(asked);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].starts_with("extension installation failed: ")) << errors[0];
+    EXPECT_EQ(errors[0].find("manifest.json"), std::string::npos) << errors[0];
+    EXPECT_EQ(asked.size(), 1u);
 }
 
 TEST_F(SettingsWindowTest, EscapeEmptiesTheSearchFirstThenClosesTheWindow) {

@@ -104,7 +104,7 @@ protected:
         server.start();
         // One window with one tab, a loopback page, as the extensions see them.
         ExtensionRuntime::BrowserCalls calls;
-        calls.answer = [this](const Uuid&, const std::string& api, const JsonValue&) -> JsonValue {
+        calls.answer = [this](const Uuid&, const std::string& api, const JsonValue& args) -> JsonValue {
             auto tab = JsonValue::object({{"id", std::int64_t{7}},
                                           {"windowId", std::int64_t{1}},
                                           {"index", std::int64_t{0}},
@@ -121,6 +121,20 @@ protected:
                                              {"state", "normal"},
                                              {"incognito", false},
                                              {"tabs", JsonValue::array({tab})}});
+            // A new tab shows what it was opened at, on screen, as the browser's tabs load it.
+            if (api == "tabs.create" && args[0]["url"].isString()) {
+                opened.push_back(std::make_shared<WebKitPage>());
+                openedOnScreen.push_back(std::make_unique<test::ShownWebPage>(*opened.back(), delegate));
+                opened.back()->load(args[0]["url"].asString());
+                auto made = tab;
+                made["id"] = std::int64_t{7} + static_cast<std::int64_t>(opened.size());
+                made["url"] = args[0]["url"];
+                return made;
+            }
+            // The one tab is at the loopback page: a query for another address finds nothing.
+            if (api == "tabs.query" && args[0]["url"].isString() &&
+                args[0]["url"].asString() != page.address())
+                return JsonValue::array();
             if (api == "tabs.query") return JsonValue::array({tab});
             if (api == "tabs.get" || api == "tabs.update") return tab;
             if (api == "windows.getAll") return JsonValue::array({window});
@@ -182,11 +196,29 @@ protected:
     test::RecordingPageDelegate delegate;
     test::ShownWebPage shownPage{page, delegate};
     std::shared_ptr<WebKitPage> tab{&page, [](WebKitPage*) {}};
+    // The tabs the extensions opened.
+    std::vector<std::shared_ptr<WebKitPage>> opened;
+    std::vector<std::unique_ptr<test::ShownWebPage>> openedOnScreen;
     Profile profile;
     GLibMainQueue queue;
     WebKitExtensionRuntime runtime{nullptr, queue};
     ExtensionManager manager{profile.id, nullptr};
     std::vector<std::string> reports;
+};
+
+// The extensions' own pages in the tabs they open: a first-run page opened as it installs, the
+// dashboard opened from its pop-up.
+class DebianOwnPagesTest : public DebianExtensionsTest {
+protected:
+    void TearDown() override { openedOnScreen.clear(); }
+
+    // The one tab opened, once it shows `path` of the extension.
+    WebKitPage* openedAt(const std::string& base, const std::string& path) {
+        EXPECT_TRUE(test::runMainLoopUntil([&] { return opened.size() == 1; })) << opened.size();
+        if (opened.size() != 1) return nullptr;
+        EXPECT_EQ(opened[0]->address(), base + path);
+        return opened[0].get();
+    }
 };
 
 TEST_P(DebianExtensionsTest, StartsAndShowsItsPopUpAndOptionsPage) {
@@ -352,6 +384,52 @@ TEST_F(UBlockOriginTest, BlocksListedHostsAndHidesListedElements) {
     }));
 
     for (const auto& line : reports) EXPECT_NE(line, "missing: webRequest");
+}
+
+TEST_F(DebianOwnPagesTest, PrivacyBadgersFirstRunPageShowsInTheTabItOpens) {
+    fs::path folder = "/usr/share/chromium/extensions/privacy-badger";
+    ASSERT_TRUE(fs::exists(folder / "manifest.json"))
+        << folder << " is missing: scripts/bootstrap installs it";
+    const InstalledExtension& record = installed(folder);
+    WebKitWebView* background = runtime.backgroundView(record.id);
+    ASSERT_TRUE(background);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return !webkit_web_view_is_loading(background); }));
+    std::string base = run(background, "return chrome.runtime.getURL('')");
+    auto* firstRun = openedAt(base, "skin/firstRun.html");
+    ASSERT_TRUE(firstRun);
+    auto shows = shown(firstRun->view(), "return document.body.innerText.includes('Privacy Badger')");
+    EXPECT_GT(shows["text"].asString().size(), 200u) << writeJson(shows).substr(0, 500);
+    EXPECT_GT(shows["controls"].asInteger(), 0) << writeJson(shows).substr(0, 500);
+    // Its style sheet and scripts came through: the page is laid out, not bare text.
+    EXPECT_NE(run(firstRun->view(), "return getComputedStyle(document.body).fontFamily"), "");
+    EXPECT_EQ(run(firstRun->view(), "return String(document.styleSheets.length > 0)"), "true");
+}
+
+TEST_F(DebianOwnPagesTest, UBlockOriginsDashboardOpensFromItsPopUp) {
+    fs::path folder = "/usr/share/chromium/extensions/ublock-origin";
+    ASSERT_TRUE(fs::exists(folder / "manifest.json"))
+        << folder << " is missing: scripts/bootstrap installs it";
+    page.load(server.url("/page"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return page.title() == "website"; }));
+    const InstalledExtension& record = installed(folder);
+    WebKitWebView* background = runtime.backgroundView(record.id);
+    ASSERT_TRUE(background);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return !webkit_web_view_is_loading(background); }));
+    std::string base = run(background, "return chrome.runtime.getURL('')");
+    auto popupView = runtime.makePageView(record.id, base + "popup-fenix.html", true);
+    ASSERT_TRUE(popupView);
+    {
+        OnScreen screen(popupView.get());
+        shown(popupView.get(), packaged[0].popupReady);
+        // The dashboard button, as the user presses it.
+        EXPECT_EQ(run(popupView.get(),
+                      "document.querySelector('a[href=\"dashboard.html\"]').click(); return 'pressed';"),
+                  "pressed");
+        auto* dashboard = openedAt(base, "dashboard.html");
+        ASSERT_TRUE(dashboard);
+        auto shows = shown(dashboard->view(), packaged[0].optionsReady);
+        EXPECT_GT(shows["controls"].asInteger(), 0) << writeJson(shows).substr(0, 500);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Debian, DebianExtensionsTest, ::testing::ValuesIn(packaged), [](const auto& info) {

@@ -23,6 +23,7 @@
 #include "core/extensions/ExtensionManager.h"
 #include "core/extensions/ExtensionStorage.h"
 #include "core/model/Profile.h"
+#include "core/web/LanguageTags.h"
 #include "platform/GLibMainQueue.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
@@ -270,6 +271,84 @@ TEST_F(ExtensionRuntimeWebTest, WebsitesGetOnlyTheSharedFiles) {
     webkit_web_view_load_uri(page.get(), server.url("/page").c_str());
     ASSERT_TRUE(titled(page.get(), "website"));
     EXPECT_EQ(fetched(page.get(), base + "shared/a.txt"), "refused");
+}
+
+// The extension's own page in a tab or window it opened (from its start, as a first-run page
+// does) shows with all of its files, as does that page restored in a new tab at a relaunch; a
+// website navigating a tab to the same address is refused, also in a tab the extension opened.
+TEST_F(ExtensionRuntimeWebTest, TheExtensionsOwnPagesShowInTheTabsItOpensButNotFromAWebsite) {
+    auto folder = pageExtension(temp / "ext");
+    write(folder / "page.html", "<!DOCTYPE html><title>loading</title><script src=\"page.js\"></script>");
+    write(folder / "page.js", "document.title = 'own page ' + chrome.runtime.id;");
+    write(folder / "bg.js", R"(
+        chrome.runtime.onInstalled.addListener(() => {
+            chrome.tabs.create({url: chrome.runtime.getURL('page.html')});
+        });
+        document.title = 'ready';)");
+    // The browser opens a tab or window at the address asked for, as its tabs load addresses.
+    test::RecordingPageDelegate delegate;
+    std::vector<std::shared_ptr<WebKitPage>> opened;
+    std::vector<std::unique_ptr<test::ShownWebPage>> shown;
+    auto open = [&](const std::string& url) {
+        opened.push_back(std::make_shared<WebKitPage>());
+        shown.push_back(std::make_unique<test::ShownWebPage>(*opened.back(), delegate));
+        opened.back()->load(url);
+    };
+    ExtensionRuntime::BrowserCalls calls;
+    calls.answer = [&](const Uuid&, const std::string& api, const JsonValue& args) -> JsonValue {
+        if (api == "tabs.create") open(args[0]["url"].asString());
+        if (api == "windows.create") open(args[0]["url"].asString());
+        if (api == "tabs.update") opened.at(0)->load(args[1]["url"].asString());
+        return JsonValue();
+    };
+    runtime.setBrowserCalls(calls);
+    WebKitWebView* background = loadedBackground(runtime, record, folder);
+    ASSERT_TRUE(titled(background, "ready"));
+    const std::string base = std::string("webkit-extension://") + key + "/";
+    const std::string ownTitle = std::string("own page ") + key;
+
+    // Opened from its start.
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return opened.size() == 1; }));
+    EXPECT_TRUE(titled(opened[0]->view(), ownTitle.c_str())) << opened[0]->title();
+    EXPECT_EQ(fetched(opened[0]->view(), base + "page.js"),
+              "document.title = 'own page ' + chrome.runtime.id;");
+    // A window of its own.
+    call(background,
+         "await chrome.windows.create({url: chrome.runtime.getURL('page.html')}); return 'asked';");
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return opened.size() == 2; }));
+    EXPECT_TRUE(titled(opened[1]->view(), ownTitle.c_str())) << opened[1]->title();
+
+    // Restored at a relaunch: a new tab takes the page's history.
+    auto state = opened[1]->sessionState();
+    ASSERT_TRUE(state);
+    opened.push_back(std::make_shared<WebKitPage>());
+    shown.push_back(std::make_unique<test::ShownWebPage>(*opened.back(), delegate));
+    ASSERT_TRUE(opened[2]->restoreSessionState(*state));
+    EXPECT_TRUE(titled(opened[2]->view(), ownTitle.c_str())) << opened[2]->title();
+
+    // A website's tab navigated to the page gets nothing of it.
+    opened.push_back(std::make_shared<WebKitPage>());
+    shown.push_back(std::make_unique<test::ShownWebPage>(*opened.back(), delegate));
+    auto& website = *opened[3];
+    website.load(server.url("/page"));
+    ASSERT_TRUE(titled(website.view(), "website"));
+    call(website.view(), "location.href = '" + base + "page.html'; return 'navigating';");
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return !webkit_web_view_is_loading(website.view()); }));
+    EXPECT_NE(website.title(), ownTitle);
+    EXPECT_FALSE(website.address().starts_with(base) && website.title() == ownTitle);
+
+    // The extension's own tab, gone on to a website, is no longer the extension's.
+    opened[0]->load(server.url("/page"));
+    ASSERT_TRUE(titled(opened[0]->view(), "website"));
+    EXPECT_EQ(fetched(opened[0]->view(), base + "page.js"), "refused");
+    call(opened[0]->view(), "location.href = '" + base + "page.html'; return 'navigating';");
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return !webkit_web_view_is_loading(opened[0]->view()); }));
+    EXPECT_NE(opened[0]->title(), ownTitle);
+    // The extension sends it back to its page.
+    call(background,
+         "await chrome.tabs.update(1, {url: chrome.runtime.getURL('page.html')}); return 'asked';");
+    EXPECT_TRUE(titled(opened[0]->view(), ownTitle.c_str())) << opened[0]->title();
+    shown.clear();
 }
 
 // Two profiles may hold one extension: each profile's views get its own copy.
@@ -1111,6 +1190,13 @@ TEST_F(ExtensionRuntimeWebTest, TheRuntimeAnswersWhatExtensionsCallFirst) {
         [&] { return call(background, "return String(globalThis.started)") != "undefined"; }));
     EXPECT_EQ(call(background, "return globalThis.started"), "installed install");
 
+    auto variable = [](const char* name) { return std::string(g_getenv(name) ? g_getenv(name) : ""); };
+    const std::string uiLanguage =
+        userLanguageTags(variable("LANGUAGE"), variable("LC_ALL"), variable("LC_MESSAGES"), variable("LANG"))
+            .front();
+    if (variable("LANG") == "C.UTF-8" && variable("LC_ALL").empty() && variable("LC_MESSAGES").empty()) {
+        EXPECT_EQ(uiLanguage, "en-US");
+    }
     struct Case {
         const char* body;
         std::string expected;
@@ -1131,6 +1217,9 @@ TEST_F(ExtensionRuntimeWebTest, TheRuntimeAnswersWhatExtensionsCallFirst) {
         {"return JSON.stringify(await chrome.i18n.detectLanguage('hello'))",
          R"({"isReliable":false,"languages":[{"language":"und","percentage":100}]})"},
         {"return (await chrome.i18n.getAcceptLanguages()).length > 0", "true"},
+        // The user's language as a tag, also under the C locale the tests run in.
+        {"return chrome.i18n.getUILanguage()", uiLanguage},
+        {"return navigator.language.toLowerCase() === chrome.i18n.getUILanguage().toLowerCase()", "true"},
         {"return JSON.stringify(await chrome.storage.managed.get(null))", "{}"},
         {"try { await chrome.storage.managed.set({a: 1}); return 'set'; } catch (e) { return e.message; }",
          "This is a read-only store."},
