@@ -15,7 +15,7 @@ cmake_minimum_required(VERSION 3.25)
 # rules, which stay below the window. A feature's "tab" sub-folder (core/downloads/tab) holds its
 # tab helpers: the feature's part of one tab, above core/tabs, which knows only their interface.
 set(core_folders
-    base network model passwords start sync media ai search sites weather web downloads updates
+    base network model icons addresses passwords start sync media ai search sites weather web downloads updates
     privacy session ui extensions profiles omnibar library import tabs ai/tab downloads/tab passwords/tab sites/tab sidebar windows
     omnibar/window library/window privacy/window tabs/window sidebar/window monitor settings
     onboarding app)
@@ -26,12 +26,14 @@ set(uses_start model profiles ui windows)
 set(uses_sync model network)
 set(uses_media network sites tabs)
 set(uses_model "")
-set(uses_ai model network passwords sites sync ui)
+set(uses_icons model)
+set(uses_addresses model network)
+set(uses_ai icons model network passwords sites sync ui)
 set(uses_search model)
-set(uses_sites model network)
-set(uses_weather model network sites)
+set(uses_sites icons model network)
+set(uses_weather icons model network sites)
 set(uses_web model)
-set(uses_downloads network sites web)
+set(uses_downloads icons network sites web)
 set(uses_extensions model network ui web)
 set(uses_onboarding model profiles search settings sites windows)
 set(uses_updates network onboarding)
@@ -39,28 +41,28 @@ set(uses_privacy model network web)
 set(uses_session ai model)
 set(uses_ui model web)
 set(uses_profiles extensions model session sites ui web)
-set(uses_omnibar model network profiles search sites ui web)
-set(uses_library model omnibar search sites)
+set(uses_omnibar addresses icons model network profiles search sites ui web)
+set(uses_library addresses icons model omnibar search sites)
 set(uses_import library model profiles web)
-set(uses_tabs extensions model omnibar privacy web)
+set(uses_tabs addresses extensions model omnibar privacy web)
 set(uses_ai/tab ai model tabs web)
 set(uses_downloads/tab downloads tabs)
 set(uses_passwords/tab model passwords tabs web)
 set(uses_sites/tab model sites tabs web)
-set(uses_sidebar downloads media model omnibar profiles sites sites/tab tabs ui web)
+set(uses_sidebar addresses downloads icons media model omnibar profiles sites sites/tab tabs ui web)
 set(uses_windows
-    ai ai/tab downloads downloads/tab extensions import library model network omnibar passwords passwords/tab privacy profiles
-    search sidebar sites sites/tab tabs ui web)
-set(uses_omnibar/window model network omnibar profiles search tabs web windows)
-set(uses_library/window import library model sites windows)
+    addresses ai ai/tab downloads downloads/tab extensions icons import library model network omnibar
+    passwords passwords/tab privacy profiles search sidebar sites sites/tab tabs ui web)
+set(uses_omnibar/window addresses model network omnibar profiles search tabs web windows)
+set(uses_library/window icons import library model sites windows)
 set(uses_privacy/window downloads model omnibar privacy profiles sites tabs web windows)
-set(uses_tabs/window library omnibar sites tabs web windows)
+set(uses_tabs/window addresses library omnibar sites tabs web windows)
 set(uses_sidebar/window model profiles sidebar tabs windows)
-set(uses_monitor model sites tabs web windows)
-set(uses_settings model monitor privacy privacy/window profiles search sites tabs windows)
+set(uses_monitor icons model sites tabs web windows)
+set(uses_settings icons model monitor privacy privacy/window profiles search sites tabs windows)
 set(uses_app
-    ai ai/tab downloads extensions model monitor network omnibar onboarding passwords privacy profiles session
-    settings sidebar sites sites/tab start sync tabs ui updates weather web windows)
+    addresses ai ai/tab downloads extensions model monitor network omnibar onboarding passwords privacy
+    profiles session settings sidebar sites sites/tab start sync tabs ui updates weather web windows)
 
 set(problems "")
 
