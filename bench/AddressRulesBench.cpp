@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/addresses/AddressRules.h"
 #include "core/base/UrlValue.h"
-#include "core/omnibar/AddressRules.h"
 #include "core/network/TopLevelDomains.h"
 
 namespace {

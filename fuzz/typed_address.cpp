@@ -1,8 +1,8 @@
 // Text typed into the address bar, and addresses as `Url` reads them.
 #include "FuzzSupport.h"
+#include "core/addresses/AddressRules.h"
 #include "core/base/Url.h"
 #include "core/network/TopLevelDomains.h"
-#include "core/omnibar/AddressRules.h"
 
 using namespace mirl;
 

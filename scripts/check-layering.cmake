@@ -9,13 +9,14 @@ cmake_minimum_required(VERSION 3.25)
 
 # The folders of core, from the bottom up, each with the other folders of core it may include.
 # core/base, which every folder may include, includes none of them. A new folder, or a new
-# use of one folder by another, is declared here; the check refuses a table with a cycle.
+# use of one folder by another, is declared here; the check refuses a table with a cycle, and
+# a use that no include makes.
 # A feature's "window" sub-folder (core/omnibar/window) is a layer of its own above
 # core/windows: the feature's controllers that work on a window, kept beside the feature's
 # rules, which stay below the window. A feature's "tab" sub-folder (core/downloads/tab) holds its
 # tab helpers: the feature's part of one tab, above core/tabs, which knows only their interface.
 set(core_folders
-    base network model passwords start sync media ai search sites weather web downloads updates
+    base network model icons addresses passwords start sync media ai search sites weather web downloads updates
     privacy session ui extensions profiles omnibar library import tabs ai/tab downloads/tab passwords/tab sites/tab sidebar windows
     omnibar/window library/window privacy/window tabs/window sidebar/window monitor settings
     onboarding app)
@@ -26,43 +27,46 @@ set(uses_start model profiles ui windows)
 set(uses_sync model network)
 set(uses_media network sites tabs)
 set(uses_model "")
-set(uses_ai model network passwords sites sync ui)
+set(uses_icons model)
+set(uses_addresses model network)
+set(uses_ai icons model network passwords sites sync ui)
 set(uses_search model)
-set(uses_sites model network)
-set(uses_weather model network sites)
+set(uses_sites icons network)
+set(uses_weather icons model network)
 set(uses_web model)
-set(uses_downloads network sites web)
+set(uses_downloads icons network web)
 set(uses_extensions model network ui web)
-set(uses_onboarding model profiles search settings sites windows)
-set(uses_updates network onboarding)
+set(uses_onboarding model profiles settings windows)
+set(uses_updates network)
 set(uses_privacy model network web)
 set(uses_session ai model)
 set(uses_ui model web)
 set(uses_profiles extensions model session sites ui web)
-set(uses_omnibar model network profiles search sites ui web)
-set(uses_library model omnibar search sites)
+set(uses_omnibar addresses icons model network profiles search sites ui web)
+set(uses_library addresses icons model search)
 set(uses_import library model profiles web)
-set(uses_tabs extensions model omnibar privacy web)
+set(uses_tabs addresses extensions model privacy web)
 set(uses_ai/tab ai model tabs web)
 set(uses_downloads/tab downloads tabs)
-set(uses_passwords/tab model passwords tabs web)
-set(uses_sites/tab model sites tabs web)
-set(uses_sidebar downloads media model omnibar profiles sites sites/tab tabs ui web)
+set(uses_passwords/tab passwords tabs)
+set(uses_sites/tab sites tabs)
+set(uses_sidebar addresses downloads icons media model profiles sites sites/tab tabs ui web)
 set(uses_windows
-    ai ai/tab downloads downloads/tab extensions import library model network omnibar passwords passwords/tab privacy profiles
-    search sidebar sites sites/tab tabs ui web)
-set(uses_omnibar/window model network omnibar profiles search tabs web windows)
-set(uses_library/window import library model sites windows)
+    addresses ai ai/tab downloads downloads/tab extensions icons import library model omnibar passwords
+    passwords/tab profiles search sidebar sites sites/tab tabs ui web)
+set(uses_omnibar/window addresses model network omnibar profiles search tabs web windows)
+set(uses_library/window icons import library model windows)
 set(uses_privacy/window downloads model omnibar privacy profiles sites tabs web windows)
-set(uses_tabs/window library omnibar sites tabs web windows)
+set(uses_tabs/window addresses library sites tabs web windows)
 set(uses_sidebar/window model profiles sidebar tabs windows)
-set(uses_monitor model sites tabs web windows)
-set(uses_settings model monitor privacy privacy/window profiles search sites tabs windows)
+set(uses_monitor icons model tabs web windows)
+set(uses_settings icons model privacy/window profiles tabs windows)
 set(uses_app
-    ai ai/tab downloads extensions model monitor network omnibar onboarding passwords privacy profiles session
-    settings sidebar sites sites/tab start sync tabs ui updates weather web windows)
+    addresses ai ai/tab downloads extensions model monitor network omnibar onboarding passwords privacy
+    profiles session sidebar sites sites/tab start sync tabs ui weather web windows)
 
 set(problems "")
+set(made_uses "")
 
 # The table itself: peel off folders whose uses are all peeled already; what is left is a cycle.
 set(left ${core_folders})
@@ -121,6 +125,8 @@ foreach(source IN LISTS sources)
             if(NOT used STREQUAL folder AND NOT (used STREQUAL "base" AND NOT folder STREQUAL "base")
                AND NOT used IN_LIST uses_${folder})
                 set(refused "core/${folder} does not use core/${used} (see the table in check-layering.cmake)")
+            elseif(NOT used STREQUAL folder)
+                list(APPEND made_uses "${folder}>${used}")
             endif()
         elseif(folder AND header MATCHES "^(platform|web|webprocess|gui|app)/|^(gtk|gtkmm|gdk/|gdkmm|webkit|jsc)")
             set(refused "core knows nothing of the platform, the web engine or the views")
@@ -133,6 +139,17 @@ foreach(source IN LISTS sources)
         endif()
         if(refused)
             string(APPEND problems "  ${source} includes ${header}: ${refused}\n")
+        endif()
+    endforeach()
+endforeach()
+list(REMOVE_DUPLICATES made_uses)
+# A use the table allows but no include makes is refused too: the table states what the code
+# does, so that a loosened edge is seen rather than left for a later include to take.
+foreach(folder IN LISTS core_folders)
+    foreach(used IN LISTS uses_${folder})
+        if(NOT "${folder}>${used}" IN_LIST made_uses)
+            string(APPEND problems
+                   "  the table lets core/${folder} use core/${used}, which no include of core/${folder} makes\n")
         endif()
     endforeach()
 endforeach()

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/ai/ChatRecords.h"
-#include "core/sites/MirlIcon.h"
+#include "core/icons/MirlIcon.h"
 
 namespace mirl {
 

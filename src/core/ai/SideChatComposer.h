@@ -13,7 +13,7 @@
 #include "core/ai/ChatModelChoice.h"
 #include "core/ai/ChatRecords.h"
 #include "core/base/Uuid.h"
-#include "core/sites/MirlIcon.h"
+#include "core/icons/MirlIcon.h"
 
 namespace mirl {
 

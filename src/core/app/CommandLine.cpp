@@ -1,8 +1,8 @@
 #include "core/app/CommandLine.h"
 
+#include "core/addresses/AddressRules.h"
 #include "core/base/Text.h"
 #include "core/model/BrowserPreferences.h"
-#include "core/omnibar/AddressRules.h"
 
 namespace mirl {
 

@@ -7,9 +7,9 @@
 #include <map>
 #include <set>
 
+#include "core/addresses/AddressRules.h"
 #include "core/app/MenuCommands.h"
 #include "core/base/UrlValue.h"
-#include "core/omnibar/AddressRules.h"
 
 namespace mirl {
 

@@ -4,12 +4,12 @@
 #include <cctype>
 #include <cmath>
 
+#include "core/addresses/AddressRules.h"
 #include "core/app/BrowserApplication.h"
 #include "core/app/BrowserWindowCoordinator.h"
 #include "core/base/Url.h"
 #include "core/model/BrowserPage.h"
 #include "core/network/WebAddress.h"
-#include "core/omnibar/AddressRules.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/web/WebPage.h"
 #include "core/windows/BrowserWindowState.h"

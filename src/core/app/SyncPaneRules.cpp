@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "core/addresses/AddressRules.h"
 #include "core/base/Url.h"
-#include "core/omnibar/AddressRules.h"
 
 namespace mirl {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/sites/MirlIcon.h"
+#include "core/icons/MirlIcon.h"
 
 namespace mirl {
 

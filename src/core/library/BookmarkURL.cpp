@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "core/addresses/AddressRules.h"
 #include "core/base/Text.h"
 #include "core/base/UrlValue.h"
-#include "core/omnibar/AddressRules.h"
 
 namespace mirl {
 

@@ -1,13 +1,13 @@
 #include "core/library/HistoryPresentation.h"
 
 #include <algorithm>
-#include <chrono>
 #include <charconv>
+#include <chrono>
 
+#include "core/addresses/AddressRules.h"
 #include "core/base/Clock.h"
 #include "core/base/SliceBudget.h"
 #include "core/library/BookmarkEdits.h"
-#include "core/omnibar/AddressRules.h"
 
 namespace mirl {
 

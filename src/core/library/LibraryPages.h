@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "core/icons/MirlIcon.h"
 #include "core/model/BrowserPage.h"
 #include "core/model/BrowserPreferences.h"
 #include "core/model/Favorite.h"
-#include "core/sites/MirlIcon.h"
 
 namespace mirl {
 

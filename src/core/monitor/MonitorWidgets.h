@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/sites/MirlIcon.h"
+#include "core/icons/MirlIcon.h"
 
 namespace mirl {
 

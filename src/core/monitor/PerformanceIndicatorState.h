@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "core/icons/MirlIcon.h"
 #include "core/model/PerformanceIndicatorVisibility.h"
-#include "core/sites/MirlIcon.h"
 
 namespace mirl {
 

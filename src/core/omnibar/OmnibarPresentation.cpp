@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/addresses/AddressRules.h"
 #include "core/base/SiteOriginKey.h"
 #include "core/base/Text.h"
 #include "core/base/UnicodeText.h"
 #include "core/base/UrlValue.h"
 #include "core/model/BrowserPreferences.h"
 #include "core/model/Profile.h"
-#include "core/omnibar/AddressRules.h"
 #include "core/profiles/ProfileTint.h"
 #include "core/ui/ChromePalette.h"
 #include "core/ui/WindowSurface.h"

@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "core/base/Uuid.h"
-#include "core/omnibar/Suggestion.h"
+#include "core/icons/MirlIcon.h"
 #include "core/model/SearchRedirect.h"
-#include "core/sites/MirlIcon.h"
+#include "core/omnibar/Suggestion.h"
 #include "core/web/WebPage.h"
 
 namespace mirl {

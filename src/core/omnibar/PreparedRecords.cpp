@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/addresses/AddressRules.h"
 #include "core/base/Text.h"
 #include "core/base/UnicodeText.h"
 #include "core/base/Url.h"
-#include "core/omnibar/AddressRules.h"
 #include "core/omnibar/SuggestionRanking.h"
 
 namespace mirl {

@@ -2,10 +2,10 @@
 
 #include <optional>
 
+#include "core/addresses/AddressRules.h"
 #include "core/base/JsonValue.h"
 #include "core/base/UnicodeText.h"
 #include "core/base/UrlValue.h"
-#include "core/omnibar/AddressRules.h"
 
 namespace mirl {
 

@@ -1,7 +1,7 @@
 #include "core/omnibar/Suggestion.h"
 
+#include "core/addresses/AddressRules.h"
 #include "core/base/UrlValue.h"
-#include "core/omnibar/AddressRules.h"
 
 namespace mirl {
 

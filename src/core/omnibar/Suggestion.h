@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "core/base/Uuid.h"
+#include "core/icons/MirlIcon.h"
 #include "core/model/BrowserPage.h"
 #include "core/search/WonderbarInput.h"
-#include "core/sites/MirlIcon.h"
 
 namespace mirl {
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/addresses/AddressRules.h"
 #include "core/base/Text.h"
 #include "core/base/UnicodeText.h"
-#include "core/omnibar/AddressRules.h"
+#include "core/network/TopLevelDomains.h"
 #include "core/omnibar/PaletteMatching.h"
 #include "core/omnibar/RemoteSuggestions.h"
-#include "core/network/TopLevelDomains.h"
 #include "core/omnibar/WonderbarCommands.h"
 
 namespace mirl {

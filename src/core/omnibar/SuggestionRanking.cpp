@@ -4,10 +4,10 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "core/addresses/AddressRules.h"
 #include "core/base/Text.h"
 #include "core/base/UnicodeText.h"
 #include "core/base/UrlValue.h"
-#include "core/omnibar/AddressRules.h"
 #include "core/sites/PublicSuffix.h"
 
 namespace mirl {

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/addresses/AddressRules.h"
 #include "core/base/Text.h"
 #include "core/base/UnicodeText.h"
 #include "core/base/UrlValue.h"
 #include "core/model/BrowserPreferences.h"
 #include "core/model/Profile.h"
-#include "core/omnibar/AddressRules.h"
-#include "core/omnibar/PaletteMatching.h"
 #include "core/network/TopLevelDomains.h"
+#include "core/omnibar/PaletteMatching.h"
 
 namespace mirl {
 

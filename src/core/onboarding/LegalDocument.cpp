@@ -1,15 +1,14 @@
 #include "core/onboarding/LegalDocument.h"
 
-#include <nlohmann/json.hpp>
-
 #include <array>
 #include <cstdio>
 #include <ctime>
+#include <nlohmann/json.hpp>
 #include <set>
 
 #include "core/base/AtomicFile.h"
+#include "core/base/HexDigest.h"
 #include "core/base/Json.h"
-#include "core/sites/FaviconAssets.h"
 
 namespace mirl {
 
@@ -31,7 +30,11 @@ constexpr std::array<DocumentRow, 3> documentRows{{
 long decodeCharacter(std::string_view text, std::size_t& i) {
     auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
     unsigned char lead = byte(i);
-    int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
+    int extra = lead < 0x80           ? 0
+                : (lead >> 5) == 0x6  ? 1
+                : (lead >> 4) == 0xE  ? 2
+                : (lead >> 3) == 0x1E ? 3
+                                      : -1;
     if (extra < 0 || i + extra >= text.size()) return -1;
     long value = extra == 0 ? lead : lead & (0x3F >> extra);
     for (int k = 1; k <= extra; ++k) {
@@ -59,7 +62,8 @@ bool isWhitespace(long c) {
 }
 
 LegalDocumentError corrupt(const std::string& resource, const char* why) {
-    return LegalDocumentError(LegalDocumentError::Kind::corruptFile, "the terms text " + resource + " " + why);
+    return LegalDocumentError(LegalDocumentError::Kind::corruptFile,
+                              "the terms text " + resource + " " + why);
 }
 
 }  // namespace
@@ -83,14 +87,16 @@ std::optional<std::string> legalVersionToken(std::string_view text) {
     return std::string(rest.substr(start));
 }
 
-LegalDocument loadLegalDocument(const ResourceLookup& lookup, const std::string& resource, const std::string& id,
-                                const std::string& title) {
+LegalDocument loadLegalDocument(const ResourceLookup& lookup, const std::string& resource,
+                                const std::string& id, const std::string& title) {
     auto bytes = lookup("Legal/" + resource + ".txt");
     if (!bytes) bytes = lookup(resource + ".txt");
     if (!bytes)
-        throw LegalDocumentError(LegalDocumentError::Kind::noSuchFile, "the terms text " + resource + " is missing");
+        throw LegalDocumentError(LegalDocumentError::Kind::noSuchFile,
+                                 "the terms text " + resource + " is missing");
     if (!isWellFormedLegalText(*bytes))
-        throw LegalDocumentError(LegalDocumentError::Kind::notText, "the terms text " + resource + " is not UTF-8");
+        throw LegalDocumentError(LegalDocumentError::Kind::notText,
+                                 "the terms text " + resource + " is not UTF-8");
     if (bytes->empty()) throw corrupt(resource, "is empty");
     auto version = legalVersionToken(*bytes);
     if (!version) throw corrupt(resource, "has no version");
@@ -99,7 +105,8 @@ LegalDocument loadLegalDocument(const ResourceLookup& lookup, const std::string&
 
 std::vector<LegalDocument> loadLegalDocuments(const ResourceLookup& lookup) {
     std::vector<LegalDocument> documents;
-    for (const auto& row : documentRows) documents.push_back(loadLegalDocument(lookup, row.resource, row.id, row.title));
+    for (const auto& row : documentRows)
+        documents.push_back(loadLegalDocument(lookup, row.resource, row.id, row.title));
     return documents;
 }
 
@@ -113,8 +120,8 @@ std::vector<LegalDocument> requiredLegalDocuments(const std::vector<LegalDocumen
 // ---- dates ----
 
 std::string formatInternetDate(std::chrono::system_clock::time_point time) {
-    std::time_t seconds = std::chrono::system_clock::to_time_t(
-        std::chrono::floor<std::chrono::seconds>(time));
+    std::time_t seconds =
+        std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(time));
     std::tm parts{};
     gmtime_r(&seconds, &parts);
     char text[32];
@@ -143,14 +150,16 @@ std::optional<std::chrono::system_clock::time_point> parseInternetDate(std::stri
     if (zone == "Z") {
     } else if (zone.size() == 6 && (zone[0] == '+' || zone[0] == '-') && zone[3] == ':') {
         int hours, minutes;
-        if (!digits(20, 2, hours) || !digits(23, 2, minutes) || hours > 23 || minutes > 59) return std::nullopt;
+        if (!digits(20, 2, hours) || !digits(23, 2, minutes) || hours > 23 || minutes > 59)
+            return std::nullopt;
         offsetMinutes = (zone[0] == '+' ? 1 : -1) * (hours * 60 + minutes);
     } else {
         return std::nullopt;
     }
     if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
         return std::nullopt;
-    std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(month), std::chrono::day(day)};
+    std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(month),
+                                     std::chrono::day(day)};
     if (!date.ok()) return std::nullopt;
     // Whole seconds hold any four-digit year; the clock's finer ticks reach only about 1678 to
     // 2262, and a date past that would wrap around into another one.
@@ -166,8 +175,9 @@ std::optional<std::chrono::system_clock::time_point> parseInternetDate(std::stri
 
 // ---- the record ----
 
-LegalAgreementRecord LegalAgreementRecord::make(const std::vector<LegalDocument>& required, std::string appVersion,
-                                                std::string appBuild, std::string bundleIdentifier,
+LegalAgreementRecord LegalAgreementRecord::make(const std::vector<LegalDocument>& required,
+                                                std::string appVersion, std::string appBuild,
+                                                std::string bundleIdentifier,
                                                 std::chrono::system_clock::time_point acceptedAt) {
     LegalAgreementRecord record;
     record.acceptedAt = acceptedAt;
@@ -175,7 +185,7 @@ LegalAgreementRecord LegalAgreementRecord::make(const std::vector<LegalDocument>
     record.appBuild = std::move(appBuild);
     record.bundleIdentifier = std::move(bundleIdentifier);
     for (const auto& document : required)
-        record.documents.push_back({document.id, document.version, sha256Hex(document.body), document.body});
+        record.documents.push_back({document.id, document.version, hexDigest(document.body), document.body});
     return record;
 }
 
@@ -183,14 +193,13 @@ std::string LegalAgreementRecord::encode() const {
     // nlohmann's plain object keeps its keys sorted, which is the file's order.
     nlohmann::json documentsJson = nlohmann::json::array();
     for (const auto& document : documents)
-        documentsJson.push_back(
-            {{"id", document.id}, {"version", document.version}, {"sha256", document.sha256}, {"text", document.text}});
-    nlohmann::json object{{"schema", schema},
-                          {"acceptedAt", formatInternetDate(acceptedAt)},
-                          {"appVersion", appVersion},
-                          {"appBuild", appBuild},
-                          {"bundleIdentifier", bundleIdentifier},
-                          {"documents", documentsJson}};
+        documentsJson.push_back({{"id", document.id},
+                                 {"version", document.version},
+                                 {"sha256", document.sha256},
+                                 {"text", document.text}});
+    nlohmann::json object{
+        {"schema", schema},     {"acceptedAt", formatInternetDate(acceptedAt)}, {"appVersion", appVersion},
+        {"appBuild", appBuild}, {"bundleIdentifier", bundleIdentifier},         {"documents", documentsJson}};
     return object.dump(2);
 }
 
@@ -249,7 +258,7 @@ bool LegalAgreementRecord::matches(const std::vector<LegalDocument>& required,
         storedIDs.size() != documents.size())
         return false;
     for (const auto& document : required) {
-        std::string digest = sha256Hex(document.body);
+        std::string digest = hexDigest(document.body);
         bool found = false;
         for (const auto& stored : documents)
             if (stored.id == document.id && stored.version == document.version && stored.sha256 == digest &&
@@ -260,7 +269,8 @@ bool LegalAgreementRecord::matches(const std::vector<LegalDocument>& required,
     return true;
 }
 
-std::filesystem::path legalReceiptPath(const std::filesystem::path& dataHome, std::string_view bundleIdentifier) {
+std::filesystem::path legalReceiptPath(const std::filesystem::path& dataHome,
+                                       std::string_view bundleIdentifier) {
     auto folder = dataHome / "mirl";
     if (isVardelIdentifier(bundleIdentifier)) folder /= "Vardel";
     return folder / "Legal" / "acceptance.json";

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/sites/MirlIcon.h"
+#include "core/icons/MirlIcon.h"
 
 namespace mirl {
 

@@ -1,8 +1,8 @@
 #include "core/sidebar/AddressLabelText.h"
 
+#include "core/addresses/AddressRules.h"
 #include "core/base/Text.h"
 #include "core/base/Url.h"
-#include "core/omnibar/AddressRules.h"
 #include "core/sites/PublicSuffix.h"
 
 namespace mirl {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/base/Uuid.h"
-#include "core/sites/MirlIcon.h"
+#include "core/icons/MirlIcon.h"
 #include "core/ui/ChromePalette.h"
 #include "core/web/BrowserSplit.h"
 

@@ -8,9 +8,9 @@
 
 #include "core/base/Uuid.h"
 #include "core/downloads/DownloadItem.h"
+#include "core/icons/MirlIcon.h"
 #include "core/model/BrowserPage.h"
 #include "core/model/Profile.h"
-#include "core/sites/MirlIcon.h"
 
 namespace mirl {
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "core/icons/MirlIcon.h"
 #include "core/model/Personalization.h"
-#include "core/sites/MirlIcon.h"
 
 namespace mirl {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/addresses/AddressRules.h"
 #include "core/base/Resources.h"
 #include "core/base/SiteOriginKey.h"
 #include "core/base/Text.h"
 #include "core/base/Url.h"
-#include "core/omnibar/AddressRules.h"
 #include "core/privacy/ContentRules.h"
 #include "core/tabs/NavigationFailure.h"
 #include "core/tabs/NavigationPolicy.h"

@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <utility>
 
-#include "core/base/Text.h"
-#include "core/omnibar/AddressRules.h"
+#include "core/addresses/AddressRules.h"
 #include "core/base/SiteOriginKey.h"
+#include "core/base/Text.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/tabs/TabPointerLockHost.h"
 #include "core/tabs/WebNotifications.h"

@@ -1,8 +1,8 @@
 #include "core/tabs/NavigationPolicy.h"
 
+#include "core/addresses/AddressRules.h"
 #include "core/base/Text.h"
 #include "core/base/UrlValue.h"
-#include "core/omnibar/AddressRules.h"
 
 namespace mirl {
 

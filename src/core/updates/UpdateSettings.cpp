@@ -1,7 +1,7 @@
 #include "core/updates/UpdateSettings.h"
 
+#include "core/base/Edition.h"
 #include "core/base/UserDefaults.h"
-#include "core/onboarding/LegalDocument.h"
 #include "core/updates/UpdateSignature.h"
 
 #ifndef MIRL_UPDATE_FEED_URL

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "core/base/Clock.h"
-#include "core/sites/MirlIcon.h"
+#include "core/icons/MirlIcon.h"
 #include "core/weather/WeatherRecords.h"
 
 namespace mirl {

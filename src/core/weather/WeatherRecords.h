@@ -11,7 +11,7 @@
 #include "core/base/Bytes.h"
 #include "core/base/Date.h"
 #include "core/base/JsonFwd.h"
-#include "core/sites/MirlIcon.h"
+#include "core/icons/MirlIcon.h"
 
 namespace mirl {
 

@@ -16,7 +16,7 @@
 #include "core/base/Published.h"
 #include "core/base/SerialQueue.h"
 #include "core/base/Uuid.h"
-#include "core/sites/MirlIcon.h"
+#include "core/icons/MirlIcon.h"
 #include "core/weather/WeatherProviders.h"
 #include "core/weather/WeatherRecords.h"
 

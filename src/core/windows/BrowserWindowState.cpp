@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/addresses/AddressRules.h"
 #include "core/ai/SideChatState.h"
 #include "core/ai/tab/TabChatHost.h"
 #include "core/base/Clock.h"
@@ -9,7 +10,6 @@
 #include "core/base/Text.h"
 #include "core/downloads/tab/TabDownloads.h"
 #include "core/extensions/ExtensionManager.h"
-#include "core/omnibar/AddressRules.h"
 #include "core/omnibar/SuggestionEngine.h"
 #include "core/passwords/AuthenticationContext.h"
 #include "core/passwords/tab/TabPasswords.h"

@@ -3,11 +3,11 @@
 
 #include <algorithm>
 
-#include "core/ai/tab/TabChat.h"
+#include "core/addresses/AddressRules.h"
 #include "core/ai/ChatSession.h"
+#include "core/ai/tab/TabChat.h"
 #include "core/base/Text.h"
 #include "core/model/SearchRedirect.h"
-#include "core/omnibar/AddressRules.h"
 #include "core/omnibar/SuggestionEngine.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/tabs/ComparableAddress.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <set>
 
-#include "core/omnibar/AddressRules.h"
+#include "core/addresses/AddressRules.h"
 #include "core/profiles/ProfileRuntime.h"
 #include "core/sidebar/TabPreviewCache.h"
 #include "core/tabs/BrowserTab.h"

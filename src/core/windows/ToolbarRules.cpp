@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/addresses/AddressRules.h"
 #include "core/model/ExtensionColorTheme.h"
 #include "core/model/Profile.h"
-#include "core/omnibar/AddressRules.h"
 #include "core/tabs/BrowserTab.h"
 
 namespace mirl::ToolbarRules {

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "core/base/UrlValue.h"
+#include "core/icons/MirlIcon.h"
 #include "core/model/BrowserPage.h"
-#include "core/sites/MirlIcon.h"
 #include "core/ui/ChromePalette.h"
 
 namespace mirl {

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "core/sites/MirlIcon.h"
+#include "core/icons/MirlIcon.h"
 
 namespace mirl {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/sites/MirlIcon.h"
+#include "core/icons/MirlIcon.h"
 
 namespace mirl {
 

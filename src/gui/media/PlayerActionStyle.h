@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "core/sites/MirlIcon.h"
+#include "core/icons/MirlIcon.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/ui/HoverTracking.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/base/GLibHandle.h"
-#include "core/sites/MirlIcon.h"
+#include "core/icons/MirlIcon.h"
 
 namespace mirl {
 

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/icons/MirlIcon.h"
 #include "core/model/ProfileColor.h"
 #include "core/sites/IconGlyphs.h"
-#include "core/sites/MirlIcon.h"
 #include "core/ui/ChromePalette.h"
 #include "core/ui/WindowSurface.h"
 #include "gui/sites/DrawnIcons.h"

@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/sites/MirlIcon.h"
+#include "core/icons/MirlIcon.h"
 #include "core/web/WebPage.h"
 #include "core/windows/TabHoverController.h"
 #include "gui/ui/ViewUpdate.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "core/icons/MirlIcon.h"
 #include "core/sidebar/AddressLabelText.h"
-#include "core/sites/MirlIcon.h"
 
 namespace mirl {
 

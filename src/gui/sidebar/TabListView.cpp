@@ -11,11 +11,11 @@
 
 #include "core/base/GLibHandle.h"
 #include "core/base/MainQueue.h"
+#include "core/icons/MirlIcon.h"
 #include "core/profiles/ProfileTint.h"
 #include "core/sidebar/FolderDrag.h"
 #include "core/sidebar/PinnedTabLayout.h"
 #include "core/sidebar/window/TabListDrops.h"
-#include "core/sites/MirlIcon.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/ui/WindowSurface.h"
 #include "core/windows/ApplicationState.h"

@@ -6,16 +6,16 @@
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include "core/icons/MirlIcon.h"
 #include "core/model/BrowserPage.h"
 #include "core/sidebar/TabRowLook.h"
-#include "core/sites/MirlIcon.h"
 #include "core/sites/tab/TabFavicons.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/sidebar/HoverCard.h"
-#include "gui/sidebar/TabRowInput.h"
 #include "gui/sidebar/SidebarStyles.h"
 #include "gui/sidebar/TabClosingAnimation.h"
+#include "gui/sidebar/TabRowInput.h"
 #include "gui/sites/ChromeSettings.h"
 #include "gui/sites/IconButton.h"
 #include "gui/sites/SiteIconView.h"

@@ -4,7 +4,7 @@
 
 #include "core/base/Desktop.h"
 #include "core/base/UserDefaults.h"
-#include "core/sites/MirlIcon.h"
+#include "core/icons/MirlIcon.h"
 
 namespace mirl {
 

@@ -2,7 +2,7 @@
 
 #include <cairo.h>
 
-#include "core/sites/MirlIcon.h"
+#include "core/icons/MirlIcon.h"
 
 namespace mirl {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/sites/MirlIcon.h"
+#include "core/icons/MirlIcon.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/ui/HoverTracking.h"
 

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "core/sites/MirlIcon.h"
+#include "core/icons/MirlIcon.h"
 #include "core/sites/WebsiteIconLoad.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/WindowContext.h"

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "core/icons/MirlIcon.h"
 #include "core/model/StartWidgetSize.h"
-#include "core/sites/MirlIcon.h"
 #include "core/start/StartWidgetEditing.h"
 #include "core/start/StartWidgetKind.h"
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "core/sites/MirlIcon.h"
+#include "core/icons/MirlIcon.h"
 #include "core/windows/AddressNoticeMotion.h"
 #include "core/windows/BrowserFeedback.h"
 #include "gui/sites/TarnveldIcon.h"

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "core/sites/MirlIcon.h"
+#include "core/icons/MirlIcon.h"
 #include "core/ui/ChromePalette.h"
 #include "core/windows/BrowserFeedback.h"
 #include "gui/sites/TarnveldIcon.h"

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/sites/MirlIcon.h"
+#include "core/icons/MirlIcon.h"
 #include "core/windows/ToolbarRules.h"
 #include "gui/ui/ViewUpdate.h"
 

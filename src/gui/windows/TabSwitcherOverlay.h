@@ -11,9 +11,9 @@
 #include <optional>
 #include <vector>
 
-#include "core/sites/IconImage.h"
-#include "core/sites/MirlIcon.h"
 #include "core/base/AnimatedValue.h"
+#include "core/icons/MirlIcon.h"
+#include "core/sites/IconImage.h"
 #include "gui/ui/ViewUpdate.h"
 
 namespace mirl {

@@ -2,11 +2,11 @@
 
 #include <random>
 
-#include "core/base/UrlValue.h"
-#include "core/omnibar/AddressRules.h"
+#include "core/addresses/AddressRules.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/Json.h"
 #include "core/base/Text.h"
+#include "core/base/UrlValue.h"
 #include "core/network/TopLevelDomains.h"
 #include "support/TempDir.h"
 

@@ -5,9 +5,9 @@
 #include <random>
 #include <unordered_map>
 
+#include "core/addresses/AddressRules.h"
 #include "core/base/UnicodeText.h"
 #include "core/base/Url.h"
-#include "core/omnibar/AddressRules.h"
 #include "core/omnibar/HistorySuggestionWork.h"
 #include "core/omnibar/PreparedRecords.h"
 

@@ -2,9 +2,9 @@
 
 #include <set>
 
+#include "core/icons/MirlIcon.h"
 #include "core/sites/ChromeControls.h"
 #include "core/sites/IconGlyphs.h"
-#include "core/sites/MirlIcon.h"
 #include "support/MemoryUserDefaults.h"
 
 namespace mirl {

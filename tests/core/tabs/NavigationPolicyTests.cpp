@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "core/base/UrlValue.h"
-#include "core/omnibar/AddressRules.h"
+#include "core/addresses/AddressRules.h"
 #include "core/base/SiteOriginKey.h"
+#include "core/base/UrlValue.h"
 #include "core/tabs/NavigationPolicy.h"
 
 using namespace mirl;

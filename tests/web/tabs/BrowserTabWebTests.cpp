@@ -2,21 +2,21 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdint>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <sstream>
 
+#include "core/addresses/AddressRules.h"
+#include "core/base/SiteOriginKey.h"
 #include "core/downloads/DownloadManager.h"
 #include "core/downloads/DownloadRequests.h"
-#include "core/omnibar/AddressRules.h"
-#include "core/base/SiteOriginKey.h"
 #include "core/network/TopLevelDomains.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/tabs/NavigationFailure.h"

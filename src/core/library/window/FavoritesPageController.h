@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/base/Uuid.h"
+#include "core/icons/MirlIcon.h"
 #include "core/import/ImportPreview.h"
 #include "core/model/Favorite.h"
-#include "core/sites/MirlIcon.h"
 
 namespace mirl {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/addresses/AddressRules.h"
 #include "core/model/BrowserPreferences.h"
 #include "core/network/TopLevelDomains.h"
-#include "core/omnibar/AddressRules.h"
 #include "core/omnibar/SuggestionEngine.h"
 #include "core/profiles/ProfileRuntime.h"
 #include "core/search/WonderbarInput.h"

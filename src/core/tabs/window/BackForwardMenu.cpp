@@ -1,7 +1,7 @@
 #include "core/tabs/window/BackForwardMenu.h"
 
+#include "core/addresses/AddressRules.h"
 #include "core/base/Text.h"
-#include "core/omnibar/AddressRules.h"
 #include "core/sites/FaviconProvider.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/ApplicationState.h"

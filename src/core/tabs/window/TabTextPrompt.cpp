@@ -1,7 +1,7 @@
 #include "core/tabs/window/TabTextPrompt.h"
 
+#include "core/addresses/AddressRules.h"
 #include "core/base/Text.h"
-#include "core/omnibar/AddressRules.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"

@@ -1,4 +1,4 @@
-#include "core/sites/MirlIcon.h"
+#include "core/icons/MirlIcon.h"
 
 #include <algorithm>
 

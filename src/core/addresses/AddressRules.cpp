@@ -1,4 +1,4 @@
-#include "core/omnibar/AddressRules.h"
+#include "core/addresses/AddressRules.h"
 
 #include <algorithm>
 #include <iterator>
