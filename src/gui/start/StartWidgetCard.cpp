@@ -149,6 +149,7 @@ StartWidgetCard::StartWidgetCard(StartPage& page, std::string id, StartWidgetSiz
         settings_->set_size_request(24, 24);
         settings_->set_valign(Gtk::Align::CENTER);
         setAccessibleLabel(*settings_, name + " widget settings");
+        settings_->set_create_popup_func([this] { showSettingsMenu(); });
         header->append(*settings_);
         stack_.append(*header);
     }
@@ -391,8 +392,9 @@ void StartWidgetCard::buildMenu() {
     hideSection->append(startWidgetHideTitle(id_, false), "card.hide");
     menu->append_section(hideSection);
     if (settings_) {
-        settings_->set_menu_model(menu);
-        if (auto* popover = settings_->get_popover()) keepOnScreen(*popover);
+        settingsModel_ = menu;
+        settingsStale_ = true;
+        if (settings_->get_popover()) showSettingsMenu();
     }
 
     // The same items on a secondary click, in and out of edit mode.
@@ -403,6 +405,13 @@ void StartWidgetCard::buildMenu() {
     contextMenu->append_section(contextHide);
     contextModel_ = contextMenu;
     contextStale_ = contextMenu_ != nullptr;
+}
+
+void StartWidgetCard::showSettingsMenu() {
+    if (!settings_ || !settingsStale_) return;
+    settingsStale_ = false;
+    settings_->set_menu_model(settingsModel_);
+    if (auto* popover = settings_->get_popover()) keepOnScreen(*popover);
 }
 
 void StartWidgetCard::openContextMenu(double x, double y) {
