@@ -35,6 +35,9 @@ public:
     // The size a corner drag previews, shown beside the corner while it runs.
     const Gtk::Label& previewSizeLabel() const { return previewSize_; }
     void refresh();
+    // Shows or drops the edit chrome and makes the content again for the page's edit mode; the
+    // card, its actions and its opened menus stay.
+    void setEditing(bool editing);
     // The menu of a secondary click at (x, y).
     void openContextMenu(double x, double y);
 
@@ -47,6 +50,8 @@ private:
         bool operator==(const MenuInputs&) const = default;
     };
     MenuInputs menuInputs() const;
+    void buildChrome();
+    void dropChrome();
     void buildContent();
     void buildMenu();
     // Gives the settings button the menu it shows, when it has none or an older one.
@@ -64,6 +69,9 @@ private:
     std::unique_ptr<StartWidgetView> content_;
     // What the content was built from: options that change build it again.
     StartWidgetOptions contentOptions_;
+    // The edit chrome, in edit mode only: the header row over the content and the resize corner.
+    Gtk::Box* header_ = nullptr;
+    Gtk::Box* corner_ = nullptr;
     std::unique_ptr<Gtk::MenuButton> settings_;
     // The settings menu's model; the button's popover (the world clock's holds hundreds of places,
     // a quarter of a second to make) is made from it when the button first opens, and made again
