@@ -41,7 +41,8 @@ std::optional<ContentRange> parseContentRange(std::string_view text) {
     text = trimmedWhitespaceAndNewlines(text);
     auto dash = text.find('-');
     auto slash = text.find('/');
-    if (dash == std::string_view::npos || slash == std::string_view::npos || dash > slash) return std::nullopt;
+    if (dash == std::string_view::npos || slash == std::string_view::npos || dash > slash)
+        return std::nullopt;
     auto first = parseCount(text.substr(0, dash));
     auto last = parseCount(text.substr(dash + 1, slash - dash - 1));
     if (!first || !last || *first > *last) return std::nullopt;
@@ -72,7 +73,7 @@ struct RangedDownloadTransfer::Request final : CurlRequest {
     std::optional<std::string> validator;
     DownloadSession session;
 
-    CURL* handle = curl_easy_init();
+    CURL* handle = libcurl().curl_easy_init();
     curl_slist* headers = nullptr;
     char detail[CURL_ERROR_SIZE] = {};
     std::atomic<bool> cancelled{false};
@@ -92,8 +93,8 @@ struct RangedDownloadTransfer::Request final : CurlRequest {
 
     ~Request() override {
         if (file) std::fclose(file);
-        if (headers) curl_slist_free_all(headers);
-        if (handle) curl_easy_cleanup(handle);
+        if (headers) libcurl().curl_slist_free_all(headers);
+        if (handle) libcurl().curl_easy_cleanup(handle);
     }
 
     CURL* easy() const override { return handle; }
@@ -104,24 +105,24 @@ struct RangedDownloadTransfer::Request final : CurlRequest {
         if (!handle) return false;
         const std::string range = "Range: bytes=" + std::to_string(kept) + "-";
         if (kept > 0 && validator) {
-            headers = curl_slist_append(headers, range.c_str());
-            headers = curl_slist_append(headers, ("If-Range: " + *validator).c_str());
+            headers = libcurl().curl_slist_append(headers, range.c_str());
+            headers = libcurl().curl_slist_append(headers, ("If-Range: " + *validator).c_str());
         }
-        headers = curl_slist_append(headers, "Accept-Encoding: identity");
+        headers = libcurl().curl_slist_append(headers, "Accept-Encoding: identity");
         if (!session.cookieHeader.empty())
-            headers = curl_slist_append(headers, ("Cookie: " + session.cookieHeader).c_str());
+            headers = libcurl().curl_slist_append(headers, ("Cookie: " + session.cookieHeader).c_str());
         // Each redirect is decided here; a transfer that brings nothing for a minute has stalled.
         CurlSetup setup;
         setup.idleTimeout = 60;
         setup.connectTimeout = 30;
         if (!session.userAgent.empty()) setup.userAgent = session.userAgent;
         bool ok = setUpCurl(handle, address, setup, detail);
-        curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
-        curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &Request::onHeader);
-        curl_easy_setopt(handle, CURLOPT_HEADERDATA, this);
-        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &Request::onBody);
-        curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
+        libcurl().curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+        libcurl().curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
+        libcurl().curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &Request::onHeader);
+        libcurl().curl_easy_setopt(handle, CURLOPT_HEADERDATA, this);
+        libcurl().curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &Request::onBody);
+        libcurl().curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
         return ok;
     }
 
@@ -150,18 +151,18 @@ struct RangedDownloadTransfer::Request final : CurlRequest {
 
     // The end of one answer's head: follow a redirect, or decide what the body does.
     bool headEnded() {
-        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+        libcurl().curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
         if (status >= 100 && status < 200) return true;
         if (status >= 300 && status < 400 && location) {
             auto target = Url::parse(*location);
             char* resolved = nullptr;
-            CURLU* u = curl_url();
-            if (u && curl_url_set(u, CURLUPART_URL, address.c_str(), 0) == CURLUE_OK &&
-                curl_url_set(u, CURLUPART_URL, location->c_str(), 0) == CURLUE_OK &&
-                curl_url_get(u, CURLUPART_URL, &resolved, 0) == CURLUE_OK)
+            CURLU* u = libcurl().curl_url();
+            if (u && libcurl().curl_url_set(u, CURLUPART_URL, address.c_str(), 0) == CURLUE_OK &&
+                libcurl().curl_url_set(u, CURLUPART_URL, location->c_str(), 0) == CURLUE_OK &&
+                libcurl().curl_url_get(u, CURLUPART_URL, &resolved, 0) == CURLUE_OK)
                 target = Url::parse(resolved);
-            curl_free(resolved);
-            curl_url_cleanup(u);
+            libcurl().curl_free(resolved);
+            libcurl().curl_url_cleanup(u);
             // Never from a secure address to a plain one, never to user information.
             if (target && target->host() && !target->hasUserInfo() && redirects < mostRedirects &&
                 (target->scheme() == "https" || (!secure && target->scheme() == "http")))
@@ -171,7 +172,7 @@ struct RangedDownloadTransfer::Request final : CurlRequest {
             return false;
         }
         curl_off_t length = -1;
-        curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        libcurl().curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         declared = length;
         auto answer = rangedAnswer(status, range, kept);
         if (answer == RangedAnswer::refuse) {
@@ -244,7 +245,7 @@ void RangedDownloadTransfer::Request::completed(CURLcode code) {
     std::optional<std::string> failure;
     if (!refused && (code != CURLE_OK || !flushed)) {
         // A connection that went away keeps what came; the next resume asks for the rest.
-        failure = code == CURLE_OK ? std::string("The file couldn’t be written.")
+        failure = code == CURLE_OK                   ? std::string("The file couldn’t be written.")
                   : code == CURLE_OPERATION_TIMEDOUT ? std::string("The request timed out.")
                                                      : std::string("The network connection was lost.");
     }
@@ -265,7 +266,8 @@ void RangedDownloadTransfer::Request::completed(CURLcode code) {
     });
 }
 
-RangedDownloadTransfer::RangedDownloadTransfer(MainQueue& queue, DownloadResumeData resume, DownloadSession session)
+RangedDownloadTransfer::RangedDownloadTransfer(MainQueue& queue, DownloadResumeData resume,
+                                               DownloadSession session)
     : queue_(queue), resume_(std::move(resume)), session_(std::move(session)) {
     if (resume_.total) progress_->expected = *resume_.total;
     // The page that started the download may have asked as another browser than the one resuming.
@@ -303,16 +305,16 @@ void RangedDownloadTransfer::follow(DownloadTransferEvents events) {
         response.entityTag = self.resume_.entityTag;
         response.lastModified = self.resume_.lastModified;
         const std::string name = self.resume_.name.value_or(lastComponent(self.resume_.requestAddress()));
-        auto answer = self.lifetime_.guard([](RangedDownloadTransfer& transfer,
-                                              std::optional<std::filesystem::path> destination) {
-            if (transfer.ended_) return;
-            if (!destination) {
-                transfer.ended_ = true;
-                if (auto failed = transfer.events_.failed) failed("cancelled", std::nullopt);
-                return;
-            }
-            transfer.start(*destination);
-        });
+        auto answer = self.lifetime_.guard(
+            [](RangedDownloadTransfer& transfer, std::optional<std::filesystem::path> destination) {
+                if (transfer.ended_) return;
+                if (!destination) {
+                    transfer.ended_ = true;
+                    if (auto failed = transfer.events_.failed) failed("cancelled", std::nullopt);
+                    return;
+                }
+                transfer.start(*destination);
+            });
         auto decide = self.events_.decideDestination;
         decide(response, name, answer);
     }));
@@ -359,7 +361,8 @@ void RangedDownloadTransfer::ended(long, std::optional<std::string> failure, boo
         again.lastModified.reset();
         failure = "The server can’t resume this download.";
     }
-    if (events.failed) events.failed(failure.value_or("The network connection was lost."), encodeResumeData(again));
+    if (events.failed)
+        events.failed(failure.value_or("The network connection was lost."), encodeResumeData(again));
 }
 
 void RangedDownloadTransfer::cancel(bool keepPartial, std::function<void(std::optional<Bytes>)> done) {

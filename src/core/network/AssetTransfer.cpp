@@ -1,7 +1,6 @@
 #include "core/network/AssetTransfer.h"
 
 #include <arpa/inet.h>
-#include <curl/curl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -12,6 +11,7 @@
 #include "core/base/SiteOriginKey.h"
 #include "core/base/Text.h"
 #include "core/base/UrlValue.h"
+#include "core/network/CurlLibrary.h"
 #include "core/network/CurlWorker.h"
 #include "core/network/WebAddress.h"
 
@@ -59,7 +59,7 @@ std::exception_ptr curlTransferError(int curlCode, const char* detail) {
         case CURLE_WEIRD_SERVER_REPLY:
             return urlError(Code::badServerResponse, "bad server response");
         default:
-            return urlError(Code::unknown, detail && *detail ? detail : curl_easy_strerror(code));
+            return urlError(Code::unknown, detail && *detail ? detail : libcurl().curl_easy_strerror(code));
     }
 }
 
@@ -71,20 +71,20 @@ struct CurlList {
     CurlList(const CurlList&) = delete;
     CurlList& operator=(const CurlList&) = delete;
     ~CurlList() {
-        if (items) curl_slist_free_all(items);
+        if (items) libcurl().curl_slist_free_all(items);
     }
     void append(const std::string& item) {
-        if (curl_slist* grown = curl_slist_append(items, item.c_str())) items = grown;
+        if (curl_slist* grown = libcurl().curl_slist_append(items, item.c_str())) items = grown;
     }
 };
 
 struct CurlHandle {
-    CURL* easy = curl_easy_init();
+    CURL* easy = libcurl().curl_easy_init();
     CurlHandle() = default;
     CurlHandle(const CurlHandle&) = delete;
     CurlHandle& operator=(const CurlHandle&) = delete;
     ~CurlHandle() {
-        if (easy) curl_easy_cleanup(easy);
+        if (easy) libcurl().curl_easy_cleanup(easy);
     }
 };
 
@@ -113,16 +113,16 @@ void startHop(const std::shared_ptr<AssetTransfer>& transfer, const Url& url, do
 
 // The absolute address of a Location header, resolved against the address that answered.
 std::optional<Url> resolveLocation(const Url& base, const std::string& location) {
-    CURLU* handle = curl_url();
+    CURLU* handle = libcurl().curl_url();
     if (!handle) return std::nullopt;
     std::optional<Url> resolved;
     char* text = nullptr;
-    if (curl_url_set(handle, CURLUPART_URL, base.absoluteString().c_str(), 0) == CURLUE_OK &&
-        curl_url_set(handle, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK &&
-        curl_url_get(handle, CURLUPART_URL, &text, 0) == CURLUE_OK)
+    if (libcurl().curl_url_set(handle, CURLUPART_URL, base.absoluteString().c_str(), 0) == CURLUE_OK &&
+        libcurl().curl_url_set(handle, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK &&
+        libcurl().curl_url_get(handle, CURLUPART_URL, &text, 0) == CURLUE_OK)
         resolved = Url::parse(text);
-    curl_free(text);
-    curl_url_cleanup(handle);
+    libcurl().curl_free(text);
+    libcurl().curl_url_cleanup(handle);
     return resolved;
 }
 
@@ -142,7 +142,7 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* cont
 
     // The end of one response head.
     long status = 0;
-    curl_easy_getinfo(hop.handle.easy, CURLINFO_RESPONSE_CODE, &status);
+    libcurl().curl_easy_getinfo(hop.handle.easy, CURLINFO_RESPONSE_CODE, &status);
     if (status >= 100 && status < 200) return length;  // an interim answer; the real one follows
     if (status >= 300 && status < 400 && hop.location) {
         auto next = resolveLocation(hop.url, *hop.location);
@@ -152,7 +152,7 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* cont
         }
     }
     curl_off_t declared = -1;
-    curl_easy_getinfo(hop.handle.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
+    libcurl().curl_easy_getinfo(hop.handle.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
     AssetTransfer::Response response;
     response.status = status;
     if (auto host = hop.url.host()) response.host = std::string(*host);
@@ -216,12 +216,12 @@ bool configurePinned(Hop& hop, const PinnedConnection& pinned) {
     if (pinned.port != 443)
         hop.connectTo.append(std::string(*host) + ":443:" + std::string(*host) + ":" + port);
     for (const auto& header : pinned.headers) hop.headers.append(header);
-    bool ok = curl_easy_setopt(easy, CURLOPT_RESOLVE, hop.resolve.items) == CURLE_OK;
+    bool ok = libcurl().curl_easy_setopt(easy, CURLOPT_RESOLVE, hop.resolve.items) == CURLE_OK;
     if (hop.connectTo.items)
-        ok = ok && curl_easy_setopt(easy, CURLOPT_CONNECT_TO, hop.connectTo.items) == CURLE_OK;
-    if (hop.headers.items) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, hop.headers.items);
-    ok = ok && curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, openPinnedSocket) == CURLE_OK;
-    curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, &hop);
+        ok = ok && libcurl().curl_easy_setopt(easy, CURLOPT_CONNECT_TO, hop.connectTo.items) == CURLE_OK;
+    if (hop.headers.items) libcurl().curl_easy_setopt(easy, CURLOPT_HTTPHEADER, hop.headers.items);
+    ok = ok && libcurl().curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, openPinnedSocket) == CURLE_OK;
+    libcurl().curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, &hop);
     return ok;
 }
 
@@ -243,15 +243,15 @@ bool configure(Hop& hop) {
         setup.certificateFile = pinned->certificateFile;
     }
     bool ok = setUpCurl(easy, hop.url.absoluteString(), setup, hop.detail);
-    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &hop);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &hop);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &hop);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, &hop);
+    libcurl().curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    libcurl().curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
+    libcurl().curl_easy_setopt(easy, CURLOPT_HEADERDATA, &hop);
+    libcurl().curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
+    libcurl().curl_easy_setopt(easy, CURLOPT_WRITEDATA, &hop);
+    libcurl().curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
+    libcurl().curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &hop);
+    libcurl().curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    libcurl().curl_easy_setopt(easy, CURLOPT_PRIVATE, &hop);
     if (pinned) ok = ok && configurePinned(hop, *pinned);
     return ok;
 }

@@ -33,7 +33,7 @@ std::set<int> openDescriptors() {
 // wakes the worker without that flag.
 CURLM* makeMultiClosedOnExec() {
     std::set<int> before = openDescriptors();
-    CURLM* multi = curl_multi_init();
+    CURLM* multi = libcurl().curl_multi_init();
     for (int descriptor : openDescriptors()) {
         if (before.contains(descriptor)) continue;
         int flags = fcntl(descriptor, F_GETFD);
@@ -70,11 +70,11 @@ struct CurlWorker::State {
             for (auto& request : added) begin(request);
             dropAbandoned();
             int active = 0;
-            if (multi) curl_multi_perform(multi, &active);
+            if (multi) libcurl().curl_multi_perform(multi, &active);
             collectCompleted();
-            if (multi) curl_multi_poll(multi, nullptr, 0, pollTimeout(), nullptr);
+            if (multi) libcurl().curl_multi_poll(multi, nullptr, 0, pollTimeout(), nullptr);
         }
-        for (auto& [easy, request] : running) curl_multi_remove_handle(multi, easy);
+        for (auto& [easy, request] : running) libcurl().curl_multi_remove_handle(multi, easy);
         running.clear();
     }
 
@@ -91,7 +91,7 @@ struct CurlWorker::State {
     void begin(const std::shared_ptr<CurlRequest>& request) {
         if (request->abandoned()) return;
         CURL* easy = request->easy();
-        if (!multi || !easy || curl_multi_add_handle(multi, easy) != CURLM_OK) {
+        if (!multi || !easy || libcurl().curl_multi_add_handle(multi, easy) != CURLM_OK) {
             request->completed(CURLE_FAILED_INIT);
             return;
         }
@@ -101,7 +101,7 @@ struct CurlWorker::State {
     void dropAbandoned() {
         for (auto it = running.begin(); it != running.end();) {
             if (it->second->abandoned()) {
-                curl_multi_remove_handle(multi, it->first);
+                libcurl().curl_multi_remove_handle(multi, it->first);
                 it = running.erase(it);
             } else {
                 ++it;
@@ -111,13 +111,13 @@ struct CurlWorker::State {
 
     void collectCompleted() {
         int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+        while (CURLMsg* message = libcurl().curl_multi_info_read(multi, &left)) {
             if (message->msg != CURLMSG_DONE) continue;
             auto it = running.find(message->easy_handle);
             if (it == running.end()) continue;
             auto request = std::move(it->second);
             running.erase(it);
-            curl_multi_remove_handle(multi, message->easy_handle);
+            libcurl().curl_multi_remove_handle(multi, message->easy_handle);
             request->completed(message->data.result);
         }
     }
@@ -125,40 +125,42 @@ struct CurlWorker::State {
 
 bool setUpCurl(CURL* easy, const std::string& address, const CurlSetup& setup, char* errorBuffer) {
     if (!easy) return false;
-    bool ok = curl_easy_setopt(easy, CURLOPT_URL, address.c_str()) == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, setup.protocols) == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, setup.protocols) == CURLE_OK;
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, setup.followedRedirects > 0 ? 1L : 0L);
-    if (setup.followedRedirects > 0) curl_easy_setopt(easy, CURLOPT_MAXREDIRS, setup.followedRedirects);
+    bool ok = libcurl().curl_easy_setopt(easy, CURLOPT_URL, address.c_str()) == CURLE_OK;
+    ok = ok && libcurl().curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, setup.protocols) == CURLE_OK;
+    ok = ok && libcurl().curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, setup.protocols) == CURLE_OK;
+    libcurl().curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, setup.followedRedirects > 0 ? 1L : 0L);
+    if (setup.followedRedirects > 0)
+        libcurl().curl_easy_setopt(easy, CURLOPT_MAXREDIRS, setup.followedRedirects);
     // The worker runs many transfers on one thread: no alarm signals for name lookups.
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    libcurl().curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     if (auto connect = setup.connectTimeout ? setup.connectTimeout : setup.idleTimeout)
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(1.0, *connect * 1000)));
+        libcurl().curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                                   static_cast<long>(std::max(1.0, *connect * 1000)));
     if (setup.idleTimeout) {
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
-                         static_cast<long>(std::max(1.0, std::ceil(*setup.idleTimeout))));
+        libcurl().curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        libcurl().curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
+                                   static_cast<long>(std::max(1.0, std::ceil(*setup.idleTimeout))));
     }
     if (setup.totalTimeout)
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
-                         static_cast<long>(std::max(1.0, *setup.totalTimeout * 1000)));
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, setup.userAgent.c_str());
-    if (setup.direct) ok = ok && curl_easy_setopt(easy, CURLOPT_NOPROXY, "*") == CURLE_OK;
+        libcurl().curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
+                                   static_cast<long>(std::max(1.0, *setup.totalTimeout * 1000)));
+    libcurl().curl_easy_setopt(easy, CURLOPT_USERAGENT, setup.userAgent.c_str());
+    if (setup.direct) ok = ok && libcurl().curl_easy_setopt(easy, CURLOPT_NOPROXY, "*") == CURLE_OK;
     // Trust certificates from the file named the usual OpenSSL way instead of the system's, like
     // other programs on OpenSSL (a private certificate authority, or a test's own certificate).
     const char* trusted = std::getenv("SSL_CERT_FILE");
     if (setup.certificateFile)
-        curl_easy_setopt(easy, CURLOPT_CAINFO, setup.certificateFile->c_str());
+        libcurl().curl_easy_setopt(easy, CURLOPT_CAINFO, setup.certificateFile->c_str());
     else if (trusted && *trusted)
-        curl_easy_setopt(easy, CURLOPT_CAINFO, trusted);
-    if (errorBuffer) curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
-    ok = ok && curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, openSocket) == CURLE_OK;
-    curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, nullptr);
+        libcurl().curl_easy_setopt(easy, CURLOPT_CAINFO, trusted);
+    if (errorBuffer) libcurl().curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+    ok = ok && libcurl().curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, openSocket) == CURLE_OK;
+    libcurl().curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, nullptr);
     return ok;
 }
 
 CurlWorker& CurlWorker::shared() {
-    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    static const bool initialised = libcurl().curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     (void)initialised;
     static CurlWorker worker;
     return worker;
@@ -176,7 +178,7 @@ CurlWorker::~CurlWorker() {
     }
     wake();
     state_->worker.join();
-    curl_multi_cleanup(state_->multi);
+    libcurl().curl_multi_cleanup(state_->multi);
 }
 
 void CurlWorker::add(std::shared_ptr<CurlRequest> request) {
@@ -188,7 +190,7 @@ void CurlWorker::add(std::shared_ptr<CurlRequest> request) {
 }
 
 void CurlWorker::wake() {
-    if (state_->multi) curl_multi_wakeup(state_->multi);
+    if (state_->multi) libcurl().curl_multi_wakeup(state_->multi);
 }
 
 }  // namespace mirl

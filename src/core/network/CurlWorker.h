@@ -1,12 +1,12 @@
 #pragma once
 
-#include <curl/curl.h>
-
 #include <chrono>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "core/network/CurlLibrary.h"
 
 namespace mirl {
 

@@ -30,7 +30,7 @@ struct StreamTransfer final : CurlRequest, HttpStream, std::enable_shared_from_t
     bool dispatching = false;
 
     curl_slist* headerList = nullptr;
-    CURL* handle = curl_easy_init();
+    CURL* handle = libcurl().curl_easy_init();
     char detail[CURL_ERROR_SIZE] = {};
     std::atomic<bool> cancelled{false};
 
@@ -50,8 +50,8 @@ struct StreamTransfer final : CurlRequest, HttpStream, std::enable_shared_from_t
     StreamTransfer(MainQueue& queue, HttpStreamRequest request, Events events)
         : queue(queue), request(std::move(request)), events(std::move(events)) {}
     ~StreamTransfer() override {
-        if (handle) curl_easy_cleanup(handle);
-        if (headerList) curl_slist_free_all(headerList);
+        if (handle) libcurl().curl_easy_cleanup(handle);
+        if (headerList) libcurl().curl_slist_free_all(headerList);
     }
 
     CURL* easy() const override { return handle; }
@@ -201,24 +201,25 @@ struct StreamTransfer final : CurlRequest, HttpStream, std::enable_shared_from_t
         setup.totalTimeout = request.totalTimeout;
         if (!setUpCurl(handle, request.url.absoluteString(), setup, detail)) return false;
         if (request.method == "POST") {
-            curl_easy_setopt(handle, CURLOPT_POST, 1L);
-            curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.data());
-            curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
-                             static_cast<curl_off_t>(request.body.size()));
+            libcurl().curl_easy_setopt(handle, CURLOPT_POST, 1L);
+            libcurl().curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.data());
+            libcurl().curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
+                                       static_cast<curl_off_t>(request.body.size()));
         } else if (request.method == "GET") {
-            curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+            libcurl().curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
         } else {
-            curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+            libcurl().curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
         }
         for (const auto& header : request.headers)
-            if (curl_slist* grown = curl_slist_append(headerList, header.c_str())) headerList = grown;
+            if (curl_slist* grown = libcurl().curl_slist_append(headerList, header.c_str()))
+                headerList = grown;
         // curl's own "Expect: 100-continue" would hold a large body back for a second.
-        if (curl_slist* grown = curl_slist_append(headerList, "Expect:")) headerList = grown;
-        curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headerList);
-        curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, onHeader);
-        curl_easy_setopt(handle, CURLOPT_HEADERDATA, this);
-        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, onBody);
-        curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
+        if (curl_slist* grown = libcurl().curl_slist_append(headerList, "Expect:")) headerList = grown;
+        libcurl().curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headerList);
+        libcurl().curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, onHeader);
+        libcurl().curl_easy_setopt(handle, CURLOPT_HEADERDATA, this);
+        libcurl().curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, onBody);
+        libcurl().curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
         return true;
     }
 };

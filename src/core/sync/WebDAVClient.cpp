@@ -128,8 +128,8 @@ bool changesNothing(const std::string& method) {
 
 struct DavHeaderList {
     curl_slist* items = nullptr;
-    ~DavHeaderList() { curl_slist_free_all(items); }
-    void add(const std::string& line) { items = curl_slist_append(items, line.c_str()); }
+    ~DavHeaderList() { libcurl().curl_slist_free_all(items); }
+    void add(const std::string& line) { items = libcurl().curl_slist_append(items, line.c_str()); }
 };
 
 struct DavExchange final : CurlRequest {
@@ -140,17 +140,17 @@ struct DavExchange final : CurlRequest {
     std::size_t limit = 0;
     std::size_t headBytes = 0;
     DavHeaderList headers;
-    CURL* handle = curl_easy_init();
+    CURL* handle = libcurl().curl_easy_init();
     WebDAVResponse response;
 
     ~DavExchange() override {
-        if (handle) curl_easy_cleanup(handle);
+        if (handle) libcurl().curl_easy_cleanup(handle);
     }
     CURL* easy() const override { return handle; }
     bool abandoned() const override { return false; }
     void completed(CURLcode code) override {
         response.result = response.tooLarge ? CURLE_WRITE_ERROR : code;
-        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
+        libcurl().curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
         bool onThisComputer = false;
         if (auto url = Url::parse(request.url)) onThisComputer = isThisComputer(*url);
         queue->post([done = std::move(done), answer = std::move(response), onThisComputer]() mutable {
@@ -246,24 +246,24 @@ void transferWebDAV(MainQueue& queue, const WebDAVAccount& account, WebDAVReques
     CurlSetup setup;
     setup.totalTimeout = davTimeoutMilliseconds / 1000.0;
     setUpCurl(easy, exchange->request.url, setup, nullptr);
-    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, exchange->request.method.c_str());
-    if (exchange->request.method == "HEAD") curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    libcurl().curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, exchange->request.method.c_str());
+    if (exchange->request.method == "HEAD") libcurl().curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     if (exchange->request.body) {
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
-                         static_cast<curl_off_t>(exchange->request.body->size()));
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, exchange->request.body->data());
+        libcurl().curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                                   static_cast<curl_off_t>(exchange->request.body->size()));
+        libcurl().curl_easy_setopt(easy, CURLOPT_POSTFIELDS, exchange->request.body->data());
     }
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, exchange->headers.items);
+    libcurl().curl_easy_setopt(easy, CURLOPT_HTTPHEADER, exchange->headers.items);
     if (signing.kind == DavSignIn::Kind::basic) {
         // Basic alone makes curl send the password at once instead of waiting to be asked.
-        curl_easy_setopt(easy, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
-        curl_easy_setopt(easy, CURLOPT_USERNAME, exchange->user.c_str());
-        curl_easy_setopt(easy, CURLOPT_PASSWORD, exchange->password.c_str());
+        libcurl().curl_easy_setopt(easy, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+        libcurl().curl_easy_setopt(easy, CURLOPT_USERNAME, exchange->user.c_str());
+        libcurl().curl_easy_setopt(easy, CURLOPT_PASSWORD, exchange->password.c_str());
     }
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, DavExchange::onBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, exchange.get());
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, DavExchange::onHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, exchange.get());
+    libcurl().curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, DavExchange::onBody);
+    libcurl().curl_easy_setopt(easy, CURLOPT_WRITEDATA, exchange.get());
+    libcurl().curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, DavExchange::onHeader);
+    libcurl().curl_easy_setopt(easy, CURLOPT_HEADERDATA, exchange.get());
     CurlWorker::shared().add(exchange);
 }
 

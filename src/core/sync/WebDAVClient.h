@@ -1,7 +1,5 @@
 #pragma once
 
-#include <curl/curl.h>
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "core/base/MainQueue.h"
+#include "core/network/CurlLibrary.h"
 #include "core/sync/CloudDatabase.h"
 
 namespace mirl {

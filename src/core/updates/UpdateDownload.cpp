@@ -1,6 +1,5 @@
 #include "core/updates/UpdateDownload.h"
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,6 +7,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "core/network/CurlLibrary.h"
 #include "core/network/CurlWorker.h"
 #include "core/updates/UpdateArchive.h"
 
@@ -26,7 +26,7 @@ public:
           completion_(std::move(completion)) {}
 
     ~ArchiveDownload() override {
-        if (easy_) curl_easy_cleanup(easy_);
+        if (easy_) libcurl().curl_easy_cleanup(easy_);
         if (fd_ >= 0) ::close(fd_);
     }
 
@@ -34,20 +34,20 @@ public:
         fd_ = ::open(request_.file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd_ < 0) return false;
         created_ = true;
-        easy_ = curl_easy_init();
+        easy_ = libcurl().curl_easy_init();
         if (!easy_) return false;
         CurlSetup setup;
         setup.protocols = "https";
         setup.followedRedirects = 5;
         setup.idleTimeout = request_.idleTimeout;
         bool ok = setUpCurl(easy_, request_.url, setup, detail_);
-        curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, onHeader);
-        curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
-        curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, onBody);
-        curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
-        curl_easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION, onProgress);
-        curl_easy_setopt(easy_, CURLOPT_XFERINFODATA, this);
-        curl_easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L);
+        libcurl().curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, onHeader);
+        libcurl().curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+        libcurl().curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, onBody);
+        libcurl().curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+        libcurl().curl_easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION, onProgress);
+        libcurl().curl_easy_setopt(easy_, CURLOPT_XFERINFODATA, this);
+        libcurl().curl_easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L);
         return ok;
     }
 
@@ -58,7 +58,8 @@ public:
         if (code == CURLE_OK && failure_.empty() && received_ != request_.length)
             failure_ = "the download ended early";
         if (code != CURLE_OK && failure_.empty())
-            failure_ = std::string("the download failed: ") + (*detail_ ? detail_ : curl_easy_strerror(code));
+            failure_ = std::string("the download failed: ") +
+                       (*detail_ ? detail_ : libcurl().curl_easy_strerror(code));
         finish(failure_.empty() ? nullptr : std::make_exception_ptr(UpdateInstallError(failure_)));
     }
 
@@ -85,14 +86,14 @@ private:
         std::string_view line(data, length);
         if (line != "\r\n" && line != "\n") return length;
         long status = 0;
-        curl_easy_getinfo(self.easy_, CURLINFO_RESPONSE_CODE, &status);
+        libcurl().curl_easy_getinfo(self.easy_, CURLINFO_RESPONSE_CODE, &status);
         if (status < 200 || (status >= 300 && status < 400)) return length;  // interim or a redirect
         if (status != 200) {
             self.failure_ = "the download failed: the server answered " + std::to_string(status);
             return 0;
         }
         curl_off_t declared = -1;
-        curl_easy_getinfo(self.easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
+        libcurl().curl_easy_getinfo(self.easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
         if (declared >= 0 && declared != self.request_.length) {
             self.failure_ = "the download isn’t the size the update announced";
             return 0;

@@ -110,68 +110,21 @@ StartWidgetCard::StartWidgetCard(StartPage& page, std::string id, StartWidgetSiz
       size_(size),
       editing_(editing) {
     add_css_class("mirl-start-card");
-    if (editing_) add_css_class("editing");
     set_name("start-card-" + id_);
     set_overflow(Gtk::Overflow::HIDDEN);
-    const bool chrome = editing_ && id_ != "search";
     set_margin(0);
     // The padded stack of header and content; the resize corner lies over its bottom padding.
     overlay_.set_hexpand(true);
     overlay_.set_vexpand(true);
     stack_.add_css_class("mirl-start-card-stack");
-    if (chrome) stack_.add_css_class("chrome");
     overlay_.set_child(stack_);
     append(overlay_);
-    // The texts a user reads name the widget by its title, never by its id ("worldClock").
-    const std::string name = startWidgetTitle(id_);
-    if (chrome) {
-        auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-        header->add_css_class("mirl-start-card-header");
-        auto* handle = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-        handle->set_name("start-card-handle");
-        handle->set_tooltip_text("drag to move " + name);
-        handle->append(*Gtk::make_managed<UprightDots>());
-        auto* title = Gtk::make_managed<Gtk::Label>(name);
-        title->set_single_line_mode(true);
-        title->set_ellipsize(Pango::EllipsizeMode::END);
-        title->add_css_class("mirl-start-card-title");
-        handle->append(*title);
-        header->append(*handle);
-        dragHandle_ = std::make_unique<StartWidgetDragHandle>(*handle, page_, id_);
-        auto* spacer = Gtk::make_managed<Gtk::Box>();
-        spacer->set_hexpand(true);
-        spacer->set_size_request(4, -1);
-        header->append(*spacer);
-        settings_ = std::make_unique<Gtk::MenuButton>();
-        settings_->set_child(*Gtk::make_managed<TarnveldIcon>(MirlIcon::settings, 14));
-        settings_->set_has_frame(false);
-        settings_->add_css_class("mirl-start-card-settings");
-        settings_->set_size_request(24, 24);
-        settings_->set_valign(Gtk::Align::CENTER);
-        setAccessibleLabel(*settings_, name + " widget settings");
-        header->append(*settings_);
-        stack_.append(*header);
-    }
+    previewSize_.add_css_class("mirl-start-card-preview-size");
+    previewSize_.set_visible(false);
+    buildChrome();
     buildContent();
-    // In edit mode the whole search bar drags.
+    // In edit mode the whole search bar drags; its card is made again when edit mode changes.
     if (editing_ && id_ == "search") dragHandle_ = std::make_unique<StartWidgetDragHandle>(*this, page_, id_);
-    if (chrome) {
-        auto* corner = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
-        corner->set_halign(Gtk::Align::END);
-        corner->set_valign(Gtk::Align::END);
-        corner->set_name("start-card-resize");
-        corner->add_css_class("mirl-start-card-resize");
-        corner->set_tooltip_text("drag to resize " + name + "; use widget settings for keyboard controls");
-        setAccessibleLabel(*corner, "resize " + name + " widget");
-        previewSize_.add_css_class("mirl-start-card-preview-size");
-        previewSize_.set_visible(false);
-        corner->append(previewSize_);
-        auto* icon = Gtk::make_managed<TarnveldIcon>(MirlIcon::expand, 12);
-        icon->set_size_request(24, 24);
-        corner->append(*icon);
-        overlay_.add_overlay(*corner);
-        resizeHandle_ = std::make_unique<StartWidgetResizeHandle>(*corner, page_, id_);
-    }
     auto click = Gtk::GestureClick::create();
     click->set_button(3);
     click->signal_pressed().connect([this](int, double x, double y) { openContextMenu(x, y); });
@@ -183,7 +136,94 @@ StartWidgetCard::StartWidgetCard(StartPage& page, std::string id, StartWidgetSiz
 StartWidgetCard::~StartWidgetCard() {
     dragHandle_.reset();
     resizeHandle_.reset();
+    if (corner_) corner_->remove(previewSize_);
     if (contextMenu_) contextMenu_->unparent();
+}
+
+void StartWidgetCard::buildChrome() {
+    const bool chrome = editing_ && id_ != "search";
+    if (editing_)
+        add_css_class("editing");
+    else
+        remove_css_class("editing");
+    if (chrome)
+        stack_.add_css_class("chrome");
+    else
+        stack_.remove_css_class("chrome");
+    if (!chrome) return;
+    // The texts a user reads name the widget by its title, never by its id ("worldClock").
+    const std::string name = startWidgetTitle(id_);
+    header_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    header_->add_css_class("mirl-start-card-header");
+    auto* handle = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    handle->set_name("start-card-handle");
+    handle->set_tooltip_text("drag to move " + name);
+    handle->append(*Gtk::make_managed<UprightDots>());
+    auto* title = Gtk::make_managed<Gtk::Label>(name);
+    title->set_single_line_mode(true);
+    title->set_ellipsize(Pango::EllipsizeMode::END);
+    title->add_css_class("mirl-start-card-title");
+    handle->append(*title);
+    header_->append(*handle);
+    dragHandle_ = std::make_unique<StartWidgetDragHandle>(*handle, page_, id_);
+    auto* spacer = Gtk::make_managed<Gtk::Box>();
+    spacer->set_hexpand(true);
+    spacer->set_size_request(4, -1);
+    header_->append(*spacer);
+    settings_ = std::make_unique<Gtk::MenuButton>();
+    settings_->set_child(*Gtk::make_managed<TarnveldIcon>(MirlIcon::settings, 14));
+    settings_->set_has_frame(false);
+    settings_->add_css_class("mirl-start-card-settings");
+    settings_->set_size_request(24, 24);
+    settings_->set_valign(Gtk::Align::CENTER);
+    setAccessibleLabel(*settings_, name + " widget settings");
+    settings_->set_create_popup_func([this] { showSettingsMenu(); });
+    header_->append(*settings_);
+    stack_.prepend(*header_);
+
+    corner_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
+    corner_->set_halign(Gtk::Align::END);
+    corner_->set_valign(Gtk::Align::END);
+    corner_->set_name("start-card-resize");
+    corner_->add_css_class("mirl-start-card-resize");
+    corner_->set_tooltip_text("drag to resize " + name + "; use widget settings for keyboard controls");
+    setAccessibleLabel(*corner_, "resize " + name + " widget");
+    corner_->append(previewSize_);
+    auto* icon = Gtk::make_managed<TarnveldIcon>(MirlIcon::expand, 12);
+    icon->set_size_request(24, 24);
+    corner_->append(*icon);
+    overlay_.add_overlay(*corner_);
+    resizeHandle_ = std::make_unique<StartWidgetResizeHandle>(*corner_, page_, id_);
+}
+
+void StartWidgetCard::dropChrome() {
+    dragHandle_.reset();
+    resizeHandle_.reset();
+    if (header_) {
+        releaseFocusWithin(*header_);
+        if (settings_) header_->remove(*settings_);
+        settings_.reset();
+        settingsModel_.reset();
+        settingsStale_ = false;
+        stack_.remove(*header_);
+        header_ = nullptr;
+    }
+    if (corner_) {
+        releaseFocusWithin(*corner_);
+        corner_->remove(previewSize_);
+        overlay_.remove_overlay(*corner_);
+        corner_ = nullptr;
+    }
+}
+
+void StartWidgetCard::setEditing(bool editing) {
+    if (editing == editing_) return;
+    dropChrome();
+    editing_ = editing;
+    buildChrome();
+    // Widgets that draw a header of their own draw it only outside edit mode.
+    buildContent();
+    buildMenu();
 }
 
 void StartWidgetCard::buildContent() {
@@ -391,8 +431,9 @@ void StartWidgetCard::buildMenu() {
     hideSection->append(startWidgetHideTitle(id_, false), "card.hide");
     menu->append_section(hideSection);
     if (settings_) {
-        settings_->set_menu_model(menu);
-        if (auto* popover = settings_->get_popover()) keepOnScreen(*popover);
+        settingsModel_ = menu;
+        settingsStale_ = true;
+        if (settings_->get_popover()) showSettingsMenu();
     }
 
     // The same items on a secondary click, in and out of edit mode.
@@ -403,6 +444,13 @@ void StartWidgetCard::buildMenu() {
     contextMenu->append_section(contextHide);
     contextModel_ = contextMenu;
     contextStale_ = contextMenu_ != nullptr;
+}
+
+void StartWidgetCard::showSettingsMenu() {
+    if (!settings_ || !settingsStale_) return;
+    settingsStale_ = false;
+    settings_->set_menu_model(settingsModel_);
+    if (auto* popover = settings_->get_popover()) keepOnScreen(*popover);
 }
 
 void StartWidgetCard::openContextMenu(double x, double y) {

@@ -30,9 +30,14 @@ public:
     const std::string& id() const { return id_; }
     StartWidgetView& content() { return *content_; }
     Gtk::MenuButton* settingsButton() { return settings_.get(); }
+    // The menu the settings button shows; its popover is made from it when it first opens.
+    Glib::RefPtr<Gio::MenuModel> settingsMenu() const { return settingsModel_; }
     // The size a corner drag previews, shown beside the corner while it runs.
     const Gtk::Label& previewSizeLabel() const { return previewSize_; }
     void refresh();
+    // Shows or drops the edit chrome and makes the content again for the page's edit mode; the
+    // card, its actions and its opened menus stay.
+    void setEditing(bool editing);
     // The menu of a secondary click at (x, y).
     void openContextMenu(double x, double y);
 
@@ -45,8 +50,12 @@ private:
         bool operator==(const MenuInputs&) const = default;
     };
     MenuInputs menuInputs() const;
+    void buildChrome();
+    void dropChrome();
     void buildContent();
     void buildMenu();
+    // Gives the settings button the menu it shows, when it has none or an older one.
+    void showSettingsMenu();
     // Whether a settings button or an opened context menu shows the menu's items.
     bool menuShown() const;
 
@@ -60,7 +69,15 @@ private:
     std::unique_ptr<StartWidgetView> content_;
     // What the content was built from: options that change build it again.
     StartWidgetOptions contentOptions_;
+    // The edit chrome, in edit mode only: the header row over the content and the resize corner.
+    Gtk::Box* header_ = nullptr;
+    Gtk::Box* corner_ = nullptr;
     std::unique_ptr<Gtk::MenuButton> settings_;
+    // The settings menu's model; the button's popover (the world clock's holds hundreds of places,
+    // a quarter of a second to make) is made from it when the button first opens, and made again
+    // from a changed menu only once it has been made.
+    Glib::RefPtr<Gio::MenuModel> settingsModel_;
+    bool settingsStale_ = false;
     // The context menu's model; its widgets (the world clock's hold hundreds of places) are
     // made when it first opens, not with every card.
     Glib::RefPtr<Gio::Menu> contextModel_;

@@ -59,8 +59,12 @@ void StartWidgetGrid::reconcile() {
         auto found = cards_.find(placement.id);
         // A card being resized keeps its handle for the whole drag.
         const bool resizing = page_.model().state().resizeSizes.count(placement.id) > 0;
+        // Edit mode changes what a card shows, not the card; the search bar's card, dragged whole
+        // in edit mode, is made again.
         if (found != cards_.end() && (found->second.size == size || resizing) &&
-            found->second.editing == editing) {
+            (found->second.editing == editing || placement.id != "search")) {
+            found->second.card->setEditing(editing);
+            found->second.editing = editing;
             found->second.card->refresh();
             kept.emplace(placement.id, std::move(found->second));
             cards_.erase(found);

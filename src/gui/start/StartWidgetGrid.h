@@ -15,7 +15,7 @@ class StartWidgetCard;
 
 // The grid row: one card per placement of the displayed layout, put at its frame when the row
 // is allocated, with the placement grid drawn behind the cards in edit mode. Cards stay while
-// their widget's size and the edit mode stay.
+// their widget's size stays; edit mode changes their chrome and content in place.
 class StartWidgetGrid : public Gtk::Widget {
 public:
     explicit StartWidgetGrid(StartPage& page);

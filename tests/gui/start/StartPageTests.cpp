@@ -935,8 +935,10 @@ TEST_F(StartPageTest, TheSettingsMenusOfferPlacesAndTheWeatherSettings) {
         return card && card->settingsButton() && page()->grid().card("weather");
     }));
     auto items = [&](const char* id) {
-        return test::menuModelItems(page()->grid().card(id)->settingsButton()->get_menu_model()->gobj());
+        return test::menuModelItems(page()->grid().card(id)->settingsMenu()->gobj());
     };
+    EXPECT_FALSE(page()->grid().card("worldClock")->settingsButton()->get_popover())
+        << "the settings popover is made when it first opens";
     auto paths = [](const std::vector<test::MenuModelItem>& all) {
         std::vector<std::string> out;
         for (const auto& item : all) out.push_back(item.path);
