@@ -134,7 +134,13 @@ void ChatDraftEditor::setPlaceholder(const std::string& placeholder) {
 void ChatDraftEditor::setEnabled(bool enabled) {
     enabled_ = enabled;
     text_.set_editable(enabled);
-    text_.set_cursor_visible(enabled);
+    // The caret is hidden by the style, not by turning the view's cursor off: a view that stops
+    // being editable while another widget has the focus has its caret's blink still pending, and
+    // GTK 4.8 aborts when that blink comes to a view whose cursor is off.
+    if (enabled)
+        remove_css_class("disabled");
+    else
+        add_css_class("disabled");
 }
 
 void ChatDraftEditor::setAcceptFiles(AcceptFiles accept) { accept_ = std::move(accept); }

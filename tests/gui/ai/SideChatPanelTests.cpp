@@ -6,13 +6,13 @@
 #include <sstream>
 
 #include "RealKeyringArchive.h"
-#include "core/ai/tab/TabChat.h"
 #include "core/ai/AIAccounts.h"
 #include "core/ai/ChatArchive.h"
 #include "core/ai/ChatGPTEndpoints.h"
 #include "core/ai/ClaudeAccount.h"
 #include "core/ai/SideChatAccess.h"
 #include "core/ai/SideChatState.h"
+#include "core/ai/tab/TabChat.h"
 #include "core/app/Appearance.h"
 #include "core/base/GLibHandle.h"
 #include "core/sync/SyncSealing.h"
@@ -30,6 +30,7 @@
 #include "support/FakeClaudeServer.h"
 #include "support/FakeResponsesService.h"
 #include "support/KeyPress.h"
+#include "support/xinput/XPointer.h"
 
 namespace mirl::test {
 namespace {
@@ -621,6 +622,62 @@ TEST_F(SideChatPanelTest, SummarizePageWaitsForConsentWithItsRow) {
     screenshotIfAsked("side-chat-summary");
     pressSideChatButton(panel->cancelSummaryButton());
     EXPECT_FALSE(panel->summaryRow().get_visible());
+}
+
+// Summarize asked from the menu, then the keyboard taken back from the question field to the
+// page's attachment and space on it: its preview is read while the field waits with the keyboard
+// on the attachment's button, and the field's caret blink, still due then, may not take the
+// program down. The summary, allowed afterwards, carries the page's text.
+TEST_F(SideChatPanelTest, SummarizeThenTheKeyboardOnThePagesAttachmentKeepsTheProgramUp) {
+    connectClaude();
+    auto changed = app.preferences();
+    changed.summaryProvider = AIProvider::claude;
+    app.setPreferences(changed);
+    FakeClaudeReply reply;
+    reply.pieces = claudeTextStream({"Otters ", "hold hands."});
+    fake.queueMessages(reply);
+    openPage("/otters", "Otters");
+    ASSERT_TRUE(
+        runMainLoopUntil([&] { return window().is_active() && XPointer::holdsKeyboard(window()); }, 10));
+    ASSERT_TRUE(runMainLoopUntil([&] { return enabled("summarize"); }));
+    gtkApp->activate_action("summarize");
+    SideChatPanel* panel = nullptr;
+    ASSERT_TRUE(runMainLoopUntil([&] {
+        panel = area() ? area()->panel() : nullptr;
+        return panel && panel->get_mapped() && panel->consentRow().get_mapped();
+    }));
+    chat = &panel->state();
+    Gtk::TextView& field = panel->draftEditor().textView();
+    ASSERT_TRUE(runMainLoopUntil([&] { return field.has_focus(); }));
+    auto focusedTooltip = [&] {
+        auto* focus = window().get_focus();
+        return focus ? std::string(focus->get_tooltip_text()) : std::string();
+    };
+    XPointer::shift(true);
+    XPointer::typeKey(GDK_KEY_Tab);
+    EXPECT_TRUE(runMainLoopUntil([&] { return focusedTooltip() == "remove page"; }, 10)) << focusedTooltip();
+    XPointer::typeKey(GDK_KEY_Tab);
+    XPointer::shift(false);
+    ASSERT_TRUE(runMainLoopUntil([&] { return focusedTooltip() == "preview this attachment"; }, 10))
+        << focusedTooltip();
+    bool waited = false;
+    XPointer::typeKey(GDK_KEY_space);
+    // The field waits while the preview is read, and takes text again after; the blink then due
+    // has passed by the time the preview is read (it comes within a second).
+    EXPECT_TRUE(runMainLoopUntil(
+        [&] {
+            if (!field.get_editable()) waited = true;
+            return waited && !chat->busy() && field.get_editable();
+        },
+        30));
+    EXPECT_TRUE(waited);
+    EXPECT_TRUE(field.get_cursor_visible());
+    EXPECT_TRUE(panel->consentRow().get_visible());
+
+    pressSideChatButton(panel->allowSharingButton());
+    ASSERT_TRUE(runMainLoopUntil([&] { return !fake.requests("/v1/messages").empty(); }, 30));
+    EXPECT_NE(fake.requests("/v1/messages")[0].body.find("hold hands while they sleep"), std::string::npos);
+    EXPECT_TRUE(runMainLoopUntil([&] { return !chat->busy() && field.get_editable(); }, 30));
 }
 
 TEST_F(SideChatPanelTest, ALockedSideChatShowsTheLockScreenWhoseCloseButtonAsksNothing) {
