@@ -8,8 +8,8 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <unistd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -32,7 +32,8 @@ namespace mirl::test {
 // files and its end wake the test's main loop; nothing waits on a fixed delay.
 class Program {
 public:
-    Program(const TempDir& home, const std::vector<std::string>& arguments, std::string program = MIRL_PROGRAM) {
+    Program(const TempDir& home, const std::vector<std::string>& arguments,
+            std::string program = MIRL_PROGRAM) {
         std::vector<std::string> argv{std::move(program)};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         std::vector<char*> args;
@@ -88,8 +89,10 @@ public:
         std::vector<std::string> found;
         std::istringstream lines(output);
         for (std::string line; std::getline(lines, line);) {
-            bool ours = line.find("(mirl:") != std::string::npos || line.find("(mirl-vardel:") != std::string::npos;
-            bool warning = line.find("WARNING **") != std::string::npos || line.find("CRITICAL **") != std::string::npos;
+            bool ours =
+                line.find("(mirl:") != std::string::npos || line.find("(mirl-vardel:") != std::string::npos;
+            bool warning =
+                line.find("WARNING **") != std::string::npos || line.find("CRITICAL **") != std::string::npos;
             if (ours && warning) found.push_back(line);
         }
         return found;
@@ -101,6 +104,11 @@ public:
                WEXITSTATUS(*status_) == 0;
     }
     bool running() const { return pid_ && !status_; }
+    // Ends the program at once, wherever it is, as a crash or a power cut would; its end is
+    // then seen as for any other.
+    void killNow() {
+        if (running()) ::kill(pid_, SIGKILL);
+    }
     // The exit status once the program has ended.
     std::optional<int> exitStatus() const {
         if (!status_ || !WIFEXITED(*status_)) return std::nullopt;
@@ -163,14 +171,15 @@ public:
     // The object paths of the program's application windows, in the order they were made.
     std::vector<std::string> windowPaths() const {
         std::vector<std::string> paths;
-        GVariant* reply = call(std::string(path) + "/window", "org.freedesktop.DBus.Introspectable", "Introspect",
-                               nullptr);
+        GVariant* reply =
+            call(std::string(path) + "/window", "org.freedesktop.DBus.Introspectable", "Introspect", nullptr);
         if (!reply) return paths;
         const char* xml = nullptr;
         g_variant_get(reply, "(&s)", &xml);
         if (GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(xml, nullptr)) {
             std::vector<int> numbers;
-            for (GDBusNodeInfo** node = info->nodes; node && *node; ++node) numbers.push_back(std::atoi((*node)->path));
+            for (GDBusNodeInfo** node = info->nodes; node && *node; ++node)
+                numbers.push_back(std::atoi((*node)->path));
             std::sort(numbers.begin(), numbers.end());
             std::string prefix = path;
             prefix += "/window/";
@@ -204,7 +213,8 @@ public:
     // Runs the main loop until `done` holds. What the program shows on the bus changes without
     // waking this process, so the condition is also checked every tenth of a second.
     static bool waitFor(const std::function<bool()>& done, double limitSeconds = 180) {
-        guint tick = g_timeout_add(100, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+        guint tick = g_timeout_add(
+            100, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
         bool held = runMainLoopUntil(done, limitSeconds);
         g_source_remove(tick);
         return held;
@@ -214,8 +224,8 @@ private:
     GVariant* call(const std::string& objectPath, const char* interface, const char* method,
                    GVariant* parameters) const {
         if (!bus_) return nullptr;
-        return g_dbus_connection_call_sync(bus_, name, objectPath.c_str(), interface, method, parameters, nullptr,
-                                           G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, nullptr);
+        return g_dbus_connection_call_sync(bus_, name, objectPath.c_str(), interface, method, parameters,
+                                           nullptr, G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, nullptr);
     }
 
     GDBusConnection* bus_;
