@@ -12,8 +12,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -32,8 +34,7 @@ namespace mirl::test {
 // files and its end wake the test's main loop; nothing waits on a fixed delay.
 class Program {
 public:
-    Program(const TempDir& home, const std::vector<std::string>& arguments,
-            std::string program = MIRL_PROGRAM) {
+    Program(const TempDir& home, const std::vector<std::string>& arguments, std::string program = MIRL_PROGRAM) {
         std::vector<std::string> argv{std::move(program)};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         std::vector<char*> args;
@@ -89,10 +90,8 @@ public:
         std::vector<std::string> found;
         std::istringstream lines(output);
         for (std::string line; std::getline(lines, line);) {
-            bool ours =
-                line.find("(mirl:") != std::string::npos || line.find("(mirl-vardel:") != std::string::npos;
-            bool warning =
-                line.find("WARNING **") != std::string::npos || line.find("CRITICAL **") != std::string::npos;
+            bool ours = line.find("(mirl:") != std::string::npos || line.find("(mirl-vardel:") != std::string::npos;
+            bool warning = line.find("WARNING **") != std::string::npos || line.find("CRITICAL **") != std::string::npos;
             if (ours && warning) found.push_back(line);
         }
         return found;
@@ -108,6 +107,14 @@ public:
     // then seen as for any other.
     void killNow() {
         if (running()) ::kill(pid_, SIGKILL);
+    }
+    GPid pid() const { return pid_; }
+    // The program's resident memory in bytes, as the system counts it now; 0 once it has ended.
+    std::uint64_t residentBytes() const {
+        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmRSS:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+        return 0;
     }
     // The exit status once the program has ended.
     std::optional<int> exitStatus() const {
@@ -171,15 +178,14 @@ public:
     // The object paths of the program's application windows, in the order they were made.
     std::vector<std::string> windowPaths() const {
         std::vector<std::string> paths;
-        GVariant* reply =
-            call(std::string(path) + "/window", "org.freedesktop.DBus.Introspectable", "Introspect", nullptr);
+        GVariant* reply = call(std::string(path) + "/window", "org.freedesktop.DBus.Introspectable", "Introspect",
+                               nullptr);
         if (!reply) return paths;
         const char* xml = nullptr;
         g_variant_get(reply, "(&s)", &xml);
         if (GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(xml, nullptr)) {
             std::vector<int> numbers;
-            for (GDBusNodeInfo** node = info->nodes; node && *node; ++node)
-                numbers.push_back(std::atoi((*node)->path));
+            for (GDBusNodeInfo** node = info->nodes; node && *node; ++node) numbers.push_back(std::atoi((*node)->path));
             std::sort(numbers.begin(), numbers.end());
             std::string prefix = path;
             prefix += "/window/";
@@ -213,8 +219,7 @@ public:
     // Runs the main loop until `done` holds. What the program shows on the bus changes without
     // waking this process, so the condition is also checked every tenth of a second.
     static bool waitFor(const std::function<bool()>& done, double limitSeconds = 180) {
-        guint tick = g_timeout_add(
-            100, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+        guint tick = g_timeout_add(100, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
         bool held = runMainLoopUntil(done, limitSeconds);
         g_source_remove(tick);
         return held;
@@ -224,8 +229,8 @@ private:
     GVariant* call(const std::string& objectPath, const char* interface, const char* method,
                    GVariant* parameters) const {
         if (!bus_) return nullptr;
-        return g_dbus_connection_call_sync(bus_, name, objectPath.c_str(), interface, method, parameters,
-                                           nullptr, G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, nullptr);
+        return g_dbus_connection_call_sync(bus_, name, objectPath.c_str(), interface, method, parameters, nullptr,
+                                           G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, nullptr);
     }
 
     GDBusConnection* bus_;

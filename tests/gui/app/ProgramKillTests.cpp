@@ -235,8 +235,9 @@ TEST(ProgramKill, AKillWhileTheSyncJournalIsSavedLeavesTheLastWholeJournal) {
         EXPECT_EQ(restored.journal->accountID, lastWhole->accountID);
         EXPECT_EQ(restored.journal->deviceID, lastWhole->deviceID);
         EXPECT_GE(restored.journal->counter, lastWhole->counter);
-        if (!lastSaved.empty())
+        if (!lastSaved.empty()) {
             EXPECT_NE(killTestSavedTabs(*restored.journal).find(lastSaved), std::string::npos);
+        }
         EXPECT_EQ(killTestSetAside(folder), std::vector<std::string>{});
     }
     EXPECT_FALSE(lastSaved.empty()) << "no tab reached the journal";
