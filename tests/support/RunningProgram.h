@@ -103,6 +103,11 @@ public:
                WEXITSTATUS(*status_) == 0;
     }
     bool running() const { return pid_ && !status_; }
+    // Ends the program at once, wherever it is, as a crash or a power cut would; its end is
+    // then seen as for any other.
+    void killNow() {
+        if (running()) ::kill(pid_, SIGKILL);
+    }
     GPid pid() const { return pid_; }
     // The program's resident memory in bytes, as the system counts it now; 0 once it has ended.
     std::uint64_t residentBytes() const {

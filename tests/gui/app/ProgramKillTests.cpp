@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+
+#include "core/app/ApplicationSync.h"
+#include "core/app/BrowserApplication.h"
+#include "core/base/AtomicFile.h"
+#include "core/sync/ICloudSync.h"
+#include "core/sync/ICloudSyncJournal.h"
+#include "core/sync/SyncDocument.h"
+#include "platform/FileUserDefaults.h"
+#include "platform/SecretKeychain.h"
+#include "support/AcceptedTerms.h"
+#include "support/LighttpdWebDAV.h"
+#include "support/MainLoop.h"
+#include "support/RunningProgram.h"
+#include "support/TestEnvironment.h"
+
+using namespace mirl;
+using test::Program;
+using test::ProgramBus;
+
+namespace {
+
+// The identity of the file now at `path`: every whole write renames a new file over it.
+std::optional<ino_t> killTestInode(const std::filesystem::path& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+    return status.st_ino;
+}
+
+// Files the program sets aside when it can't read what it wrote: none may appear.
+std::vector<std::string> killTestSetAside(const std::filesystem::path& folder) {
+    std::vector<std::string> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        auto name = entry.path().filename().string();
+        if (name.find("unreadable") != std::string::npos || name.find("-backup-") != std::string::npos)
+            found.push_back(name);
+    }
+    return found;
+}
+
+// Watches a folder for the temporary files that atomic writes of one file begin with, and calls
+// `begun` as each appears, on the test's main loop, so a kill can land inside the write.
+class KillTestWriteWatch {
+public:
+    KillTestWriteWatch(const std::filesystem::path& file, std::function<void()> begun)
+        : prefix_("." + file.filename().string() + "."), begun_(std::move(begun)) {
+        GFile* folder = g_file_new_for_path(file.parent_path().c_str());
+        monitor_ = g_file_monitor_directory(folder, G_FILE_MONITOR_NONE, nullptr, nullptr);
+        g_object_unref(folder);
+        g_signal_connect(monitor_, "changed", G_CALLBACK(&KillTestWriteWatch::changed), this);
+    }
+    ~KillTestWriteWatch() {
+        g_signal_handlers_disconnect_by_data(monitor_, this);
+        g_object_unref(monitor_);
+    }
+    KillTestWriteWatch(const KillTestWriteWatch&) = delete;
+    KillTestWriteWatch& operator=(const KillTestWriteWatch&) = delete;
+
+private:
+    static void changed(GFileMonitor*, GFile* file, GFile*, GFileMonitorEvent event, gpointer data) {
+        auto* self = static_cast<KillTestWriteWatch*>(data);
+        if (event != G_FILE_MONITOR_EVENT_CREATED) return;
+        char* name = g_file_get_basename(file);
+        bool ours = name && std::string_view(name).starts_with(self->prefix_);
+        g_free(name);
+        if (ours) self->begun_();
+    }
+
+    std::string prefix_;
+    std::function<void()> begun_;
+    GFileMonitor* monitor_ = nullptr;
+};
+
+// The temporary files of unfinished writes of `file`: a kill inside a write leaves one.
+int killTestUnfinishedWrites(const std::filesystem::path& file) {
+    int found = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), error))
+        if (entry.path().filename().string().starts_with("." + file.filename().string() + ".")) ++found;
+    return found;
+}
+
+// Opens `address` as a tab of the running program, the way another program does over the bus.
+bool killTestOpenLocation(const std::string& address) {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus) return false;
+    GVariantBuilder arguments;
+    g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&arguments, "{sv}", "direct", g_variant_new_string(address.c_str()));
+    GVariant* reply =
+        g_dbus_connection_call_sync(bus, ProgramBus::name, ProgramBus::path, "app.quorvel.mirl.Application",
+                                    "BrowserCommand", g_variant_new("(sa{sv})", "open location", &arguments),
+                                    nullptr, G_DBUS_CALL_FLAGS_NONE, 30000, nullptr, nullptr);
+    g_object_unref(bus);
+    if (reply) g_variant_unref(reply);
+    return reply != nullptr;
+}
+
+// This computer's open tabs as the journal last staged them for the server.
+std::string killTestSavedTabs(const ICloudSyncJournal& journal) {
+    auto mac = journal.baseline.find(std::string(syncMacPrefix) + journal.deviceID);
+    if (mac == journal.baseline.end()) return "";
+    auto snapshot = mac->second.find("snapshot");
+    return snapshot == mac->second.end() ? "" : snapshot->second.value;
+}
+
+// A data folder whose sync was turned on against `server` by the program's own model, with the
+// account's password and keys in the session's real secret service and the settings in the
+// program's settings file, as a first run of the program leaves them.
+void killTestTurnSyncOn(const test::TempDir& home, const test::LighttpdWebDAV& server) {
+    test::acceptShippedTerms(home / "data");
+    makeDirectory(home / "config" / "mirl", 0700);
+    test::TestEnvironment fakes;
+    fakes.mainQueue.posted = [] { g_main_context_wakeup(nullptr); };
+    SecretKeychain keychain;
+    FileUserDefaults defaults(home / "config" / "mirl" / "defaults.json");
+    BrowserEnvironment environment{
+        fakes.mainQueue,  fakes.clock,
+        fakes.background, keychain,
+        fakes.logins,     fakes.owner,
+        defaults,         fakes.dataStores,
+        fakes.pages,      fakes.topLevelDomains,
+        fakes.desktop,    AppPaths(home / "data", home / "cache", home / "config")};
+    BrowserApplication app(environment);
+    app.onboardingVisible = false;
+    auto preferences = app.preferences();
+    preferences.onboardingCompleted = true;
+    app.setPreferences(preferences);
+    bool done = false;
+    app.sync().turnOn({server.address(), "sync", "secret words"}, "harbour lantern moss",
+                      [&] { done = true; });
+    auto& sync = app.cloudSync();
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] {
+            fakes.settle();
+            return done && sync.enabled.get() && !sync.busy.get() && sync.lastSync.get();
+        },
+        120))
+        << sync.status.get().value_or("");
+    app.saveAllNow();
+    fakes.settle();
+    sync.waitForJournalWrites();
+}
+
+}  // namespace
+
+// A kill at a random moment while tabs opened over the bus keep the sync journal being written
+// leaves the last journal that was written whole: it loads as it was, still on, and the program
+// starts on it again without setting anything aside.
+TEST(ProgramKill, AKillWhileTheSyncJournalIsSavedLeavesTheLastWholeJournal) {
+    test::TempDir home;
+    test::LighttpdWebDAV server;
+    killTestTurnSyncOn(home, server);
+    if (HasFatalFailure()) return;
+    const auto folder = home / "data" / "mirl";
+    const auto journalFile = folder / std::string(syncJournalFileName);
+    ASSERT_EQ(restoreJournal(journalFile, true).outcome, JournalRestore::Outcome::accepted);
+
+    std::mt19937 random(20261231);
+    int opened = 0;
+    int killsInsideAWrite = 0;
+    // The last tab whose save reached a whole journal.
+    std::string lastSaved;
+    for (int run = 0; run < 12; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        // What the last whole write before the kill left: at first, what the run before left.
+        std::optional<ICloudSyncJournal> lastWhole = restoreJournal(journalFile, true).journal;
+        const int unfinishedBefore = killTestUnfinishedWrites(journalFile);
+        {
+            Program mirl(home, {});
+            ProgramBus bus;
+            ASSERT_TRUE(
+                ProgramBus::waitFor([&] { return !bus.windowPaths().empty() || !mirl.running(); }, 120));
+            ASSERT_TRUE(mirl.running());
+            // Tabs whose save is seen before the last one is opened. The last tab sets off a few
+            // journal writes (before the send, after the server's answer): the kill comes as one
+            // of them begins, or once one of them has ended.
+            const int saves = static_cast<int>(random() % 3);
+            const bool insideAWrite = random() % 2 == 0;
+            const int write = 1 + static_cast<int>(random() % 2);
+            auto seen = killTestInode(journalFile);
+            int opens = 0;
+            int begun = 0;
+            int ended = 0;
+            std::string waiting;
+            KillTestWriteWatch watch(journalFile, [&] {
+                if (opens > saves && ++begun == write && insideAWrite) mirl.killNow();
+            });
+            auto openNext = [&] {
+                // Each new tab is another change for the journal. Tabs of loopback addresses
+                // never travel, so these name sites nothing needs to answer; long addresses make
+                // a journal whose writes take a while. The journal keeps the tabs as JSON text,
+                // its slashes escaped: the host is what is looked for.
+                waiting = "tab-" + std::to_string(opened++) + ".example";
+                ++opens;
+                ended = 0;
+                EXPECT_TRUE(killTestOpenLocation("https://" + waiting + "/?" + std::string(12'000, 'q')));
+            };
+            openNext();
+            ASSERT_TRUE(ProgramBus::waitFor(
+                [&] {
+                    auto now = killTestInode(journalFile);
+                    if (mirl.running() && now && now != seen) {
+                        seen = now;
+                        ++ended;
+                        auto restored = restoreJournal(journalFile, true);
+                        // Read between two writes of the program: the file is whole.
+                        EXPECT_EQ(restored.outcome, JournalRestore::Outcome::accepted);
+                        if (restored.outcome == JournalRestore::Outcome::accepted) {
+                            lastWhole = restored.journal;
+                            if (killTestSavedTabs(*lastWhole).find(waiting) != std::string::npos)
+                                lastSaved = waiting;
+                        }
+                        if (opens <= saves && lastSaved == waiting) openNext();
+                    }
+                    return (opens > saves && !insideAWrite && ended >= write) || !mirl.running();
+                },
+                120))
+                << "tabs opened: " << opens;
+            // Leaving the block kills the program at once, with SIGKILL, if it still runs.
+        }
+        if (killTestUnfinishedWrites(journalFile) > unfinishedBefore) ++killsInsideAWrite;
+        auto restored = restoreJournal(journalFile, true);
+        ASSERT_EQ(restored.outcome, JournalRestore::Outcome::accepted);
+        EXPECT_TRUE(restored.journal->enabled);
+        ASSERT_TRUE(lastWhole);
+        EXPECT_EQ(restored.journal->accountID, lastWhole->accountID);
+        EXPECT_EQ(restored.journal->deviceID, lastWhole->deviceID);
+        EXPECT_GE(restored.journal->counter, lastWhole->counter);
+        if (!lastSaved.empty()) {
+            EXPECT_NE(killTestSavedTabs(*restored.journal).find(lastSaved), std::string::npos);
+        }
+        EXPECT_EQ(killTestSetAside(folder), std::vector<std::string>{});
+    }
+    EXPECT_FALSE(lastSaved.empty()) << "no tab reached the journal";
+    // The kills were not all between two writes.
+    EXPECT_GT(killsInsideAWrite, 0);
+
+    // Started once more, the program keeps sync on and leaves nothing set aside.
+    {
+        Program mirl(home, {});
+        ProgramBus bus;
+        ASSERT_TRUE(ProgramBus::waitFor([&] { return !bus.windowPaths().empty() || !mirl.running(); }, 120));
+        ASSERT_TRUE(mirl.quit());
+    }
+    auto restored = restoreJournal(journalFile, true);
+    ASSERT_EQ(restored.outcome, JournalRestore::Outcome::accepted);
+    EXPECT_TRUE(restored.journal->enabled);
+    EXPECT_EQ(killTestSetAside(folder), std::vector<std::string>{});
+    ASSERT_TRUE(test::readSession(folder / "session.json"));
+}
