@@ -1,8 +1,10 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ThreadTime.h"
 #include "core/app/BrowserApplication.h"
@@ -16,11 +18,15 @@
 // and beside saves that each follow a change of the whole history, in the same run. The main
 // thread takes the snapshot; the writer's thread encodes and writes it. The history's JSON is
 // made once and reused while it is unchanged, so the large save's writer does little more than
-// copy the text to the file. Goals: main_thread_ms within 2× the 100-visit
-// save's (the snapshot shares the visits); writer_vs_changed at most 0.25 (the 8.9 MB file is
+// copy the text to the file. Goals: main_thread_vs_copy at most 0.1 (the snapshot shares the
+// visits: a save's main-thread part against one copy of the 50,000 visits, which a snapshot that
+// copied them would pay at every save); writer_vs_changed at most 0.25 (the 8.9 MB file is
 // still written: its copy and write are the floor, about 5 ms on a quiet machine, which is why
 // the 100-visit save is no yardstick for the writer).
-// main_thread_ms, writer_ms: the threads' processor time per save.
+// main_thread_ms, writer_ms: the threads' processor time per save. A save's main-thread part
+// takes some 20 µs, where the allocator's and the caches' noise moves main_thread_ratio (against
+// the 100-visit save's) between 1 and 4 from run to run; main_thread_ms is the median of many
+// saves, and the goal sets it against work that stands well above that noise.
 
 namespace {
 
@@ -28,9 +34,7 @@ using namespace mirl;
 
 using bench::threadSeconds;
 
-std::string sessionWith(int visits) {
-    Profile profile;
-    profile.name = "personal";
+std::vector<Visit> visitsOf(int visits) {
     std::vector<Visit> history;
     history.reserve(static_cast<std::size_t>(visits));
     for (int n = 0; n < visits; ++n) {
@@ -41,7 +45,13 @@ std::string sessionWith(int visits) {
         visit.count = 1 + n % 9;
         history.push_back(std::move(visit));
     }
-    profile.history = std::move(history);
+    return history;
+}
+
+std::string sessionWith(int visits) {
+    Profile profile;
+    profile.name = "personal";
+    profile.history = visitsOf(visits);
     BrowserSnapshot snapshot;
     snapshot.profiles.push_back(std::move(profile));
     snapshot.selectedProfile = snapshot.profiles.front().id;
@@ -50,7 +60,9 @@ std::string sessionWith(int visits) {
 }
 
 struct SaveCost {
+    // The median save's.
     double mainThread = 0;
+    // The mean save's.
     double writer = 0;
 };
 
@@ -72,6 +84,7 @@ SaveCost historySaves(int visits, int rounds, Change change = Change::none) {
     writeFileAtomically(env.dataDirectory() / "session.json", sessionWith(visits), 0600);
     auto app = std::make_unique<BrowserApplication>(env.environment());
     SaveCost cost;
+    std::vector<double> mainThreadTimes;
     const Uuid profileID = app->profiles.get().front().id;
     for (int round = -1; round < rounds; ++round) {
         if (change == Change::whole)
@@ -97,19 +110,37 @@ SaveCost historySaves(int visits, int rounds, Change change = Change::none) {
         app->waitForSaves();
         env.mainQueue.runUntilIdle();
         if (round < 0) continue;
-        cost.mainThread += mainThread;
+        mainThreadTimes.push_back(mainThread);
         cost.writer += writer;
     }
-    cost.mainThread /= rounds;
+    std::nth_element(mainThreadTimes.begin(), mainThreadTimes.begin() + rounds / 2, mainThreadTimes.end());
+    cost.mainThread = mainThreadTimes[static_cast<std::size_t>(rounds / 2)];
     cost.writer /= rounds;
     return cost;
 }
 
+// The main thread's time to copy a history of `visits` once, the median of a few copies: what a
+// snapshot that copied the visits instead of sharing them would cost at every save.
+double historyCopy(int visits) {
+    const auto history = visitsOf(visits);
+    std::vector<double> times;
+    for (int round = 0; round < 9; ++round) {
+        double start = threadSeconds();
+        auto copy = history;
+        benchmark::DoNotOptimize(copy.data());
+        times.push_back(threadSeconds() - start);
+    }
+    std::nth_element(times.begin(), times.begin() + 4, times.end());
+    return times[4];
+}
+
 void BM_SaveWithUnchangedLargeHistory(benchmark::State& state) {
     SaveCost large, small, changed;
+    double copy = 0;
     for (auto _ : state) {
-        large = historySaves(static_cast<int>(historyLimit), 5);
-        small = historySaves(100, 5);
+        copy = historyCopy(static_cast<int>(historyLimit));
+        large = historySaves(static_cast<int>(historyLimit), 41);
+        small = historySaves(100, 41);
         changed = historySaves(static_cast<int>(historyLimit), 5, Change::whole);
     }
     state.counters["main_thread_ms"] = large.mainThread * 1e3;
@@ -117,6 +148,8 @@ void BM_SaveWithUnchangedLargeHistory(benchmark::State& state) {
     state.counters["small_main_thread_ms"] = small.mainThread * 1e3;
     state.counters["small_writer_ms"] = small.writer * 1e3;
     state.counters["main_thread_ratio"] = large.mainThread / small.mainThread;
+    state.counters["history_copy_ms"] = copy * 1e3;
+    state.counters["main_thread_vs_copy"] = large.mainThread / copy;
     state.counters["writer_ratio"] = large.writer / small.writer;
     state.counters["changed_writer_ms"] = changed.writer * 1e3;
     state.counters["writer_vs_changed"] = large.writer / changed.writer;
