@@ -8,7 +8,7 @@
 // own part, after_engine_ms (from the engine's report of the finished transfer to the file in
 // place, on the background queue), under 5 ms. The engine's part, engine_finished_ms (some
 // 50 ms here: its network process tells of the last bytes that long after the server sent
-// them), is the engine's own wait, which no setting of the program shortens: it is shown beside
+// them), is the engine's own wait, outside what the program controls: it is shown beside
 // the goal, and bench/download-cost sets the whole wait against GNOME Web's on the same engine.
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
