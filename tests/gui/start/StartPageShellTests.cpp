@@ -12,7 +12,8 @@
 #include "gui/windows/WindowRootView.h"
 
 using namespace mirl;
-using namespace mirl::test;
+using test::runMainLoopUntil;
+using test::ShellPageTest;
 
 namespace {
 
