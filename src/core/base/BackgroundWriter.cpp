@@ -39,8 +39,8 @@ void BackgroundWriter::State::end() {
     ended.notify_all();
 }
 
-BackgroundWriter::Revision BackgroundWriter::write(std::function<void()> write,
-                                                   std::function<void(std::exception_ptr)> ended) {
+BackgroundWriter::Revision BackgroundWriter::enqueue(std::function<void()> write,
+                                                     std::function<void(std::exception_ptr)> ended) {
     Revision revision;
     {
         std::lock_guard guard(state_->lock);

@@ -28,8 +28,9 @@ public:
 
     // Gives `write`, which throws its failure, to the background after everything given before.
     // `ended` runs there right after it, with its failure (none when it was made or dropped),
-    // before the write counts as ended: a waiter that saw it end finds what `ended` posted.
-    Revision write(std::function<void()> write, std::function<void(std::exception_ptr)> ended = nullptr);
+    // before the write counts as ended: a waiter that saw it end finds what `ended` posted. It
+    // must not throw.
+    Revision enqueue(std::function<void()> write, std::function<void(std::exception_ptr)> ended = nullptr);
     // Makes `write` at once on this thread; the older writes on their way are then dropped if it
     // succeeds. Throws its failure, which counts in the run of failures that is told once.
     Revision writeNow(const std::function<void()>& write);

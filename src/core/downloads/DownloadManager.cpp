@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/base/AtomicFile.h"
+#include "core/base/BackgroundQueue.h"
 #include "core/base/Clock.h"
 #include "core/base/ExceptionText.h"
 #include "core/downloads/DownloadDialogs.h"
@@ -53,7 +54,8 @@ DownloadManager::DownloadManager(MainQueue& queue, Clock& clock, BackgroundQueue
 
 DownloadManager::~DownloadManager() {
     // Records still waiting for their write are written before the manager goes: the next
-    // launch reads them.
+    // launch reads them. On the main thread only at quit, since the manager lives as long as
+    // the program.
     if (file_ && writtenRecords_ && recordWrites_.behind()) {
         try {
             recordWrites_.writeNow(
@@ -196,8 +198,11 @@ void DownloadManager::waitForWrites() {
 void DownloadManager::save(std::function<void()> written) {
     updateDockTile();
     if (auto records = changedRecords())
-        recordWrites_.write(
-            [file = *file_, records = std::move(*records)] { writeDownloadRecords(file, records); },
+        recordWrites_.enqueue(
+            [file = *file_, records = std::move(*records)] {
+                expectBackgroundJob("DownloadManager::save");
+                writeDownloadRecords(file, records);
+            },
             retryRecordsOnFailure());
     if (written)
         recordWrites_.alongside([&queue = queue_, written = std::move(written)] { queue.post(written); });

@@ -61,11 +61,11 @@ void SessionSaver::startWrite(BrowserSnapshot snapshot, std::function<void()> al
         self.hooks_.didSave();
     });
     // Encoding and writing run off the main thread; only the outcome comes back.
-    writes_.write([snapshot = std::move(snapshot), writer = writer_, file = file_,
-                   revision] { commit(*writer, snapshot, file, revision); },
-                  [queue = &mainQueue_, done](std::exception_ptr failure) {
-                      queue->post([done, failure]() mutable { done(failure); });
-                  });
+    writes_.enqueue([snapshot = std::move(snapshot), writer = writer_, file = file_,
+                     revision] { commit(*writer, snapshot, file, revision); },
+                    [queue = &mainQueue_, done](std::exception_ptr failure) {
+                        queue->post([done, failure]() mutable { done(failure); });
+                    });
 }
 
 void SessionSaver::writeAlongside(std::function<void()> write) {

@@ -126,7 +126,7 @@ void ICloudSync::cancelTimers() {
 
 void ICloudSync::writeJournal(std::function<void(ICloudSync&, std::exception_ptr)> done) {
     // The copy is what the file will hold; the main thread goes on changing its own.
-    writes_.write(
+    writes_.enqueue(
         [journal = journal_, file = environment_.journalFile] { saveJournal(file, journal); },
         [queue = environment_.queue, reply = lifetime_.guard(std::move(done))](std::exception_ptr failure) {
             queue->post([reply, failure]() mutable { reply(failure); });

@@ -33,12 +33,12 @@ TEST(BackgroundWriter, WritesRunInTheOrderGivenWithRisingRevisionsAndSideJobsBet
     test::ManualBackgroundQueue background;
     BackgroundWriter writer(&background);
     std::vector<std::string> ran;
-    auto first = writer.write([&] { ran.push_back("first"); });
+    auto first = writer.enqueue([&] { ran.push_back("first"); });
     writer.alongside([&] {
         ran.push_back("side");
         throw FileError("the side file failed", EIO);  // its own: the writes go on
     });
-    auto second = writer.write([&] { ran.push_back("second"); });
+    auto second = writer.enqueue([&] { ran.push_back("second"); });
     EXPECT_LT(first, second);
     EXPECT_TRUE(ran.empty());
     EXPECT_FALSE(writer.idle());
@@ -60,7 +60,7 @@ TEST(BackgroundWriter, TheNewestStateWinsWhenWritesPileUp) {
     Endings endings;
 
     // Piled up on the queue, the writes land one after the other: the last one given stays.
-    for (const char* text : {"one", "two", "three"}) writer.write(writing(file, text), endings.record());
+    for (const char* text : {"one", "two", "three"}) writer.enqueue(writing(file, text), endings.record());
     background.runAll();
     EXPECT_EQ(readFile(file), "three");
     EXPECT_EQ(endings.seen, std::vector<std::string>(3, ""));
@@ -70,7 +70,7 @@ TEST(BackgroundWriter, TheNewestStateWinsWhenWritesPileUp) {
     endings.seen.clear();
     std::vector<std::string> made;
     for (const char* text : {"four", "five"})
-        writer.write(
+        writer.enqueue(
             [&, text] {
                 made.push_back(text);
                 writeFileAtomically(file, text, 0600);
@@ -84,7 +84,7 @@ TEST(BackgroundWriter, TheNewestStateWinsWhenWritesPileUp) {
     EXPECT_EQ(readFile(file), "at once");
     EXPECT_EQ(endings.seen, std::vector<std::string>(2, "")) << "a dropped write ended with no failure";
 
-    writer.write(writing(file, "after"));
+    writer.enqueue(writing(file, "after"));
     background.runAll();
     EXPECT_EQ(readFile(file), "after");
 }
@@ -111,8 +111,8 @@ TEST(BackgroundWriter, WaitingEndsWithTheLastWriteAndAnswersItsFailure) {
         std::atomic<int> ended = 0;
         std::atomic<int> sideRan = 0;
         for (std::size_t i = 0; i < c.fails.size(); ++i) {
-            writer.write(writing(c.fails[i] ? unwritable : file, "write " + std::to_string(i)),
-                         [&](std::exception_ptr) { ++ended; });
+            writer.enqueue(writing(c.fails[i] ? unwritable : file, "write " + std::to_string(i)),
+                           [&](std::exception_ptr) { ++ended; });
             writer.alongside([&] { ++sideRan; });
         }
         auto failure = writer.wait();
@@ -134,7 +134,7 @@ TEST(BackgroundWriter, AFailureIsToldOnceWithItsErrorUntilAWriteSucceeds) {
     BackgroundWriter writer(&background);
     Endings endings;
 
-    for (int i = 0; i < 3; ++i) writer.write(writing(file, "failing"), endings.record());
+    for (int i = 0; i < 3; ++i) writer.enqueue(writing(file, "failing"), endings.record());
     background.runAll();
     ASSERT_EQ(endings.seen.size(), 3u);
     for (const auto& seen : endings.seen) EXPECT_NE(seen.find("state.json"), std::string::npos) << seen;
@@ -145,13 +145,13 @@ TEST(BackgroundWriter, AFailureIsToldOnceWithItsErrorUntilAWriteSucceeds) {
     EXPECT_FALSE(writer.takeFailure()) << "told once for the whole run";
 
     // Failing on: still nothing new to tell.
-    writer.write(writing(file, "failing"));
+    writer.enqueue(writing(file, "failing"));
     background.runAll();
     EXPECT_FALSE(writer.takeFailure());
 
     // A success ends the run: the next failure is told again, a failure made at once too.
     std::filesystem::create_directory(folder);
-    writer.write(writing(file, "made"));
+    writer.enqueue(writing(file, "made"));
     background.runAll();
     EXPECT_FALSE(writer.takeFailure());
     std::filesystem::remove_all(folder);
@@ -167,13 +167,13 @@ TEST(BackgroundWriter, WritesGoOnAfterAFailure) {
     test::ManualBackgroundQueue background;
     BackgroundWriter writer(&background);
     std::filesystem::create_directory(folder);
-    writer.write(writing(file, "old"));
+    writer.enqueue(writing(file, "old"));
     background.runAll();
 
     // A write that failed reached nothing: the write after it is made, and one still on its way
     // when a write made at once fails is made too, since nothing newer is in the file.
-    writer.write(writing(dir / "missing" / "state.json", "lost"));
-    writer.write(writing(file, "queued"));
+    writer.enqueue(writing(dir / "missing" / "state.json", "lost"));
+    writer.enqueue(writing(file, "queued"));
     EXPECT_THROW(writer.writeNow(writing(dir / "missing" / "state.json", "at once")), FileError);
     background.runAll();
     EXPECT_EQ(readFile(file), "queued");
@@ -189,7 +189,7 @@ TEST(BackgroundWriter, WithoutAQueueEveryWriteIsMadeAtOnceAsABackgroundJob) {
     BackgroundWriter writer(nullptr);
     std::vector<bool> inJob;
     Endings endings;
-    writer.write(
+    writer.enqueue(
         [&] {
             inJob.push_back(inBackgroundJob());
             writeFileAtomically(file, "made", 0600);
