@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "core/base/AtomicFile.h"
+#include "core/base/BackgroundQueue.h"
 #include "core/base/Clock.h"
+#include "core/base/ExceptionText.h"
 #include "core/downloads/DownloadDialogs.h"
 #include "core/downloads/DownloadFeedback.h"
 #include "core/downloads/DownloadFiles.h"
@@ -48,13 +50,20 @@ DownloadManager::DownloadManager(MainQueue& queue, Clock& clock, BackgroundQueue
       clock_(clock),
       files_(background),
       availability_(background),
-      recordWrites_(background) {}
+      recordWrites_(&background) {}
 
 DownloadManager::~DownloadManager() {
     // Records still waiting for their write are written before the manager goes: the next
-    // launch reads them.
-    if (file_ && writtenRecords_ && writes_->behind())
-        writes_->write(++writes_->given, *file_, *writtenRecords_, [] {});
+    // launch reads them. On the main thread only at quit, since the manager lives as long as
+    // the program.
+    if (file_ && writtenRecords_ && recordWrites_.behind()) {
+        try {
+            recordWrites_.writeNow(
+                [file = *file_, &records = *writtenRecords_] { writeDownloadRecords(file, records); });
+        } catch (...) {
+            // Nobody is left to tell.
+        }
+    }
     for (auto timer : {cacheTimer_, availabilityTimer_, dockTimer_, progressTimer_})
         if (timer) queue_.cancel(*timer);
     // Transfers still running report to nobody.
@@ -155,79 +164,56 @@ std::optional<std::vector<DownloadRecord>> DownloadManager::changedRecords() {
     return records;
 }
 
-bool DownloadManager::RecordWrites::behind() {
-    std::lock_guard guard(lock);
-    return written < given;
-}
-
-void DownloadManager::RecordWrites::write(std::uint64_t generation, const std::filesystem::path& file,
-                                          const std::vector<DownloadRecord>& records,
-                                          const std::function<void()>& failed) {
-    // In the records' job, and on the main thread only at quit (saveNow), where the program ends next.
-    std::lock_guard guard(lock);
-    // A write made at once on the main thread may have overtaken this one.
-    if (generation <= written) return;
-    written = generation;
-    try {
-        writeFileAtomically(file, encodeDownloadRecords(records), 0600);
-        failing = false;
-    } catch (const std::exception& e) {
-        // Every save retries; the user hears of it once, not at every save.
-        if (!failing) untold = "The download records couldn’t be written: " + std::string(e.what());
-        failing = true;
-        failed();
-    }
-}
-
-std::optional<std::string> DownloadManager::RecordWrites::takeUntold() {
-    std::lock_guard guard(lock);
-    return std::exchange(untold, std::nullopt);
-}
-
 void DownloadManager::tellRecordProblem() {
-    if (auto problem = writes_->takeUntold(); problem && fileProblem) fileProblem(*problem);
+    // Every save retries; the user hears of a run of failures once, not at every save.
+    auto failure = recordWrites_.takeFailure();
+    if (failure && fileProblem)
+        fileProblem("The download records couldn’t be written: " + exceptionText(failure));
 }
 
-std::function<void()> DownloadManager::retryRecordsOnFailure() {
+std::function<void(std::exception_ptr)> DownloadManager::retryRecordsOnFailure() {
     auto retry = lifetime_.guard([](DownloadManager& self) {
         self.writtenRecords_.reset();
         self.tellRecordProblem();
     });
-    return [&queue = queue_, retry] { queue.post(retry); };
+    return [&queue = queue_, retry](std::exception_ptr failure) {
+        if (failure) queue.post(retry);
+    };
+}
+
+void DownloadManager::writeRecordsNow(const std::vector<DownloadRecord>& records) {
+    // On the main thread only at quit, where the program ends next.
+    try {
+        recordWrites_.writeNow([file = *file_, &records] { writeDownloadRecords(file, records); });
+    } catch (...) {
+        retryRecordsOnFailure()(std::current_exception());
+    }
 }
 
 void DownloadManager::waitForWrites() {
-    {
-        std::unique_lock guard(writes_->lock);
-        writes_->ended.wait(guard, [this] { return writes_->running == 0; });
-    }
+    recordWrites_.wait();
     tellRecordProblem();
 }
 
 void DownloadManager::save(std::function<void()> written) {
     updateDockTile();
-    if (auto records = changedRecords()) {
-        {
-            std::lock_guard guard(writes_->lock);
-            ++writes_->running;
-        }
-        recordWrites_.run([writes = writes_, generation = ++writes_->given, file = *file_,
-                           records = std::move(*records), failed = retryRecordsOnFailure()] {
-            writes->write(generation, file, records, failed);
-            std::lock_guard guard(writes->lock);
-            --writes->running;
-            writes->ended.notify_all();
-        });
-    }
-    if (written) recordWrites_.run([&queue = queue_, written = std::move(written)] { queue.post(written); });
+    if (auto records = changedRecords())
+        recordWrites_.enqueue(
+            [file = *file_, records = std::move(*records)] {
+                expectBackgroundJob("DownloadManager::save");
+                writeDownloadRecords(file, records);
+            },
+            retryRecordsOnFailure());
+    if (written)
+        recordWrites_.alongside([&queue = queue_, written = std::move(written)] { queue.post(written); });
 }
 
 void DownloadManager::saveNow() {
     updateDockTile();
     auto records = changedRecords();
     // Records given to the queue and not yet written are written now, ahead of their job.
-    if (!records && writtenRecords_ && writes_->behind()) records = writtenRecords_;
-    if (records) writes_->write(++writes_->given, *file_, *records, retryRecordsOnFailure());
+    if (!records && writtenRecords_ && recordWrites_.behind()) records = writtenRecords_;
+    if (records) writeRecordsNow(*records);
 }
 
 void DownloadManager::startTimers() {

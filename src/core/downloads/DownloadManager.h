@@ -2,19 +2,18 @@
 
 #include <sigc++/signal.h>
 
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "core/base/BackgroundWriter.h"
 #include "core/base/Date.h"
 #include "core/base/Lifetime.h"
 #include "core/base/MainQueue.h"
@@ -219,9 +218,11 @@ private:
 
     // The records to write, none when they are what was written last or may not be written.
     std::optional<std::vector<DownloadRecord>> changedRecords();
-    // What a failed write runs: the main thread forgets what it gave, so the next save
-    // retries, and tells the problem not told yet.
-    std::function<void()> retryRecordsOnFailure();
+    // What a write's end runs: after a failure the main thread forgets what it gave, so the
+    // next save retries, and tells the problem not told yet.
+    std::function<void(std::exception_ptr)> retryRecordsOnFailure();
+    // Writes the records at once on this thread; a failure is told as a background one is.
+    void writeRecordsNow(const std::vector<DownloadRecord>& records);
     void tellRecordProblem();
     void saveCompletedTransfer(DownloadItem& item);
     void moveFinished(const std::weak_ptr<DownloadItem>& item, std::filesystem::path target,
@@ -238,27 +239,8 @@ private:
     // File moves, one at a time; the checks of saved files, one at a time.
     SerialQueue files_;
     SerialQueue availability_;
-    SerialQueue recordWrites_;
     // Writes of the records file, on the queue or at once; a write never goes over a newer one.
-    struct RecordWrites {
-        std::mutex lock;
-        std::uint64_t written = 0;
-        // Counted on the main thread.
-        std::uint64_t given = 0;
-        // The last write failed: the next failure is not told again.
-        bool failing = false;
-        // The first failure of a run of them, until the main thread tells it.
-        std::optional<std::string> untold;
-        // Writes given to the background and not ended.
-        int running = 0;
-        std::condition_variable ended;
-        // Whether a write given is still to be made.
-        bool behind();
-        void write(std::uint64_t generation, const std::filesystem::path& file,
-                   const std::vector<DownloadRecord>& records, const std::function<void()>& failed);
-        std::optional<std::string> takeUntold();
-    };
-    std::shared_ptr<RecordWrites> writes_ = std::make_shared<RecordWrites>();
+    BackgroundWriter recordWrites_;
     std::vector<std::shared_ptr<DownloadItem>> items_;
     std::optional<std::filesystem::path> file_;
     std::optional<std::filesystem::path> transferFolder_;

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "core/base/BackgroundWriter.h"
 #include "core/base/Lifetime.h"
 #include "core/base/MainQueue.h"
-#include "core/base/SerialQueue.h"
 
 namespace mirl {
 
@@ -68,7 +68,6 @@ public:
     std::optional<std::string> waitForWrites();
 
 private:
-    struct Writes;
     void runDebouncedSave();
     void startWrite(BrowserSnapshot snapshot, std::function<void()> alongside);
 
@@ -76,8 +75,7 @@ private:
     MainQueue& mainQueue_;
     Hooks hooks_;
     std::shared_ptr<SessionWriter> writer_;
-    SerialQueue queue_;
-    std::shared_ptr<Writes> writes_;
+    BackgroundWriter writes_;
     std::optional<MainQueue::TaskID> saveTask_;
     Lifetime<SessionSaver> lifetime_{this};
 };

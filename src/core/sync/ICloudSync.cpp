@@ -1,8 +1,6 @@
 #include "core/sync/ICloudSync.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
 
 #include "core/base/AtomicFile.h"
 #include "core/base/BackgroundQueue.h"
@@ -86,48 +84,10 @@ std::string syncStatusText(const std::exception_ptr& error) {
     }
 }
 
-// The journal writes handed to the background and not yet ended, so a flush can wait for them,
-// and the revision of each: a write overtaken by a newer one made at once is dropped.
-struct ICloudSync::JournalWrites {
-    std::mutex lock;
-    std::condition_variable ended;
-    int running = 0;
-    // Taken for each write to the file, in the order of the revisions it lets through.
-    std::mutex commit;
-    // Reserved on the main thread; the newest that reached the file.
-    std::uint64_t reserved = 0;
-    std::uint64_t landed = 0;
-
-    // Writes unless a newer revision reached the file first; throws the write's failure.
-    void save(const std::filesystem::path& file, const ICloudSyncJournal& journal, std::uint64_t revision) {
-        std::lock_guard guard(commit);
-        if (revision < landed) return;
-        saveJournal(file, journal);
-        landed = revision;
-    }
-
-    void begin() {
-        std::lock_guard guard(lock);
-        ++running;
-    }
-    void end() {
-        std::lock_guard guard(lock);
-        --running;
-        ended.notify_all();
-    }
-    void wait() {
-        std::unique_lock guard(lock);
-        ended.wait(guard, [this] { return running == 0; });
-    }
-};
-
-ICloudSync::ICloudSync() : writes_(std::make_shared<JournalWrites>()) {
-    status = std::string("sync isn’t set up on this computer.");
-}
+ICloudSync::ICloudSync() : writes_(nullptr) { status = std::string("sync isn’t set up on this computer."); }
 
 ICloudSync::ICloudSync(ICloudSyncEnvironment environment)
-    : environment_(std::move(environment)), writes_(std::make_shared<JournalWrites>()) {
-    if (environment_.background) writeQueue_ = std::make_unique<SerialQueue>(*environment_.background);
+    : environment_(std::move(environment)), writes_(environment_.background) {
     auto restored = restoreJournal(environment_.journalFile, true);
     switch (restored.outcome) {
         case JournalRestore::Outcome::missing:
@@ -165,55 +125,27 @@ void ICloudSync::cancelTimers() {
 }
 
 void ICloudSync::writeJournal(std::function<void(ICloudSync&, std::exception_ptr)> done) {
-    auto reply = lifetime_.guard(std::move(done));
-    if (!writeQueue_) {
-        std::exception_ptr failure;
-        try {
-            saveJournal(environment_.journalFile, journal_);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        environment_.queue->post([reply = std::move(reply), failure]() mutable { reply(failure); });
-        return;
-    }
-    writes_->begin();
     // The copy is what the file will hold; the main thread goes on changing its own.
-    writeQueue_->run([journal = journal_, file = environment_.journalFile, writes = writes_,
-                      revision = ++writes_->reserved, queue = environment_.queue,
-                      reply = std::move(reply)]() mutable {
-        std::exception_ptr failure;
-        try {
-            writes->save(file, journal, revision);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        // Posted before the write counts as ended: a flush that saw it end finds the reply queued.
-        queue->post([reply = std::move(reply), failure]() mutable { reply(failure); });
-        writes->end();
-    });
+    writes_.enqueue(
+        [journal = journal_, file = environment_.journalFile] { saveJournal(file, journal); },
+        [queue = environment_.queue, reply = lifetime_.guard(std::move(done))](std::exception_ptr failure) {
+            queue->post([reply, failure]() mutable { reply(failure); });
+        });
 }
 
 void ICloudSync::afterJournalWrites(std::function<void(ICloudSync&)> done) {
-    bool pending;
-    {
-        std::lock_guard guard(writes_->lock);
-        pending = writes_->running > 0;
-    }
-    if (!writeQueue_ || !pending) return done(*this);
-    // The queue runs in order: this job's reply comes after the replies of every write before it.
-    writes_->begin();
-    writeQueue_->run([writes = writes_, queue = environment_.queue, reply = lifetime_.guard(std::move(done))] {
-        queue->post(reply);
-        writes->end();
-    });
+    if (writes_.idle()) return done(*this);
+    // The writes run in order: this job's reply comes after the replies of every write before it.
+    writes_.alongside(
+        [queue = environment_.queue, reply = lifetime_.guard(std::move(done))] { queue->post(reply); });
 }
 
 void ICloudSync::writeJournalNow(const ICloudSyncJournal& journal) {
     // The writes still on their way are older: they won't land over this one.
-    writes_->save(environment_.journalFile, journal, ++writes_->reserved);
+    writes_.writeNow([&] { saveJournal(environment_.journalFile, journal); });
 }
 
-void ICloudSync::waitForJournalWrites() { writes_->wait(); }
+void ICloudSync::waitForJournalWrites() { writes_.wait(); }
 
 void ICloudSync::stageCurrentState() {
     if (!environment_.currentSnapshot) return;

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "core/base/BackgroundWriter.h"
 #include "core/base/Clock.h"
 #include "core/base/Lifetime.h"
 #include "core/base/MainQueue.h"
 #include "core/base/Published.h"
-#include "core/base/SerialQueue.h"
 #include "core/base/Uuid.h"
 #include "core/sync/CloudDatabase.h"
 #include "core/sync/ICloudSyncJournal.h"
@@ -112,7 +112,6 @@ public:
     bool hasDatabase() const { return database_ != nullptr; }
 
 private:
-    struct JournalWrites;
     void stageCurrentState();
     // `dropping`: this computer's unused first profiles, given up for the copy's.
     void applyJournal(const std::set<Uuid>& dropping = {});
@@ -140,8 +139,8 @@ private:
 
     ICloudSyncEnvironment environment_;
     ICloudSyncJournal journal_;
-    std::shared_ptr<JournalWrites> writes_;
-    std::unique_ptr<SerialQueue> writeQueue_;
+    // Where the journal is written: off the main thread unless no queue was handed in.
+    BackgroundWriter writes_;
     std::shared_ptr<CloudDatabase> database_;
     bool starting_ = false;
     bool applying_ = false;
