@@ -727,7 +727,8 @@ void noteFrameNavigation(const char* event, NavigatingFrame* navigating) {
 }
 
 void tellOfDocument(WebKitWebPage* page, WebKitFrame* frame) {
-    if (webkit_frame_is_main_frame(frame)) return;
+    // Only extensions hear of it; without any, a page's frames cost nothing more.
+    if (webkit_frame_is_main_frame(frame) || extensionDataByKey.empty()) return;
     guint64 pageID = webkit_web_page_get_id(page);
     remember(frame, pageID);
     // Reading the id may make the frame's browser world, whose new window tells of it in turn.
