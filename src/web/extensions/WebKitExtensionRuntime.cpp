@@ -989,7 +989,8 @@ gboolean frameNavigationMessage(WebKitWebView* view, WebKitUserMessage* message,
     auto facts = PageFrames::readNavigation(message);
     if (!facts) return FALSE;
     auto* watch = static_cast<NavigationWatch*>(data);
-    if (!Lifetime<WebKitExtensionRuntime>::get(watch->runtime)) return TRUE;
+    // A watch whose runtime went leaves the message to a later runtime's.
+    if (!Lifetime<WebKitExtensionRuntime>::get(watch->runtime)) return FALSE;
     facts->timeStamp = static_cast<double>(g_get_real_time()) / 1000.0;
     if (facts->event == NavigationEvent::committed) {
         NavigationEventFacts start = *facts;
