@@ -711,8 +711,9 @@ void sendFrameNavigation(const char* event, const NavigatingFrame& navigating, c
     WebKitWebPage* page = webkit_web_process_extension_get_page(processExtension, navigating.pageID);
     if (!page) return;
     send(page, frameNavigation,
-         g_variant_new(frameNavigationType, event, navigating.frameID, navigating.parentID, navigating.parentMain,
-                       address.c_str(), navigating.documentID.c_str(), navigating.parentDocumentID.c_str()));
+         g_variant_new(frameNavigationType, event, navigating.frameID, navigating.parentID,
+                       navigating.parentMain, address.c_str(), navigating.documentID.c_str(),
+                       navigating.parentDocumentID.c_str()));
 }
 
 void noteFrameNavigation(const char* event, NavigatingFrame* navigating) {
@@ -775,8 +776,8 @@ void tellOfDocument(WebKitWebPage* page, WebKitFrame* frame) {
     auto tell = GObjectRef<JSCValue>::adopt(jsc_value_new_function(
         context.get(), "tell", G_CALLBACK(noteFrameNavigation), navigating,
         [](gpointer data) { delete static_cast<NavigatingFrame*>(data); }, G_TYPE_NONE, 1, G_TYPE_STRING));
-    auto done =
-        GObjectRef<JSCValue>::adopt(jsc_value_function_call(watcher.get(), JSC_TYPE_VALUE, tell.get(), G_TYPE_NONE));
+    auto done = GObjectRef<JSCValue>::adopt(
+        jsc_value_function_call(watcher.get(), JSC_TYPE_VALUE, tell.get(), G_TYPE_NONE));
     jsc_context_clear_exception(context.get());
 }
 

@@ -70,7 +70,8 @@ std::string navigationErrorText(bool cancelled, std::string_view message) {
 
 namespace {
 
-JsonValue describedFrame(const InjectionFrame& frame, const std::vector<InjectionFrame>& frames, bool withIDs) {
+JsonValue describedFrame(const InjectionFrame& frame, const std::vector<InjectionFrame>& frames,
+                         bool withIDs) {
     bool main = frame.frameID == 0;
     JsonValue described = JsonValue::object({{"errorOccurred", false},
                                              {"url", frame.url},

@@ -46,7 +46,8 @@ void ask(WebKitWebView* view, std::function<void(WebKitWebView*, std::vector<Inj
 }
 
 std::optional<NavigationEventFacts> readNavigation(WebKitUserMessage* message) {
-    if (g_strcmp0(webkit_user_message_get_name(message), webprocess::frameNavigation) != 0) return std::nullopt;
+    if (g_strcmp0(webkit_user_message_get_name(message), webprocess::frameNavigation) != 0)
+        return std::nullopt;
     GVariant* parameters = webkit_user_message_get_parameters(message);
     if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(webprocess::frameNavigationType)))
         return std::nullopt;

@@ -1364,10 +1364,10 @@ void WebKitExtensionRuntime::answerNavigation(const ExtensionCall& call,
         top.url = url.value_or("");
         return answer({top}, reply);
     }
-    PageFrames::ask(shown->view(), [answer, reply = std::move(reply)](WebKitWebView*,
-                                                                       std::vector<InjectionFrame> frames) {
-        answer(frames, reply);
-    });
+    PageFrames::ask(shown->view(),
+                    [answer, reply = std::move(reply)](WebKitWebView*, std::vector<InjectionFrame> frames) {
+                        answer(frames, reply);
+                    });
 }
 
 std::shared_ptr<WebsiteDataStore> WebKitExtensionRuntime::cookieJar() {

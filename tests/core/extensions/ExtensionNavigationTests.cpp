@@ -121,8 +121,7 @@ TEST(ExtensionNavigation, FrameQueriesDescribeThePagesFrames) {
         {"a frame in a frame", R"({"tabId":1,"frameId":14})", inner + "}"},
         {"by its document", R"({"tabId":1,"documentId":"D14"})", inner + "}"},
         {"by both", R"({"tabId":1,"frameId":14,"documentId":"D14"})", inner + "}"},
-        {"a frame whose parent went",
-         R"({"tabId":1,"frameId":16})",
+        {"a frame whose parent went", R"({"tabId":1,"frameId":16})",
          R"({"errorOccurred":false,"url":"about:blank","parentFrameId":-1,"frameType":"sub_frame",)"
          R"("documentLifecycle":"active","documentId":"D16"})"},
         {"a frame the page doesn't show", R"({"tabId":1,"frameId":3})", "null"},
@@ -130,10 +129,13 @@ TEST(ExtensionNavigation, FrameQueriesDescribeThePagesFrames) {
         {"a document no frame shows", R"({"tabId":1,"documentId":"D99"})", "null"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(answerFrameQuery("webNavigation.getFrame", parseJson(c.details), frames), parseJson(c.answer))
+        EXPECT_EQ(answerFrameQuery("webNavigation.getFrame", parseJson(c.details), frames),
+                  parseJson(c.answer))
             << c.name;
-    for (const char* details : {R"({"tabId":1})", R"({"tabId":1,"frameId":"0"})", R"({"tabId":1,"documentId":7})"})
-        EXPECT_THROW(answerFrameQuery("webNavigation.getFrame", parseJson(details), frames), ExtensionCallError)
+    for (const char* details :
+         {R"({"tabId":1})", R"({"tabId":1,"frameId":"0"})", R"({"tabId":1,"documentId":7})"})
+        EXPECT_THROW(answerFrameQuery("webNavigation.getFrame", parseJson(details), frames),
+                     ExtensionCallError)
             << details;
 
     auto all = answerFrameQuery("webNavigation.getAllFrames", parseJson(R"({"tabId":1})"), frames);

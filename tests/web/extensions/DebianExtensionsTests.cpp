@@ -439,8 +439,7 @@ TEST_F(UBlockOriginTest, HidesListedElementsInEveryFrame) {
                 frame.contentWindow.postMessage('ask', '*');
             })));
         return [location.host + ' ' + shown('.banner-ad') + ' ' + shown('.story'), ...answers].join(', ');)";
-    const std::string hidden =
-        "news.example none block, news.example none block, other.example none block";
+    const std::string hidden = "news.example none block, news.example none block, other.example none block";
     EXPECT_TRUE(test::runMainLoopUntil([&] { return run(page.view(), shownInEveryFrame) == hidden; }, 30))
         << run(page.view(), shownInEveryFrame);
 }

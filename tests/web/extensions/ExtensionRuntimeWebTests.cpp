@@ -1904,9 +1904,9 @@ TEST_F(ExtensionRuntimeWebTest, SubFramesNavigationsAndFramesReachTheExtension) 
         res.set_content("<!DOCTYPE html><title>outer</title><iframe src=\"/middle\"></iframe>", "text/html");
     });
     server.server.Get("/middle", [&](const httplib::Request&, httplib::Response& res) {
-        res.set_content("<!DOCTYPE html><title>middle</title><iframe src=\"" + other.url("/page?cross") +
-                            "\"></iframe>",
-                        "text/html");
+        res.set_content(
+            "<!DOCTYPE html><title>middle</title><iframe src=\"" + other.url("/page?cross") + "\"></iframe>",
+            "text/html");
     });
     auto folder = pageExtension(temp / "ext", R"(, "permissions": ["webNavigation"],
         "host_permissions": ["http://127.0.0.1/*"],
@@ -1964,8 +1964,7 @@ TEST_F(ExtensionRuntimeWebTest, SubFramesNavigationsAndFramesReachTheExtension) 
     EXPECT_NE(middle, cross);
     // Each frame's events in order; its content script calls once its document was told.
     auto eventsOf = [&](const std::string& where) {
-        return call(background, "return heard.filter((l) => l.startsWith('" + where +
-                                    " on')).join(' | ')");
+        return call(background, "return heard.filter((l) => l.startsWith('" + where + " on')).join(' | ')");
     };
     auto toldBeforeCalled = [&](const std::string& where) {
         return call(background, "return String(heard.indexOf('" + where + " message ' + senders['" + where +
@@ -1986,19 +1985,20 @@ TEST_F(ExtensionRuntimeWebTest, SubFramesNavigationsAndFramesReachTheExtension) 
         const all = await chrome.webNavigation.getAllFrames({tabId: 7});
         return all.map((f) => [where(f.url), f.frameId, f.parentFrameId, f.frameType,
                                f.documentId === senders[where(f.url)].documentId].join(' ')).join(' | ');)"),
-              "/outer 0 -1 outermost_frame true | /middle " + middle + " 0 sub_frame true | /page?cross " + cross +
-                  " " + middle + " sub_frame true");
+              "/outer 0 -1 outermost_frame true | /middle " + middle + " 0 sub_frame true | /page?cross " +
+                  cross + " " + middle + " sub_frame true");
     EXPECT_EQ(call(background, "const f = await chrome.webNavigation.getFrame({tabId: 7, frameId: " + cross +
                                    "}); return [new URL(f.url).search, f.parentFrameId, f.documentId === "
                                    "senders['/page?cross'].documentId, f.parentDocumentId === "
                                    "senders['/middle'].documentId].join(' ');"),
               "?cross " + middle + " true true");
+    EXPECT_EQ(
+        call(background,
+             "const f = await chrome.webNavigation.getFrame({tabId: 7, documentId: "
+             "senders['/middle'].documentId}); return new URL(f.url).pathname + ' ' + f.parentFrameId;"),
+        "/middle 0");
     EXPECT_EQ(call(background,
-                   "const f = await chrome.webNavigation.getFrame({tabId: 7, documentId: "
-                   "senders['/middle'].documentId}); return new URL(f.url).pathname + ' ' + f.parentFrameId;"),
-              "/middle 0");
-    EXPECT_EQ(call(background, "return String(await chrome.webNavigation.getFrame({tabId: 7, frameId: " + cross +
-                                   "7}))"),
+                   "return String(await chrome.webNavigation.getFrame({tabId: 7, frameId: " + cross + "7}))"),
               "null");
 }
 
