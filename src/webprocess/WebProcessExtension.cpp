@@ -69,10 +69,14 @@ public:
         return GObjectRef<WebKitFrame>::adopt(WEBKIT_FRAME(g_weak_ref_get(&frame_)));
     }
     guint64 pageID() const { return pageID_; }
+    // The document whose navigation the browser was last told of: its id and address.
+    const std::string& told() const { return told_; }
+    void setTold(std::string told) { told_ = std::move(told); }
 
 private:
     GWeakRef frame_;
     guint64 pageID_;
+    std::string told_;
 };
 
 std::unordered_map<guint64, std::unique_ptr<KnownFrame>>& knownFrames() {
@@ -130,6 +134,9 @@ GObjectRef<WebKitFrame> documentFrame(WebKitWebPage* page, const std::string& do
     }
     return {};
 }
+
+// Tells the browser of the document a frame other than the main one shows, once per document.
+void tellOfDocument(WebKitWebPage* page, WebKitFrame* frame);
 
 // The origin of the frame's document as the browser's world sees it, which the page can't
 // change: "null" for an opaque one. Read by the engine's own expression for it, since the frame's
@@ -195,6 +202,7 @@ void windowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFr
     jsc_value_object_define_property_data(object.get(), "postMessage", flags, post.get());
     auto global = GObjectRef<JSCValue>::adopt(jsc_context_get_global_object(context.get()));
     jsc_value_object_define_property_data(global.get(), scriptObjectName, flags, object.get());
+    if (world == browserWorld) tellOfDocument(page, frame);
 }
 
 // Who calls an extension's API: the frame and world of the call, and the extension.
@@ -338,6 +346,8 @@ void extensionWorldObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, 
                                  gpointer) {
     auto found = extensionWorldKeys.find(webkit_script_world_get_name(world));
     if (found == extensionWorldKeys.end()) return;
+    // The extension hears of the frame's document before its scripts there call it.
+    tellOfDocument(page, frame);
     if (found->first.starts_with(userScriptWorldPrefix))
         installUserScriptCall(world, page, frame, found->second);
     else
@@ -423,6 +433,7 @@ char* storedNotificationPermission(CallingFrame* calling) {
 // before and after each call, and its notification permission reads the stored choice.
 void pageWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
     remember(frame, webkit_web_page_get_id(page));
+    tellOfDocument(page, frame);
     // An extension's own documents run its API in their page world, before their scripts.
     if (auto key = extensionKeyOf(frame); !key.empty()) installExtensionAPI(world, page, frame, key, false);
     if (frameCallsScript.empty()) return;
@@ -683,6 +694,91 @@ guint64 parentOf(WebKitFrame* frame,
             return webkit_frame_get_id(candidate.get());
     }
     return 0;
+}
+
+// A frame's document and its parent as they were when the document came, which its later
+// navigation notes are of.
+struct NavigatingFrame {
+    guint64 pageID = 0;
+    guint64 frameID = 0;
+    guint64 parentID = 0;
+    bool parentMain = false;
+    std::string documentID;
+    std::string parentDocumentID;
+};
+
+void sendFrameNavigation(const char* event, const NavigatingFrame& navigating, const std::string& address) {
+    WebKitWebPage* page = webkit_web_process_extension_get_page(processExtension, navigating.pageID);
+    if (!page) return;
+    send(page, frameNavigation,
+         g_variant_new(frameNavigationType, event, navigating.frameID, navigating.parentID,
+                       navigating.parentMain, address.c_str(), navigating.documentID.c_str(),
+                       navigating.parentDocumentID.c_str()));
+}
+
+void noteFrameNavigation(const char* event, NavigatingFrame* navigating) {
+    if (g_strcmp0(event, "domContentLoaded") != 0 && g_strcmp0(event, "completed") != 0) return;
+    auto known = knownFrames().find(navigating->frameID);
+    if (known == knownFrames().end() || known->second->pageID() != navigating->pageID) return;
+    auto frame = known->second->frame();
+    // The frame went, or shows another document by now.
+    if (!frame || documentIDOf(frame.get()) != navigating->documentID) return;
+    const char* address = webkit_frame_get_uri(frame.get());
+    sendFrameNavigation(event, *navigating, address ? address : "");
+}
+
+void tellOfDocument(WebKitWebPage* page, WebKitFrame* frame) {
+    // Only extensions hear of it; without any, a page's frames cost nothing more.
+    if (webkit_frame_is_main_frame(frame) || extensionDataByKey.empty()) return;
+    guint64 pageID = webkit_web_page_get_id(page);
+    remember(frame, pageID);
+    // Reading the id may make the frame's browser world, whose new window tells of it in turn.
+    std::string documentID = documentIDOf(frame);
+    const char* uri = webkit_frame_get_uri(frame);
+    std::string address = uri ? uri : "";
+    KnownFrame& known = remember(frame, pageID);
+    std::string told = documentID + " " + address;
+    if (known.told() == told) return;
+    known.setTold(std::move(told));
+    auto frames = framesOf(page);
+    auto* navigating = new NavigatingFrame{pageID, webkit_frame_get_id(frame), parentOf(frame, frames)};
+    navigating->documentID = documentID;
+    for (const auto& [candidate, entry] : frames)
+        if (navigating->parentID && webkit_frame_get_id(candidate.get()) == navigating->parentID) {
+            navigating->parentMain = webkit_frame_is_main_frame(candidate.get()) != FALSE;
+            navigating->parentDocumentID = documentIDOf(candidate.get());
+        }
+    sendFrameNavigation("committed", *navigating, address);
+    // The document's own events, heard in the browser's world: the page's scripts can neither
+    // remove the listeners nor, since only the engine's events count, send them early.
+    auto context =
+        GObjectRef<JSCContext>::adopt(webkit_frame_get_js_context_for_script_world(frame, browserWorld));
+    static const char* watch =
+        "(function (tell) {"
+        "  const when = (target, name, event, already) => {"
+        "    if (already()) return tell(event);"
+        "    const heard = (happened) => {"
+        "      if (!happened.isTrusted) return;"
+        "      target.removeEventListener(name, heard);"
+        "      tell(event);"
+        "    };"
+        "    target.addEventListener(name, heard);"
+        "  };"
+        "  when(document, 'DOMContentLoaded', 'domContentLoaded', () => document.readyState !== 'loading');"
+        "  when(window, 'load', 'completed', () => document.readyState === 'complete');"
+        "})";
+    auto watcher = GObjectRef<JSCValue>::adopt(jsc_context_evaluate(context.get(), watch, -1));
+    if (!watcher || !jsc_value_is_function(watcher.get())) {
+        jsc_context_clear_exception(context.get());
+        delete navigating;
+        return;
+    }
+    auto tell = GObjectRef<JSCValue>::adopt(jsc_value_new_function(
+        context.get(), "tell", G_CALLBACK(noteFrameNavigation), navigating,
+        [](gpointer data) { delete static_cast<NavigatingFrame*>(data); }, G_TYPE_NONE, 1, G_TYPE_STRING));
+    auto done = GObjectRef<JSCValue>::adopt(
+        jsc_value_function_call(watcher.get(), JSC_TYPE_VALUE, tell.get(), G_TYPE_NONE));
+    jsc_context_clear_exception(context.get());
 }
 
 void listFrames(WebKitWebPage* page, WebKitUserMessage* message) {

@@ -79,6 +79,13 @@ inline constexpr const char* runInFrame = "mirl.run-in-frame";
 inline constexpr const char* runInFrameType = "(tsssbs)";
 inline constexpr const char* runInFrameReplyType = "(bbstb)";
 
+// From a page to the browser: a frame other than the main one shows a new document ("committed"),
+// has read it ("domContentLoaded") or has loaded it ("completed"). The engine tells the browser of
+// its main frame's loads only. (s event, t frame id, t parent frame id (0: none known), b the parent
+// is the main frame, s the document's address, s document id, s the parent's document id)
+inline constexpr const char* frameNavigation = "mirl.frame-navigation";
+inline constexpr const char* frameNavigationType = "(sttbsss)";
+
 // From a page to the browser: a frame starts (true) or ends (false) a call of the kind named,
 // "open" for `window.open`, "dialog" for alert, confirm and prompt. The engine's own request
 // comes in between and names no frame.

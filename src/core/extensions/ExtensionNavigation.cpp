@@ -1,6 +1,7 @@
 #include "core/extensions/ExtensionNavigation.h"
 
 #include "core/base/Text.h"
+#include "core/extensions/ExtensionCalls.h"
 
 namespace mirl {
 
@@ -21,16 +22,22 @@ std::string navigationEventName(NavigationEvent event) {
 }
 
 JsonValue navigationEventDetails(const NavigationEventFacts& facts) {
+    bool main = facts.frameID == 0;
     JsonValue details = JsonValue::object({{"tabId", facts.tab},
                                            {"url", facts.url},
-                                           {"frameId", std::int64_t{0}},
-                                           {"parentFrameId", std::int64_t{-1}},
+                                           {"frameId", facts.frameID},
+                                           {"parentFrameId", main ? std::int64_t{-1} : facts.parentFrameID},
                                            {"processId", std::int64_t{-1}},
                                            {"timeStamp", facts.timeStamp},
-                                           {"frameType", "outermost_frame"}});
+                                           {"frameType", main ? "outermost_frame" : "sub_frame"}});
     // A navigation that hasn't committed has no document yet.
     details["documentLifecycle"] = facts.event == NavigationEvent::beforeNavigate ? "prerender" : "active";
-    if (facts.event == NavigationEvent::beforeNavigate) details["parentDocumentId"] = JsonValue();
+    if (facts.event != NavigationEvent::beforeNavigate && !facts.documentID.empty())
+        details["documentId"] = facts.documentID;
+    if (!main && !facts.parentDocumentID.empty())
+        details["parentDocumentId"] = facts.parentDocumentID;
+    else if (facts.event == NavigationEvent::beforeNavigate)
+        details["parentDocumentId"] = JsonValue();
     if (facts.event == NavigationEvent::committed) {
         // The engine doesn't say how the navigation came about.
         details["transitionType"] = "link";
@@ -61,17 +68,50 @@ std::string navigationErrorText(bool cancelled, std::string_view message) {
     return "net::ERR_FAILED";
 }
 
-JsonValue navigationFrame(const std::string& url, bool withIDs) {
-    JsonValue frame = JsonValue::object({{"errorOccurred", false},
-                                         {"url", url},
-                                         {"parentFrameId", std::int64_t{-1}},
-                                         {"frameType", "outermost_frame"},
-                                         {"documentLifecycle", "active"}});
+namespace {
+
+JsonValue describedFrame(const InjectionFrame& frame, const std::vector<InjectionFrame>& frames,
+                         bool withIDs) {
+    bool main = frame.frameID == 0;
+    JsonValue described = JsonValue::object({{"errorOccurred", false},
+                                             {"url", frame.url},
+                                             {"parentFrameId", frame.parentFrameID.value_or(-1)},
+                                             {"frameType", main ? "outermost_frame" : "sub_frame"},
+                                             {"documentLifecycle", "active"}});
+    if (!frame.documentID.empty()) described["documentId"] = frame.documentID;
+    if (frame.parentFrameID)
+        for (const auto& other : frames)
+            if (other.frameID == *frame.parentFrameID && !other.documentID.empty())
+                described["parentDocumentId"] = other.documentID;
     if (withIDs) {
-        frame["frameId"] = std::int64_t{0};
-        frame["processId"] = std::int64_t{-1};
+        described["frameId"] = frame.frameID;
+        described["processId"] = std::int64_t{-1};
     }
-    return frame;
+    return described;
+}
+
+}  // namespace
+
+JsonValue answerFrameQuery(const std::string& api, const JsonValue& details,
+                           const std::vector<InjectionFrame>& frames) {
+    if (api == "webNavigation.getAllFrames") {
+        auto all = JsonValue::array();
+        for (const auto& frame : frames) all.push_back(describedFrame(frame, frames, true));
+        return all;
+    }
+    const JsonValue* frameID = details.isObject() ? details.find("frameId") : nullptr;
+    const JsonValue* documentID = details.isObject() ? details.find("documentId") : nullptr;
+    if (frameID && frameID->isNull()) frameID = nullptr;
+    if (documentID && documentID->isNull()) documentID = nullptr;
+    if ((frameID && !frameID->isInteger()) || (documentID && !documentID->isString()) ||
+        (!frameID && !documentID))
+        throw ExtensionCallError("Either frameId or documentId must be specified.");
+    for (const auto& frame : frames) {
+        if (frameID && frame.frameID != frameID->asInteger()) continue;
+        if (documentID && frame.documentID != documentID->asString()) continue;
+        return describedFrame(frame, frames, false);
+    }
+    return JsonValue();
 }
 
 }  // namespace mirl

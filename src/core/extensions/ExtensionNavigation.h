@@ -4,14 +4,18 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/base/JsonValue.h"
+#include "core/extensions/ExtensionTabs.h"
 
 namespace mirl {
 
-// What the webNavigation events tell of a tab's main frame. The engine reports the main frame's
-// load only, so every event is of frame 0, and the document's ready state arrives with its load's
-// end: onDOMContentLoaded comes just before onCompleted.
+// What the webNavigation events tell of a tab's frames. The engine reports the main frame's load,
+// whose document's ready state arrives with the load's end (onDOMContentLoaded comes just before
+// onCompleted). The page's web process reports each other frame's new document, its being read and
+// loaded; it learns of a frame's navigation only once the document is there, so a sub-frame's
+// onBeforeNavigate comes just before its onCommitted, and its failed loads aren't told.
 enum class NavigationEvent { beforeNavigate, committed, domContentLoaded, completed, errorOccurred };
 
 struct NavigationEventFacts {
@@ -22,6 +26,12 @@ struct NavigationEventFacts {
     double timeStamp = 0;
     // onErrorOccurred's error.
     std::optional<std::string> error;
+    // The frame as extensions know it (0: the main frame), the frame it is in (-1: none, or not
+    // known), and the ids of their documents where known.
+    std::int64_t frameID = 0;
+    std::int64_t parentFrameID = -1;
+    std::string documentID;
+    std::string parentDocumentID;
 };
 
 // "webNavigation.onCommitted" and so on: the name an extension's world hears it by.
@@ -34,7 +44,12 @@ JsonValue navigationEventDetails(const NavigationEventFacts& facts);
 // a cancelled load is "net::ERR_ABORTED"; others by what the engine's message says.
 std::string navigationErrorText(bool cancelled, std::string_view message);
 
-// The top frame as getFrame (without ids) and getAllFrames (with them) describe it.
-JsonValue navigationFrame(const std::string& url, bool withIDs);
+// The answer to "webNavigation.getAllFrames" or "webNavigation.getFrame" about a tab whose page
+// shows `frames` (its main frame first, as its web process tells them): every frame, with their
+// ids, or the one frame the details name by "frameId" or "documentId" (both named: the frame must
+// be both), without them; null where the page shows no such frame. Throws ExtensionCallError for
+// details that name no frame.
+JsonValue answerFrameQuery(const std::string& api, const JsonValue& details,
+                           const std::vector<InjectionFrame>& frames);
 
 }  // namespace mirl

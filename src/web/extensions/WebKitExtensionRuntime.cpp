@@ -27,6 +27,7 @@
 #include "web/extensions/ExtensionPopupSizing.h"
 #include "web/extensions/ExtensionScheme.h"
 #include "web/extensions/ExtensionTransport.h"
+#include "web/extensions/PageFrames.h"
 #include "web/extensions/ScriptSyntaxCheck.h"
 #include "web/extensions/WebRequestChannel.h"
 #include "webprocess/WebProcessProtocol.h"
@@ -982,6 +983,24 @@ gboolean navigationLoadFailed(WebKitWebView* view, WebKitLoadEvent, const char* 
     return FALSE;
 }
 
+// The page's web process tells of its other frames' navigations; the start of one is known only
+// once its document is there.
+gboolean frameNavigationMessage(WebKitWebView* view, WebKitUserMessage* message, gpointer data) {
+    auto facts = PageFrames::readNavigation(message);
+    if (!facts) return FALSE;
+    auto* watch = static_cast<NavigationWatch*>(data);
+    // A watch whose runtime went leaves the message to a later runtime's.
+    if (!Lifetime<WebKitExtensionRuntime>::get(watch->runtime)) return FALSE;
+    facts->timeStamp = static_cast<double>(g_get_real_time()) / 1000.0;
+    if (facts->event == NavigationEvent::committed) {
+        NavigationEventFacts start = *facts;
+        start.event = NavigationEvent::beforeNavigate;
+        watch->dispatch(view, std::move(start));
+    }
+    watch->dispatch(view, std::move(*facts));
+    return TRUE;
+}
+
 }  // namespace
 
 // A resource of a tab's view, until it finished or failed.
@@ -1044,6 +1063,7 @@ void WebKitExtensionRuntime::watchNavigation(WebKitWebView* view) {
     g_signal_connect(view, "load-changed", G_CALLBACK(navigationLoadChanged), watch);
     g_signal_connect(view, "load-failed", G_CALLBACK(navigationLoadFailed), watch);
     g_signal_connect(view, "resource-load-started", G_CALLBACK(resourceLoadStarted), watch);
+    g_signal_connect(view, "user-message-received", G_CALLBACK(frameNavigationMessage), watch);
     requestViews_[webkit_web_view_get_page_id(view)] = weakView(view);
 }
 
@@ -1329,13 +1349,25 @@ void WebKitExtensionRuntime::answerNavigation(const ExtensionCall& call,
     std::optional<std::string> url;
     auto page = browserCalls_.page ? browserCalls_.page(tab->asInteger(), url) : nullptr;
     if (!url && !page) return reply(false, "No tab with id: " + std::to_string(tab->asInteger()) + ".");
-    std::string address = url.value_or("");
-    if (call.api == "webNavigation.getAllFrames")
-        return reply(true, writeJson(JsonValue::array({navigationFrame(address, true)})));
-    // Only the top frame is known here; another frame is unknown, as a frame that went is.
-    const JsonValue* frame = details.find("frameId");
-    if (frame && frame->isInteger() && frame->asInteger() != 0) return reply(true, "null");
-    reply(true, writeJson(navigationFrame(address, false)));
+    auto answer = [api = call.api, details](const std::vector<InjectionFrame>& frames,
+                                            const std::function<void(bool, const std::string&)>& reply) {
+        try {
+            reply(true, writeJson(answerFrameQuery(api, details, frames)));
+        } catch (const ExtensionCallError& error) {
+            reply(false, error.what());
+        }
+    };
+    // A tab whose page isn't made shows its top frame alone.
+    auto* shown = dynamic_cast<WebKitPage*>(page.get());
+    if (!shown || !shown->view()) {
+        InjectionFrame top;
+        top.url = url.value_or("");
+        return answer({top}, reply);
+    }
+    PageFrames::ask(shown->view(),
+                    [answer, reply = std::move(reply)](WebKitWebView*, std::vector<InjectionFrame> frames) {
+                        answer(frames, reply);
+                    });
 }
 
 std::shared_ptr<WebsiteDataStore> WebKitExtensionRuntime::cookieJar() {
@@ -1719,51 +1751,16 @@ void WebKitExtensionRuntime::injectInFrames(WebKitWebView* view, const Installed
                                             std::function<void(bool, const std::string&)> reply) {
     // The page's web process tells which frames it shows; the grants decide which of them the
     // injection reaches.
-    struct Asking {
-        InstalledExtension record;
-        ExtensionInjection injection;
-        std::string world;
-        std::function<void(bool, const std::string&)> reply;
-    };
-    webkit_web_view_send_message_to_page(
-        view, webkit_user_message_new(webprocess::pageFrames, nullptr), nullptr,
-        [](GObject* object, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<Asking> asking(static_cast<Asking*>(data));
-            auto answer = GObjectRef<WebKitUserMessage>::adopt(
-                webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(object), result, nullptr));
-            GVariant* parameters = answer ? webkit_user_message_get_parameters(answer.get()) : nullptr;
-            std::vector<InjectionFrame> frames;
-            if (parameters &&
-                g_variant_is_of_type(parameters, G_VARIANT_TYPE(webprocess::pageFramesReplyType))) {
-                GVariantIter* entries = nullptr;
-                g_variant_get(parameters, webprocess::pageFramesReplyType, &entries);
-                guint64 id = 0, parent = 0;
-                gboolean main = FALSE;
-                const char *url = nullptr, *origin = nullptr, *document = nullptr;
-                std::vector<std::pair<InjectionFrame, guint64>> read;
-                while (g_variant_iter_next(entries, "(tbt&s&s&s)", &id, &main, &parent, &url, &origin,
-                                           &document))
-                    read.emplace_back(InjectionFrame{main ? std::int64_t{0} : static_cast<std::int64_t>(id),
-                                                     url, origin, document, id},
-                                      parent);
-                // Extensions know the main frame as 0.
-                for (auto& [frame, parentID] : read) {
-                    for (const auto& [other, unused] : read)
-                        if (parentID != 0 && other.engineID == parentID) frame.parentFrameID = other.frameID;
-                    frames.push_back(frame);
-                }
-                g_variant_iter_free(entries);
-            }
-            std::vector<InjectionFrame> chosen;
-            try {
-                chosen = injectionFrames(asking->record, asking->injection, frames);
-            } catch (const ExtensionCallError& error) {
-                return asking->reply(false, error.what());
-            }
-            runInFrames(WEBKIT_WEB_VIEW(object), asking->injection, chosen, asking->world,
-                        std::move(asking->reply));
-        },
-        new Asking{record, std::move(injection), world, std::move(reply)});
+    PageFrames::ask(view, [record, injection = std::move(injection), world, reply = std::move(reply)](
+                              WebKitWebView* view, std::vector<InjectionFrame> frames) mutable {
+        std::vector<InjectionFrame> chosen;
+        try {
+            chosen = injectionFrames(record, injection, frames);
+        } catch (const ExtensionCallError& error) {
+            return reply(false, error.what());
+        }
+        runInFrames(view, injection, chosen, world, std::move(reply));
+    });
 }
 
 void WebKitExtensionRuntime::runInFrames(WebKitWebView* view, const ExtensionInjection& injection,

@@ -292,6 +292,28 @@ protected:
                 std::lock_guard lock(mutex);
                 ++proxied[host];
             }
+            // A page holding a frame of its own site and one of another, each showing an ad and a
+            // story and telling its parent, when asked, how it shows them.
+            if (request.path.ends_with("/framed")) {
+                res.set_content(
+                    "<!DOCTYPE html><title>loading</title><div class='banner-ad'>an ad</div>"
+                    "<div class='story'>a story</div><iframe src='http://news.example/inner'></iframe>"
+                    "<iframe src='http://other.example/inner'></iframe>"
+                    "<script>onload = () => { document.title = 'framed'; };</script>",
+                    "text/html");
+                return;
+            }
+            if (request.path.ends_with("/inner")) {
+                res.set_content(
+                    "<!DOCTYPE html><title>inner</title><div class='banner-ad'>an ad</div>"
+                    "<div class='story'>a story</div><script>addEventListener('message', (event) => {"
+                    " if (event.data !== 'ask') return;"
+                    " const shown = (name) => getComputedStyle(document.querySelector(name)).display;"
+                    " parent.postMessage(location.host + ' ' + shown('.banner-ad') + ' ' + shown('.story'),"
+                    " '*'); });</script>",
+                    "text/html");
+                return;
+            }
             if (host == "news.example") {
                 std::string n = request.get_param_value("n");
                 res.set_content(
@@ -384,6 +406,42 @@ TEST_F(UBlockOriginTest, BlocksListedHostsAndHidesListedElements) {
     }));
 
     for (const auto& line : reports) EXPECT_NE(line, "missing: webRequest");
+}
+
+// Its content script runs in every frame and its background styles each frame it names: the
+// listed element is hidden in the page and in both its frames, of its own site and of another.
+TEST_F(UBlockOriginTest, HidesListedElementsInEveryFrame) {
+    fs::path folder = "/usr/share/chromium/extensions/ublock-origin";
+    ASSERT_TRUE(fs::exists(folder / "manifest.json"))
+        << folder << " is missing: scripts/bootstrap installs it";
+    page.load(server.url("/page"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return page.title() == "website"; }));
+    const InstalledExtension& record = installed(folder);
+    WebKitWebView* background = runtime.backgroundView(record.id);
+    ASSERT_TRUE(background);
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        return run(background, "return String(!!self.µBlock && self.µBlock.readyToFilter === true)") ==
+               "true";
+    }));
+    page.load("http://news.example/framed");
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return page.title() == "framed"; }));
+    // Each frame answers for itself: the page can't look into the other site's frame.
+    const char* const shownInEveryFrame = R"(
+        const shown = (name) => getComputedStyle(document.querySelector(name)).display;
+        const answers = await Promise.all(Array.from(document.querySelectorAll('iframe'), (frame) =>
+            new Promise((done) => {
+                const heard = (event) => {
+                    if (event.source !== frame.contentWindow) return;
+                    removeEventListener('message', heard);
+                    done(event.data);
+                };
+                addEventListener('message', heard);
+                frame.contentWindow.postMessage('ask', '*');
+            })));
+        return [location.host + ' ' + shown('.banner-ad') + ' ' + shown('.story'), ...answers].join(', ');)";
+    const std::string hidden = "news.example none block, news.example none block, other.example none block";
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return run(page.view(), shownInEveryFrame) == hidden; }, 30))
+        << run(page.view(), shownInEveryFrame);
 }
 
 TEST_F(DebianOwnPagesTest, PrivacyBadgersFirstRunPageShowsInTheTabItOpens) {

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/base/JsonValue.h"
@@ -1886,6 +1887,119 @@ TEST_F(ExtensionRuntimeWebTest, NavigationEventsFollowTheTabsLoads) {
     EXPECT_EQ(heardAll(2),
               "onBeforeNavigate 7 0 -1 /page?refused | onErrorOccurred 7 0 -1 /page?refused "
               "net::ERR_CONNECTION_REFUSED");
+}
+
+// A tab's other frames reach the background too: each frame's new document is told, read and
+// loaded with the frame's id and its parent's, before the frame's content scripts call; getAllFrames
+// lists every frame by the ids their content scripts' messages carry, and getFrame finds one by its
+// id or its document's.
+TEST_F(ExtensionRuntimeWebTest, SubFramesNavigationsAndFramesReachTheExtension) {
+    test::LoopbackServer other;
+    other.server.Get("/page", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<!DOCTYPE html><title>website</title>", "text/html");
+    });
+    other.start();
+    // The page holds a frame of its own origin, which holds one of another.
+    server.server.Get("/outer", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<!DOCTYPE html><title>outer</title><iframe src=\"/middle\"></iframe>", "text/html");
+    });
+    server.server.Get("/middle", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(
+            "<!DOCTYPE html><title>middle</title><iframe src=\"" + other.url("/page?cross") + "\"></iframe>",
+            "text/html");
+    });
+    auto folder = pageExtension(temp / "ext", R"(, "permissions": ["webNavigation"],
+        "host_permissions": ["http://127.0.0.1/*"],
+        "content_scripts": [{"matches": ["<all_urls>"], "js": ["cs.js"], "all_frames": true}])");
+    write(folder / "bg.js", R"(
+        globalThis.heard = [];
+        globalThis.senders = {};
+        const where = (url) => new URL(url).pathname + new URL(url).search;
+        for (const name of ['onBeforeNavigate', 'onCommitted', 'onDOMContentLoaded', 'onCompleted'])
+            chrome.webNavigation[name].addListener((d) => heard.push(
+                [where(d.url), name, d.frameId, d.parentFrameId, d.frameType].join(' ')));
+        chrome.runtime.onMessage.addListener((message, sender) => {
+            heard.push(message.here + ' message ' + sender.frameId);
+            senders[message.here] = {frameId: sender.frameId, documentId: sender.documentId};
+        });
+        document.title = 'ready';
+    )");
+    write(folder / "cs.js", "chrome.runtime.sendMessage({here: location.pathname + location.search});");
+    record.permissions = {"webNavigation"};
+    record.hosts = {"http://127.0.0.1/*"};
+    auto page = std::make_shared<WebKitPage>();
+    test::RecordingPageDelegate delegate;
+    test::ShownWebPage shown(*page, delegate);
+    ExtensionRuntime::BrowserCalls calls;
+    calls.answer = [](const Uuid&, const std::string&, const JsonValue&) { return JsonValue(); };
+    calls.pages = [held = std::weak_ptr<WebKitPage>(page)] {
+        std::vector<std::pair<std::int64_t, std::shared_ptr<WebPage>>> pages;
+        if (auto page = held.lock()) pages.emplace_back(7, page);
+        return pages;
+    };
+    calls.page = [held = std::weak_ptr<WebKitPage>(page)](
+                     std::int64_t number, std::optional<std::string>& url) -> std::shared_ptr<WebPage> {
+        auto page = held.lock();
+        if (!page || number != 7) return nullptr;
+        url = page->address();
+        return page;
+    };
+    runtime.setBrowserCalls(calls);
+    WebKitWebView* background = loadedBackground(runtime, record, folder);
+    ASSERT_TRUE(titled(background, "ready"));
+
+    page->load(server.url("/outer"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        return call(background,
+                    "return String(['/middle', '/page?cross'].every((where) => "
+                    "heard.includes(where + ' onCompleted ' + (senders[where] || {}).frameId + ' ' + "
+                    "(where === '/middle' ? 0 : senders['/middle'].frameId) + ' sub_frame')) && "
+                    "Object.keys(senders).length === 3)") == "true";
+    })) << call(background, "return heard.join(' | ')");
+    auto senders = parseJson(call(background, "return JSON.stringify(senders)"));
+    std::string middle = std::to_string(senders["/middle"]["frameId"].asInteger());
+    std::string cross = std::to_string(senders["/page?cross"]["frameId"].asInteger());
+    EXPECT_EQ(senders["/outer"]["frameId"], JsonValue(std::int64_t{0}));
+    EXPECT_NE(middle, "0");
+    EXPECT_NE(middle, cross);
+    // Each frame's events in order; its content script calls once its document was told.
+    auto eventsOf = [&](const std::string& where) {
+        return call(background, "return heard.filter((l) => l.startsWith('" + where + " on')).join(' | ')");
+    };
+    auto toldBeforeCalled = [&](const std::string& where) {
+        return call(background, "return String(heard.indexOf('" + where + " message ' + senders['" + where +
+                                    "'].frameId) > heard.findIndex((l) => l.startsWith('" + where +
+                                    " onCommitted')))");
+    };
+    for (const auto& [where, frame, parent] : {std::tuple{std::string("/middle"), middle, std::string("0")},
+                                               std::tuple{std::string("/page?cross"), cross, middle}}) {
+        std::string ids = " " + frame + " " + parent + " sub_frame";
+        EXPECT_EQ(eventsOf(where), where + " onBeforeNavigate" + ids + " | " + where + " onCommitted" + ids +
+                                       " | " + where + " onDOMContentLoaded" + ids + " | " + where +
+                                       " onCompleted" + ids);
+        EXPECT_EQ(toldBeforeCalled(where), "true") << call(background, "return heard.join(' | ')");
+    }
+
+    EXPECT_EQ(call(background, R"(
+        const where = (url) => new URL(url).pathname + new URL(url).search;
+        const all = await chrome.webNavigation.getAllFrames({tabId: 7});
+        return all.map((f) => [where(f.url), f.frameId, f.parentFrameId, f.frameType,
+                               f.documentId === senders[where(f.url)].documentId].join(' ')).join(' | ');)"),
+              "/outer 0 -1 outermost_frame true | /middle " + middle + " 0 sub_frame true | /page?cross " +
+                  cross + " " + middle + " sub_frame true");
+    EXPECT_EQ(call(background, "const f = await chrome.webNavigation.getFrame({tabId: 7, frameId: " + cross +
+                                   "}); return [new URL(f.url).search, f.parentFrameId, f.documentId === "
+                                   "senders['/page?cross'].documentId, f.parentDocumentId === "
+                                   "senders['/middle'].documentId].join(' ');"),
+              "?cross " + middle + " true true");
+    EXPECT_EQ(
+        call(background,
+             "const f = await chrome.webNavigation.getFrame({tabId: 7, documentId: "
+             "senders['/middle'].documentId}); return new URL(f.url).pathname + ' ' + f.parentFrameId;"),
+        "/middle 0");
+    EXPECT_EQ(call(background,
+                   "return String(await chrome.webNavigation.getFrame({tabId: 7, frameId: " + cross + "7}))"),
+              "null");
 }
 
 // The cookies calls reach the jar the tabs use, within the extension's website grants: a cookie
