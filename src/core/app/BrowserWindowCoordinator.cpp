@@ -12,6 +12,7 @@
 #include "core/profiles/ProfileRuntime.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/tabs/NavigationPolicy.h"
+#include "core/tabs/ShownTabFirst.h"
 #include "core/web/WebPage.h"
 #include "core/windows/BrowserWindowState.h"
 #include "core/windows/NativeWindow.h"
@@ -243,21 +244,37 @@ void BrowserWindowCoordinator::open(const std::vector<Url>& addresses) {
     cancelPendingReopen();
     BrowserWindowState* target = isOpen(focused_) ? focused_ : activeWindowState();
     if (!target && !application_.windows->empty()) target = application_.windows->back().get();
-    std::size_t next = 0;
+    // The last address's tab is the one shown: its page loads first, and the others hold their
+    // addresses until it has committed (loadShownTabFirst).
+    std::vector<std::shared_ptr<BrowserTab>> opened;
     if (!target) {
-        target = newWindow(std::nullopt, kept.front(), false);
+        target = newWindow(std::nullopt, kept.size() == 1 ? std::optional<Url>(kept.front()) : std::nullopt, false);
         target->dismissOmnibar();
-        next = 1;
-    } else if (auto blank = untouchedStartPage(*target)) {
-        // A window that shows nothing but an untouched start page (a fresh profile's first
-        // window, say) takes the first address there: opening an address leaves no empty tab.
-        target->dismissOmnibar();
-        blank->load(kept.front(), false);
-        next = 1;
+        if (kept.size() == 1) opened.push_back(target->selectedTab());
     }
-    for (; next < kept.size(); ++next) {
+    if (opened.empty())
+        if (auto blank = untouchedStartPage(*target)) {
+            // A window that shows nothing but an untouched start page (a fresh profile's first
+            // window, say) takes the first address there: opening an address leaves no empty tab.
+            target->dismissOmnibar();
+            if (kept.size() == 1)
+                blank->load(kept.front(), false);
+            else
+                blank->holdAddress(kept.front());
+            opened.push_back(blank);
+        }
+    for (std::size_t next = opened.size(); next < kept.size(); ++next) {
         target->dismissOmnibar();
-        target->openTab(kept[next], std::nullopt, false, nullptr, true);
+        opened.push_back(target->openTab(kept[next], std::nullopt, false, nullptr, false, false));
+    }
+    if (auto shown = opened.back(); shown && opened.size() > 1) {
+        target->selectTab(*shown);
+        std::vector<HeldTabLoad> held;
+        for (std::size_t i = 0; i + 1 < opened.size(); ++i)
+            if (opened[i]) held.push_back({opened[i], kept[i]});
+        loadShownTabFirst(*shown, std::move(held));
+    } else if (shown && !shown->loaded) {
+        target->selectTab(*shown);
     }
     showWindow(*target);
     target->focusPage();

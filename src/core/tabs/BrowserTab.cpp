@@ -297,6 +297,18 @@ bool BrowserTab::waitsForContentRules(const Url& target) const {
     return blocksContent(profile.blockerEnabled, profile.allowedSites, target.host());
 }
 
+void BrowserTab::holdAddress(const Url& target) {
+    if (isDisposed) return;
+    if (loaded || existingWebView_) {
+        load(target, false);
+        return;
+    }
+    page = BrowserPage::web;
+    setURL(target);
+    title = target.host() ? *target.host() : "start page";
+    updateSavedTab();
+}
+
 void BrowserTab::reload() {
     if (!isLiveWebPage()) return;
     currentNavigation.reloadRequested = true;

@@ -102,6 +102,9 @@ public:
     // ---- loading ----
     // Only https, http and webkit-extension addresses load; others are ignored.
     void load(const Url& url, bool reload = false);
+    // Takes `url` as the tab's address without loading it, as a restored tab holds its own: it
+    // loads once shown (`activate`) or asked to. A tab that already has a page loads it now.
+    void holdAddress(const Url& url);
     void reload();
     void reloadFromOrigin();
     bool isLiveWebPage() const;

@@ -238,12 +238,13 @@ public:
     std::shared_ptr<BrowserTab> selectedTab() const override;
     void selectTab(BrowserTab& tab);
     // Opens `url` (none: the new-tab page, or a reused blank tab) in a tab of the profile
-    // (none: the selected one).
+    // (none: the selected one). Without `loadsNow` the new tab holds its address, as a restored
+    // tab does, until it is shown or loaded.
     std::shared_ptr<BrowserTab> openTab();
     std::shared_ptr<BrowserTab> openTab(std::optional<Url> url, std::optional<Uuid> profileID = std::nullopt,
                                         bool showsOmnibar = false,
                                         std::shared_ptr<const WebPageConfiguration> configuration = nullptr,
-                                        bool activate = true);
+                                        bool activate = true, bool loadsNow = true);
     void openPage(BrowserPage page);
     // Lets the page confirm before the tab closes.
     void requestCloseTab(BrowserTab& tab);

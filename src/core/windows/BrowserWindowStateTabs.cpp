@@ -84,7 +84,7 @@ std::shared_ptr<BrowserTab> BrowserWindowState::openTab() { return openTab(std::
 
 std::shared_ptr<BrowserTab> BrowserWindowState::openTab(
     std::optional<Url> url, std::optional<Uuid> profileID, bool showsOmnibar,
-    std::shared_ptr<const WebPageConfiguration> configuration, bool activate) {
+    std::shared_ptr<const WebPageConfiguration> configuration, bool activate, bool loadsNow) {
     Uuid target = profileID.value_or(selectedProfileID.get());
     if (activate && target != selectedProfileID.get()) selectProfile(target, false);
     auto newTab = newTabAddress(application.preferences().customNewTabURL);
@@ -137,7 +137,12 @@ std::shared_ptr<BrowserTab> BrowserWindowState::openTab(
         }
     if (activate) selectTab(*tab);
     if (record.address && !tab->loaded) {
-        if (auto address = Url::parse(*record.address)) tab->load(*address, false);
+        if (auto address = Url::parse(*record.address)) {
+            if (loadsNow)
+                tab->load(*address, false);
+            else
+                tab->holdAddress(*address);
+        }
     } else if (showsOmnibar) {
         showOmnibar(false, "");
     }

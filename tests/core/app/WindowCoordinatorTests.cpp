@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "CoordinatedFixture.h"
 #include "SessionFixtures.h"
 #include "core/app/BrowserWindowCoordinator.h"
@@ -177,6 +179,50 @@ TEST(WindowCoordinator, AnAddressOpenedAtLaunchOnAFreshProfileTakesItsUntouchedS
     c.coordinator->open({*Url::parse("https://b.example/")});
     EXPECT_EQ(window.tabs().size(), 3u);
     EXPECT_FALSE(second->url.get());
+}
+
+TEST(WindowCoordinator, ManyAddressesShowTheLastTabAndLoadItFirst) {
+    struct Case {
+        const char* name;
+        bool startPage;  // opened into a fresh profile's untouched start page, else with no window
+    };
+    for (auto c : {Case{"with no window", false}, Case{"into the untouched start page", true}}) {
+        Coordinated d;
+        if (c.startPage) d.coordinator->restoreWindows();
+        std::vector<Url> addresses;
+        std::vector<std::string> expected;
+        for (int n = 1; n <= 5; ++n) {
+            expected.push_back("https://" + std::to_string(n) + ".example/");
+            addresses.push_back(*Url::parse(expected.back()));
+        }
+        auto madeBefore = d.launch.env.pages.made.size();
+        d.coordinator->open(addresses);
+        d.launch.env.settle();
+
+        ASSERT_EQ(d.windows().size(), 1u) << c.name;
+        auto& window = *d.windows()[0];
+        // New tabs go to the top of the list unless the preferences say otherwise.
+        auto order = expected;
+        if (d.app->preferences().effectiveNewTabsAtTop()) std::reverse(order.begin(), order.end());
+        EXPECT_EQ(d.addresses(window), order) << c.name << ": every tab shows its address";
+        auto shown = window.selectedTab();
+        ASSERT_TRUE(shown && shown->url.get()) << c.name;
+        EXPECT_EQ(shown->url.get()->absoluteString(), expected.back()) << c.name << ": the last address shows";
+        ASSERT_EQ(d.launch.env.pages.made.size(), madeBefore + 1) << c.name << ": only the shown tab has a page";
+        auto& page = static_cast<test::FakeWebPage&>(*shown->existingWebView());
+        EXPECT_EQ(page.loads, std::vector<std::string>{expected.back()}) << c.name;
+
+        page.emitCommitted(shown->currentNavigation.handle);
+        d.launch.env.settle();
+        auto tabs = window.tabs();
+        for (std::size_t i = 0; i < tabs.size(); ++i) {
+            ASSERT_TRUE(tabs[i]->existingWebView()) << c.name << ": tab " << i;
+            EXPECT_EQ(static_cast<test::FakeWebPage&>(*tabs[i]->existingWebView()).loads,
+                      std::vector<std::string>{order[i]})
+                << c.name << ": tab " << i;
+        }
+        EXPECT_EQ(window.selectedTab(), shown) << c.name;
+    }
 }
 
 TEST(WindowCoordinator, RefusesToCloseWhileBrowsingDataIsClearedAndAsksAboutOtherProfiles) {

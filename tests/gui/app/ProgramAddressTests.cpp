@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/base/GLibHandle.h"
 #include "core/base/Url.h"
@@ -166,4 +168,40 @@ TEST(Program, HugeAddressesFromAPageOrTheBusAreHeldToTheLimit) {
         << "resident " << before / 1'000'000 << " MB before, " << after / 1'000'000 << " MB after";
     EXPECT_LT(fileSize(site.sessionFile), 1'000'000u);
     ASSERT_TRUE(mirl.quit());
+}
+
+// Started with many addresses, the program loads the tab it shows (the last) before the others,
+// and every one of the others after it.
+TEST(Program, ManyAddressesAtAStartLoadTheShownTabFirst) {
+    test::TempDir home;
+    test::acceptShippedTerms(home / "data");
+    test::LoopbackServer server;
+    std::mutex mutex;
+    std::vector<std::string> requested;
+    server.server.Get("/tab", [&](const httplib::Request& req, httplib::Response& res) {
+        {
+            std::lock_guard guard(mutex);
+            requested.push_back(req.get_param_value("n"));
+        }
+        g_main_context_wakeup(nullptr);
+        res.set_content("<title>tab " + req.get_param_value("n") + "</title>", "text/html");
+    });
+    server.start();
+    constexpr int count = 8;
+    std::vector<std::string> addresses;
+    for (int n = 1; n <= count; ++n) addresses.push_back(server.url("/tab?n=" + std::to_string(n)));
+
+    Program mirl(home, addresses);
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] {
+            std::lock_guard guard(mutex);
+            return requested.size() >= static_cast<std::size_t>(count);
+        },
+        120));
+    std::lock_guard guard(mutex);
+    EXPECT_EQ(requested.front(), std::to_string(count));
+    auto sorted = requested;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    EXPECT_EQ(sorted.size(), static_cast<std::size_t>(count)) << "every address loads";
 }
