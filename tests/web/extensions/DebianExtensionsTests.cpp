@@ -2,6 +2,7 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -10,6 +11,7 @@
 
 #include "core/extensions/ExtensionCalls.h"
 #include "core/extensions/ExtensionManager.h"
+#include "core/extensions/ExtensionNotifications.h"
 #include "core/extensions/ExtensionResources.h"
 #include "core/extensions/ExtensionStatus.h"
 #include "core/model/Profile.h"
@@ -21,6 +23,7 @@
 #include "support/TempDir.h"
 #include "support/WebViewScript.h"
 #include "web/WebKitPage.h"
+#include "web/extensions/ExtensionScheme.h"
 #include "web/extensions/WebKitExtensionRuntime.h"
 
 // Extensions nobody here wrote, as Debian packages them for Chromium-family browsers (the
@@ -93,7 +96,8 @@ private:
     GtkWidget* window_;
 };
 
-class DebianExtensionsTest : public ::testing::TestWithParam<Packaged> {
+// One window with one tab, as the extensions see it, and a runtime and manager to install them.
+class DebianExtensionsFixture : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check()) << "no display"; }
 
@@ -104,7 +108,7 @@ protected:
         server.start();
         // One window with one tab, a loopback page, as the extensions see them.
         ExtensionRuntime::BrowserCalls calls;
-        calls.answer = [this](const Uuid&, const std::string& api, const JsonValue& args) -> JsonValue {
+        calls.answer = [this](const Uuid& recordID, const std::string& api, const JsonValue& args) -> JsonValue {
             auto tab = JsonValue::object({{"id", std::int64_t{7}},
                                           {"windowId", std::int64_t{1}},
                                           {"index", std::int64_t{0}},
@@ -121,14 +125,28 @@ protected:
                                              {"state", "normal"},
                                              {"incognito", false},
                                              {"tabs", JsonValue::array({tab})}});
-            // A new tab shows what it was opened at, on screen, as the browser's tabs load it.
-            if (api == "tabs.create" && args[0]["url"].isString()) {
+            // A new tab or window shows what it was opened at, on screen, as the browser's tabs load
+            // it: an address without a scheme is a path inside the extension.
+            auto open = [&](std::string url) {
+                if (url.find("://") == std::string::npos)
+                    for (const auto& record : profile.extensions)
+                        if (record.id == recordID)
+                            url = ExtensionScheme::baseURL(ExtensionManager::extensionKey(record)) +
+                                  url.substr(std::min(url.find_first_not_of('/'), url.size()));
                 opened.push_back(std::make_shared<WebKitPage>());
                 openedOnScreen.push_back(std::make_unique<test::ShownWebPage>(*opened.back(), delegate));
-                opened.back()->load(args[0]["url"].asString());
+                opened.back()->load(url);
                 auto made = tab;
                 made["id"] = std::int64_t{7} + static_cast<std::int64_t>(opened.size());
-                made["url"] = args[0]["url"];
+                made["url"] = url;
+                return made;
+            };
+            if (api == "tabs.create" && args[0]["url"].isString()) return open(args[0]["url"].asString());
+            if (api == "windows.create" && args[0]["url"].isString()) {
+                auto made = window;
+                made["id"] = std::int64_t{2};
+                made["type"] = args[0]["type"].isString() ? args[0]["type"] : JsonValue("normal");
+                made["tabs"] = JsonValue::array({open(args[0]["url"].asString())});
                 return made;
             }
             // The one tab is at the loopback page: a query for another address finds nothing.
@@ -152,6 +170,12 @@ protected:
         };
         calls.report = [this](const Uuid&, const std::string& kind, const std::string& text) {
             reports.push_back(kind + ": " + text);
+        };
+        // The desktop shows what they notify.
+        calls.notify = [this](const Uuid&, const std::string&,
+                              const std::optional<ExtensionNotice>& notice) -> std::optional<std::string> {
+            if (notice) notices.push_back(*notice);
+            return std::nullopt;
         };
         runtime.setBrowserCalls(calls);
         ExtensionManagerServices services;
@@ -204,11 +228,14 @@ protected:
     WebKitExtensionRuntime runtime{nullptr, queue};
     ExtensionManager manager{profile.id, nullptr};
     std::vector<std::string> reports;
+    std::vector<ExtensionNotice> notices;
 };
+
+class DebianExtensionsTest : public DebianExtensionsFixture, public ::testing::WithParamInterface<Packaged> {};
 
 // The extensions' own pages in the tabs they open: a first-run page opened as it installs, the
 // dashboard opened from its pop-up.
-class DebianOwnPagesTest : public DebianExtensionsTest {
+class DebianOwnPagesTest : public DebianExtensionsFixture {
 protected:
     void TearDown() override { openedOnScreen.clear(); }
 
@@ -281,7 +308,7 @@ TEST_P(DebianExtensionsTest, StartsAndShowsItsPopUpAndOptionsPage) {
 // uBlock Origin with its bundled lists: a host its lists name is never reached, and an element its
 // cosmetic filters name is hidden. Every host but the loopback address is served by a loopback
 // proxy, which counts what reaches it.
-class UBlockOriginTest : public DebianExtensionsTest {
+class UBlockOriginTest : public DebianExtensionsFixture {
 protected:
     void SetUp() override {
         // The page is on a host of its own: the lists turn the generic element hiding off on
@@ -311,7 +338,7 @@ protected:
                             "image/svg+xml");
         });
         proxy.start();
-        DebianExtensionsTest::SetUp();
+        DebianExtensionsFixture::SetUp();
         const char* ignored[] = {"127.0.0.1", "localhost", nullptr};
         auto* settings = webkit_network_proxy_settings_new(proxy.url("").c_str(), ignored);
         webkit_network_session_set_proxy_settings(webkit_network_session_get_default(),
@@ -431,6 +458,84 @@ TEST_F(DebianOwnPagesTest, UBlockOriginsDashboardOpensFromItsPopUp) {
         EXPECT_GT(shows["controls"].asInteger(), 0) << writeJson(shows).substr(0, 500);
     }
 }
+
+// Extensions Debian packages for Firefox alone, or whose folders link into other packages' folders:
+// each installs from the folder Debian puts it in and its background starts without an error.
+struct Starting {
+    const char* folder;
+    const char* name;
+    // The namespaces mirl lacks that its background calls as it starts.
+    std::vector<std::string> lacks;
+    // What the extensions page says of it.
+    const char* status;
+    // The title of what it notifies as it installs, if anything.
+    const char* notice;
+};
+
+void PrintTo(const Starting& extension, std::ostream* out) { *out << extension.name; }
+
+class DebianStartTest : public DebianExtensionsFixture, public ::testing::WithParamInterface<Starting> {};
+
+TEST_P(DebianStartTest, InstallsFromItsFolderAndStartsWithoutAnError) {
+    const Starting& extension = GetParam();
+    ASSERT_TRUE(fs::exists(fs::path(extension.folder) / "manifest.json"))
+        << extension.folder << " is missing: scripts/bootstrap installs it";
+    page.load(server.url("/page"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return page.title() == "website"; }));
+    const InstalledExtension& record = installed(extension.folder);
+    EXPECT_EQ(record.name, extension.name);
+    EXPECT_TRUE(record.enabled);
+    WebKitWebView* background = runtime.backgroundView(record.id);
+    ASSERT_TRUE(background);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return !webkit_web_view_is_loading(background); }));
+    // The user's language is a tag the page's own formatting takes, also under the C locale.
+    EXPECT_EQ(run(background,
+                  "const tag = browser.i18n.getUILanguage(); new Intl.DateTimeFormat(tag); "
+                  "return Intl.getCanonicalLocales(tag)[0] === tag ? 'valid' : tag"),
+              "valid");
+    // A round trip through the background, so what its start threw has been reported.
+    EXPECT_EQ(run(background, "return await new Promise((done) => setTimeout(() => done('idle'), 0))"),
+              "idle");
+
+    std::vector<std::string> errors, lacking;
+    for (const auto& line : reports) (line.starts_with("error: ") ? errors : lacking).push_back(line);
+    EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
+    for (const auto& line : lacking)
+        EXPECT_TRUE(std::find(extension.lacks.begin(), extension.lacks.end(), line.substr(line.find(' ') + 1)) !=
+                    extension.lacks.end())
+            << line;
+    for (const auto& line : profile.extensions.at(0).diagnostics.value_or(std::vector<std::string>{}))
+        EXPECT_FALSE(isRuntimeErrorLine(line)) << line;
+    EXPECT_EQ(profile.extensions.at(0).status, extension.status);
+    if (extension.notice) {
+        EXPECT_TRUE(test::runMainLoopUntil([&] { return !notices.empty(); }));
+        if (!notices.empty()) EXPECT_EQ(notices.front().title, extension.notice);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Debian, DebianStartTest,
+    ::testing::Values(
+        // Its folder links most of its files and folders to its Firefox folder; it asks its native
+        // application, which nothing here installs, and tells the user to install it.
+        Starting{"/usr/share/chromium/extensions/browserpass", "Browserpass", {},
+                 "installed · may not work: uses native messaging", "browserpass: Install native host app"},
+        // Its messages carry comments; its style sheets link to another package's folder.
+        Starting{"/usr/share/webext/foxyproxy", "FoxyProxy Standard", {"proxy"},
+                 "installed · may not work: uses downloads, proxy, browsingData", nullptr},
+        // Its background formats dates in the user's language.
+        Starting{"/usr/share/webext/form-history-control", "Form History Control (II)", {},
+                 "installed · works", nullptr},
+        Starting{"/usr/share/webext/lightbeam", "Lightbeam 3.0", {}, "installed · may not work: uses downloads",
+                 nullptr},
+        Starting{"/usr/share/chromium/extensions/bulk-media-downloader", "Bulk Media Downloader", {"downloads"},
+                 "installed · may not work: uses downloads", nullptr}),
+    [](const auto& info) {
+        std::string name;
+        for (char c : std::string(info.param.name))
+            if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+        return name;
+    });
 
 INSTANTIATE_TEST_SUITE_P(Debian, DebianExtensionsTest, ::testing::ValuesIn(packaged), [](const auto& info) {
     std::string name;
