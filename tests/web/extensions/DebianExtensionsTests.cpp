@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/Text.h"
 #include "core/extensions/ExtensionCalls.h"
 #include "core/extensions/ExtensionManager.h"
 #include "core/extensions/ExtensionNotifications.h"
@@ -109,16 +110,7 @@ protected:
         // One window with one tab, a loopback page, as the extensions see them.
         ExtensionRuntime::BrowserCalls calls;
         calls.answer = [this](const Uuid& recordID, const std::string& api, const JsonValue& args) -> JsonValue {
-            auto tab = JsonValue::object({{"id", std::int64_t{7}},
-                                          {"windowId", std::int64_t{1}},
-                                          {"index", std::int64_t{0}},
-                                          {"active", true},
-                                          {"highlighted", true},
-                                          {"pinned", false},
-                                          {"incognito", false},
-                                          {"status", "complete"},
-                                          {"url", page.address()},
-                                          {"title", page.title()}});
+            auto tab = tabSeen();
             auto window = JsonValue::object({{"id", std::int64_t{1}},
                                              {"focused", true},
                                              {"type", "normal"},
@@ -190,6 +182,20 @@ protected:
         manager.attach(std::move(services));
     }
 
+    // The one tab, as the extensions see it.
+    JsonValue tabSeen() {
+        return JsonValue::object({{"id", std::int64_t{7}},
+                                  {"windowId", std::int64_t{1}},
+                                  {"index", std::int64_t{0}},
+                                  {"active", true},
+                                  {"highlighted", true},
+                                  {"pinned", false},
+                                  {"incognito", false},
+                                  {"status", "complete"},
+                                  {"url", page.address()},
+                                  {"title", page.title()}});
+    }
+
     const InstalledExtension& installed(const fs::path& folder) {
         std::optional<std::exception_ptr> outcome;
         manager.installFolder(folder, std::nullopt, std::nullopt, true,
@@ -239,12 +245,21 @@ class DebianOwnPagesTest : public DebianExtensionsFixture {
 protected:
     void TearDown() override { openedOnScreen.clear(); }
 
-    // The one tab opened, once it shows `path` of the extension.
+    // The tab opened at `path` of the extension (beside its home page on the web, say).
     WebKitPage* openedAt(const std::string& base, const std::string& path) {
-        EXPECT_TRUE(test::runMainLoopUntil([&] { return opened.size() == 1; })) << opened.size();
-        if (opened.size() != 1) return nullptr;
-        EXPECT_EQ(opened[0]->address(), base + path);
-        return opened[0].get();
+        WebKitPage* found = nullptr;
+        EXPECT_TRUE(test::runMainLoopUntil([&] {
+            for (const auto& tab : opened)
+                if (tab->address() == base + path) found = tab.get();
+            return found != nullptr;
+        })) << ::testing::PrintToString(addresses());
+        return found;
+    }
+
+    std::vector<std::string> addresses() const {
+        std::vector<std::string> all;
+        for (const auto& tab : opened) all.push_back(tab->address());
+        return all;
     }
 };
 
@@ -430,6 +445,64 @@ TEST_F(DebianOwnPagesTest, PrivacyBadgersFirstRunPageShowsInTheTabItOpens) {
     // Its style sheet and scripts came through: the page is laid out, not bare text.
     EXPECT_NE(run(firstRun->view(), "return getComputedStyle(document.body).fontFamily"), "");
     EXPECT_EQ(run(firstRun->view(), "return String(document.styleSheets.length > 0)"), "true");
+}
+
+// Pages an extension without a pop-up opens when its toolbar button is pressed.
+TEST_F(DebianOwnPagesTest, LightbeamsGraphOpensInATabFromItsToolbarButton) {
+    fs::path folder = "/usr/share/webext/lightbeam";
+    ASSERT_TRUE(fs::exists(folder / "manifest.json"))
+        << folder << " is missing: scripts/bootstrap installs it";
+    page.load(server.url("/page"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return page.title() == "website"; }));
+    const InstalledExtension& record = installed(folder);
+    WebKitWebView* background = runtime.backgroundView(record.id);
+    ASSERT_TRUE(background);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return !webkit_web_view_is_loading(background); }));
+    std::string base = run(background, "return chrome.runtime.getURL('')");
+    runtime.performAction(record.id, tabSeen());
+    auto* graph = openedAt(base, "index.html");
+    ASSERT_TRUE(graph);
+    // Its graph is drawn from what it stored, and its counts are filled in.
+    auto shows = shown(graph->view(),
+                       "const canvas = document.querySelector('#visualization canvas');"
+                       "return !!canvas && canvas.width > 0 && canvas.height > 0");
+    EXPECT_NE(asciiLowercased(shows["text"].asString()).find("data gathered since"), std::string::npos)
+        << writeJson(shows).substr(0, 500);
+    EXPECT_GT(shows["controls"].asInteger(), 0) << writeJson(shows).substr(0, 500);
+    EXPECT_EQ(run(graph->view(), "return String(document.styleSheets.length > 0)"), "true");
+    std::vector<std::string> errors;
+    for (const auto& line : reports)
+        if (line.starts_with("error: ")) errors.push_back(line);
+    EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
+}
+
+TEST_F(DebianOwnPagesTest, BulkMediaDownloadersWindowOpensFromItsToolbarButton) {
+    fs::path folder = "/usr/share/chromium/extensions/bulk-media-downloader";
+    ASSERT_TRUE(fs::exists(folder / "manifest.json"))
+        << folder << " is missing: scripts/bootstrap installs it";
+    page.load(server.url("/page"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return page.title() == "website"; }));
+    const InstalledExtension& record = installed(folder);
+    WebKitWebView* background = runtime.backgroundView(record.id);
+    ASSERT_TRUE(background);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return !webkit_web_view_is_loading(background); }));
+    std::string base = run(background, "return chrome.runtime.getURL('')");
+    runtime.performAction(record.id, tabSeen());
+    // Its window is for the tab the button was pressed in.
+    auto* window = openedAt(base, "data/window/index.html?tabId=7");
+    ASSERT_TRUE(window);
+    // Its settings came back from its storage and opened the how-to.
+    auto shows = shown(window->view(),
+                       "return document.body.dataset.tabId === '7' && "
+                       "document.querySelector('#details details').open === true");
+    EXPECT_NE(shows["text"].asString().find("How to use this tool"), std::string::npos)
+        << writeJson(shows).substr(0, 500);
+    EXPECT_GT(shows["controls"].asInteger(), 0) << writeJson(shows).substr(0, 500);
+    EXPECT_EQ(run(window->view(), "return String(document.styleSheets.length > 0)"), "true");
+    std::vector<std::string> errors;
+    for (const auto& line : reports)
+        if (line.starts_with("error: ")) errors.push_back(line);
+    EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
 }
 
 TEST_F(DebianOwnPagesTest, UBlockOriginsDashboardOpensFromItsPopUp) {
