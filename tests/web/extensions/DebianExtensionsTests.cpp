@@ -55,6 +55,8 @@ struct Packaged {
     const char* optionsReady;
     // What the extensions page says of it.
     const char* status;
+    // The namespaces mirl lacks that its pages may call.
+    std::vector<std::string> lacks = {"webNavigation", "cookies", "declarativeNetRequest"};
 };
 
 const Packaged packaged[] = {
@@ -78,6 +80,16 @@ const Packaged packaged[] = {
      "getComputedStyle(document.getElementById('error-encountered')).display !== 'none'",
      "Cannot connect to KeePassXC.", "return document.body.innerText.includes('General Settings')",
      "installed · may not work: uses native messaging"},
+    // Its pop-up marks the mode it read from its storage; its options page says it has no
+    // proxies yet.
+    {"/usr/share/webext/foxyproxy", "FoxyProxy Standard",
+     "return document.getElementById('disabled').classList.contains('on')", "What's My IP?",
+     "return document.body.innerText.includes('You do not have any proxy settings')",
+     "installed · may not work: uses downloads, proxy, browsingData", {"proxy"}},
+    // Its pop-up's table is drawn, empty; its options page offers its date formats.
+    {"/usr/share/webext/form-history-control", "Form History Control (II)",
+     "return document.body.innerText.includes('No data available in table')", "Form History Control (II)",
+     "return document.body.innerText.includes('Select the date format')", "installed · works", {}},
 };
 
 // A view on screen in a window of its own, as in its panel or tab: pages that wait for their next
@@ -307,13 +319,13 @@ TEST_P(DebianExtensionsTest, StartsAndShowsItsPopUpAndOptionsPage) {
     EXPECT_EQ(run(background, "return await new Promise((done) => setTimeout(() => done('idle'), 0))"),
               "idle");
 
-    // Nothing it ran threw, and what it called that mirl lacks is only the request filtering.
+    // Nothing it ran threw, and what it called that mirl lacks is only what it is known to lack.
     std::vector<std::string> errors, lacking;
     for (const auto& line : reports) (line.starts_with("error: ") ? errors : lacking).push_back(line);
     EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
     for (const auto& line : lacking)
-        EXPECT_TRUE(line == "missing: webNavigation" || line == "missing: cookies" ||
-                    line == "missing: declarativeNetRequest")
+        EXPECT_TRUE(std::find(extension.lacks.begin(), extension.lacks.end(), line.substr(line.find(' ') + 1)) !=
+                    extension.lacks.end())
             << line;
     for (const auto& line : profile.extensions.at(0).diagnostics.value_or(std::vector<std::string>{}))
         EXPECT_FALSE(isRuntimeErrorLine(line)) << line;
@@ -566,8 +578,11 @@ TEST_P(DebianStartTest, InstallsFromItsFolderAndStartsWithoutAnError) {
                   "const tag = browser.i18n.getUILanguage(); new Intl.DateTimeFormat(tag); "
                   "return Intl.getCanonicalLocales(tag)[0] === tag ? 'valid' : tag"),
               "valid");
-    // A round trip through the background, so what its start threw has been reported.
-    EXPECT_EQ(run(background, "return await new Promise((done) => setTimeout(() => done('idle'), 0))"),
+    // Round trips through the browser, after the calls its start chains one after another, so
+    // what they threw has been reported.
+    EXPECT_EQ(run(background,
+                  "for (let i = 0; i < 8; ++i) await chrome.tabs.query({});"
+                  "return await new Promise((done) => setTimeout(() => done('idle'), 0))"),
               "idle");
 
     std::vector<std::string> errors, lacking;
