@@ -114,9 +114,10 @@ TEST(ExtensionManifest, KeepsOddDocumentsReadable) {
 // "/*" inside a text is part of the text.
 TEST(ExtensionManifest, ReadsDocumentsWithComments) {
     const std::vector<std::pair<std::string, std::string>> messages = {
-        {"en", "{\r\n  \"name\": { \"message\": \"Proxy // Switcher\" },\r\n"
-               "//  \"old\": { \"message\": \"Old\" },\r\n"
-               "  /* kept for later\r\n  \"later\": {} */ \"tip\": { \"message\": \"a \\\"/*\\\" b\" }\r\n}"},
+        {"en",
+         "{\r\n  \"name\": { \"message\": \"Proxy // Switcher\" },\r\n"
+         "//  \"old\": { \"message\": \"Old\" },\r\n"
+         "  /* kept for later\r\n  \"later\": {} */ \"tip\": { \"message\": \"a \\\"/*\\\" b\" }\r\n}"},
     };
     auto manifest = parseExtensionManifest(R"({
         // the store's name

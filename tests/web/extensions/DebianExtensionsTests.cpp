@@ -82,14 +82,21 @@ const Packaged packaged[] = {
      "installed · may not work: uses native messaging"},
     // Its pop-up marks the mode it read from its storage; its options page says it has no
     // proxies yet.
-    {"/usr/share/webext/foxyproxy", "FoxyProxy Standard",
-     "return document.getElementById('disabled').classList.contains('on')", "What's My IP?",
+    {"/usr/share/webext/foxyproxy",
+     "FoxyProxy Standard",
+     "return document.getElementById('disabled').classList.contains('on')",
+     "What's My IP?",
      "return document.body.innerText.includes('You do not have any proxy settings')",
-     "installed · may not work: uses downloads, proxy, browsingData", {"proxy"}},
+     "installed · may not work: uses downloads, proxy, browsingData",
+     {"proxy"}},
     // Its pop-up's table is drawn, empty; its options page offers its date formats.
-    {"/usr/share/webext/form-history-control", "Form History Control (II)",
-     "return document.body.innerText.includes('No data available in table')", "Form History Control (II)",
-     "return document.body.innerText.includes('Select the date format')", "installed · works", {}},
+    {"/usr/share/webext/form-history-control",
+     "Form History Control (II)",
+     "return document.body.innerText.includes('No data available in table')",
+     "Form History Control (II)",
+     "return document.body.innerText.includes('Select the date format')",
+     "installed · works",
+     {}},
 };
 
 // A view on screen in a window of its own, as in its panel or tab: pages that wait for their next
@@ -121,7 +128,8 @@ protected:
         server.start();
         // One window with one tab, a loopback page, as the extensions see them.
         ExtensionRuntime::BrowserCalls calls;
-        calls.answer = [this](const Uuid& recordID, const std::string& api, const JsonValue& args) -> JsonValue {
+        calls.answer = [this](const Uuid& recordID, const std::string& api,
+                              const JsonValue& args) -> JsonValue {
             auto tab = tabSeen();
             auto window = JsonValue::object({{"id", std::int64_t{1}},
                                              {"focused", true},
@@ -249,7 +257,8 @@ protected:
     std::vector<ExtensionNotice> notices;
 };
 
-class DebianExtensionsTest : public DebianExtensionsFixture, public ::testing::WithParamInterface<Packaged> {};
+class DebianExtensionsTest : public DebianExtensionsFixture,
+                             public ::testing::WithParamInterface<Packaged> {};
 
 // The extensions' own pages in the tabs they open: a first-run page opened as it installs, the
 // dashboard opened from its pop-up.
@@ -324,8 +333,8 @@ TEST_P(DebianExtensionsTest, StartsAndShowsItsPopUpAndOptionsPage) {
     for (const auto& line : reports) (line.starts_with("error: ") ? errors : lacking).push_back(line);
     EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
     for (const auto& line : lacking)
-        EXPECT_TRUE(std::find(extension.lacks.begin(), extension.lacks.end(), line.substr(line.find(' ') + 1)) !=
-                    extension.lacks.end())
+        EXPECT_TRUE(std::find(extension.lacks.begin(), extension.lacks.end(),
+                              line.substr(line.find(' ') + 1)) != extension.lacks.end())
             << line;
     for (const auto& line : profile.extensions.at(0).diagnostics.value_or(std::vector<std::string>{}))
         EXPECT_FALSE(isRuntimeErrorLine(line)) << line;
@@ -517,6 +526,53 @@ TEST_F(DebianOwnPagesTest, BulkMediaDownloadersWindowOpensFromItsToolbarButton) 
     EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
 }
 
+// What Debian links into another package's folder comes with the installed copy: Browserpass's
+// scripts, and FoxyProxy's icon font and its style sheet.
+TEST_F(DebianOwnPagesTest, BrowserpassesPopUpRunsTheScriptsItsFolderLinks) {
+    fs::path folder = "/usr/share/chromium/extensions/browserpass";
+    ASSERT_TRUE(fs::exists(folder / "manifest.json"))
+        << folder << " is missing: scripts/bootstrap installs it";
+    const InstalledExtension& record = installed(folder);
+    WebKitWebView* background = runtime.backgroundView(record.id);
+    ASSERT_TRUE(background);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return !webkit_web_view_is_loading(background); }));
+    std::string base = run(background, "return chrome.runtime.getURL('')");
+    auto popupView = runtime.makePageView(record.id, base + "popup/popup.html", true);
+    ASSERT_TRUE(popupView);
+    OnScreen screen(popupView.get());
+    // It asks its native application, which mirl refuses, and says so.
+    auto shows = shown(popupView.get(), "return document.body.innerText.includes('native messaging')");
+    EXPECT_NE(shows["text"].asString().find("mirl does not allow arbitrary native messaging hosts"),
+              std::string::npos)
+        << writeJson(shows);
+    EXPECT_EQ(run(popupView.get(), "return String(document.styleSheets.length > 0)"), "true");
+}
+
+TEST_F(DebianOwnPagesTest, FoxyProxysOptionsUseTheStylesAndFontItsFolderLinks) {
+    fs::path folder = "/usr/share/webext/foxyproxy";
+    ASSERT_TRUE(fs::exists(folder / "manifest.json"))
+        << folder << " is missing: scripts/bootstrap installs it";
+    const InstalledExtension& record = installed(folder);
+    WebKitWebView* background = runtime.backgroundView(record.id);
+    ASSERT_TRUE(background);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return !webkit_web_view_is_loading(background); }));
+    std::string base = run(background, "return chrome.runtime.getURL('')");
+    auto optionsView = runtime.makePageView(record.id, base + "options.html");
+    ASSERT_TRUE(optionsView);
+    OnScreen screen(optionsView.get());
+    shown(optionsView.get(), "return document.body.innerText.includes('Import Settings')");
+    // The linked style sheet styles its icons, and the linked folder's font draws. (The sheet
+    // names the font at ../fonts, beside the styles folder, where Debian links nothing: that
+    // face stays unloaded in any browser.)
+    EXPECT_NE(run(optionsView.get(), "return getComputedStyle(document.querySelector('.fa')).fontFamily")
+                  .find("FontAwesome"),
+              std::string::npos);
+    EXPECT_EQ(run(optionsView.get(),
+                  "const face = new FontFace('linked', 'url(styles/fonts/fontawesome-webfont.woff2)');"
+                  "await face.load(); return face.status"),
+              "loaded");
+}
+
 TEST_F(DebianOwnPagesTest, UBlockOriginsDashboardOpensFromItsPopUp) {
     fs::path folder = "/usr/share/chromium/extensions/ublock-origin";
     ASSERT_TRUE(fs::exists(folder / "manifest.json"))
@@ -589,8 +645,8 @@ TEST_P(DebianStartTest, InstallsFromItsFolderAndStartsWithoutAnError) {
     for (const auto& line : reports) (line.starts_with("error: ") ? errors : lacking).push_back(line);
     EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
     for (const auto& line : lacking)
-        EXPECT_TRUE(std::find(extension.lacks.begin(), extension.lacks.end(), line.substr(line.find(' ') + 1)) !=
-                    extension.lacks.end())
+        EXPECT_TRUE(std::find(extension.lacks.begin(), extension.lacks.end(),
+                              line.substr(line.find(' ') + 1)) != extension.lacks.end())
             << line;
     for (const auto& line : profile.extensions.at(0).diagnostics.value_or(std::vector<std::string>{}))
         EXPECT_FALSE(isRuntimeErrorLine(line)) << line;
@@ -606,18 +662,33 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Its folder links most of its files and folders to its Firefox folder; it asks its native
         // application, which nothing here installs, and tells the user to install it.
-        Starting{"/usr/share/chromium/extensions/browserpass", "Browserpass", {},
-                 "installed · may not work: uses native messaging", "browserpass: Install native host app"},
+        Starting{"/usr/share/chromium/extensions/browserpass",
+                 "Browserpass",
+                 {},
+                 "installed · may not work: uses native messaging",
+                 "browserpass: Install native host app"},
         // Its messages carry comments; its style sheets link to another package's folder.
-        Starting{"/usr/share/webext/foxyproxy", "FoxyProxy Standard", {"proxy"},
-                 "installed · may not work: uses downloads, proxy, browsingData", nullptr},
-        // Its background formats dates in the user's language.
-        Starting{"/usr/share/webext/form-history-control", "Form History Control (II)", {},
-                 "installed · works", nullptr},
-        Starting{"/usr/share/webext/lightbeam", "Lightbeam 3.0", {}, "installed · may not work: uses downloads",
+        Starting{"/usr/share/webext/foxyproxy",
+                 "FoxyProxy Standard",
+                 {"proxy"},
+                 "installed · may not work: uses downloads, proxy, browsingData",
                  nullptr},
-        Starting{"/usr/share/chromium/extensions/bulk-media-downloader", "Bulk Media Downloader", {"downloads"},
-                 "installed · may not work: uses downloads", nullptr}),
+        // Its background formats dates in the user's language.
+        Starting{"/usr/share/webext/form-history-control",
+                 "Form History Control (II)",
+                 {},
+                 "installed · works",
+                 nullptr},
+        Starting{"/usr/share/webext/lightbeam",
+                 "Lightbeam 3.0",
+                 {},
+                 "installed · may not work: uses downloads",
+                 nullptr},
+        Starting{"/usr/share/chromium/extensions/bulk-media-downloader",
+                 "Bulk Media Downloader",
+                 {"downloads"},
+                 "installed · may not work: uses downloads",
+                 nullptr}),
     [](const auto& info) {
         std::string name;
         for (char c : std::string(info.param.name))

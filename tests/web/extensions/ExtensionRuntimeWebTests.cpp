@@ -1273,7 +1273,8 @@ TEST_F(ExtensionRuntimeWebTest, TheRuntimeAnswersWhatExtensionsCallFirst) {
             return entry.first == "error" && entry.second.find("boom") != std::string::npos;
         });
     }));
-    for (const auto& [kind, text] : reported) EXPECT_EQ(text.find("Receiving end"), std::string::npos) << text;
+    for (const auto& [kind, text] : reported)
+        EXPECT_EQ(text.find("Receiving end"), std::string::npos) << text;
     EXPECT_NE(std::find(reported.begin(), reported.end(),
                         std::pair<std::string, std::string>{"missing", "history"}),
               reported.end());
