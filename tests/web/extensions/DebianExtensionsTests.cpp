@@ -277,6 +277,12 @@ protected:
         return found;
     }
 
+    // What the extension's pages reported: no error, and only these other lines.
+    void expectReportedOnly(const std::vector<std::string>& expected) {
+        for (const auto& line : reports)
+            EXPECT_TRUE(std::find(expected.begin(), expected.end(), line) != expected.end()) << line;
+    }
+
     std::vector<std::string> addresses() const {
         std::vector<std::string> all;
         for (const auto& tab : opened) all.push_back(tab->address());
@@ -491,10 +497,8 @@ TEST_F(DebianOwnPagesTest, LightbeamsGraphOpensInATabFromItsToolbarButton) {
         << writeJson(shows).substr(0, 500);
     EXPECT_GT(shows["controls"].asInteger(), 0) << writeJson(shows).substr(0, 500);
     EXPECT_EQ(run(graph->view(), "return String(document.styleSheets.length > 0)"), "true");
-    std::vector<std::string> errors;
-    for (const auto& line : reports)
-        if (line.starts_with("error: ")) errors.push_back(line);
-    EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
+    // Nothing its pages ran threw, and they called nothing else mirl lacks.
+    expectReportedOnly({});
 }
 
 TEST_F(DebianOwnPagesTest, BulkMediaDownloadersWindowOpensFromItsToolbarButton) {
@@ -520,10 +524,7 @@ TEST_F(DebianOwnPagesTest, BulkMediaDownloadersWindowOpensFromItsToolbarButton) 
         << writeJson(shows).substr(0, 500);
     EXPECT_GT(shows["controls"].asInteger(), 0) << writeJson(shows).substr(0, 500);
     EXPECT_EQ(run(window->view(), "return String(document.styleSheets.length > 0)"), "true");
-    std::vector<std::string> errors;
-    for (const auto& line : reports)
-        if (line.starts_with("error: ")) errors.push_back(line);
-    EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
+    expectReportedOnly({"missing: downloads"});
 }
 
 // What Debian links into another package's folder comes with the installed copy: Browserpass's
