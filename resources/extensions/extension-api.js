@@ -253,7 +253,13 @@
     },
     sendMessage(...args) {
       const {message, callback} = messageOf(args);
-      return finishing(request('runtime.sendMessage', [message === undefined ? null : message]), callback);
+      const sent = finishing(request('runtime.sendMessage', [message === undefined ? null : message]), callback);
+      // A version 2 message without a callback is a notice to whichever pages listen: that none
+      // does is only logged, as in Chrome. Who awaits the promise still hears the failure.
+      if (sent && manifest.manifest_version === 2) {
+        sent.catch((error) => console.warn('Unchecked runtime.lastError: ' + error.message));
+      }
+      return sent;
     },
     connect(...args) {
       const info = connectInfoOf(args);

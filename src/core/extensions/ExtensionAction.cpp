@@ -183,6 +183,12 @@ JsonValue applyActionCall(ExtensionActionState& state, const std::string& api, c
     if (api == "action.getBadgeText") return state.badgeText(tab);
     if (api == "action.setBadgeBackgroundColor") {
         const JsonValue* value = details.find("color");
+        // Null takes the tab's colour back to the extension's, and the extension's to the
+        // default, as Firefox's extensions expect.
+        if (value && value->isNull()) {
+            valuesFor(state, tab).badgeColor.reset();
+            return {};
+        }
         auto color = value ? parseBadgeColor(*value) : std::nullopt;
         if (!color) throw ExtensionCallError("The badge colour is not a colour.");
         valuesFor(state, tab).badgeColor = *color;

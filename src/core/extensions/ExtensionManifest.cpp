@@ -78,6 +78,39 @@ JsonValue localizedDocument(const JsonValue& value, const JsonValue& messages) {
     return value;
 }
 
+// The text with its "//" and "/* */" comments left out (outside strings), as extensions write
+// them in their manifests and message files for the browsers that allow them.
+std::string withoutComments(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (quoted) {
+            out += c;
+            if (c == '\\' && i + 1 < text.size())
+                out += text[++i];
+            else if (c == '"')
+                quoted = false;
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+            i = std::min(text.find('\n', i), text.size()) - 1;
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+            auto end = text.find("*/", i + 2);
+            // A comment left open stays, and the document then fails to read.
+            if (end == std::string_view::npos) {
+                out += text.substr(i);
+                break;
+            }
+            i = end + 1;
+            out += ' ';
+        } else {
+            quoted = c == '"';
+            out += c;
+        }
+    }
+    return out;
+}
+
 void appendStrings(const JsonValue& list, std::vector<std::string>& out) {
     for (const auto& item : list.asArray())
         if (item.isString()) out.push_back(item.asString());
@@ -119,7 +152,7 @@ ExtensionManifest parseExtensionManifest(std::string_view manifestText,
     ExtensionManifest result;
     JsonValue document;
     try {
-        document = parseJson(manifestText);
+        document = parseJson(withoutComments(manifestText));
     } catch (const JsonError&) {
         throw std::runtime_error(unreadableText);
     }
@@ -139,7 +172,7 @@ ExtensionManifest parseExtensionManifest(std::string_view manifestText,
         for (const auto& [name, text] : messageFiles) {
             if (name != locale) continue;
             try {
-                JsonValue table = parseJson(text);
+                JsonValue table = parseJson(withoutComments(text));
                 if (table.isObject()) {
                     if (result.locale.empty()) result.locale = name;
                     for (const auto& [key, entry] : table.asObject()) {

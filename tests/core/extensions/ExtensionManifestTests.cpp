@@ -110,6 +110,33 @@ TEST(ExtensionManifest, KeepsOddDocumentsReadable) {
     }
 }
 
+// Manifests and message files may carry comments, as some packaged extensions' do; a "//" or
+// "/*" inside a text is part of the text.
+TEST(ExtensionManifest, ReadsDocumentsWithComments) {
+    const std::vector<std::pair<std::string, std::string>> messages = {
+        {"en",
+         "{\r\n  \"name\": { \"message\": \"Proxy // Switcher\" },\r\n"
+         "//  \"old\": { \"message\": \"Old\" },\r\n"
+         "  /* kept for later\r\n  \"later\": {} */ \"tip\": { \"message\": \"a \\\"/*\\\" b\" }\r\n}"},
+    };
+    auto manifest = parseExtensionManifest(R"({
+        // the store's name
+        "manifest_version": 2, "name": "__MSG_name__", /* before "1" */ "version": "1",
+        "homepage_url": "https://a.example/", "default_locale": "en" // last
+    })",
+                                           messages);
+    EXPECT_TRUE(manifest.errors.empty()) << manifest.errors.front();
+    EXPECT_EQ(manifest.displayName, "Proxy // Switcher");
+    EXPECT_EQ(manifest.version, "1");
+    EXPECT_EQ(manifest.manifest["homepage_url"].asString(), "https://a.example/");
+    EXPECT_EQ(manifest.messages["tip"]["message"].asString(), "a \"/*\" b");
+    EXPECT_FALSE(manifest.messages.contains("old"));
+    EXPECT_FALSE(manifest.messages.contains("later"));
+    // A comment left open is no document.
+    EXPECT_THROW(parseExtensionManifest(R"({"name": "x"} /* open)", {}), std::runtime_error);
+    EXPECT_THROW(parseExtensionManifest(R"({"name": /* open "x"})", {}), std::runtime_error);
+}
+
 TEST(ExtensionManifest, ReadsAFolderWithItsLocales) {
     TempDir folder;
     std::ofstream(folder / "manifest.json")

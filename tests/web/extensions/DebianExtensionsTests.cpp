@@ -2,14 +2,17 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "core/base/Text.h"
 #include "core/extensions/ExtensionCalls.h"
 #include "core/extensions/ExtensionManager.h"
+#include "core/extensions/ExtensionNotifications.h"
 #include "core/extensions/ExtensionResources.h"
 #include "core/extensions/ExtensionStatus.h"
 #include "core/model/Profile.h"
@@ -21,6 +24,7 @@
 #include "support/TempDir.h"
 #include "support/WebViewScript.h"
 #include "web/WebKitPage.h"
+#include "web/extensions/ExtensionScheme.h"
 #include "web/extensions/WebKitExtensionRuntime.h"
 
 // Extensions nobody here wrote, as Debian packages them for Chromium-family browsers (the
@@ -51,6 +55,8 @@ struct Packaged {
     const char* optionsReady;
     // What the extensions page says of it.
     const char* status;
+    // The namespaces mirl lacks that its pages may call.
+    std::vector<std::string> lacks = {"webNavigation", "cookies", "declarativeNetRequest"};
 };
 
 const Packaged packaged[] = {
@@ -74,6 +80,23 @@ const Packaged packaged[] = {
      "getComputedStyle(document.getElementById('error-encountered')).display !== 'none'",
      "Cannot connect to KeePassXC.", "return document.body.innerText.includes('General Settings')",
      "installed · may not work: uses native messaging"},
+    // Its pop-up marks the mode it read from its storage; its options page says it has no
+    // proxies yet.
+    {"/usr/share/webext/foxyproxy",
+     "FoxyProxy Standard",
+     "return document.getElementById('disabled').classList.contains('on')",
+     "What's My IP?",
+     "return document.body.innerText.includes('You do not have any proxy settings')",
+     "installed · may not work: uses downloads, proxy, browsingData",
+     {"proxy"}},
+    // Its pop-up's table is drawn, empty; its options page offers its date formats.
+    {"/usr/share/webext/form-history-control",
+     "Form History Control (II)",
+     "return document.body.innerText.includes('No data available in table')",
+     "Form History Control (II)",
+     "return document.body.innerText.includes('Select the date format')",
+     "installed · works",
+     {}},
 };
 
 // A view on screen in a window of its own, as in its panel or tab: pages that wait for their next
@@ -93,7 +116,8 @@ private:
     GtkWidget* window_;
 };
 
-class DebianExtensionsTest : public ::testing::TestWithParam<Packaged> {
+// One window with one tab, as the extensions see it, and a runtime and manager to install them.
+class DebianExtensionsFixture : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check()) << "no display"; }
 
@@ -104,31 +128,37 @@ protected:
         server.start();
         // One window with one tab, a loopback page, as the extensions see them.
         ExtensionRuntime::BrowserCalls calls;
-        calls.answer = [this](const Uuid&, const std::string& api, const JsonValue& args) -> JsonValue {
-            auto tab = JsonValue::object({{"id", std::int64_t{7}},
-                                          {"windowId", std::int64_t{1}},
-                                          {"index", std::int64_t{0}},
-                                          {"active", true},
-                                          {"highlighted", true},
-                                          {"pinned", false},
-                                          {"incognito", false},
-                                          {"status", "complete"},
-                                          {"url", page.address()},
-                                          {"title", page.title()}});
+        calls.answer = [this](const Uuid& recordID, const std::string& api,
+                              const JsonValue& args) -> JsonValue {
+            auto tab = tabSeen();
             auto window = JsonValue::object({{"id", std::int64_t{1}},
                                              {"focused", true},
                                              {"type", "normal"},
                                              {"state", "normal"},
                                              {"incognito", false},
                                              {"tabs", JsonValue::array({tab})}});
-            // A new tab shows what it was opened at, on screen, as the browser's tabs load it.
-            if (api == "tabs.create" && args[0]["url"].isString()) {
+            // A new tab or window shows what it was opened at, on screen, as the browser's tabs load
+            // it: an address without a scheme is a path inside the extension.
+            auto open = [&](std::string url) {
+                if (url.find("://") == std::string::npos)
+                    for (const auto& record : profile.extensions)
+                        if (record.id == recordID)
+                            url = ExtensionScheme::baseURL(ExtensionManager::extensionKey(record)) +
+                                  url.substr(std::min(url.find_first_not_of('/'), url.size()));
                 opened.push_back(std::make_shared<WebKitPage>());
                 openedOnScreen.push_back(std::make_unique<test::ShownWebPage>(*opened.back(), delegate));
-                opened.back()->load(args[0]["url"].asString());
+                opened.back()->load(url);
                 auto made = tab;
                 made["id"] = std::int64_t{7} + static_cast<std::int64_t>(opened.size());
-                made["url"] = args[0]["url"];
+                made["url"] = url;
+                return made;
+            };
+            if (api == "tabs.create" && args[0]["url"].isString()) return open(args[0]["url"].asString());
+            if (api == "windows.create" && args[0]["url"].isString()) {
+                auto made = window;
+                made["id"] = std::int64_t{2};
+                made["type"] = args[0]["type"].isString() ? args[0]["type"] : JsonValue("normal");
+                made["tabs"] = JsonValue::array({open(args[0]["url"].asString())});
                 return made;
             }
             // The one tab is at the loopback page: a query for another address finds nothing.
@@ -153,6 +183,12 @@ protected:
         calls.report = [this](const Uuid&, const std::string& kind, const std::string& text) {
             reports.push_back(kind + ": " + text);
         };
+        // The desktop shows what they notify.
+        calls.notify = [this](const Uuid&, const std::string&,
+                              const std::optional<ExtensionNotice>& notice) -> std::optional<std::string> {
+            if (notice) notices.push_back(*notice);
+            return std::nullopt;
+        };
         runtime.setBrowserCalls(calls);
         ExtensionManagerServices services;
         services.storage = {data.path()};
@@ -164,6 +200,20 @@ protected:
             return true;
         };
         manager.attach(std::move(services));
+    }
+
+    // The one tab, as the extensions see it.
+    JsonValue tabSeen() {
+        return JsonValue::object({{"id", std::int64_t{7}},
+                                  {"windowId", std::int64_t{1}},
+                                  {"index", std::int64_t{0}},
+                                  {"active", true},
+                                  {"highlighted", true},
+                                  {"pinned", false},
+                                  {"incognito", false},
+                                  {"status", "complete"},
+                                  {"url", page.address()},
+                                  {"title", page.title()}});
     }
 
     const InstalledExtension& installed(const fs::path& folder) {
@@ -204,20 +254,39 @@ protected:
     WebKitExtensionRuntime runtime{nullptr, queue};
     ExtensionManager manager{profile.id, nullptr};
     std::vector<std::string> reports;
+    std::vector<ExtensionNotice> notices;
 };
+
+class DebianExtensionsTest : public DebianExtensionsFixture,
+                             public ::testing::WithParamInterface<Packaged> {};
 
 // The extensions' own pages in the tabs they open: a first-run page opened as it installs, the
 // dashboard opened from its pop-up.
-class DebianOwnPagesTest : public DebianExtensionsTest {
+class DebianOwnPagesTest : public DebianExtensionsFixture {
 protected:
     void TearDown() override { openedOnScreen.clear(); }
 
-    // The one tab opened, once it shows `path` of the extension.
+    // The tab opened at `path` of the extension (beside its home page on the web, say).
     WebKitPage* openedAt(const std::string& base, const std::string& path) {
-        EXPECT_TRUE(test::runMainLoopUntil([&] { return opened.size() == 1; })) << opened.size();
-        if (opened.size() != 1) return nullptr;
-        EXPECT_EQ(opened[0]->address(), base + path);
-        return opened[0].get();
+        WebKitPage* found = nullptr;
+        EXPECT_TRUE(test::runMainLoopUntil([&] {
+            for (const auto& tab : opened)
+                if (tab->address() == base + path) found = tab.get();
+            return found != nullptr;
+        })) << ::testing::PrintToString(addresses());
+        return found;
+    }
+
+    // What the extension's pages reported: no error, and only these other lines.
+    void expectReportedOnly(const std::vector<std::string>& expected) {
+        for (const auto& line : reports)
+            EXPECT_TRUE(std::find(expected.begin(), expected.end(), line) != expected.end()) << line;
+    }
+
+    std::vector<std::string> addresses() const {
+        std::vector<std::string> all;
+        for (const auto& tab : opened) all.push_back(tab->address());
+        return all;
     }
 };
 
@@ -265,13 +334,13 @@ TEST_P(DebianExtensionsTest, StartsAndShowsItsPopUpAndOptionsPage) {
     EXPECT_EQ(run(background, "return await new Promise((done) => setTimeout(() => done('idle'), 0))"),
               "idle");
 
-    // Nothing it ran threw, and what it called that mirl lacks is only the request filtering.
+    // Nothing it ran threw, and what it called that mirl lacks is only what it is known to lack.
     std::vector<std::string> errors, lacking;
     for (const auto& line : reports) (line.starts_with("error: ") ? errors : lacking).push_back(line);
     EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
     for (const auto& line : lacking)
-        EXPECT_TRUE(line == "missing: webNavigation" || line == "missing: cookies" ||
-                    line == "missing: declarativeNetRequest")
+        EXPECT_TRUE(std::find(extension.lacks.begin(), extension.lacks.end(),
+                              line.substr(line.find(' ') + 1)) != extension.lacks.end())
             << line;
     for (const auto& line : profile.extensions.at(0).diagnostics.value_or(std::vector<std::string>{}))
         EXPECT_FALSE(isRuntimeErrorLine(line)) << line;
@@ -281,7 +350,7 @@ TEST_P(DebianExtensionsTest, StartsAndShowsItsPopUpAndOptionsPage) {
 // uBlock Origin with its bundled lists: a host its lists name is never reached, and an element its
 // cosmetic filters name is hidden. Every host but the loopback address is served by a loopback
 // proxy, which counts what reaches it.
-class UBlockOriginTest : public DebianExtensionsTest {
+class UBlockOriginTest : public DebianExtensionsFixture {
 protected:
     void SetUp() override {
         // The page is on a host of its own: the lists turn the generic element hiding off on
@@ -333,7 +402,7 @@ protected:
                             "image/svg+xml");
         });
         proxy.start();
-        DebianExtensionsTest::SetUp();
+        DebianExtensionsFixture::SetUp();
         const char* ignored[] = {"127.0.0.1", "localhost", nullptr};
         auto* settings = webkit_network_proxy_settings_new(proxy.url("").c_str(), ignored);
         webkit_network_session_set_proxy_settings(webkit_network_session_get_default(),
@@ -463,6 +532,106 @@ TEST_F(DebianOwnPagesTest, PrivacyBadgersFirstRunPageShowsInTheTabItOpens) {
     EXPECT_EQ(run(firstRun->view(), "return String(document.styleSheets.length > 0)"), "true");
 }
 
+// Pages an extension without a pop-up opens when its toolbar button is pressed.
+TEST_F(DebianOwnPagesTest, LightbeamsGraphOpensInATabFromItsToolbarButton) {
+    fs::path folder = "/usr/share/webext/lightbeam";
+    ASSERT_TRUE(fs::exists(folder / "manifest.json"))
+        << folder << " is missing: scripts/bootstrap installs it";
+    page.load(server.url("/page"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return page.title() == "website"; }));
+    const InstalledExtension& record = installed(folder);
+    WebKitWebView* background = runtime.backgroundView(record.id);
+    ASSERT_TRUE(background);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return !webkit_web_view_is_loading(background); }));
+    std::string base = run(background, "return chrome.runtime.getURL('')");
+    runtime.performAction(record.id, tabSeen());
+    auto* graph = openedAt(base, "index.html");
+    ASSERT_TRUE(graph);
+    // Its graph is drawn from what it stored, and its counts are filled in.
+    auto shows = shown(graph->view(),
+                       "const canvas = document.querySelector('#visualization canvas');"
+                       "return !!canvas && canvas.width > 0 && canvas.height > 0");
+    EXPECT_NE(asciiLowercased(shows["text"].asString()).find("data gathered since"), std::string::npos)
+        << writeJson(shows).substr(0, 500);
+    EXPECT_GT(shows["controls"].asInteger(), 0) << writeJson(shows).substr(0, 500);
+    EXPECT_EQ(run(graph->view(), "return String(document.styleSheets.length > 0)"), "true");
+    // Nothing its pages ran threw, and they called nothing else mirl lacks.
+    expectReportedOnly({});
+}
+
+TEST_F(DebianOwnPagesTest, BulkMediaDownloadersWindowOpensFromItsToolbarButton) {
+    fs::path folder = "/usr/share/chromium/extensions/bulk-media-downloader";
+    ASSERT_TRUE(fs::exists(folder / "manifest.json"))
+        << folder << " is missing: scripts/bootstrap installs it";
+    page.load(server.url("/page"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return page.title() == "website"; }));
+    const InstalledExtension& record = installed(folder);
+    WebKitWebView* background = runtime.backgroundView(record.id);
+    ASSERT_TRUE(background);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return !webkit_web_view_is_loading(background); }));
+    std::string base = run(background, "return chrome.runtime.getURL('')");
+    runtime.performAction(record.id, tabSeen());
+    // Its window is for the tab the button was pressed in.
+    auto* window = openedAt(base, "data/window/index.html?tabId=7");
+    ASSERT_TRUE(window);
+    // Its settings came back from its storage and opened the how-to.
+    auto shows = shown(window->view(),
+                       "return document.body.dataset.tabId === '7' && "
+                       "document.querySelector('#details details').open === true");
+    EXPECT_NE(shows["text"].asString().find("How to use this tool"), std::string::npos)
+        << writeJson(shows).substr(0, 500);
+    EXPECT_GT(shows["controls"].asInteger(), 0) << writeJson(shows).substr(0, 500);
+    EXPECT_EQ(run(window->view(), "return String(document.styleSheets.length > 0)"), "true");
+    expectReportedOnly({"missing: downloads"});
+}
+
+// What Debian links into another package's folder comes with the installed copy: Browserpass's
+// scripts, and FoxyProxy's icon font and its style sheet.
+TEST_F(DebianOwnPagesTest, BrowserpassesPopUpRunsTheScriptsItsFolderLinks) {
+    fs::path folder = "/usr/share/chromium/extensions/browserpass";
+    ASSERT_TRUE(fs::exists(folder / "manifest.json"))
+        << folder << " is missing: scripts/bootstrap installs it";
+    const InstalledExtension& record = installed(folder);
+    WebKitWebView* background = runtime.backgroundView(record.id);
+    ASSERT_TRUE(background);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return !webkit_web_view_is_loading(background); }));
+    std::string base = run(background, "return chrome.runtime.getURL('')");
+    auto popupView = runtime.makePageView(record.id, base + "popup/popup.html", true);
+    ASSERT_TRUE(popupView);
+    OnScreen screen(popupView.get());
+    // It asks its native application, which mirl refuses, and says so.
+    auto shows = shown(popupView.get(), "return document.body.innerText.includes('native messaging')");
+    EXPECT_NE(shows["text"].asString().find("mirl does not allow arbitrary native messaging hosts"),
+              std::string::npos)
+        << writeJson(shows);
+    EXPECT_EQ(run(popupView.get(), "return String(document.styleSheets.length > 0)"), "true");
+}
+
+TEST_F(DebianOwnPagesTest, FoxyProxysOptionsUseTheStylesAndFontItsFolderLinks) {
+    fs::path folder = "/usr/share/webext/foxyproxy";
+    ASSERT_TRUE(fs::exists(folder / "manifest.json"))
+        << folder << " is missing: scripts/bootstrap installs it";
+    const InstalledExtension& record = installed(folder);
+    WebKitWebView* background = runtime.backgroundView(record.id);
+    ASSERT_TRUE(background);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return !webkit_web_view_is_loading(background); }));
+    std::string base = run(background, "return chrome.runtime.getURL('')");
+    auto optionsView = runtime.makePageView(record.id, base + "options.html");
+    ASSERT_TRUE(optionsView);
+    OnScreen screen(optionsView.get());
+    shown(optionsView.get(), "return document.body.innerText.includes('Import Settings')");
+    // The linked style sheet styles its icons, and the linked folder's font draws. (The sheet
+    // names the font at ../fonts, beside the styles folder, where Debian links nothing: that
+    // face stays unloaded in any browser.)
+    EXPECT_NE(run(optionsView.get(), "return getComputedStyle(document.querySelector('.fa')).fontFamily")
+                  .find("FontAwesome"),
+              std::string::npos);
+    EXPECT_EQ(run(optionsView.get(),
+                  "const face = new FontFace('linked', 'url(styles/fonts/fontawesome-webfont.woff2)');"
+                  "await face.load(); return face.status"),
+              "loaded");
+}
+
 TEST_F(DebianOwnPagesTest, UBlockOriginsDashboardOpensFromItsPopUp) {
     fs::path folder = "/usr/share/chromium/extensions/ublock-origin";
     ASSERT_TRUE(fs::exists(folder / "manifest.json"))
@@ -489,6 +658,102 @@ TEST_F(DebianOwnPagesTest, UBlockOriginsDashboardOpensFromItsPopUp) {
         EXPECT_GT(shows["controls"].asInteger(), 0) << writeJson(shows).substr(0, 500);
     }
 }
+
+// Extensions Debian packages for Firefox alone, or whose folders link into other packages' folders:
+// each installs from the folder Debian puts it in and its background starts without an error.
+struct Starting {
+    const char* folder;
+    const char* name;
+    // The namespaces mirl lacks that its background calls as it starts.
+    std::vector<std::string> lacks;
+    // What the extensions page says of it.
+    const char* status;
+    // The title of what it notifies as it installs, if anything.
+    const char* notice;
+};
+
+void PrintTo(const Starting& extension, std::ostream* out) { *out << extension.name; }
+
+class DebianStartTest : public DebianExtensionsFixture, public ::testing::WithParamInterface<Starting> {};
+
+TEST_P(DebianStartTest, InstallsFromItsFolderAndStartsWithoutAnError) {
+    const Starting& extension = GetParam();
+    ASSERT_TRUE(fs::exists(fs::path(extension.folder) / "manifest.json"))
+        << extension.folder << " is missing: scripts/bootstrap installs it";
+    page.load(server.url("/page"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return page.title() == "website"; }));
+    const InstalledExtension& record = installed(extension.folder);
+    EXPECT_EQ(record.name, extension.name);
+    EXPECT_TRUE(record.enabled);
+    WebKitWebView* background = runtime.backgroundView(record.id);
+    ASSERT_TRUE(background);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return !webkit_web_view_is_loading(background); }));
+    // The user's language is a tag the page's own formatting takes, also under the C locale.
+    EXPECT_EQ(run(background,
+                  "const tag = browser.i18n.getUILanguage(); new Intl.DateTimeFormat(tag); "
+                  "return Intl.getCanonicalLocales(tag)[0] === tag ? 'valid' : tag"),
+              "valid");
+    // Round trips through the browser, after the calls its start chains one after another, so
+    // what they threw has been reported.
+    EXPECT_EQ(run(background,
+                  "for (let i = 0; i < 8; ++i) await chrome.tabs.query({});"
+                  "return await new Promise((done) => setTimeout(() => done('idle'), 0))"),
+              "idle");
+
+    std::vector<std::string> errors, lacking;
+    for (const auto& line : reports) (line.starts_with("error: ") ? errors : lacking).push_back(line);
+    EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
+    for (const auto& line : lacking)
+        EXPECT_TRUE(std::find(extension.lacks.begin(), extension.lacks.end(),
+                              line.substr(line.find(' ') + 1)) != extension.lacks.end())
+            << line;
+    for (const auto& line : profile.extensions.at(0).diagnostics.value_or(std::vector<std::string>{}))
+        EXPECT_FALSE(isRuntimeErrorLine(line)) << line;
+    EXPECT_EQ(profile.extensions.at(0).status, extension.status);
+    if (extension.notice) {
+        EXPECT_TRUE(test::runMainLoopUntil([&] { return !notices.empty(); }));
+        if (!notices.empty()) EXPECT_EQ(notices.front().title, extension.notice);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Debian, DebianStartTest,
+    ::testing::Values(
+        // Its folder links most of its files and folders to its Firefox folder; it asks its native
+        // application, which nothing here installs, and tells the user to install it.
+        Starting{"/usr/share/chromium/extensions/browserpass",
+                 "Browserpass",
+                 {},
+                 "installed · may not work: uses native messaging",
+                 "browserpass: Install native host app"},
+        // Its messages carry comments; its style sheets link to another package's folder.
+        Starting{"/usr/share/webext/foxyproxy",
+                 "FoxyProxy Standard",
+                 {"proxy"},
+                 "installed · may not work: uses downloads, proxy, browsingData",
+                 nullptr},
+        // Its background formats dates in the user's language.
+        Starting{"/usr/share/webext/form-history-control",
+                 "Form History Control (II)",
+                 {},
+                 "installed · works",
+                 nullptr},
+        Starting{"/usr/share/webext/lightbeam",
+                 "Lightbeam 3.0",
+                 {},
+                 "installed · may not work: uses downloads",
+                 nullptr},
+        Starting{"/usr/share/chromium/extensions/bulk-media-downloader",
+                 "Bulk Media Downloader",
+                 {"downloads"},
+                 "installed · may not work: uses downloads",
+                 nullptr}),
+    [](const auto& info) {
+        std::string name;
+        for (char c : std::string(info.param.name))
+            if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+        return name;
+    });
 
 INSTANTIATE_TEST_SUITE_P(Debian, DebianExtensionsTest, ::testing::ValuesIn(packaged), [](const auto& info) {
     std::string name;

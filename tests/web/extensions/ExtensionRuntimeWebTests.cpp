@@ -1259,13 +1259,23 @@ TEST_F(ExtensionRuntimeWebTest, TheRuntimeAnswersWhatExtensionsCallFirst) {
     };
     for (const auto& c : cases) EXPECT_EQ(call(background, c.body), c.expected) << c.body;
 
-    // What it lacks and what it throws are reported for the extensions page.
-    call(background, "setTimeout(() => { throw new Error('boom'); }); return 'thrown';");
+    // A message nobody hears fails whoever awaits it.
+    EXPECT_EQ(call(background,
+                   "try { await chrome.runtime.sendMessage('to nobody'); return 'answered'; } "
+                   "catch (e) { return e.message; }"),
+              "Could not establish connection. Receiving end does not exist.");
+    // What it lacks and what it throws are reported for the extensions page; a message sent
+    // without a callback to whichever pages listen is no error when none does.
+    call(background,
+         "chrome.runtime.sendMessage('to nobody'); await chrome.storage.local.get(null); "
+         "setTimeout(() => { throw new Error('boom'); }); return 'thrown';");
     EXPECT_TRUE(test::runMainLoopUntil([&] {
         return std::any_of(reported.begin(), reported.end(), [](const auto& entry) {
             return entry.first == "error" && entry.second.find("boom") != std::string::npos;
         });
     }));
+    for (const auto& [kind, text] : reported)
+        EXPECT_EQ(text.find("Receiving end"), std::string::npos) << text;
     EXPECT_NE(std::find(reported.begin(), reported.end(),
                         std::pair<std::string, std::string>{"missing", "history"}),
               reported.end());
