@@ -1,3 +1,4 @@
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -7,6 +8,8 @@
 #include <random>
 #include <string>
 
+#include "core/ai/ChatArchive.h"
+#include "core/ai/ClaudeAccount.h"
 #include "core/app/ApplicationSync.h"
 #include "core/app/BrowserApplication.h"
 #include "core/base/AtomicFile.h"
@@ -16,10 +19,12 @@
 #include "platform/FileUserDefaults.h"
 #include "platform/SecretKeychain.h"
 #include "support/AcceptedTerms.h"
+#include "support/FakeClaudeServer.h"
 #include "support/LighttpdWebDAV.h"
 #include "support/MainLoop.h"
 #include "support/RunningProgram.h"
 #include "support/TestEnvironment.h"
+#include "support/xinput/XPointer.h"
 
 using namespace mirl;
 using test::Program;
@@ -150,6 +155,44 @@ void killTestTurnSyncOn(const test::TempDir& home, const test::LighttpdWebDAV& s
     sync.waitForJournalWrites();
 }
 
+// The saved chats as the next start opens them, with the key the keyring keeps; none when the
+// archive doesn't open.
+std::optional<std::vector<SavedChat>> killTestSavedChats(const std::filesystem::path& folder) {
+    SecretKeychain keychain;
+    ChatArchive archive(folder, &keychain);
+    if (archive.restoreFailed()) return std::nullopt;
+    return archive.chats.get();
+}
+
+// The answered turns: a question's turn is saved again once its answer is complete.
+std::size_t killTestTurns(const std::vector<SavedChat>& chats) {
+    std::size_t turns = 0;
+    for (const auto& chat : chats)
+        for (const auto& turn : chat.turns) turns += turn.complete ? 1 : 0;
+    return turns;
+}
+
+// Whether the program's application action is enabled, as its menus last set it.
+bool killTestActionEnabled(const std::string& action) {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus) return false;
+    GVariant* reply = g_dbus_connection_call_sync(bus, ProgramBus::name, ProgramBus::path, "org.gtk.Actions",
+                                                  "Describe", g_variant_new("(s)", action.c_str()), nullptr,
+                                                  G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, nullptr);
+    g_object_unref(bus);
+    if (!reply) return false;
+    gboolean enabled = FALSE;
+    g_variant_get_child(reply, 0, "(b@g@av)", &enabled, nullptr, nullptr);
+    g_variant_unref(reply);
+    return enabled;
+}
+
+// The pixels of a band at the top of where the side chat's column stands, in a window centred
+// at `centre`: the start page leaves it empty, the column's greeting is written across it.
+std::string killTestColumnPixels(test::XPointer::Point centre) {
+    return test::XPointer::screenPixels({centre.first + 150, centre.second - 325}, 140, 18);
+}
+
 }  // namespace
 
 // A kill at a random moment while tabs opened over the bus keep the sync journal being written
@@ -256,4 +299,120 @@ TEST(ProgramKill, AKillWhileTheSyncJournalIsSavedLeavesTheLastWholeJournal) {
     EXPECT_TRUE(restored.journal->enabled);
     EXPECT_EQ(killTestSetAside(folder), std::vector<std::string>{});
     ASSERT_TRUE(test::readSession(folder / "session.json"));
+}
+
+// A kill at a random moment while the side chat keeps saving its chat, question after question
+// typed into the real program and answered by a Claude on loopback, leaves saved chats that
+// open at the next start with every turn saved before the last whole save.
+TEST(ProgramKill, AKillWhileTheSideChatSavesItsChatLeavesSavedChatsThatOpen) {
+    test::TempDir home;
+    test::FakeClaudeServer claude;
+    test::acceptShippedTerms(home / "data");
+    const auto folder = home / "data" / "mirl";
+    makeDirectory(home / "data");
+    makeDirectory(folder, 0700);
+    BrowserSnapshot session;
+    session.profiles.emplace_back().name = "home";
+    session.preferences.onboardingCompleted = true;
+    session.preferences.aiProvider = AIProvider::claude;
+    writeFileAtomically(folder / "session.json", encodeSnapshot(session));
+    makeDirectory(home / "config" / "mirl", 0700);
+    writeFileAtomically(
+        home / "config" / "mirl" / "defaults.json",
+        R"({"mirl.claude.apiOrigin":")" + claude.origin() + R"(","mirl.claude.model":"claude-sonnet-test"})");
+    SecretKeychain keychain;
+    keychain.save(claudeKeychainService, claudeKeychainAccount, "sk-ant-kill");
+    const auto archiveFile = folder / std::string(chatArchiveFileName);
+
+    std::mt19937 random(20261231);
+    int asked = 0;
+    int killsInsideAWrite = 0;
+    for (int run = 0; run < 8; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        // The turns of the last whole save before the kill: at first, what the run before left.
+        std::size_t lastWhole = 0;
+        if (auto chats = killTestSavedChats(folder)) lastWhole = killTestTurns(*chats);
+        const int unfinishedBefore = killTestUnfinishedWrites(archiveFile);
+        for (int i = 0; i < 8; ++i) {
+            claude.queueModels(test::FakeClaudeServer::modelsPage({"claude-sonnet-test"}));
+            test::FakeClaudeReply reply;
+            // Long answers make each save of the archive take a while.
+            reply.pieces = test::claudeTextStream({"answer ", std::string(4'000, 'a')});
+            claude.queueMessages(reply);
+        }
+        {
+            Program mirl(home, {});
+            ProgramBus bus;
+            ASSERT_TRUE(ProgramBus::waitFor([&] { return !bus.windowPaths().empty() || !mirl.running(); }, 120));
+            ASSERT_TRUE(mirl.running());
+            std::optional<test::XPointer::Point> shown;
+            ASSERT_TRUE(ProgramBus::waitFor(
+                [&] { return (shown = test::XPointer::shownWindow("start page — mirl")).has_value(); }, 60));
+            // The keyboard follows the pointer: the questions go to the window under it.
+            test::XPointer::move(*shown);
+            ASSERT_TRUE(
+                ProgramBus::waitFor([] { return test::XPointer::keyboardIn("start page — mirl"); }, 60))
+                << "the window never got the keyboard";
+            // Toggle Side Chat is enabled once the window shows its tab; the column then takes
+            // the keyboard into its question field.
+            ASSERT_TRUE(ProgramBus::waitFor([] { return killTestActionEnabled("sideChat"); }, 60))
+                << "Toggle Side Chat never became available";
+            const std::string startPage = killTestColumnPixels(*shown);
+            ASSERT_TRUE(bus.activate("sideChat"));
+            ASSERT_TRUE(ProgramBus::waitFor([&] { return killTestColumnPixels(*shown) != startPage; }, 60))
+                << "Toggle Side Chat showed no side chat";
+            // Answers saved before the last question; the kill then comes as one of that
+            // answer's saves begins, or once it has ended.
+            const int saves = static_cast<int>(random() % 3);
+            const bool insideAWrite = random() % 2 == 0;
+            int questions = 0;
+            bool lastBegun = false;
+            bool lastEnded = false;
+            std::size_t expected = lastWhole;
+            KillTestWriteWatch watch(archiveFile, [&] {
+                if (questions > saves && !lastBegun) {
+                    lastBegun = true;
+                    if (insideAWrite) mirl.killNow();
+                }
+            });
+            auto askNext = [&] {
+                ++questions;
+                ++expected;
+                test::XPointer::typeText("question " + std::to_string(asked++));
+                test::XPointer::typeKey(XK_Return);
+            };
+            askNext();
+            ASSERT_TRUE(ProgramBus::waitFor(
+                [&] {
+                    // The archive is read as often as the loop wakes: the inode of a new save
+                    // may be that of one before, so a change of it would not tell every save.
+                    if (mirl.running()) {
+                        // Read between two saves of the program: the archive opens.
+                        auto chats = killTestSavedChats(folder);
+                        EXPECT_TRUE(chats);
+                        if (chats) {
+                            lastWhole = killTestTurns(*chats);
+                            if (lastWhole >= expected) {
+                                if (questions > saves)
+                                    lastEnded = true;
+                                else
+                                    askNext();
+                            }
+                        }
+                    }
+                    return lastEnded || !mirl.running();
+                },
+                120))
+                << "questions asked: " << questions << ", answers asked of Claude: "
+                << claude.requests("/v1/messages").size();
+            // Leaving the block kills the program at once, with SIGKILL, if it still runs.
+        }
+        if (killTestUnfinishedWrites(archiveFile) > unfinishedBefore) ++killsInsideAWrite;
+        auto chats = killTestSavedChats(folder);
+        ASSERT_TRUE(chats) << "the saved chats don’t open";
+        EXPECT_GE(killTestTurns(*chats), lastWhole);
+        EXPECT_EQ(killTestSetAside(folder), std::vector<std::string>{});
+    }
+    EXPECT_GT(killsInsideAWrite, 0);
+    keychain.remove(claudeKeychainService, claudeKeychainAccount);
 }

@@ -200,6 +200,49 @@ std::optional<std::pair<XPointer::Point, XPointer::Point>> XPointer::topWindowOf
     return found;
 }
 
+std::string XPointer::screenPixels(Point corner, int width, int height) {
+    IgnoredServerErrors ignored;
+    std::string pixels;
+    if (XImage* image =
+            XGetImage(display(), DefaultRootWindow(display()), corner.first, corner.second,
+                      static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap)) {
+        pixels.assign(image->data, static_cast<std::size_t>(image->bytes_per_line) * image->height);
+        XDestroyImage(image);
+    }
+    return pixels;
+}
+
+bool XPointer::keyboardIn(const std::string& title) {
+    IgnoredServerErrors ignored;
+    Display* x = display();
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(x, &focus, &revert);
+    const Atom name = XInternAtom(x, "_NET_WM_NAME", False), utf8 = XInternAtom(x, "UTF8_STRING", False);
+    // From the focus up to the root: the focus may be a child of the named window or its frame's.
+    for (Window window = focus; window && window != PointerRoot && window != DefaultRootWindow(x);) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* value = nullptr;
+        bool named = false;
+        if (XGetWindowProperty(x, window, name, 0, 1024, False, utf8, &type, &format, &items, &after,
+                               &value) == Success &&
+            value) {
+            named = type == utf8 && std::string(reinterpret_cast<char*>(value), items) == title;
+            XFree(value);
+        }
+        if (named) return true;
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(x, window, &root, &parent, &children, &count)) return false;
+        if (children) XFree(children);
+        window = parent;
+    }
+    return false;
+}
+
 std::optional<XPointer::Point> XPointer::shownWindow(const std::string& title) {
     IgnoredServerErrors ignored;
     return shownWindowUnder(display(), DefaultRootWindow(display()), title, 2);

@@ -43,6 +43,12 @@ public:
     static std::optional<std::pair<Point, Point>> topWindowOf(const std::string& program);
     // Whether the X server sends the keyboard to the window: its focus is the window or inside it.
     static bool holdsKeyboard(Gtk::Window& window);
+    // The bytes of the screen's pixels in the rectangle at `corner`, as the X server has them:
+    // compared with an earlier read, they tell that another process's window redrew there.
+    static std::string screenPixels(Point corner, int width, int height);
+    // Whether the X server sends the keyboard into the shown top-level window of any process
+    // with that title.
+    static bool keyboardIn(const std::string& title);
     // Places a top-level window at (x, y) of the screen.
     static void place(Gtk::Window& window, int x, int y);
     // From now on, X errors are ignored rather than fatal.
