@@ -1,25 +1,36 @@
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
 
+#include "core/ai/ChatArchive.h"
+#include "core/ai/ClaudeAccount.h"
 #include "core/app/ApplicationSync.h"
 #include "core/app/BrowserApplication.h"
 #include "core/base/AtomicFile.h"
+#include "core/passwords/LoginChecks.h"
+#include "core/passwords/PasswordVault.h"
 #include "core/sync/ICloudSync.h"
 #include "core/sync/ICloudSyncJournal.h"
 #include "core/sync/SyncDocument.h"
 #include "platform/FileUserDefaults.h"
 #include "platform/SecretKeychain.h"
+#include "platform/SecretLoginKeyring.h"
 #include "support/AcceptedTerms.h"
+#include "support/FakeClaudeServer.h"
 #include "support/LighttpdWebDAV.h"
 #include "support/MainLoop.h"
+#include "support/MockPolkitAuthority.h"
 #include "support/RunningProgram.h"
 #include "support/TestEnvironment.h"
+#include "support/xinput/XPointer.h"
 
 using namespace mirl;
 using test::Program;
@@ -150,6 +161,86 @@ void killTestTurnSyncOn(const test::TempDir& home, const test::LighttpdWebDAV& s
     sync.waitForJournalWrites();
 }
 
+// The saved chats as the next start opens them, with the key the keyring keeps; none when the
+// archive doesn't open.
+std::optional<std::vector<SavedChat>> killTestSavedChats(const std::filesystem::path& folder) {
+    SecretKeychain keychain;
+    ChatArchive archive(folder, &keychain);
+    if (archive.restoreFailed()) return std::nullopt;
+    return archive.chats.get();
+}
+
+// The answered turns: a question's turn is saved again once its answer is complete.
+std::size_t killTestTurns(const std::vector<SavedChat>& chats) {
+    std::size_t turns = 0;
+    for (const auto& chat : chats)
+        for (const auto& turn : chat.turns) turns += turn.complete ? 1 : 0;
+    return turns;
+}
+
+// Whether the program's application action is enabled, as its menus last set it.
+bool killTestActionEnabled(const std::string& action) {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus) return false;
+    GVariant* reply = g_dbus_connection_call_sync(bus, ProgramBus::name, ProgramBus::path, "org.gtk.Actions",
+                                                  "Describe", g_variant_new("(s)", action.c_str()), nullptr,
+                                                  G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, nullptr);
+    g_object_unref(bus);
+    if (!reply) return false;
+    gboolean enabled = FALSE;
+    g_variant_get_child(reply, 0, "(b@g@av)", &enabled, nullptr, nullptr);
+    g_variant_unref(reply);
+    return enabled;
+}
+
+// The pixels of a band at the top of where the side chat's column stands, in a window centred
+// at `centre`: the start page leaves it empty, the column's greeting is written across it.
+std::string killTestColumnPixels(test::XPointer::Point centre) {
+    return test::XPointer::screenPixels({centre.first + 150, centre.second - 325}, 140, 18);
+}
+
+// The accounts of the logins the session's secret service announces as it stores them, as it
+// stores them: each announcement comes once the item is whole in the keyring.
+class KillTestStoredLogins {
+public:
+    explicit KillTestStoredLogins(std::function<void(const std::string& account)> stored)
+        : stored_(std::move(stored)), bus_(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+        subscription_ = g_dbus_connection_signal_subscribe(bus_, nullptr, "org.freedesktop.Secret.Collection",
+                                                           "ItemCreated", nullptr, nullptr,
+                                                           G_DBUS_SIGNAL_FLAGS_NONE, &KillTestStoredLogins::created,
+                                                           this, nullptr);
+    }
+    ~KillTestStoredLogins() {
+        g_dbus_connection_signal_unsubscribe(bus_, subscription_);
+        g_object_unref(bus_);
+    }
+    KillTestStoredLogins(const KillTestStoredLogins&) = delete;
+    KillTestStoredLogins& operator=(const KillTestStoredLogins&) = delete;
+
+private:
+    static void created(GDBusConnection* bus, const char* sender, const char*, const char*, const char*,
+                        GVariant* parameters, gpointer data) {
+        const char* item = nullptr;
+        g_variant_get(parameters, "(&o)", &item);
+        GVariant* reply = g_dbus_connection_call_sync(
+            bus, sender, item, "org.freedesktop.DBus.Properties", "Get",
+            g_variant_new("(ss)", "org.freedesktop.Secret.Item", "Attributes"), nullptr, G_DBUS_CALL_FLAGS_NONE,
+            10000, nullptr, nullptr);
+        if (!reply) return;
+        GVariant* boxed = nullptr;
+        g_variant_get(reply, "(v)", &boxed);
+        const char* account = nullptr;
+        if (g_variant_lookup(boxed, "account", "&s", &account) && account)
+            static_cast<KillTestStoredLogins*>(data)->stored_(account);
+        g_variant_unref(boxed);
+        g_variant_unref(reply);
+    }
+
+    std::function<void(const std::string&)> stored_;
+    GDBusConnection* bus_;
+    guint subscription_ = 0;
+};
+
 }  // namespace
 
 // A kill at a random moment while tabs opened over the bus keep the sync journal being written
@@ -256,4 +347,283 @@ TEST(ProgramKill, AKillWhileTheSyncJournalIsSavedLeavesTheLastWholeJournal) {
     EXPECT_TRUE(restored.journal->enabled);
     EXPECT_EQ(killTestSetAside(folder), std::vector<std::string>{});
     ASSERT_TRUE(test::readSession(folder / "session.json"));
+}
+
+// A kill at a random moment while the side chat keeps saving its chat, question after question
+// typed into the real program and answered by a Claude on loopback, leaves saved chats that
+// open at the next start with every turn saved before the last whole save.
+TEST(ProgramKill, AKillWhileTheSideChatSavesItsChatLeavesSavedChatsThatOpen) {
+    test::TempDir home;
+    test::FakeClaudeServer claude;
+    test::acceptShippedTerms(home / "data");
+    const auto folder = home / "data" / "mirl";
+    makeDirectory(home / "data");
+    makeDirectory(folder, 0700);
+    BrowserSnapshot session;
+    session.profiles.emplace_back().name = "home";
+    session.preferences.onboardingCompleted = true;
+    session.preferences.aiProvider = AIProvider::claude;
+    writeFileAtomically(folder / "session.json", encodeSnapshot(session));
+    makeDirectory(home / "config" / "mirl", 0700);
+    writeFileAtomically(
+        home / "config" / "mirl" / "defaults.json",
+        R"({"mirl.claude.apiOrigin":")" + claude.origin() + R"(","mirl.claude.model":"claude-sonnet-test"})");
+    SecretKeychain keychain;
+    keychain.save(claudeKeychainService, claudeKeychainAccount, "sk-ant-kill");
+    const auto archiveFile = folder / std::string(chatArchiveFileName);
+
+    std::mt19937 random(20261231);
+    int asked = 0;
+    int killsInsideAWrite = 0;
+    for (int run = 0; run < 8; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        // The turns of the last whole save before the kill: at first, what the run before left.
+        std::size_t lastWhole = 0;
+        if (auto chats = killTestSavedChats(folder)) lastWhole = killTestTurns(*chats);
+        const int unfinishedBefore = killTestUnfinishedWrites(archiveFile);
+        for (int i = 0; i < 8; ++i) {
+            claude.queueModels(test::FakeClaudeServer::modelsPage({"claude-sonnet-test"}));
+            test::FakeClaudeReply reply;
+            // Long answers make each save of the archive take a while.
+            reply.pieces = test::claudeTextStream({"answer ", std::string(4'000, 'a')});
+            claude.queueMessages(reply);
+        }
+        {
+            Program mirl(home, {});
+            ProgramBus bus;
+            ASSERT_TRUE(ProgramBus::waitFor([&] { return !bus.windowPaths().empty() || !mirl.running(); }, 120));
+            ASSERT_TRUE(mirl.running());
+            std::optional<test::XPointer::Point> shown;
+            ASSERT_TRUE(ProgramBus::waitFor(
+                [&] { return (shown = test::XPointer::shownWindow("start page — mirl")).has_value(); }, 60));
+            // The keyboard follows the pointer: the questions go to the window under it.
+            test::XPointer::move(*shown);
+            ASSERT_TRUE(
+                ProgramBus::waitFor([] { return test::XPointer::keyboardIn("start page — mirl"); }, 60))
+                << "the window never got the keyboard";
+            // Toggle Side Chat is enabled once the window shows its tab; the column then takes
+            // the keyboard into its question field.
+            ASSERT_TRUE(ProgramBus::waitFor([] { return killTestActionEnabled("sideChat"); }, 60))
+                << "Toggle Side Chat never became available";
+            const std::string startPage = killTestColumnPixels(*shown);
+            ASSERT_TRUE(bus.activate("sideChat"));
+            ASSERT_TRUE(ProgramBus::waitFor([&] { return killTestColumnPixels(*shown) != startPage; }, 60))
+                << "Toggle Side Chat showed no side chat";
+            // Answers saved before the last question; the kill then comes as one of that
+            // answer's saves begins, or once it has ended.
+            const int saves = static_cast<int>(random() % 3);
+            const bool insideAWrite = random() % 2 == 0;
+            int questions = 0;
+            bool lastBegun = false;
+            bool lastEnded = false;
+            std::size_t expected = lastWhole;
+            KillTestWriteWatch watch(archiveFile, [&] {
+                if (questions > saves && !lastBegun) {
+                    lastBegun = true;
+                    if (insideAWrite) mirl.killNow();
+                }
+            });
+            auto askNext = [&] {
+                ++questions;
+                ++expected;
+                test::XPointer::typeText("question " + std::to_string(asked++));
+                test::XPointer::typeKey(XK_Return);
+            };
+            askNext();
+            ASSERT_TRUE(ProgramBus::waitFor(
+                [&] {
+                    // The archive is read as often as the loop wakes: the inode of a new save
+                    // may be that of one before, so a change of it would not tell every save.
+                    if (mirl.running()) {
+                        // Read between two saves of the program: the archive opens.
+                        auto chats = killTestSavedChats(folder);
+                        EXPECT_TRUE(chats);
+                        if (chats) {
+                            lastWhole = killTestTurns(*chats);
+                            if (lastWhole >= expected) {
+                                if (questions > saves)
+                                    lastEnded = true;
+                                else
+                                    askNext();
+                            }
+                        }
+                    }
+                    return lastEnded || !mirl.running();
+                },
+                120))
+                << "questions asked: " << questions << ", answers asked of Claude: "
+                << claude.requests("/v1/messages").size();
+            // Leaving the block kills the program at once, with SIGKILL, if it still runs.
+        }
+        if (killTestUnfinishedWrites(archiveFile) > unfinishedBefore) ++killsInsideAWrite;
+        auto chats = killTestSavedChats(folder);
+        ASSERT_TRUE(chats) << "the saved chats don’t open";
+        EXPECT_GE(killTestTurns(*chats), lastWhole);
+        EXPECT_EQ(killTestSetAside(folder), std::vector<std::string>{});
+    }
+    EXPECT_GT(killsInsideAWrite, 0);
+    keychain.remove(claudeKeychainService, claudeKeychainAccount);
+}
+
+// A kill at a random moment while the program imports a CSV of logins into the password vault,
+// the import started through the passwords pane of its settings as a user does, leaves every
+// login the keyring stored before the kill listed once and readable at the next open, with the
+// logins of the runs before.
+TEST(ProgramKill, AKillWhileThePasswordVaultSavesItsIndexLeavesEveryStoredLogin) {
+    // The program asks polkit on the system bus for the owner's check: here the test session's
+    // bus, where an authority answers as the user's agent would once the user said yes.
+    const char* systemBus = g_getenv("DBUS_SYSTEM_BUS_ADDRESS");
+    const std::optional<std::string> machineBus = systemBus ? std::optional<std::string>(systemBus) : std::nullopt;
+    if (const char* session = g_getenv("DBUS_SESSION_BUS_ADDRESS")) g_setenv("DBUS_SYSTEM_BUS_ADDRESS", session, TRUE);
+    struct RestoredSystemBus {
+        const std::optional<std::string>& address;
+        ~RestoredSystemBus() {
+            if (address)
+                g_setenv("DBUS_SYSTEM_BUS_ADDRESS", address->c_str(), TRUE);
+            else
+                g_unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+        }
+    } restored{machineBus};
+    test::MockPolkitAuthority authority({true, false, false});
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return authority.owned; }, 30));
+    test::TempDir home;
+    test::acceptShippedTerms(home / "data");
+    const auto folder = home / "data" / "mirl";
+    makeDirectory(home / "data");
+    makeDirectory(folder, 0700);
+    BrowserSnapshot session;
+    Profile& profile = session.profiles.emplace_back();
+    profile.name = "home";
+    const Uuid profileID = profile.id;
+    session.preferences.onboardingCompleted = true;
+    writeFileAtomically(folder / "session.json", encodeSnapshot(session));
+    SecretLoginKeyring keyring;
+    const int logins = 12;
+
+    std::mt19937 random(20261231);
+    // Every login the keyring announced, with the password the CSV gave it.
+    std::map<std::string, std::string> stored;
+    for (int run = 0; run < 4; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        const auto csv = home / ("logins-" + std::to_string(run) + ".csv");
+        std::map<std::string, std::string> passwords;
+        {
+            std::ofstream out(csv);
+            out << "url,username,password\n";
+            for (int i = 0; i < logins; ++i) {
+                const std::string origin = "https://run" + std::to_string(run) + "-site" + std::to_string(i) + ".example";
+                const std::string password = "secret-" + std::to_string(run) + "-" + std::to_string(i);
+                out << origin << ",user" << i << "," << password << "\n";
+                passwords[loginAccount(origin, "user" + std::to_string(i))] = password;
+            }
+        }
+        // The kill comes as the keyring announces one of the first logins of the import stored,
+        // while the program goes on to the next.
+        const int killAt = 1 + static_cast<int>(random() % (logins - 2));
+        int storedNow = 0;
+        {
+            Program mirl(home, {});
+            KillTestStoredLogins announcements([&](const std::string& account) {
+                auto password = passwords.find(account);
+                if (password == passwords.end()) return;
+                stored[account] = password->second;
+                if (++storedNow == killAt) mirl.killNow();
+            });
+            ProgramBus bus;
+            ASSERT_TRUE(ProgramBus::waitFor([&] { return !bus.windowPaths().empty() || !mirl.running(); }, 120));
+            ASSERT_TRUE(mirl.running());
+            // Settings open with the keyboard in their search field; its result leads to the
+            // passwords pane, with the keyboard on the section's row.
+            std::optional<test::XPointer::Point> settings;
+            ASSERT_TRUE(ProgramBus::waitFor(
+                [&] {
+                    bus.activate("settings");
+                    return (settings = test::XPointer::shownWindow("general")).has_value();
+                },
+                60))
+                << "settings didn’t open";
+            bool found = false;
+            for (int tries = 0; tries < 20 && !found; ++tries) {
+                test::XPointer::move(*settings);
+                test::XPointer::typeText("passwords");
+                found = ProgramBus::waitFor([] { return test::XPointer::shownWindow("search results").has_value(); }, 3);
+            }
+            ASSERT_TRUE(found) << "the search showed no results";
+            test::XPointer::typeKey(XK_Down);
+            test::XPointer::typeKey(XK_Return);
+            ASSERT_TRUE(ProgramBus::waitFor([] { return test::XPointer::shownWindow("passwords").has_value(); }, 30))
+                << "the result didn’t lead to the passwords";
+            // The profile menu comes after the section's row, then the unlock button.
+            const std::size_t checks = authority.actions.size();
+            test::XPointer::typeKey(XK_Tab);
+            test::XPointer::typeKey(XK_Tab);
+            test::XPointer::typeKey(XK_space);
+            ASSERT_TRUE(ProgramBus::waitFor([&] { return authority.actions.size() > checks; }, 30))
+                << "the unlock asked for no check";
+            EXPECT_EQ(authority.actions.back(), "app.quorvel.mirl.unlock-passwords");
+            // The blue of the unlock button, in the middle of the fixed-size window, goes once
+            // the logins open.
+            ASSERT_TRUE(ProgramBus::waitFor(
+                [] {
+                    auto pixel = test::XPointer::windowPixel("passwords", {519, 295});
+                    if (!pixel) return false;
+                    const int red = static_cast<int>(*pixel >> 16 & 0xff), blue = static_cast<int>(*pixel & 0xff);
+                    return blue - red < 40;
+                },
+                30))
+                << "the logins didn’t open";
+            // The unlock button goes once the logins open, and the keyboard with it: from the
+            // settings' search field, the section's row and the profile menu, the next stop is
+            // the pane's import button.
+            for (int tab = 0; tab < 4; ++tab) test::XPointer::typeKey(XK_Tab);
+            test::XPointer::typeKey(XK_space);
+            ASSERT_TRUE(
+                ProgramBus::waitFor([] { return test::XPointer::shownWindow("import passwords").has_value(); }, 30))
+                << "the import button showed no file chooser";
+            // Ctrl+L asks the chooser for a typed location; Return takes it, and Return in the
+            // review sheet that follows imports, as its default button does. The two windows
+            // share their title, not their size: Return goes once to each as it comes up, and
+            // again to one that stays a while, until the first login is stored.
+            test::XPointer::typeKey(XK_l, true);
+            test::XPointer::typeText(csv.string());
+            std::optional<test::XPointer::Point> pressed;
+            int polls = 0;
+            ASSERT_TRUE(ProgramBus::waitFor(
+                [&] {
+                    if (storedNow == 0 && mirl.running()) {
+                        auto shown = test::XPointer::shownWindow("import passwords");
+                        if (shown && (shown != pressed || ++polls % 30 == 0)) {
+                            pressed = shown;
+                            test::XPointer::typeKey(XK_Return);
+                        }
+                    }
+                    return !mirl.running();
+                },
+                120))
+                << "logins stored: " << storedNow;
+        }
+        // The kill came with the announcement, amid the import: a store the program had asked
+        // for already may still have been made.
+        EXPECT_GE(storedNow, killAt);
+        EXPECT_LT(storedNow, logins);
+        EXPECT_EQ(killTestSetAside(folder), std::vector<std::string>{});
+        // The vault's list as the next start reads it: every stored login once, each readable.
+        std::vector<PasswordEntry> entries;
+        ASSERT_NO_THROW(entries = PasswordVault::readEntries(keyring, profileID));
+        std::map<std::string, int> listed;
+        for (const auto& entry : entries) ++listed[entry.account];
+        for (const auto& [account, password] : stored) {
+            EXPECT_EQ(listed[account], 1) << account;
+            auto newline = account.find('\n');
+            PasswordSecret secret;
+            ASSERT_NO_THROW(secret = PasswordVault::readSecret(keyring, profileID, account.substr(0, newline),
+                                                               account.substr(newline + 1)))
+                << account;
+            EXPECT_EQ(secret.password, password) << account;
+        }
+        EXPECT_EQ(entries.size(), listed.size()) << "a login listed twice";
+        EXPECT_GE(entries.size(), stored.size());
+    }
+    EXPECT_FALSE(stored.empty());
+    PasswordVault::deleteAll(keyring, profileID);
 }

@@ -6,6 +6,7 @@
 #include <X11/keysym.h>
 #include <gdk/x11/gdkx.h>
 
+#include <functional>
 #include <vector>
 
 #include "support/MainLoop.h"
@@ -198,6 +199,89 @@ std::optional<std::pair<XPointer::Point, XPointer::Point>> XPointer::topWindowOf
     }
     if (children) XFree(children);
     return found;
+}
+
+std::string XPointer::screenPixels(Point corner, int width, int height) {
+    IgnoredServerErrors ignored;
+    std::string pixels;
+    if (XImage* image =
+            XGetImage(display(), DefaultRootWindow(display()), corner.first, corner.second,
+                      static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap)) {
+        pixels.assign(image->data, static_cast<std::size_t>(image->bytes_per_line) * image->height);
+        XDestroyImage(image);
+    }
+    return pixels;
+}
+
+bool XPointer::keyboardIn(const std::string& title) {
+    IgnoredServerErrors ignored;
+    Display* x = display();
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(x, &focus, &revert);
+    const Atom name = XInternAtom(x, "_NET_WM_NAME", False), utf8 = XInternAtom(x, "UTF8_STRING", False);
+    // From the focus up to the root: the focus may be a child of the named window or its frame's.
+    for (Window window = focus; window && window != PointerRoot && window != DefaultRootWindow(x);) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* value = nullptr;
+        bool named = false;
+        if (XGetWindowProperty(x, window, name, 0, 1024, False, utf8, &type, &format, &items, &after,
+                               &value) == Success &&
+            value) {
+            named = type == utf8 && std::string(reinterpret_cast<char*>(value), items) == title;
+            XFree(value);
+        }
+        if (named) return true;
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(x, window, &root, &parent, &children, &count)) return false;
+        if (children) XFree(children);
+        window = parent;
+    }
+    return false;
+}
+
+std::optional<unsigned long> XPointer::windowPixel(const std::string& title, Point at) {
+    IgnoredServerErrors ignored;
+    Display* x = display();
+    const Atom name = XInternAtom(x, "_NET_WM_NAME", False), utf8 = XInternAtom(x, "UTF8_STRING", False);
+    // The shown window of that title among the root's children and their own, as a window
+    // manager's frames hold them.
+    std::function<Window(Window, int)> find = [&](Window window, int depth) -> Window {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(x, window, &root, &parent, &children, &count)) return 0;
+        Window found = 0;
+        for (unsigned int i = count; i-- > 0 && !found;) {
+            XWindowAttributes attributes;
+            if (!XGetWindowAttributes(x, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* value = nullptr;
+            if (XGetWindowProperty(x, children[i], name, 0, 1024, False, utf8, &type, &format, &items, &after,
+                                   &value) == Success &&
+                value) {
+                if (type == utf8 && std::string(reinterpret_cast<char*>(value), items) == title) found = children[i];
+                XFree(value);
+            }
+            if (!found && depth > 0) found = find(children[i], depth - 1);
+        }
+        if (children) XFree(children);
+        return found;
+    };
+    const Window window = find(DefaultRootWindow(x), 2);
+    if (!window) return std::nullopt;
+    std::optional<unsigned long> pixel;
+    if (XImage* image = XGetImage(x, window, at.first, at.second, 1, 1, AllPlanes, ZPixmap)) {
+        pixel = XGetPixel(image, 0, 0);
+        XDestroyImage(image);
+    }
+    return pixel;
 }
 
 std::optional<XPointer::Point> XPointer::shownWindow(const std::string& title) {

@@ -43,6 +43,16 @@ public:
     static std::optional<std::pair<Point, Point>> topWindowOf(const std::string& program);
     // Whether the X server sends the keyboard to the window: its focus is the window or inside it.
     static bool holdsKeyboard(Gtk::Window& window);
+    // The bytes of the screen's pixels in the rectangle at `corner`, as the X server has them:
+    // compared with an earlier read, they tell that another process's window redrew there.
+    static std::string screenPixels(Point corner, int width, int height);
+    // The pixel at (x, y) of the shown top-level window of any process with that title, as the
+    // X server has it (0xRRGGBB on the test session's screen), though other windows cover it;
+    // none while no such window is shown.
+    static std::optional<unsigned long> windowPixel(const std::string& title, Point at);
+    // Whether the X server sends the keyboard into the shown top-level window of any process
+    // with that title.
+    static bool keyboardIn(const std::string& title);
     // Places a top-level window at (x, y) of the screen.
     static void place(Gtk::Window& window, int x, int y);
     // From now on, X errors are ignored rather than fatal.
