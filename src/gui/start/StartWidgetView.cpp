@@ -82,8 +82,10 @@ public:
         title->set_halign(Gtk::Align::CENTER);
         append(*title);
     }
+    bool followEditing(bool) override { return true; }
 };
 
+// In edit mode its card drags it whole and keeps the clicks from its button.
 class SearchView : public StartWidgetView {
 public:
     explicit SearchView(StartPage& page) {
@@ -103,6 +105,7 @@ public:
         button->signal_clicked().connect([&page] { page.window().showOmnibar(false, std::string()); });
         append(*button);
     }
+    bool followEditing(bool) override { return true; }
 };
 
 class NotesView : public StartWidgetView {
@@ -564,19 +567,26 @@ private:
     sigc::connection listChanged_;
 };
 
-// A view that another area of the program draws, filling the card.
+// A view that another area of the program draws, filling the card. `followEditing` shows or hides
+// the header the hosted view draws of its own; one that draws none needs none.
 class HostedView : public StartWidgetView {
 public:
-    explicit HostedView(std::unique_ptr<Gtk::Widget> hosted) : hosted_(std::move(hosted)) {
+    explicit HostedView(std::unique_ptr<Gtk::Widget> hosted, std::function<void(bool)> followEditing = {})
+        : hosted_(std::move(hosted)), followEditing_(std::move(followEditing)) {
         hosted_->set_hexpand(true);
         hosted_->set_vexpand(true);
         append(*hosted_);
     }
     ~HostedView() override { remove(*hosted_); }
     Gtk::Widget& hosted() { return *hosted_; }
+    bool followEditing(bool editing) override {
+        if (followEditing_) followEditing_(editing);
+        return true;
+    }
 
 private:
     std::unique_ptr<Gtk::Widget> hosted_;
+    std::function<void(bool)> followEditing_;
 };
 
 }  // namespace
@@ -598,9 +608,12 @@ std::unique_ptr<StartWidgetView> makeStartWidgetContent(StartPage& page, const s
             return std::make_unique<NotesView>(page, options, size);
         case StartWidgetContent::checklist:
             return std::make_unique<ChecklistView>(page, options);
-        case StartWidgetContent::worldClock:
-            return std::make_unique<HostedView>(
-                std::make_unique<StartWorldClockWidget>(options, !page.model().state().editing));
+        case StartWidgetContent::worldClock: {
+            auto clock = std::make_unique<StartWorldClockWidget>(options, !page.model().state().editing);
+            auto* shown = clock.get();
+            return std::make_unique<HostedView>(std::move(clock),
+                                                [shown](bool editing) { shown->setShowsHeader(!editing); });
+        }
         case StartWidgetContent::calendar:
             return std::make_unique<HostedView>(std::make_unique<StartWeekView>());
         case StartWidgetContent::recent:
@@ -623,10 +636,13 @@ std::unique_ptr<StartWidgetView> makeStartWidgetContent(StartPage& page, const s
             auto& window = page.window();
             auto* application = dynamic_cast<BrowserApplication*>(&window.application);
             if (!application) break;
-            return std::make_unique<HostedView>(std::make_unique<StartTimingWidget>(
+            auto timing = std::make_unique<StartTimingWidget>(
                 application->startTimers(), window.selectedProfileID.get(),
                 page.model().snapshot().privateMode, id == "stopwatch", size == StartWidgetSize::square,
-                !page.model().state().editing));
+                !page.model().state().editing);
+            auto* shown = timing.get();
+            return std::make_unique<HostedView>(std::move(timing),
+                                                [shown](bool editing) { shown->setShowsHeader(!editing); });
         }
         case StartWidgetContent::battery:
         case StartWidgetContent::browsingTime: {
