@@ -83,7 +83,7 @@ void BatteryLevelBar::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot
 
 // ---- MonitorCard ----
 
-MonitorCard::MonitorCard(bool scrolls) {
+MonitorCard::MonitorCard(bool scrolls, bool showsHeader) : showsHeader_(showsHeader) {
     installStyleSheet("css/start-widgets.css");
     add_css_class("mirl-start-monitor");
     if (scrolls) {
@@ -101,8 +101,23 @@ MonitorCard::~MonitorCard() {
     }
 }
 
+void MonitorCard::setShowsHeader(bool shows) {
+    if (shows == showsHeader_) return;
+    showsHeader_ = shows;
+    viewUpdate_.schedule();
+}
+
+void MonitorCard::update() {
+    if (stale_ || !root_ || !fitAgain()) {
+        rebuild();
+        return;
+    }
+    queue_allocate();
+}
+
 void MonitorCard::rebuild() {
     viewUpdate_.cancel();
+    stale_ = false;
     if (scroller_)
         scroller_->setChild(nullptr);
     else if (root_)
@@ -152,7 +167,7 @@ void MonitorCard::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
 
 // ---- BatteryWidget ----
 
-BatteryWidget::BatteryWidget(bool showsHeader) : showsHeader_(showsHeader) {
+BatteryWidget::BatteryWidget(bool showsHeader) : MonitorCard(false, showsHeader) {
     setAccessibleLabel(*this, "battery");
     rebuild();
 }
@@ -163,6 +178,9 @@ void BatteryWidget::show(const BatteryReading& reading) {
     reading_ = reading;
     scheduleRebuild();
 }
+
+// The content is fitted to its layout as it is built.
+bool BatteryWidget::fitAgain() { return layout_ == batteryWidgetLayout(reading_, width(), height(), showsHeader_); }
 
 std::unique_ptr<Gtk::Box> BatteryWidget::build() {
     layout_ = batteryWidgetLayout(reading_, width(), height(), showsHeader_);
@@ -218,7 +236,7 @@ void BatteryWidget::fitBuilt() {
 // ---- BrowsingTimeWidget ----
 
 BrowsingTimeWidget::BrowsingTimeWidget(std::function<void()> enableTracking, bool showsHeader)
-    : MonitorCard(true), enableTracking_(std::move(enableTracking)), showsHeader_(showsHeader) {
+    : MonitorCard(true, showsHeader), enableTracking_(std::move(enableTracking)) {
     setAccessibleLabel(*this, "browsing time");
     rebuild();
 }
@@ -235,15 +253,13 @@ std::unique_ptr<Gtk::Box> BrowsingTimeWidget::build() {
     auto root = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL, 12);
     root->set_valign(Gtk::Align::CENTER);
     root_ = root.get();
-    header_ = nullptr;
-    if (layout_.header) {
-        auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-        header->add_css_class("secondary");
-        header->append(*Gtk::make_managed<TarnveldIcon>(MirlIcon::eye, 18));
-        header->append(*textLine("browsing time", 12, false, false));
-        root->append(*header);
-        header_ = header;
-    }
+    // Made with or without room for it: it is shown where the layout has one and it fits.
+    auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+    header->add_css_class("secondary");
+    header->append(*Gtk::make_managed<TarnveldIcon>(MirlIcon::eye, 18));
+    header->append(*textLine("browsing time", 12, false, false));
+    root->append(*header);
+    header_ = header;
     if (!layout_.tracking) {
         // The card scrolls what is taller than it, so the texts wrap to the card's width in full.
         auto* explanation = textLine(browsingTimeExplanation, 11, false, true);
@@ -290,13 +306,24 @@ std::unique_ptr<Gtk::Box> BrowsingTimeWidget::build() {
 }
 
 void BrowsingTimeWidget::fitBuilt() {
-    // The title gives way where it would push the card's own content out of the card.
     if (!header_ || !root_) return;
+    header_->set_visible(layout_.header);
+    if (!layout_.header) return;
+    // The title gives way where it would push the card's own content out of the card.
     int minimum = 0, natural = 0, ignored = -1;
     root_->measure(Gtk::Orientation::VERTICAL, static_cast<int>(width()), minimum, natural, ignored, ignored);
-    if (natural <= height()) return;
-    root_->remove(*header_);
-    header_ = nullptr;
+    if (natural > height()) header_->set_visible(false);
+}
+
+bool BrowsingTimeWidget::fitAgain() {
+    // Only the header may come or go: the rest stays as built.
+    auto next = browsingTimeWidgetLayout(reading_, width(), height(), showsHeader_);
+    auto withHeader = next;
+    withHeader.header = layout_.header;
+    if (!(withHeader == layout_)) return false;
+    layout_ = next;
+    fitBuilt();
+    return true;
 }
 
 // ---- the start page's cards ----
@@ -313,6 +340,11 @@ MonitorWidgetView::MonitorWidgetView(std::unique_ptr<MonitorCard> card, std::fun
 
 MonitorWidgetView::~MonitorWidgetView() {
     for (auto& c : observers_) c.disconnect();
+}
+
+bool MonitorWidgetView::followEditing(bool editing) {
+    card_->setShowsHeader(!editing);
+    return true;
 }
 
 std::unique_ptr<StartWidgetView> makeMonitorWidgetView(StartWidgetContent kind, WindowContext& window,

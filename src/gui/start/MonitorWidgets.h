@@ -47,14 +47,24 @@ public:
     bool upToDate() const { return !viewUpdate_.pending(); }
     // Where the content scrolls; none for a card whose content fills it.
     StartWidgetScrollContent* scrollContent() { return scroller_.get(); }
+    // Shows or hides its own icon and title: the card's header stands in for them in edit mode.
+    void setShowsHeader(bool shows);
 
 protected:
-    explicit MonitorCard(bool scrolls = false);
+    MonitorCard(bool scrolls, bool showsHeader);
     virtual std::unique_ptr<Gtk::Box> build() = 0;
     // Runs once the built content is in the card, styled as it will be drawn.
     virtual void fitBuilt() {}
+    // Fits the built content to the card's size and header as they are now where that needs no
+    // new content (a new size's texts keep theirs, and laid out again they keep their measures);
+    // false where it does.
+    virtual bool fitAgain() { return false; }
     void rebuild();
-    void scheduleRebuild() { viewUpdate_.schedule(); }
+    // A new reading is built again; a new size or header only where it cannot be fitted again.
+    void scheduleRebuild() {
+        stale_ = true;
+        viewUpdate_.schedule();
+    }
 
     Gtk::SizeRequestMode get_request_mode_vfunc() const override;
     void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
@@ -62,11 +72,16 @@ protected:
     void size_allocate_vfunc(int width, int height, int baseline) override;
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
+    bool showsHeader_;
+
 private:
+    void update();
+
     double width_ = 0, height_ = 0;
     std::unique_ptr<Gtk::Box> root_;
     std::unique_ptr<StartWidgetScrollContent> scroller_;
-    ViewUpdate viewUpdate_{[this] { rebuild(); }};
+    bool stale_ = true;
+    ViewUpdate viewUpdate_{[this] { update(); }};
 };
 
 // The battery card: the charge (or "plugged in"), the level bar and the power state in a line.
@@ -79,8 +94,8 @@ public:
 private:
     std::unique_ptr<Gtk::Box> build() override;
     void fitBuilt() override;
+    bool fitAgain() override;
 
-    bool showsHeader_;
     BatteryReading reading_;
     BatteryWidgetLayout layout_;
     Gtk::Label* readingLabel_ = nullptr;
@@ -97,9 +112,9 @@ public:
 private:
     std::unique_ptr<Gtk::Box> build() override;
     void fitBuilt() override;
+    bool fitAgain() override;
 
     std::function<void()> enableTracking_;
-    bool showsHeader_;
     BrowsingTimeReading reading_;
     BrowsingTimeWidgetLayout layout_;
     Gtk::Box* root_ = nullptr;
@@ -114,6 +129,7 @@ public:
                       std::vector<sigc::signal<void()>*> sources);
     ~MonitorWidgetView() override;
     void refresh() override { read_(); }
+    bool followEditing(bool editing) override;
     bool updatePending() const { return update_.pending(); }
 
 private:

@@ -345,6 +345,14 @@ double textWidth(Gtk::Widget& widget, const std::string& markup) {
     return w;
 }
 
+// A tooltip given to a shown widget asks the display where the pointer is, a round trip to the
+// server for every row the card makes again; a label given it before it is shown asks nothing.
+void setNewLabelTooltip(Gtk::Label& label, const std::string& text) {
+    label.set_visible(false);
+    label.set_tooltip_text(text);
+    label.set_visible(true);
+}
+
 Gtk::Label* markupLabel(const std::string& markup, bool secondary) {
     auto* label = Gtk::make_managed<Gtk::Label>();
     label->set_markup(markup);
@@ -434,6 +442,12 @@ StartWorldClockWidget::StartWorldClockWidget(StartWidgetOptions options, bool sh
     update();
 }
 
+void StartWorldClockWidget::setShowsHeader(bool shows) {
+    if (shows == showsHeader_) return;
+    showsHeader_ = shows;
+    update();
+}
+
 void StartWorldClockWidget::update() {
     viewUpdate_.cancel();
     const Date now = shownMoment(Date::fromSystemTime(std::chrono::system_clock::now()));
@@ -481,7 +495,7 @@ void StartWorldClockWidget::update() {
                 row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
                 row->set_valign(Gtk::Align::CENTER);
                 auto* name = markupLabel(startMarkup(city, 12), true);
-                name->set_tooltip_text(city);
+                setNewLabelTooltip(*name, city);
                 row->append(*name);
                 row->append(*timeLabel(layout_.stackedTimeSize, "light", layout_.timeMinimumScale, width));
                 row->append(*markupLabel(startMarkup(weekday, 10), true));
@@ -494,7 +508,7 @@ void StartWorldClockWidget::update() {
                 auto* name = markupLabel(
                     startMarkup(layout_.shortNames ? worldClockShortName(zone) : city, layout_.nameSize),
                     false);
-                name->set_tooltip_text(city);
+                setNewLabelTooltip(*name, city);
                 names->append(*name);
                 if (layout_.showsWeekday)
                     names->append(*markupLabel(startMarkup(weekday, layout_.weekdaySize), true));

@@ -141,6 +141,8 @@ public:
     StartWorldClockWidget(StartWidgetOptions options, bool showsHeader);
 
     void update() override;
+    // Shows or hides its own icon and title: the card's header stands in for them in edit mode.
+    void setShowsHeader(bool shows);
     const WorldClockLayout& layout() const { return layout_; }
     // The time label of each row, in the order shown.
     const std::vector<Gtk::Label*>& timeLabels() const { return timeLabels_; }

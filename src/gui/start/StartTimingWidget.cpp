@@ -41,6 +41,7 @@ StartTimingWidget::StartTimingWidget(StartTimerService& service, const Uuid& pro
       privateMode_(privateMode),
       stopwatch_(stopwatch),
       compact_(compact),
+      showsHeader_(showsHeader),
       header_(Gtk::Orientation::HORIZONTAL, 6),
       controls_(Gtk::Orientation::HORIZONTAL, 8) {
     installStyleSheet("css/start-widgets.css");
@@ -49,12 +50,13 @@ StartTimingWidget::StartTimingWidget(StartTimerService& service, const Uuid& pro
     column_.set_parent(*this);
     setAccessibleLabel(*this, stopwatch_ ? "stopwatch" : "timer");
     const char* kind = stopwatch_ ? "stopwatch" : "timer";
-    if (showsHeader) {
-        auto* icon = Gtk::make_managed<TarnveldIcon>(stopwatch_ ? MirlIcon::history : MirlIcon::sleep, 13);
-        header_.append(*icon);
-        title_.set_markup(startMarkup(kind, 12, "medium"));
-        header_.append(title_);
-    }
+    // Made in and out of edit mode: the page shows or hides them as it enters or leaves it.
+    headerIcon_ = Gtk::make_managed<TarnveldIcon>(stopwatch_ ? MirlIcon::history : MirlIcon::sleep, 13);
+    headerIcon_->set_visible(showsHeader_);
+    header_.append(*headerIcon_);
+    title_.set_markup(startMarkup(kind, 12, "medium"));
+    title_.set_visible(showsHeader_);
+    header_.append(title_);
     header_.add_css_class("secondary");
     if (!stopwatch_) buildDurationMenu();
     column_.append(header_);
@@ -271,6 +273,13 @@ void StartTimingWidget::fitClock(double size, double width, double height, doubl
         startMarkup(look_.clock, shrunkTextSize(size, clockHeight, room, minimumScale), "light"));
 }
 
+void StartTimingWidget::setShowsHeader(bool shows) {
+    if (shows == showsHeader_) return;
+    showsHeader_ = shows;
+    headerIcon_->set_visible(shows);
+    update();
+}
+
 bool StartTimingWidget::shownPartChanged() const {
     const auto record = service_.record(profileID_);
     return stopwatch_ ? record.stopwatch != shown_.stopwatch : record.countdown != shown_.countdown;
@@ -293,7 +302,7 @@ void StartTimingWidget::update() {
     else
         clock_.remove_css_class("mirl-start-accent");
     header_.set_visible(roomy);
-    title_.set_visible(!small);
+    title_.set_visible(showsHeader_ && !small);
     above_.set_visible(!small);
     below_.set_visible(!small);
     if (!stopwatch_) {

@@ -32,6 +32,8 @@ public:
 
     // Draws the time and state again: what the card does every second on screen.
     void update();
+    // Shows or hides its own icon and title: the card's header stands in for them in edit mode.
+    void setShowsHeader(bool shows);
     // A change of what the card shows waits for its update.
     bool updatePending() const { return viewUpdate_.pending(); }
 
@@ -80,6 +82,8 @@ private:
     Gtk::Box header_;
     // Share the room the rows leave, so that they stand in the middle under the header.
     Gtk::Box above_, below_;
+    bool showsHeader_;
+    Gtk::Widget* headerIcon_ = nullptr;
     Gtk::Label title_;
     Gtk::MenuButton duration_;
     Gtk::Popover durationPopover_;

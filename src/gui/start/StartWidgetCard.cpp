@@ -121,10 +121,8 @@ StartWidgetCard::StartWidgetCard(StartPage& page, std::string id, StartWidgetSiz
     append(overlay_);
     previewSize_.add_css_class("mirl-start-card-preview-size");
     previewSize_.set_visible(false);
-    buildChrome();
     buildContent();
-    // In edit mode the whole search bar drags; its card is made again when edit mode changes.
-    if (editing_ && id_ == "search") dragHandle_ = std::make_unique<StartWidgetDragHandle>(*this, page_, id_);
+    showChrome();
     auto click = Gtk::GestureClick::create();
     click->set_button(3);
     click->signal_pressed().connect([this](int, double x, double y) { openContextMenu(x, y); });
@@ -140,32 +138,21 @@ StartWidgetCard::~StartWidgetCard() {
     if (contextMenu_) contextMenu_->unparent();
 }
 
-void StartWidgetCard::buildChrome() {
-    const bool chrome = editing_ && id_ != "search";
-    if (editing_)
-        add_css_class("editing");
-    else
-        remove_css_class("editing");
-    if (chrome)
-        stack_.add_css_class("chrome");
-    else
-        stack_.remove_css_class("chrome");
-    if (!chrome) return;
+void StartWidgetCard::makeChrome() {
     // The texts a user reads name the widget by its title, never by its id ("worldClock").
     const std::string name = startWidgetTitle(id_);
     header_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
     header_->add_css_class("mirl-start-card-header");
-    auto* handle = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-    handle->set_name("start-card-handle");
-    handle->set_tooltip_text("drag to move " + name);
-    handle->append(*Gtk::make_managed<UprightDots>());
+    handle_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    handle_->set_name("start-card-handle");
+    handle_->set_tooltip_text("drag to move " + name);
+    handle_->append(*Gtk::make_managed<UprightDots>());
     auto* title = Gtk::make_managed<Gtk::Label>(name);
     title->set_single_line_mode(true);
     title->set_ellipsize(Pango::EllipsizeMode::END);
     title->add_css_class("mirl-start-card-title");
-    handle->append(*title);
-    header_->append(*handle);
-    dragHandle_ = std::make_unique<StartWidgetDragHandle>(*handle, page_, id_);
+    handle_->append(*title);
+    header_->append(*handle_);
     auto* spacer = Gtk::make_managed<Gtk::Box>();
     spacer->set_hexpand(true);
     spacer->set_size_request(4, -1);
@@ -193,37 +180,55 @@ void StartWidgetCard::buildChrome() {
     icon->set_size_request(24, 24);
     corner_->append(*icon);
     overlay_.add_overlay(*corner_);
-    resizeHandle_ = std::make_unique<StartWidgetResizeHandle>(*corner_, page_, id_);
 }
 
-void StartWidgetCard::dropChrome() {
+void StartWidgetCard::showChrome() {
+    const bool chrome = editing_ && id_ != "search";
+    if (editing_)
+        add_css_class("editing");
+    else
+        remove_css_class("editing");
+    if (chrome)
+        stack_.add_css_class("chrome");
+    else
+        stack_.remove_css_class("chrome");
+    // Made on the first entry into edit mode, then only shown and hidden.
+    if (chrome && !header_) makeChrome();
+    // The handles live in edit mode only: leaving it ends a drag or a resize under way.
     dragHandle_.reset();
     resizeHandle_.reset();
-    if (header_) {
+    if (header_ && !chrome) {
         releaseFocusWithin(*header_);
-        if (settings_) header_->remove(*settings_);
-        settings_.reset();
-        settingsModel_.reset();
-        settingsStale_ = false;
-        stack_.remove(*header_);
-        header_ = nullptr;
-    }
-    if (corner_) {
         releaseFocusWithin(*corner_);
-        corner_->remove(previewSize_);
-        overlay_.remove_overlay(*corner_);
-        corner_ = nullptr;
+        settings_->popdown();
     }
+    if (header_) {
+        header_->set_visible(chrome);
+        corner_->set_visible(chrome);
+    }
+    if (chrome) {
+        dragHandle_ = std::make_unique<StartWidgetDragHandle>(*handle_, page_, id_);
+        resizeHandle_ = std::make_unique<StartWidgetResizeHandle>(*corner_, page_, id_);
+    } else if (editing_) {
+        // In edit mode the whole search bar drags, and its button takes no clicks.
+        dragHandle_ = std::make_unique<StartWidgetDragHandle>(*this, page_, id_);
+    }
+    if (id_ == "search") content_->set_can_target(!editing_);
+}
+
+Gtk::MenuButton* StartWidgetCard::settingsButton() { return editing_ ? settings_.get() : nullptr; }
+
+Glib::RefPtr<Gio::MenuModel> StartWidgetCard::settingsMenu() {
+    if (settings_ && !settingsModel_) buildMenu(true);
+    return settingsModel_;
 }
 
 void StartWidgetCard::setEditing(bool editing) {
     if (editing == editing_) return;
-    dropChrome();
     editing_ = editing;
-    buildChrome();
     // Widgets that draw a header of their own draw it only outside edit mode.
-    buildContent();
-    buildMenu();
+    if (!content_->followEditing(editing_)) buildContent();
+    showChrome();
 }
 
 void StartWidgetCard::buildContent() {
@@ -235,7 +240,7 @@ void StartWidgetCard::buildContent() {
     content_ = makeStartWidgetContent(page_, id_, size_);
     content_->set_vexpand(true);
     if (!startWidgetStretches(id_)) content_->set_valign(Gtk::Align::CENTER);
-    if (editing_ && id_ == "search") content_->set_can_target(false);
+    if (id_ == "search") content_->set_can_target(!editing_);
     stack_.append(*content_);
 }
 
@@ -253,7 +258,7 @@ void StartWidgetCard::refresh() {
     if (menuInputs() != shownMenu_) buildMenu();
 }
 
-bool StartWidgetCard::menuShown() const { return settings_ || contextMenu_; }
+bool StartWidgetCard::menuShown() const { return (settings_ && settings_->get_popover()) || contextMenu_; }
 
 StartWidgetCard::MenuInputs StartWidgetCard::menuInputs() const {
     const auto personalization = page_.model().currentPersonalization();
@@ -261,12 +266,16 @@ StartWidgetCard::MenuInputs StartWidgetCard::menuInputs() const {
             personalization.pinStyle};
 }
 
-void StartWidgetCard::buildMenu() {
+void StartWidgetCard::buildMenu(bool withItems) {
     shownMenu_ = menuInputs();
     // A card that shows no menu yet has its actions only; the menu's items (the world clock's
-    // hundreds of places) are made when a menu first shows.
-    const bool withItems = menuShown();
+    // hundreds of places) are made when a menu first shows or is asked for.
+    withItems = withItems || menuShown();
     contextModel_.reset();
+    if (!withItems) {
+        settingsModel_.reset();
+        settingsStale_ = false;
+    }
     actions_ = Gio::SimpleActionGroup::create();
     auto& model = page_.model();
     auto menu = Gio::Menu::create();
@@ -447,7 +456,9 @@ void StartWidgetCard::buildMenu() {
 }
 
 void StartWidgetCard::showSettingsMenu() {
-    if (!settings_ || !settingsStale_) return;
+    if (!settings_) return;
+    if (!settingsModel_) buildMenu(true);
+    if (!settingsStale_) return;
     settingsStale_ = false;
     settings_->set_menu_model(settingsModel_);
     if (auto* popover = settings_->get_popover()) keepOnScreen(*popover);

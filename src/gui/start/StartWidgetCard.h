@@ -29,14 +29,16 @@ public:
 
     const std::string& id() const { return id_; }
     StartWidgetView& content() { return *content_; }
-    Gtk::MenuButton* settingsButton() { return settings_.get(); }
-    // The menu the settings button shows; its popover is made from it when it first opens.
-    Glib::RefPtr<Gio::MenuModel> settingsMenu() const { return settingsModel_; }
+    // The settings button of the edit chrome, in edit mode only.
+    Gtk::MenuButton* settingsButton();
+    // The menu the settings button shows, made when it first opens or is asked for; its popover
+    // is made from it when the button first opens.
+    Glib::RefPtr<Gio::MenuModel> settingsMenu();
     // The size a corner drag previews, shown beside the corner while it runs.
     const Gtk::Label& previewSizeLabel() const { return previewSize_; }
     void refresh();
-    // Shows or drops the edit chrome and makes the content again for the page's edit mode; the
-    // card, its actions and its opened menus stay.
+    // Shows or hides the edit chrome, and the content follows the page's edit mode; the card, its
+    // actions and its menus stay.
     void setEditing(bool editing);
     // The menu of a secondary click at (x, y).
     void openContextMenu(double x, double y);
@@ -50,13 +52,16 @@ private:
         bool operator==(const MenuInputs&) const = default;
     };
     MenuInputs menuInputs() const;
-    void buildChrome();
-    void dropChrome();
+    void makeChrome();
+    // Shows the edit chrome in edit mode and hides it outside, with the handles that drag and
+    // resize the card.
+    void showChrome();
     void buildContent();
-    void buildMenu();
+    // The actions, and the menus' items where a menu shows them or `withItems`.
+    void buildMenu(bool withItems = false);
     // Gives the settings button the menu it shows, when it has none or an older one.
     void showSettingsMenu();
-    // Whether a settings button or an opened context menu shows the menu's items.
+    // Whether the settings button's popover or the context menu, once made, shows the menu's items.
     bool menuShown() const;
 
     StartPage& page_;
@@ -69,8 +74,10 @@ private:
     std::unique_ptr<StartWidgetView> content_;
     // What the content was built from: options that change build it again.
     StartWidgetOptions contentOptions_;
-    // The edit chrome, in edit mode only: the header row over the content and the resize corner.
+    // The edit chrome, made when edit mode is first entered and shown in it only: the header row
+    // over the content, its drag handle, and the resize corner.
     Gtk::Box* header_ = nullptr;
+    Gtk::Box* handle_ = nullptr;
     Gtk::Box* corner_ = nullptr;
     std::unique_ptr<Gtk::MenuButton> settings_;
     // The settings menu's model; the button's popover (the world clock's holds hundreds of places,

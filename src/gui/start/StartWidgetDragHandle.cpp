@@ -114,6 +114,9 @@ StartWidgetDragHandle::~StartWidgetDragHandle() {
         g_signal_handlers_disconnect_by_data(drag_.get(), this);
         if (current() && current()->drag == drag_.get()) current().reset();
     }
+    // The owner stays when edit mode is left: its gesture would otherwise call into this handle.
+    owner_.remove_controller(gesture_);
+    owner_.set_cursor(Glib::RefPtr<Gdk::Cursor>());
 }
 
 void StartWidgetDragHandle::start() {
@@ -203,8 +206,8 @@ StartWidgetResizeHandle::StartWidgetResizeHandle(Gtk::Widget& owner, StartPage& 
     });
     gesture_->signal_drag_end().connect([this](double, double) { end(true); });
     owner_.add_controller(gesture_);
-    auto keys = Gtk::EventControllerKey::create();
-    keys->signal_key_pressed().connect(
+    keys_ = Gtk::EventControllerKey::create();
+    keys_->signal_key_pressed().connect(
         [this](guint keyval, guint, Gdk::ModifierType) {
             if (keyval != GDK_KEY_Escape) return false;
             // Ended first: the gesture's reset reports the drag's end, which would keep the size.
@@ -213,12 +216,16 @@ StartWidgetResizeHandle::StartWidgetResizeHandle(Gtk::Widget& owner, StartPage& 
             return true;
         },
         false);
-    owner_.add_controller(keys);
+    owner_.add_controller(keys_);
 }
 
 StartWidgetResizeHandle::~StartWidgetResizeHandle() {
     g_clear_weak_pointer(&previousFocus_);
     if (machine_.active()) machine_.finish(false);
+    owner_.remove_controller(gesture_);
+    owner_.remove_controller(keys_);
+    owner_.set_cursor(Glib::RefPtr<Gdk::Cursor>());
+    owner_.set_focusable(false);
 }
 
 std::optional<StartPoint> StartWidgetResizeHandle::inWindow(double x, double y) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/gesturedrag.h>
 #include <gtkmm/widget.h>
 
@@ -35,7 +36,7 @@ void startWidgetDragPointer(StartPage& page, std::optional<StartPoint> point);
 
 // Makes a card's header (or the whole search bar) drag its widget: a press that moves 4 points
 // starts a drag of the widget's payload; a drag that ends with no target outside the grid hides
-// the widget; Escape never does.
+// the widget; Escape never does. The owner outlives the handle, and loses its gesture with it.
 class StartWidgetDragHandle {
 public:
     StartWidgetDragHandle(Gtk::Widget& owner, StartPage& page, std::string id);
@@ -66,7 +67,8 @@ private:
 };
 
 // The corner of a card: dragging it previews sizes and stores the last on release; a click or
-// Escape stores nothing and gives the focus back.
+// Escape stores nothing and gives the focus back. The corner outlives the handle, and loses its
+// controllers with it.
 class StartWidgetResizeHandle {
 public:
     StartWidgetResizeHandle(Gtk::Widget& owner, StartPage& page, std::string id);
@@ -81,6 +83,7 @@ private:
     StartPage& page_;
     std::string id_;
     Glib::RefPtr<Gtk::GestureDrag> gesture_;
+    Glib::RefPtr<Gtk::EventControllerKey> keys_;
     StartWidgetResizeMachine machine_;
     GtkWidget* previousFocus_ = nullptr;
     std::optional<StartPoint> pressed_;

@@ -59,12 +59,9 @@ void StartWidgetGrid::reconcile() {
         auto found = cards_.find(placement.id);
         // A card being resized keeps its handle for the whole drag.
         const bool resizing = page_.model().state().resizeSizes.count(placement.id) > 0;
-        // Edit mode changes what a card shows, not the card; the search bar's card, dragged whole
-        // in edit mode, is made again.
-        if (found != cards_.end() && (found->second.size == size || resizing) &&
-            (found->second.editing == editing || placement.id != "search")) {
+        // Edit mode changes what a card shows, not the card.
+        if (found != cards_.end() && (found->second.size == size || resizing)) {
             found->second.card->setEditing(editing);
-            found->second.editing = editing;
             found->second.card->refresh();
             kept.emplace(placement.id, std::move(found->second));
             cards_.erase(found);
@@ -77,7 +74,7 @@ void StartWidgetGrid::reconcile() {
         }
         auto card = std::make_unique<StartWidgetCard>(page_, placement.id, size, editing);
         card->set_parent(*this);
-        kept.emplace(placement.id, Entry{std::move(card), size, editing});
+        kept.emplace(placement.id, Entry{std::move(card), size});
     }
     for (auto& [id, entry] : cards_) {
         releaseFocusWithin(*entry.card);

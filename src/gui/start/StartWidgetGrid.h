@@ -44,7 +44,6 @@ private:
     struct Entry {
         std::unique_ptr<StartWidgetCard> card;
         StartWidgetSize size;
-        bool editing;
     };
     std::map<std::string, Entry> cards_;
 };

@@ -68,6 +68,27 @@ void clear(Gtk::Box& box) {
     while (auto* child = box.get_first_child()) box.remove(*child);
 }
 
+// A view with a header of its own over its content, shown outside edit mode only: the card's
+// edit header stands in for it there.
+class HeaderedView : public StartWidgetView {
+public:
+    bool followEditing(bool editing) override {
+        if (editing) releaseFocusWithin(*header_);
+        header_->set_visible(!editing);
+        return true;
+    }
+
+protected:
+    void appendHeader(Gtk::Widget& header, bool editing) {
+        header_ = &header;
+        header_->set_visible(!editing);
+        append(header);
+    }
+
+private:
+    Gtk::Widget* header_ = nullptr;
+};
+
 // A kind whose view another part of the program supplies: its symbol and title meanwhile.
 class StandInView : public StartWidgetView {
 public:
@@ -82,8 +103,10 @@ public:
         title->set_halign(Gtk::Align::CENTER);
         append(*title);
     }
+    bool followEditing(bool) override { return true; }
 };
 
+// In edit mode its card drags it whole and keeps the clicks from its button.
 class SearchView : public StartWidgetView {
 public:
     explicit SearchView(StartPage& page) {
@@ -103,12 +126,13 @@ public:
         button->signal_clicked().connect([&page] { page.window().showOmnibar(false, std::string()); });
         append(*button);
     }
+    bool followEditing(bool) override { return true; }
 };
 
-class NotesView : public StartWidgetView {
+class NotesView : public HeaderedView {
 public:
     NotesView(StartPage& page, const StartWidgetOptions& options, StartWidgetSize size) : page_(page) {
-        if (!page.model().state().editing) append(*widgetHeader("notes", MirlIcon::book));
+        appendHeader(*widgetHeader("notes", MirlIcon::book), page.model().state().editing);
         auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
         scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::EXTERNAL);
         scroller->set_vexpand(true);
@@ -231,30 +255,27 @@ private:
     ViewUpdate resize_{[this] { resized_(); }};
 };
 
-class ChecklistView : public StartWidgetView {
+class ChecklistView : public HeaderedView {
 public:
     ChecklistView(StartPage& page, StartWidgetOptions options)
         : page_(page), options_(std::move(options)), area_([this] { fit(); }) {
         set_spacing(6);
-        showsHeader_ = !page.model().state().editing;
-        if (showsHeader_) {
-            auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-            header->add_css_class("mirl-start-widget-header");
-            header->append(*Gtk::make_managed<TarnveldIcon>(MirlIcon::check, 14));
-            auto* title = label("checklist");
-            title->set_hexpand(true);
-            header->append(*title);
-            count_.add_css_class("dim-label");
-            header->append(count_);
-            clearCompleted_.set_child(*Gtk::make_managed<TarnveldIcon>(MirlIcon::more, 13));
-            clearCompleted_.add_css_class("flat");
-            clearCompleted_.set_tooltip_text("clear completed");
-            setAccessibleLabel(clearCompleted_, "checklist actions");
-            clearCompleted_.signal_clicked().connect(
-                [this] { page_.model().updatePersonalization(clearCompletedChecklistItems); });
-            header->append(clearCompleted_);
-            append(*header);
-        }
+        auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+        header->add_css_class("mirl-start-widget-header");
+        header->append(*Gtk::make_managed<TarnveldIcon>(MirlIcon::check, 14));
+        auto* title = label("checklist");
+        title->set_hexpand(true);
+        header->append(*title);
+        count_.add_css_class("dim-label");
+        header->append(count_);
+        clearCompleted_.set_child(*Gtk::make_managed<TarnveldIcon>(MirlIcon::more, 13));
+        clearCompleted_.add_css_class("flat");
+        clearCompleted_.set_tooltip_text("clear completed");
+        setAccessibleLabel(clearCompleted_, "checklist actions");
+        clearCompleted_.signal_clicked().connect(
+            [this] { page_.model().updatePersonalization(clearCompletedChecklistItems); });
+        header->append(clearCompleted_);
+        appendHeader(*header, page.model().state().editing);
         append(area_);
         auto& more = area_.more();
         more.add_css_class("flat");
@@ -293,6 +314,9 @@ public:
         clear(area_.rows());
         taskRows_.clear();
     }
+
+    // Made again for edit mode: the rows it shows are chosen for the room as it is made.
+    bool followEditing(bool) override { return false; }
 
     void refresh() override {
         items_ = normalizedChecklistItems(page_.model().snapshot().personalization);
@@ -392,7 +416,6 @@ private:
 
     StartPage& page_;
     StartWidgetOptions options_;
-    bool showsHeader_ = true;
     bool expanded_ = false;
     std::vector<StartChecklistItem> items_;
     StartChecklistView view_;
@@ -405,11 +428,11 @@ private:
     Gtk::Button add_;
 };
 
-class FavoritesView : public StartWidgetView {
+class FavoritesView : public HeaderedView {
 public:
     FavoritesView(StartPage& page, std::optional<int> limit) : page_(page), limit_(limit) {
         set_spacing(10);
-        if (!page.model().state().editing) append(*widgetHeader("favorites", MirlIcon::favorite));
+        appendHeader(*widgetHeader("favorites", MirlIcon::favorite), page.model().state().editing);
         append(list_);
         refresh();
     }
@@ -445,11 +468,11 @@ private:
     Gtk::Box list_{Gtk::Orientation::VERTICAL, 4};
 };
 
-class RecentTabsView : public StartWidgetView {
+class RecentTabsView : public HeaderedView {
 public:
     RecentTabsView(StartPage& page, int limit) : page_(page), limit_(limit) {
         set_spacing(10);
-        if (!page.model().state().editing) append(*widgetHeader("recent tabs", MirlIcon::history));
+        appendHeader(*widgetHeader("recent tabs", MirlIcon::history), page.model().state().editing);
         append(list_);
         refresh();
     }
@@ -483,21 +506,19 @@ private:
     StartWidgetRows list_{4};
 };
 
-class DownloadsView : public StartWidgetView {
+class DownloadsView : public HeaderedView {
 public:
     DownloadsView(StartPage& page, int limit) : page_(page), limit_(limit) {
         set_spacing(10);
-        if (!page.model().state().editing) {
-            auto* header = Gtk::make_managed<Gtk::Button>();
-            header->add_css_class("flat");
-            header->add_css_class("mirl-start-header-button");
-            header->set_halign(Gtk::Align::START);
-            auto* face = widgetHeader("downloads", MirlIcon::download);
-            header->set_child(*face);
-            setAccessibleLabel(*header, "downloads");
-            header->signal_clicked().connect([this] { page_.window().openPage(BrowserPage::downloads); });
-            append(*header);
-        }
+        auto* header = Gtk::make_managed<Gtk::Button>();
+        header->add_css_class("flat");
+        header->add_css_class("mirl-start-header-button");
+        header->set_halign(Gtk::Align::START);
+        auto* face = widgetHeader("downloads", MirlIcon::download);
+        header->set_child(*face);
+        setAccessibleLabel(*header, "downloads");
+        header->signal_clicked().connect([this] { page_.window().openPage(BrowserPage::downloads); });
+        appendHeader(*header, page.model().state().editing);
         append(list_);
         // A download that comes or goes, and each shown one as it runs.
         if (auto* manager = page_.window().application.downloadManager())
@@ -564,19 +585,26 @@ private:
     sigc::connection listChanged_;
 };
 
-// A view that another area of the program draws, filling the card.
+// A view that another area of the program draws, filling the card. `followEditing` shows or hides
+// the header the hosted view draws of its own; one that draws none needs none.
 class HostedView : public StartWidgetView {
 public:
-    explicit HostedView(std::unique_ptr<Gtk::Widget> hosted) : hosted_(std::move(hosted)) {
+    explicit HostedView(std::unique_ptr<Gtk::Widget> hosted, std::function<void(bool)> followEditing = {})
+        : hosted_(std::move(hosted)), followEditing_(std::move(followEditing)) {
         hosted_->set_hexpand(true);
         hosted_->set_vexpand(true);
         append(*hosted_);
     }
     ~HostedView() override { remove(*hosted_); }
     Gtk::Widget& hosted() { return *hosted_; }
+    bool followEditing(bool editing) override {
+        if (followEditing_) followEditing_(editing);
+        return true;
+    }
 
 private:
     std::unique_ptr<Gtk::Widget> hosted_;
+    std::function<void(bool)> followEditing_;
 };
 
 }  // namespace
@@ -598,9 +626,12 @@ std::unique_ptr<StartWidgetView> makeStartWidgetContent(StartPage& page, const s
             return std::make_unique<NotesView>(page, options, size);
         case StartWidgetContent::checklist:
             return std::make_unique<ChecklistView>(page, options);
-        case StartWidgetContent::worldClock:
-            return std::make_unique<HostedView>(
-                std::make_unique<StartWorldClockWidget>(options, !page.model().state().editing));
+        case StartWidgetContent::worldClock: {
+            auto clock = std::make_unique<StartWorldClockWidget>(options, !page.model().state().editing);
+            auto* shown = clock.get();
+            return std::make_unique<HostedView>(std::move(clock),
+                                                [shown](bool editing) { shown->setShowsHeader(!editing); });
+        }
         case StartWidgetContent::calendar:
             return std::make_unique<HostedView>(std::make_unique<StartWeekView>());
         case StartWidgetContent::recent:
@@ -623,10 +654,13 @@ std::unique_ptr<StartWidgetView> makeStartWidgetContent(StartPage& page, const s
             auto& window = page.window();
             auto* application = dynamic_cast<BrowserApplication*>(&window.application);
             if (!application) break;
-            return std::make_unique<HostedView>(std::make_unique<StartTimingWidget>(
+            auto timing = std::make_unique<StartTimingWidget>(
                 application->startTimers(), window.selectedProfileID.get(),
                 page.model().snapshot().privateMode, id == "stopwatch", size == StartWidgetSize::square,
-                !page.model().state().editing));
+                !page.model().state().editing);
+            auto* shown = timing.get();
+            return std::make_unique<HostedView>(std::move(timing),
+                                                [shown](bool editing) { shown->setShowsHeader(!editing); });
         }
         case StartWidgetContent::battery:
         case StartWidgetContent::browsingTime: {

@@ -15,13 +15,15 @@ namespace mirl {
 
 class StartPage;
 
-// The content of one widget card. A card keeps its content while the widget's size and the
-// page's edit mode stay; every other change of the page reaches it through `refresh`, so a
-// note being typed keeps its editor and its focus.
+// The content of one widget card. A card keeps its content while the widget's size stays, and
+// across edit mode where the content follows it in place; every other change of the page reaches
+// it through `refresh`, so a note being typed keeps its editor and its focus.
 class StartWidgetView : public Gtk::Box {
 public:
     StartWidgetView();
     virtual void refresh() {}
+    // Follows the page's edit mode in place; false when the content must be made again for it.
+    virtual bool followEditing(bool) { return false; }
 };
 
 // Builds the content of a widget kind; a kind with no builder shows its stand-in (its symbol and

@@ -1034,9 +1034,12 @@ protected:
         test::XPointer::ignoreServerErrors();
         ASSERT_TRUE(test::runMainLoopUntil([&] { return window->is_active(); }));
         page()->editButton().activate();
+        // The drags start at the handles, once the header that holds them is laid out.
         ASSERT_TRUE(settled([&] {
             auto* clock = page()->grid().card("clock");
-            return clock && clock->settingsButton() && clock->get_mapped() && clock->get_width() > 0;
+            auto* handle = clock ? named(*clock, "start-card-handle") : nullptr;
+            return clock && clock->settingsButton() && clock->get_mapped() && clock->get_width() > 0 &&
+                   handle && handle->get_width() > 0;
         }));
     }
     Gtk::Widget* named(Gtk::Widget& from, const std::string& name) {
