@@ -20,8 +20,10 @@ double loadingIndicatorAngle(Date now, bool reduceMotion) {
     return turn / 0.85 * 360 - 90;
 }
 
-std::int64_t loadingIndicatorDrawRate(bool wholeWindowRedraws, bool windowIsKey, double secondsTurning) {
-    const std::int64_t rate = wholeWindowRedraws ? loadingIndicatorWholeWindowRate : loadingIndicatorRate;
+std::int64_t loadingIndicatorDrawRate(WindowRedraws redraws, bool windowIsKey, double secondsTurning) {
+    if (redraws == WindowRedraws::wholeWindowOnProcessor) return 0;
+    const std::int64_t rate =
+        redraws == WindowRedraws::wholeWindow ? loadingIndicatorWholeWindowRate : loadingIndicatorRate;
     if (windowIsKey && secondsTurning < loadingIndicatorWatchedSeconds) return rate;
     return std::min(rate, loadingIndicatorBackgroundRate);
 }

@@ -22,4 +22,23 @@ std::optional<std::string> preferredWindowRenderer(const char* userChoice, std::
     return std::nullopt;
 }
 
+ToolkitRenderer toolkitRendererNamed(std::string_view className) {
+    if (className == "GskCairoRenderer") return ToolkitRenderer::cairo;
+    if (className == "GskGLRenderer" || className == "GskNglRenderer") return ToolkitRenderer::gl;
+    return ToolkitRenderer::other;
+}
+
+WindowRedraws windowRedraws(ToolkitRenderer renderer, std::string_view glRenderer) {
+    switch (renderer) {
+        case ToolkitRenderer::cairo:
+            return WindowRedraws::changedPart;
+        case ToolkitRenderer::gl:
+            return isSoftwareGLRenderer(glRenderer) ? WindowRedraws::wholeWindowOnProcessor
+                                                    : WindowRedraws::wholeWindow;
+        case ToolkitRenderer::other:
+            break;
+    }
+    return WindowRedraws::wholeWindow;
+}
+
 }  // namespace mirl

@@ -16,6 +16,7 @@
 #include "core/sites/ChromeControls.h"
 #include "gui/sites/ChromeSettings.h"
 #include "gui/ui/KeyWindow.h"
+#include "gui/ui/WindowRedraws.h"
 
 namespace mirl {
 
@@ -136,7 +137,7 @@ ChromeLoadingIndicator::ChromeLoadingIndicator() {
     set_draw_func([this](const Cairo::RefPtr<Cairo::Context>& cr, int width, int height) {
         Gdk::RGBA color = get_style_context()->get_color();
         double angle =
-            loadingIndicatorAngle(Date::fromSystemTime(std::chrono::system_clock::now()), reduceMotion_);
+            loadingIndicatorAngle(Date::fromSystemTime(std::chrono::system_clock::now()), !animating());
         double radius = std::min(width, height) / 2.0 - 0.7;
         cr->translate(width / 2.0, height / 2.0);
         cr->rotate(angle * std::numbers::pi / 180);
@@ -179,19 +180,18 @@ void ChromeLoadingIndicator::followWindow() {
 }
 
 std::int64_t ChromeLoadingIndicator::redrawRate() const {
-    GtkNative* native = gtk_widget_get_native(const_cast<GtkWidget*>(GTK_WIDGET(gobj())));
-    GskRenderer* renderer = native ? gtk_native_get_renderer(native) : nullptr;
-    return !renderer || GSK_IS_CAIRO_RENDERER(renderer) ? loadingIndicatorRate
-                                                        : loadingIndicatorWholeWindowRate;
+    return loadingIndicatorDrawRate(widgetWindowRedraws(const_cast<GtkWidget*>(GTK_WIDGET(gobj()))), true, 0);
 }
 
 void ChromeLoadingIndicator::followMotion() {
     reduceMotion_ = ChromeSettings::shared().reduceMotion();
-    const bool turns = !reduceMotion_ && get_mapped();
+    // The renderer is known once the arc is on screen in a window.
+    if (get_mapped()) redraws_ = widgetWindowRedraws(GTK_WIDGET(gobj()));
+    const bool turns = animating() && get_mapped();
     if (!turns) turningSince_ = 0;
     if (turns && !turningSince_) turningSince_ = g_get_monotonic_time();
     const std::int64_t rate =
-        turns ? loadingIndicatorDrawRate(redrawRate() != loadingIndicatorRate, windowIsKey_,
+        turns ? loadingIndicatorDrawRate(redraws_, windowIsKey_,
                                          static_cast<double>(g_get_monotonic_time() - turningSince_) / 1e6)
               : 0;
     if (rate != timerRate_) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/icons/MirlIcon.h"
+#include "core/sites/ChromeControls.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/ui/HoverTracking.h"
 
@@ -70,17 +71,19 @@ private:
 // The spinning arc shown while a page loads, one turn every 0.85 seconds, redrawn by a timer at
 // its rate (never by the frame clock's every frame, which would wake the window at the display's
 // rate between pictures), only itself and only while it is on screen; it stands still while the
-// shared chrome settings reduce motion. Its accessible label is "loading".
+// shared chrome settings reduce motion, and in a window whose renderer draws the whole window on
+// the processor for every picture. Its accessible label is "loading".
 class ChromeLoadingIndicator : public Gtk::DrawingArea {
 public:
     ChromeLoadingIndicator();
     ~ChromeLoadingIndicator() override;
 
-    // Whether the arc turns (motion is not reduced), and whether its timer redraws it now: only
-    // while it is on screen as well.
-    bool animating() const { return !reduceMotion_; }
+    // Whether the arc turns (motion is not reduced, and its window's renderer, once it has one,
+    // lets it), and whether its timer redraws it now: only while it is on screen as well.
+    bool animating() const { return !reduceMotion_ && loadingIndicatorDrawRate(redraws_, true, 0) > 0; }
     bool ticking() const { return timer_.connected(); }
-    // How many times a second it redraws at most, by the renderer of its window.
+    // How many times a second it redraws at most, by the renderer of its window; 0 where it stands
+    // still.
     std::int64_t redrawRate() const;
     // The rate it redraws at now: its renderer's while watched, fewer while its window has no
     // keyboard focus or once it has turned for a while; 0 while it stands still.
@@ -91,6 +94,8 @@ private:
     void followWindow();
 
     bool reduceMotion_ = false;
+    // How the renderer of the window it was last shown in redraws it.
+    WindowRedraws redraws_ = WindowRedraws::changedPart;
     bool windowIsKey_ = true;
     sigc::connection timer_;
     std::int64_t timerRate_ = 0;

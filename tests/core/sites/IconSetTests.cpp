@@ -123,21 +123,28 @@ TEST(ChromeControls, PressFeedbackAndTheLoadingIndicator) {
     EXPECT_DOUBLE_EQ(loadingIndicatorAngle(Date{0.425}, true), -90);
 }
 
-TEST(ChromeControls, TheLoadingArcIsDrawnThirtyTimesASecondWhileWatchedAndTenOtherwise) {
+TEST(ChromeControls,
+     TheLoadingArcIsDrawnThirtyTimesASecondWhileWatchedTenOtherwiseAndNotOnAProcessorDrawnGL) {
     // Thirty pictures a second under cairo while its window has the keyboard and its page started
-    // loading under two seconds ago; ten under GL, where a picture may render the whole window,
-    // in a window in the background, and once the page has kept loading for two seconds.
+    // loading under two seconds ago; ten under a hardware GL, where a picture may render the whole
+    // window, in a window in the background, and once the page has kept loading for two seconds;
+    // none (it stands still) where every picture renders the whole window on the processor.
+    using enum WindowRedraws;
     struct Case {
-        bool wholeWindowRedraws;
+        WindowRedraws redraws;
         bool windowIsKey;
         double secondsTurning;
         std::int64_t rate;
     };
-    for (const Case& c : {Case{false, true, 0, 30}, Case{false, true, 1.99, 30}, Case{false, true, 2, 10},
-                          Case{false, true, 600, 10}, Case{false, false, 0, 10}, Case{false, false, 5, 10},
-                          Case{true, true, 0, 10}, Case{true, true, 5, 10}, Case{true, false, 0, 10}}) {
-        SCOPED_TRACE(testing::Message() << c.wholeWindowRedraws << c.windowIsKey << " " << c.secondsTurning);
-        EXPECT_EQ(loadingIndicatorDrawRate(c.wholeWindowRedraws, c.windowIsKey, c.secondsTurning), c.rate);
+    for (const Case& c :
+         {Case{changedPart, true, 0, 30}, Case{changedPart, true, 1.99, 30}, Case{changedPart, true, 2, 10},
+          Case{changedPart, true, 600, 10}, Case{changedPart, false, 0, 10}, Case{changedPart, false, 5, 10},
+          Case{wholeWindow, true, 0, 10}, Case{wholeWindow, true, 5, 10}, Case{wholeWindow, false, 0, 10},
+          Case{wholeWindowOnProcessor, true, 0, 0}, Case{wholeWindowOnProcessor, true, 5, 0},
+          Case{wholeWindowOnProcessor, false, 0, 0}}) {
+        SCOPED_TRACE(testing::Message()
+                     << static_cast<int>(c.redraws) << c.windowIsKey << " " << c.secondsTurning);
+        EXPECT_EQ(loadingIndicatorDrawRate(c.redraws, c.windowIsKey, c.secondsTurning), c.rate);
     }
 }
 

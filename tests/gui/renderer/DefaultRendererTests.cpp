@@ -3,12 +3,15 @@
 #include <gtkmm/init.h>
 #include <gtkmm/window.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
 
 #include "core/app/ApplicationDownloads.h"
 #include "core/downloads/DownloadManager.h"
 #include "core/sites/ChromeControls.h"
 #include "core/tabs/BrowserTab.h"
+#include "core/ui/RendererChoice.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/downloads/DownloadRow.h"
 #include "gui/downloads/DownloadsView.h"
@@ -19,6 +22,7 @@
 #include "gui/sidebar/TabListView.h"
 #include "gui/sidebar/TabRow.h"
 #include "gui/sites/IconButton.h"
+#include "gui/ui/WindowRedraws.h"
 #include "gui/windows/WindowRootView.h"
 #include "support/FakeDownloads.h"
 #include "support/WindowPicture.h"
@@ -31,6 +35,13 @@ SidebarDock* findDock(Gtk::Widget& widget) {
     if (auto* dock = dynamic_cast<SidebarDock*>(&widget)) return dock;
     for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling())
         if (auto* found = findDock(*child)) return found;
+    return nullptr;
+}
+
+ChromeLoadingIndicator* findArc(Gtk::Widget& widget) {
+    if (auto* arc = dynamic_cast<ChromeLoadingIndicator*>(&widget)) return arc;
+    for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling())
+        if (auto* found = findArc(*child)) return found;
     return nullptr;
 }
 
@@ -158,24 +169,85 @@ TEST_F(DefaultRendererTest, ADeletedDownloadsNameIsStruckThrough) {
         EXPECT_EQ(drawsAStrikeLine(row->nameLabel()), row->item().fileMissing) << row->item().name;
 }
 
-// Under GL a picture of the arc may render the whole window (the software driver keeps no
-// buffer age): the arc is drawn a third as often as under cairo.
-TEST(DefaultRendererArc, TheArcRedrawsTenTimesASecondUnderGLAndThirtyUnderCairo) {
+// Under GL on the software driver (Xvfb has no GPU) every picture of the arc renders the whole
+// window on the processor: the arc stands still there, while under cairo it turns thirty times a
+// second.
+TEST(DefaultRendererArc, TheArcStandsStillUnderGLOnTheSoftwareDriverAndTurnsUnderCairo) {
     ASSERT_TRUE(gtk_init_check()) << "no display";
     Gtk::init_gtkmm_internals();
     GObject* display = G_OBJECT(gdk_display_get_default());
+    ASSERT_TRUE(isSoftwareGLRenderer(displayGLRenderer(gdk_display_get_default())))
+        << "GL here is \"" << displayGLRenderer(gdk_display_get_default()) << "\", not a software driver";
     for (const bool cairo : {false, true}) {
+        SCOPED_TRACE(cairo ? "cairo" : "GL");
         // The renderer the program picks for its windows on a software driver, or the toolkit's.
         if (cairo) g_object_set_data_full(display, "gsk-renderer", g_strdup("cairo"), g_free);
         Gtk::Window window;
         ChromeLoadingIndicator arc;
         window.set_child(arc);
-        gtk_widget_realize(GTK_WIDGET(window.gobj()));
+        window.present();
         g_object_set_data(display, "gsk-renderer", nullptr);
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return arc.get_mapped(); }));
         GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window.gobj()));
         ASSERT_NE(renderer, nullptr);
         ASSERT_EQ(static_cast<bool>(GSK_IS_CAIRO_RENDERER(renderer)), cairo);
-        EXPECT_EQ(arc.redrawRate(), cairo ? loadingIndicatorRate : loadingIndicatorWholeWindowRate) << cairo;
+        EXPECT_EQ(arc.redrawRate(), cairo ? loadingIndicatorRate : 0);
+        EXPECT_EQ(arc.animating(), cairo);
+        EXPECT_EQ(arc.ticking(), cairo);
         window.unset_child();
+        window.destroy();
     }
+}
+
+// The program's window under GL on the software driver, with a page that keeps loading (an
+// image that never comes): its row shows the loading arc, standing still, and no timer redraws
+// it.
+class DefaultRendererLoadingTest : public DefaultRendererTest {
+protected:
+    DefaultRendererLoadingTest() {
+        pages_["/loading"] =
+            "<html><head><title>loading</title></head><body><h1>loading</h1>"
+            "<img src=\"/never\" width=\"10\" height=\"10\"></body></html>";
+        server.server.Get("/never", [this](const httplib::Request&, httplib::Response& res) {
+            std::unique_lock lock(mutex_);
+            released_.wait(lock, [this] { return imageReleased_; });
+            res.set_content("", "image/png");
+        });
+    }
+    void TearDown() override {
+        releaseImage();
+        DefaultRendererTest::TearDown();
+    }
+    void releaseImage() {
+        std::lock_guard lock(mutex_);
+        imageReleased_ = true;
+        released_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool imageReleased_ = false;
+};
+
+TEST_F(DefaultRendererLoadingTest, ARowsLoadingArcStandsStill) {
+    auto tab = state().openTab(Url::parse(server.url("/loading")), profileID, false, nullptr, true);
+    window().present();
+    ASSERT_TRUE(
+        test::runMainLoopUntil([&] { return tab->title.get() == "loading" && tab->loading.get(); }, 60));
+    ChromeLoadingIndicator* arc = nullptr;
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        auto* row = sidebar().tabList().rowOf(tab->id);
+        arc = row ? findArc(*row) : nullptr;
+        return arc && arc->get_mapped();
+    }));
+    EXPECT_FALSE(arc->animating());
+    EXPECT_FALSE(arc->ticking());
+    EXPECT_EQ(arc->currentRate(), 0);
+    screenshotIfAsked("default-renderer-loading");
+
+    // The image comes: the page has loaded and its row no longer shows the arc.
+    releaseImage();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !tab->loading.get(); }, 60));
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return !arcTurning(*sidebar().tabList().rowOf(tab->id)); }, 5));
 }
