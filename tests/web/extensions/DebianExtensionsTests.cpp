@@ -266,6 +266,29 @@ class DebianOwnPagesTest : public DebianExtensionsFixture {
 protected:
     void TearDown() override { openedOnScreen.clear(); }
 
+    // The extension of Debian's `folder` installed, its background page loaded, and the base of
+    // its own addresses; false where the folder is missing (scripts/bootstrap installs it) or no
+    // background came.
+    struct Started {
+        const InstalledExtension* record = nullptr;
+        WebKitWebView* background = nullptr;
+        std::string base;
+        explicit operator bool() const { return record && background; }
+    };
+    Started startedFrom(const fs::path& folder) {
+        Started started;
+        if (!fs::exists(folder / "manifest.json")) {
+            ADD_FAILURE() << folder << " is missing: scripts/bootstrap installs it";
+            return started;
+        }
+        started.record = &installed(folder);
+        started.background = runtime.backgroundView(started.record->id);
+        if (!started.background) return started;
+        EXPECT_TRUE(test::runMainLoopUntil([&] { return !webkit_web_view_is_loading(started.background); }));
+        started.base = run(started.background, "return chrome.runtime.getURL('')");
+        return started;
+    }
+
     // The tab opened at `path` of the extension (beside its home page on the web, say).
     WebKitPage* openedAt(const std::string& base, const std::string& path) {
         WebKitPage* found = nullptr;
@@ -514,14 +537,10 @@ TEST_F(UBlockOriginTest, HidesListedElementsInEveryFrame) {
 }
 
 TEST_F(DebianOwnPagesTest, PrivacyBadgersFirstRunPageShowsInTheTabItOpens) {
-    fs::path folder = "/usr/share/chromium/extensions/privacy-badger";
-    ASSERT_TRUE(fs::exists(folder / "manifest.json"))
-        << folder << " is missing: scripts/bootstrap installs it";
-    const InstalledExtension& record = installed(folder);
-    WebKitWebView* background = runtime.backgroundView(record.id);
-    ASSERT_TRUE(background);
-    EXPECT_TRUE(test::runMainLoopUntil([&] { return !webkit_web_view_is_loading(background); }));
-    std::string base = run(background, "return chrome.runtime.getURL('')");
+    auto started = startedFrom("/usr/share/chromium/extensions/privacy-badger");
+    ASSERT_TRUE(started);
+    const InstalledExtension& record = *started.record;
+    const std::string& base = started.base;
     auto* firstRun = openedAt(base, "skin/firstRun.html");
     ASSERT_TRUE(firstRun);
     auto shows = shown(firstRun->view(), "return document.body.innerText.includes('Privacy Badger')");
@@ -534,16 +553,12 @@ TEST_F(DebianOwnPagesTest, PrivacyBadgersFirstRunPageShowsInTheTabItOpens) {
 
 // Pages an extension without a pop-up opens when its toolbar button is pressed.
 TEST_F(DebianOwnPagesTest, LightbeamsGraphOpensInATabFromItsToolbarButton) {
-    fs::path folder = "/usr/share/webext/lightbeam";
-    ASSERT_TRUE(fs::exists(folder / "manifest.json"))
-        << folder << " is missing: scripts/bootstrap installs it";
     page.load(server.url("/page"));
     ASSERT_TRUE(test::runMainLoopUntil([&] { return page.title() == "website"; }));
-    const InstalledExtension& record = installed(folder);
-    WebKitWebView* background = runtime.backgroundView(record.id);
-    ASSERT_TRUE(background);
-    EXPECT_TRUE(test::runMainLoopUntil([&] { return !webkit_web_view_is_loading(background); }));
-    std::string base = run(background, "return chrome.runtime.getURL('')");
+    auto started = startedFrom("/usr/share/webext/lightbeam");
+    ASSERT_TRUE(started);
+    const InstalledExtension& record = *started.record;
+    const std::string& base = started.base;
     runtime.performAction(record.id, tabSeen());
     auto* graph = openedAt(base, "index.html");
     ASSERT_TRUE(graph);
@@ -560,16 +575,12 @@ TEST_F(DebianOwnPagesTest, LightbeamsGraphOpensInATabFromItsToolbarButton) {
 }
 
 TEST_F(DebianOwnPagesTest, BulkMediaDownloadersWindowOpensFromItsToolbarButton) {
-    fs::path folder = "/usr/share/chromium/extensions/bulk-media-downloader";
-    ASSERT_TRUE(fs::exists(folder / "manifest.json"))
-        << folder << " is missing: scripts/bootstrap installs it";
     page.load(server.url("/page"));
     ASSERT_TRUE(test::runMainLoopUntil([&] { return page.title() == "website"; }));
-    const InstalledExtension& record = installed(folder);
-    WebKitWebView* background = runtime.backgroundView(record.id);
-    ASSERT_TRUE(background);
-    EXPECT_TRUE(test::runMainLoopUntil([&] { return !webkit_web_view_is_loading(background); }));
-    std::string base = run(background, "return chrome.runtime.getURL('')");
+    auto started = startedFrom("/usr/share/chromium/extensions/bulk-media-downloader");
+    ASSERT_TRUE(started);
+    const InstalledExtension& record = *started.record;
+    const std::string& base = started.base;
     runtime.performAction(record.id, tabSeen());
     // Its window is for the tab the button was pressed in.
     auto* window = openedAt(base, "data/window/index.html?tabId=7");
@@ -588,14 +599,10 @@ TEST_F(DebianOwnPagesTest, BulkMediaDownloadersWindowOpensFromItsToolbarButton) 
 // What Debian links into another package's folder comes with the installed copy: Browserpass's
 // scripts, and FoxyProxy's icon font and its style sheet.
 TEST_F(DebianOwnPagesTest, BrowserpassesPopUpRunsTheScriptsItsFolderLinks) {
-    fs::path folder = "/usr/share/chromium/extensions/browserpass";
-    ASSERT_TRUE(fs::exists(folder / "manifest.json"))
-        << folder << " is missing: scripts/bootstrap installs it";
-    const InstalledExtension& record = installed(folder);
-    WebKitWebView* background = runtime.backgroundView(record.id);
-    ASSERT_TRUE(background);
-    EXPECT_TRUE(test::runMainLoopUntil([&] { return !webkit_web_view_is_loading(background); }));
-    std::string base = run(background, "return chrome.runtime.getURL('')");
+    auto started = startedFrom("/usr/share/chromium/extensions/browserpass");
+    ASSERT_TRUE(started);
+    const InstalledExtension& record = *started.record;
+    const std::string& base = started.base;
     auto popupView = runtime.makePageView(record.id, base + "popup/popup.html", true);
     ASSERT_TRUE(popupView);
     OnScreen screen(popupView.get());
@@ -608,14 +615,10 @@ TEST_F(DebianOwnPagesTest, BrowserpassesPopUpRunsTheScriptsItsFolderLinks) {
 }
 
 TEST_F(DebianOwnPagesTest, FoxyProxysOptionsUseTheStylesAndFontItsFolderLinks) {
-    fs::path folder = "/usr/share/webext/foxyproxy";
-    ASSERT_TRUE(fs::exists(folder / "manifest.json"))
-        << folder << " is missing: scripts/bootstrap installs it";
-    const InstalledExtension& record = installed(folder);
-    WebKitWebView* background = runtime.backgroundView(record.id);
-    ASSERT_TRUE(background);
-    EXPECT_TRUE(test::runMainLoopUntil([&] { return !webkit_web_view_is_loading(background); }));
-    std::string base = run(background, "return chrome.runtime.getURL('')");
+    auto started = startedFrom("/usr/share/webext/foxyproxy");
+    ASSERT_TRUE(started);
+    const InstalledExtension& record = *started.record;
+    const std::string& base = started.base;
     auto optionsView = runtime.makePageView(record.id, base + "options.html");
     ASSERT_TRUE(optionsView);
     OnScreen screen(optionsView.get());
@@ -633,16 +636,12 @@ TEST_F(DebianOwnPagesTest, FoxyProxysOptionsUseTheStylesAndFontItsFolderLinks) {
 }
 
 TEST_F(DebianOwnPagesTest, UBlockOriginsDashboardOpensFromItsPopUp) {
-    fs::path folder = "/usr/share/chromium/extensions/ublock-origin";
-    ASSERT_TRUE(fs::exists(folder / "manifest.json"))
-        << folder << " is missing: scripts/bootstrap installs it";
     page.load(server.url("/page"));
     ASSERT_TRUE(test::runMainLoopUntil([&] { return page.title() == "website"; }));
-    const InstalledExtension& record = installed(folder);
-    WebKitWebView* background = runtime.backgroundView(record.id);
-    ASSERT_TRUE(background);
-    EXPECT_TRUE(test::runMainLoopUntil([&] { return !webkit_web_view_is_loading(background); }));
-    std::string base = run(background, "return chrome.runtime.getURL('')");
+    auto started = startedFrom("/usr/share/chromium/extensions/ublock-origin");
+    ASSERT_TRUE(started);
+    const InstalledExtension& record = *started.record;
+    const std::string& base = started.base;
     auto popupView = runtime.makePageView(record.id, base + "popup-fenix.html", true);
     ASSERT_TRUE(popupView);
     {
