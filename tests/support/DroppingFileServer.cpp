@@ -41,42 +41,15 @@ std::string droppingRequestHeader(const std::string& head, std::string_view name
 }  // namespace
 
 DroppingFileServer::DroppingFileServer(std::string body, std::string name, std::string entityTag)
-    : body_(std::move(body)), name_(std::move(name)), entityTag_(std::move(entityTag)) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 64) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        throw std::runtime_error("no loopback socket for the file server");
-    port_ = ntohs(address.sin_port);
-    accept_ = std::thread([this] {
-        while (!stopping_) {
-            int client = ::accept(listener_, nullptr, nullptr);
-            if (client < 0) break;
-            std::lock_guard guard(mutex_);
-            connections_.emplace_back([this, client] { serve(client); });
-        }
-    });
-}
+    : body_(std::move(body)),
+      name_(std::move(name)),
+      entityTag_(std::move(entityTag)),
+      listener_([this](int client) { serve(client); }, "file server") {}
 
-DroppingFileServer::~DroppingFileServer() {
-    stopping_ = true;
-    ::shutdown(listener_, SHUT_RDWR);
-    accept_.join();
-    ::close(listener_);
-    std::vector<std::thread> running;
-    {
-        std::lock_guard guard(mutex_);
-        running = std::move(connections_);
-    }
-    for (auto& connection : running) connection.join();
-}
+DroppingFileServer::~DroppingFileServer() { listener_.stop(); }
 
 std::string DroppingFileServer::url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
+    return "http://127.0.0.1:" + std::to_string(port()) + path;
 }
 
 void DroppingFileServer::dropWholeAnswersAfter(std::optional<std::size_t> bytes) {

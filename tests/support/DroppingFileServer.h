@@ -1,12 +1,12 @@
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "support/LoopbackListener.h"
 
 namespace mirl::test {
 
@@ -30,7 +30,7 @@ public:
     DroppingFileServer(const DroppingFileServer&) = delete;
     DroppingFileServer& operator=(const DroppingFileServer&) = delete;
 
-    int port() const { return port_; }
+    int port() const { return listener_.port(); }
     std::string url(const std::string& path = "/file") const;
 
     // The next whole answers send this many bytes of the body and close; none sends them whole.
@@ -46,15 +46,12 @@ private:
     std::string body_;
     std::string name_;
     std::string entityTag_;
-    int listener_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stopping_{false};
     std::mutex mutex_;
     std::optional<std::size_t> dropAfter_;
     std::vector<Request> requests_;
     int dropped_ = 0;
-    std::vector<std::thread> connections_;
-    std::thread accept_;
+    // Last, so that its connections end before what they use goes.
+    LoopbackListener listener_;
 };
 
 }  // namespace mirl::test

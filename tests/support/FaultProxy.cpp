@@ -87,42 +87,17 @@ std::string forwarded(int port, const std::string& request) {
 
 }  // namespace
 
-FaultProxy::FaultProxy(int upstreamPort) : upstream_(upstreamPort) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 64) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        throw std::runtime_error("no loopback socket for the fault proxy");
-    port_ = ntohs(address.sin_port);
-    accept_ = std::thread([this] {
-        while (!stopping_) {
-            int client = ::accept(listener_, nullptr, nullptr);
-            if (client < 0) break;
-            std::lock_guard guard(mutex_);
-            connections_.emplace_back([this, client] { serve(client); });
-        }
-    });
-}
+FaultProxy::FaultProxy(int upstreamPort)
+    : upstream_(upstreamPort), listener_([this](int client) { serve(client); }, "fault proxy") {}
 
 FaultProxy::~FaultProxy() {
     {
+        // Held requests go on, so that their connections can end.
         std::lock_guard guard(mutex_);
         stopping_ = true;
         released_.notify_all();
     }
-    ::shutdown(listener_, SHUT_RDWR);
-    accept_.join();
-    ::close(listener_);
-    std::vector<std::thread> running;
-    {
-        std::lock_guard guard(mutex_);
-        running = std::move(connections_);
-    }
-    for (auto& connection : running) connection.join();
+    listener_.stop();
 }
 
 void FaultProxy::setFaults(std::function<Decision(const Request&)> decide) {

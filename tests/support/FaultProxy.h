@@ -5,8 +5,9 @@
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "support/LoopbackListener.h"
 
 namespace mirl::test {
 
@@ -44,7 +45,7 @@ public:
     FaultProxy(const FaultProxy&) = delete;
     FaultProxy& operator=(const FaultProxy&) = delete;
 
-    int port() const { return port_; }
+    int port() const { return listener_.port(); }
     // Decides each request; called on the proxy's threads.
     void setFaults(std::function<Decision(const Request&)> decide);
     // Lets the held requests go on, and every later one that would be held.
@@ -57,16 +58,14 @@ private:
     void answered(std::size_t index, int status);
 
     int upstream_;
-    int listener_ = -1;
-    int port_ = 0;
     std::atomic<bool> stopping_{false};
     std::mutex mutex_;
     std::condition_variable released_;
     bool releasing_ = false;
     std::function<Decision(const Request&)> decide_;
     std::vector<Request> requests_;
-    std::vector<std::thread> connections_;
-    std::thread accept_;
+    // Last, so that its connections end before what they use goes.
+    LoopbackListener listener_;
 };
 
 }  // namespace mirl::test

@@ -50,39 +50,10 @@ std::string requestedHost(const std::string& head) {
 
 }  // namespace
 
-HostCountingProxy::HostCountingProxy(Answer answer) : answer_(answer) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 64) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        throw std::runtime_error("no loopback socket for the counting proxy");
-    port_ = ntohs(address.sin_port);
-    accept_ = std::thread([this] {
-        while (!stopping_) {
-            int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0) break;
-            std::lock_guard guard(mutex_);
-            connections_.emplace_back([this, client] { serve(client); });
-        }
-    });
-}
+HostCountingProxy::HostCountingProxy(Answer answer)
+    : answer_(answer), listener_([this](int client) { serve(client); }, "counting proxy") {}
 
-HostCountingProxy::~HostCountingProxy() {
-    stopping_ = true;
-    ::shutdown(listener_, SHUT_RDWR);
-    accept_.join();
-    ::close(listener_);
-    std::vector<std::thread> running;
-    {
-        std::lock_guard guard(mutex_);
-        running = std::move(connections_);
-    }
-    for (auto& connection : running) connection.join();
-}
+HostCountingProxy::~HostCountingProxy() { listener_.stop(); }
 
 std::map<std::string, int> HostCountingProxy::requestsPerHost() {
     std::lock_guard guard(mutex_);

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
+
+#include "support/LoopbackListener.h"
 
 namespace mirl::test {
 
@@ -22,9 +21,9 @@ public:
     HostCountingProxy(const HostCountingProxy&) = delete;
     HostCountingProxy& operator=(const HostCountingProxy&) = delete;
 
-    int port() const { return port_; }
+    int port() const { return listener_.port(); }
     // The proxy's address as proxy settings take it.
-    std::string address() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::string address() const { return "http://127.0.0.1:" + std::to_string(port()); }
     // What each host was asked so far.
     std::map<std::string, int> requestsPerHost();
     int requestCount();
@@ -33,13 +32,10 @@ private:
     void serve(int client);
 
     const Answer answer_;
-    int listener_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stopping_{false};
     std::mutex mutex_;
     std::map<std::string, int> perHost_;
-    std::vector<std::thread> connections_;
-    std::thread accept_;
+    // Last, so that its connections end before what they use goes.
+    LoopbackListener listener_;
 };
 
 }  // namespace mirl::test
