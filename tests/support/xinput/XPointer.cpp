@@ -200,6 +200,21 @@ std::optional<std::pair<XPointer::Point, XPointer::Point>> XPointer::topWindowOf
     return found;
 }
 
+std::vector<unsigned long> XPointer::screenPixels(Point origin, Point size) {
+    IgnoredServerErrors ignored;
+    Display* x = display();
+    std::vector<unsigned long> pixels;
+    XImage* image = XGetImage(x, DefaultRootWindow(x), origin.first, origin.second, size.first, size.second,
+                              AllPlanes, ZPixmap);
+    if (!image) return pixels;
+    pixels.reserve(static_cast<std::size_t>(size.first) * size.second);
+    for (int row = 0; row < size.second; ++row)
+        for (int column = 0; column < size.first; ++column)
+            pixels.push_back(XGetPixel(image, column, row) & 0xffffff);
+    XDestroyImage(image);
+    return pixels;
+}
+
 std::optional<XPointer::Point> XPointer::shownWindow(const std::string& title) {
     IgnoredServerErrors ignored;
     return shownWindowUnder(display(), DefaultRootWindow(display()), title, 2);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace mirl::test {
 
@@ -41,6 +42,9 @@ public:
     // Where the top-most shown top-level window of the program with the window class `program` is
     // on the screen (x, y, width, height): a dialog without a title that came up over its window.
     static std::optional<std::pair<Point, Point>> topWindowOf(const std::string& program);
+    // What the screen shows in a rectangle, as the X server has it: one 0xRRGGBB value a pixel,
+    // row by row; none where the rectangle leaves the screen.
+    static std::vector<unsigned long> screenPixels(Point origin, Point size);
     // Whether the X server sends the keyboard to the window: its focus is the window or inside it.
     static bool holdsKeyboard(Gtk::Window& window);
     // Places a top-level window at (x, y) of the screen.
