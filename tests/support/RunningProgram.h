@@ -215,6 +215,15 @@ public:
         return reply != nullptr;
     }
     bool activate(const std::string& action) const { return activate(path, action); }
+    // Whether an "app" action is there and enabled, as the program's menus show it.
+    bool enabled(const std::string& action) const {
+        GVariant* reply = call(path, "org.gtk.Actions", "Describe", g_variant_new("(s)", action.c_str()));
+        if (!reply) return false;
+        gboolean on = FALSE;
+        g_variant_get(reply, "((bg@av))", &on, nullptr, nullptr);
+        g_variant_unref(reply);
+        return on;
+    }
 
     // Runs the main loop until `done` holds. What the program shows on the bus changes without
     // waking this process, so the condition is also checked every tenth of a second.

@@ -545,8 +545,10 @@ SideChatPanel::SideChatPanel(BrowserWindowState& window, BrowserTab& tab)
     allowSharing_.set_has_frame(false);
     allowSharing_.add_css_class("selected");
     allowSharing_.signal_clicked().connect([this] {
-        state_.allowCloudSharing();
+        // The field takes the keyboard before the button goes with its row: the window would
+        // hand it on to its next control, out of the chat.
         focusComposer();
+        state_.allowCloudSharing();
     });
     auto* spacer = Gtk::make_managed<Gtk::Box>();
     spacer->set_hexpand(true);

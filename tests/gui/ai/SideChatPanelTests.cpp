@@ -680,6 +680,41 @@ TEST_F(SideChatPanelTest, SummarizeThenTheKeyboardOnThePagesAttachmentKeepsThePr
     EXPECT_TRUE(runMainLoopUntil([&] { return !chat->busy() && field.get_editable(); }, 30));
 }
 
+// Summarize asked from the menu, the sharing allowed from the keyboard: the allow button goes
+// with its row while the summary is read and answered, and the keyboard comes back to the
+// question field once the answer is in, so the next question is typed straight away.
+TEST_F(SideChatPanelTest, AllowingTheSummaryFromTheKeyboardGivesTheKeyboardBackToTheField) {
+    connectClaude();
+    auto changed = app.preferences();
+    changed.summaryProvider = AIProvider::claude;
+    app.setPreferences(changed);
+    FakeClaudeReply reply;
+    reply.pieces = claudeTextStream({"Otters ", "hold hands."});
+    fake.queueMessages(reply);
+    openPage("/otters", "Otters");
+    ASSERT_TRUE(
+        runMainLoopUntil([&] { return window().is_active() && XPointer::holdsKeyboard(window()); }, 10));
+    ASSERT_TRUE(runMainLoopUntil([&] { return enabled("summarize"); }));
+    gtkApp->activate_action("summarize");
+    SideChatPanel* panel = nullptr;
+    ASSERT_TRUE(runMainLoopUntil([&] {
+        panel = area() ? area()->panel() : nullptr;
+        return panel && panel->get_mapped() && panel->consentRow().get_mapped();
+    }));
+    chat = &panel->state();
+    Gtk::TextView& field = panel->draftEditor().textView();
+    ASSERT_TRUE(runMainLoopUntil([&] { return field.has_focus(); }));
+    // "allow" is fourth after the field: past "add context", the model and "cancel summary".
+    for (int tab = 0; tab < 4; ++tab) XPointer::typeKey(GDK_KEY_Tab);
+    ASSERT_TRUE(runMainLoopUntil([&] { return panel->allowSharingButton().has_focus(); }, 10));
+    XPointer::typeKey(GDK_KEY_space);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !fake.requests("/v1/messages").empty(); }, 30));
+    EXPECT_TRUE(
+        runMainLoopUntil([&] { return !chat->busy() && field.get_editable() && field.has_focus(); }, 30))
+        << "the keyboard is on "
+        << (window().get_focus() ? G_OBJECT_TYPE_NAME(window().get_focus()->gobj()) : "nothing");
+}
+
 TEST_F(SideChatPanelTest, ALockedSideChatShowsTheLockScreenWhoseCloseButtonAsksNothing) {
     auto tab = openPage("/otters", "Otters");
     app.setRequireSideChatPassword(true);

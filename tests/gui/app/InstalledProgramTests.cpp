@@ -9,21 +9,26 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/ai/ClaudeAccount.h"
 #include "core/base/AtomicFile.h"
 #include "core/extensions/CRXVerifier.h"
 #include "core/model/BrowserSnapshot.h"
 #include "core/model/Profile.h"
 #include "core/ui/AboutVersion.h"
 #include "core/updates/UpdateSettings.h"
+#include "platform/SecretKeychain.h"
 #include "support/CrxPackages.h"
+#include "support/FakeClaudeServer.h"
 #include "support/HeldAnswers.h"
 #include "support/HttpsLoopbackServer.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
+#include "support/PdfDocuments.h"
 #include "support/RunningProgram.h"
 #include "support/TempDir.h"
 #include "support/UpdateArchives.h"
@@ -106,6 +111,25 @@ bool pressUntilGone(const std::string& title, unsigned long key) {
         if (auto moved = XKeys::shownWindow(title)) shown = moved;
     }
     return false;
+}
+
+// What the screen shows in a rectangle once it holds still (the same on several reads in a row)
+// and is as `wanted`, as a person waits for a window to finish drawing; none if it never is.
+std::optional<std::vector<unsigned long>> settledPixels(
+    XKeys::Point origin, XKeys::Point size,
+    const std::function<bool(const std::vector<unsigned long>&)>& wanted) {
+    std::vector<unsigned long> last;
+    int same = 0;
+    if (!ProgramBus::waitFor(
+            [&] {
+                auto now = XKeys::screenPixels(origin, size);
+                same = !now.empty() && now == last ? same + 1 : 0;
+                last = std::move(now);
+                return same >= 5 && wanted(last);
+            },
+            60))
+        return std::nullopt;
+    return last;
 }
 
 }  // namespace
@@ -364,5 +388,106 @@ TEST(InstalledProgram, AnInstalledCopyUnpacksAnExtensionPackageFromTheStore) {
                         (prefix / "lib" / "mirl" / "modules" / "libmirl-zip.so").string()),
               mapped.end());
     EXPECT_FALSE(mapsFileUnder(mapped, MIRL_TESTS_BUILD_DIR));
+    EXPECT_TRUE(mirl.quit());
+}
+
+// A copy installed under a prefix of its own reads a PDF tab's text with the PDF module beside
+// it: summarize from the menu on the PDF, the sharing allowed from the keyboard, and the summary's
+// question to Claude carries the document's words. The keyboard left the question field and came
+// back to it on that road; the program stays up, and the field takes the next question.
+TEST(InstalledProgram, AnInstalledCopySummarizesAPdfTabWithItsPdfModule) {
+    test::TempDir root;
+    const fs::path prefix = root / "prefix";
+    const fs::path program = installBuildInto(prefix);
+    ASSERT_TRUE(fs::exists(program));
+
+    test::LoopbackServer server;
+    const std::string pdf = test::pdfDocument({{"Sea otters hold hands while they sleep."}});
+    server.server.Get("/report.pdf", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(pdf, "application/pdf");
+    });
+    server.start();
+    test::FakeClaudeServer claude;
+    claude.queueModels(test::FakeClaudeServer::modelsPage({"claude-sonnet-test"}));
+    for (const char* answer : {"They hold hands.", "So they don't drift apart."}) {
+        test::FakeClaudeReply reply;
+        reply.pieces = test::claudeTextStream({answer});
+        claude.queueMessages(reply);
+    }
+
+    // Claude's key in the session's secret service, as the settings keep it, and Claude chosen
+    // for side chats and summaries.
+    SecretKeychain keyring;
+    keyring.save(claudeKeychainService, claudeKeychainAccount, "sk-ant-installed");
+    struct KeyRemoval {
+        ~KeyRemoval() { SecretKeychain().remove(claudeKeychainService, claudeKeychainAccount); }
+    } keyRemoval;
+    test::TempDir home;
+    test::pastFirstRun(home / "data");
+    {
+        BrowserSnapshot session;
+        session.profiles = makeDefaultProfiles();
+        session.preferences.onboardingCompleted = true;
+        session.preferences.aiProvider = AIProvider::claude;
+        session.preferences.summaryProvider = AIProvider::claude;
+        writeFileAtomically(home / "data" / "mirl" / "session.json", encodeSnapshot(session));
+    }
+    writeDefaults(home, "{\"" + std::string(claudeOriginKey) + "\":\"" + claude.origin() + "\"}");
+
+    Program mirl(home, {server.url("/report.pdf")}, program.string());
+    ProgramBus bus;
+    // The window is named after the document's address; once the document has loaded, it can be
+    // saved.
+    const std::string title = server.url("/report.pdf").substr(std::string("http://").size()) + " — mirl";
+    std::optional<XKeys::Point> shown;
+    ASSERT_TRUE(ProgramBus::waitFor(
+        [&] {
+            return ((shown = XKeys::shownWindow(title)).has_value() && bus.enabled("save")) ||
+                   !mirl.running();
+        },
+        120))
+        << "the PDF didn’t show";
+    ASSERT_TRUE(mirl.running()) << mirl.errorOutput();
+    // Summarize from the menu: the side chat opens along the window's right edge, with the
+    // keyboard in its question field and the sharing's "allow" fourth after it (past "add
+    // context", the model, "cancel summary").
+    const auto frame = XKeys::topWindowOf("mirl");
+    ASSERT_TRUE(frame.has_value());
+    const auto [origin, size] = *frame;
+    const XKeys::Point column{origin.first + size.first - 40, origin.second + 40};
+    const XKeys::Point columnSize{20, size.second - 80};
+    const auto page = settledPixels(column, columnSize, [](const auto&) { return true; });
+    ASSERT_TRUE(page.has_value()) << "the document never held still";
+    ASSERT_TRUE(bus.activate("summarize"));
+    ASSERT_TRUE(settledPixels(column, columnSize, [&](const auto& now) { return now != *page; }))
+        << "the side chat didn’t show";
+    XKeys::move(*shown);
+    for (int tab = 0; tab < 4; ++tab) XKeys::typeKey(GDK_KEY_Tab);
+    XKeys::typeKey(GDK_KEY_space);
+    ASSERT_TRUE(
+        ProgramBus::waitFor([&] { return !claude.requests("/v1/messages").empty() || !mirl.running(); }, 60))
+        << "no summary was asked: " << mirl.errorOutput();
+    const auto request = claude.requests("/v1/messages")[0];
+    EXPECT_EQ(request.apiKey, "sk-ant-installed");
+    EXPECT_NE(request.body.find("Sea otters hold hands while they sleep."), std::string::npos)
+        << request.body;
+    const auto mapped = mappedFiles(mirl.pid());
+    EXPECT_NE(std::find(mapped.begin(), mapped.end(),
+                        (prefix / "lib" / "mirl" / "modules" / "libmirl-pdf.so").string()),
+              mapped.end());
+    EXPECT_FALSE(mapsFileUnder(mapped, MIRL_TESTS_BUILD_DIR));
+
+    // Once the summary has come, the page can be summarized again, and the keyboard is back in
+    // the question field: a follow-up typed there goes to Claude.
+    ASSERT_TRUE(ProgramBus::waitFor([&] { return bus.enabled("summarize") || !mirl.running(); }, 60))
+        << "the summary didn’t end: " << mirl.errorOutput();
+    ASSERT_TRUE(mirl.running()) << mirl.errorOutput();
+    XKeys::typeText("why do they?");
+    XKeys::typeKey(GDK_KEY_Return);
+    ASSERT_TRUE(ProgramBus::waitFor(
+        [&] { return claude.requests("/v1/messages").size() > 1 || !mirl.running(); }, 60))
+        << "the follow-up wasn’t asked: " << mirl.errorOutput();
+    EXPECT_NE(claude.requests("/v1/messages")[1].body.find("why do they?"), std::string::npos)
+        << claude.requests("/v1/messages")[1].body;
     EXPECT_TRUE(mirl.quit());
 }

@@ -178,25 +178,10 @@ std::size_t killTestTurns(const std::vector<SavedChat>& chats) {
     return turns;
 }
 
-// Whether the program's application action is enabled, as its menus last set it.
-bool killTestActionEnabled(const std::string& action) {
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    if (!bus) return false;
-    GVariant* reply = g_dbus_connection_call_sync(bus, ProgramBus::name, ProgramBus::path, "org.gtk.Actions",
-                                                  "Describe", g_variant_new("(s)", action.c_str()), nullptr,
-                                                  G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, nullptr);
-    g_object_unref(bus);
-    if (!reply) return false;
-    gboolean enabled = FALSE;
-    g_variant_get_child(reply, 0, "(b@g@av)", &enabled, nullptr, nullptr);
-    g_variant_unref(reply);
-    return enabled;
-}
-
 // The pixels of a band at the top of where the side chat's column stands, in a window centred
 // at `centre`: the start page leaves it empty, the column's greeting is written across it.
-std::string killTestColumnPixels(test::XPointer::Point centre) {
-    return test::XPointer::screenPixels({centre.first + 150, centre.second - 325}, 140, 18);
+std::vector<unsigned long> killTestColumnPixels(test::XPointer::Point centre) {
+    return test::XPointer::screenPixels({centre.first + 150, centre.second - 325}, {140, 18});
 }
 
 // The accounts of the logins the session's secret service announces as it stores them, as it
@@ -403,9 +388,9 @@ TEST(ProgramKill, AKillWhileTheSideChatSavesItsChatLeavesSavedChatsThatOpen) {
                 << "the window never got the keyboard";
             // Toggle Side Chat is enabled once the window shows its tab; the column then takes
             // the keyboard into its question field.
-            ASSERT_TRUE(ProgramBus::waitFor([] { return killTestActionEnabled("sideChat"); }, 60))
+            ASSERT_TRUE(ProgramBus::waitFor([&] { return bus.enabled("sideChat"); }, 60))
                 << "Toggle Side Chat never became available";
-            const std::string startPage = killTestColumnPixels(*shown);
+            const auto startPage = killTestColumnPixels(*shown);
             ASSERT_TRUE(bus.activate("sideChat"));
             ASSERT_TRUE(ProgramBus::waitFor([&] { return killTestColumnPixels(*shown) != startPage; }, 60))
                 << "Toggle Side Chat showed no side chat";

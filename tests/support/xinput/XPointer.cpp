@@ -201,18 +201,6 @@ std::optional<std::pair<XPointer::Point, XPointer::Point>> XPointer::topWindowOf
     return found;
 }
 
-std::string XPointer::screenPixels(Point corner, int width, int height) {
-    IgnoredServerErrors ignored;
-    std::string pixels;
-    if (XImage* image =
-            XGetImage(display(), DefaultRootWindow(display()), corner.first, corner.second,
-                      static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap)) {
-        pixels.assign(image->data, static_cast<std::size_t>(image->bytes_per_line) * image->height);
-        XDestroyImage(image);
-    }
-    return pixels;
-}
-
 bool XPointer::keyboardIn(const std::string& title) {
     IgnoredServerErrors ignored;
     Display* x = display();
@@ -282,6 +270,21 @@ std::optional<unsigned long> XPointer::windowPixel(const std::string& title, Poi
         XDestroyImage(image);
     }
     return pixel;
+}
+
+std::vector<unsigned long> XPointer::screenPixels(Point origin, Point size) {
+    IgnoredServerErrors ignored;
+    Display* x = display();
+    std::vector<unsigned long> pixels;
+    XImage* image = XGetImage(x, DefaultRootWindow(x), origin.first, origin.second, size.first, size.second,
+                              AllPlanes, ZPixmap);
+    if (!image) return pixels;
+    pixels.reserve(static_cast<std::size_t>(size.first) * size.second);
+    for (int row = 0; row < size.second; ++row)
+        for (int column = 0; column < size.first; ++column)
+            pixels.push_back(XGetPixel(image, column, row) & 0xffffff);
+    XDestroyImage(image);
+    return pixels;
 }
 
 std::optional<XPointer::Point> XPointer::shownWindow(const std::string& title) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace mirl::test {
 
@@ -41,11 +42,11 @@ public:
     // Where the top-most shown top-level window of the program with the window class `program` is
     // on the screen (x, y, width, height): a dialog without a title that came up over its window.
     static std::optional<std::pair<Point, Point>> topWindowOf(const std::string& program);
+    // What the screen shows in a rectangle, as the X server has it: one 0xRRGGBB value a pixel,
+    // row by row; none where the rectangle leaves the screen.
+    static std::vector<unsigned long> screenPixels(Point origin, Point size);
     // Whether the X server sends the keyboard to the window: its focus is the window or inside it.
     static bool holdsKeyboard(Gtk::Window& window);
-    // The bytes of the screen's pixels in the rectangle at `corner`, as the X server has them:
-    // compared with an earlier read, they tell that another process's window redrew there.
-    static std::string screenPixels(Point corner, int width, int height);
     // The pixel at (x, y) of the shown top-level window of any process with that title, as the
     // X server has it (0xRRGGBB on the test session's screen), though other windows cover it;
     // none while no such window is shown.
