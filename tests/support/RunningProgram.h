@@ -151,6 +151,20 @@ inline std::optional<BrowserSnapshot> readSession(const std::filesystem::path& f
     }
 }
 
+// The saved tab `keep` accepts, if the session holds one.
+template <class Keep>
+std::optional<SavedTab> savedTabWhere(const BrowserSnapshot& session, Keep keep) {
+    for (const auto& window : session.windows.value_or(std::vector<SavedWindow>{}))
+        for (const auto& [profileID, workspace] : window.workspaces)
+            for (const auto& tab : workspace.tabs)
+                if (keep(tab)) return tab;
+    return std::nullopt;
+}
+
+inline std::optional<SavedTab> savedTabTitled(const BrowserSnapshot& session, const std::string& title) {
+    return savedTabWhere(session, [&](const SavedTab& tab) { return tab.title == title; });
+}
+
 // The web tabs of each saved window, as addresses.
 inline std::vector<std::vector<std::string>> windowAddresses(const BrowserSnapshot& session) {
     std::vector<std::vector<std::string>> out;

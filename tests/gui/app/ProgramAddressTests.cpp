@@ -13,10 +13,9 @@
 #include "core/base/GLibHandle.h"
 #include "core/base/Url.h"
 #include "core/model/BrowserSnapshot.h"
-#include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
+#include "support/ProgramHome.h"
 #include "support/RunningProgram.h"
-#include "support/TempDir.h"
 
 using namespace mirl;
 
@@ -25,6 +24,7 @@ namespace {
 using test::FolderWatch;
 using test::Program;
 using test::readSession;
+using test::savedTabTitled;
 
 // A page that makes its own address 20 MiB long twice over: a fragment, then a replaced address
 // whose query is as long.
@@ -35,48 +35,12 @@ history.replaceState(null, '', '/huge?' + filler);
 document.title = 'done';
 </script>)";
 
-struct AddressHome {
-    test::TempDir home;
-    test::LoopbackServer server;
-    std::filesystem::path sessionFile = home / "data" / "mirl" / "session.json";
-    FolderWatch watch{home / "data" / "mirl"};
-    std::atomic<int> pages{0};
-
-    AddressHome() {
-        test::acceptShippedTerms(home / "data");
-        server.server.Get("/page", [this](const httplib::Request&, httplib::Response& res) {
-            ++pages;
-            g_main_context_wakeup(nullptr);
-            res.set_content("<title>page</title>", "text/html");
-        });
-        server.server.Get("/huge", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(hugeAddressPage, "text/html");
-        });
-        server.start();
-    }
-};
-
-// The saved tab whose title is `title`, if the session holds one.
-std::optional<SavedTab> savedTabTitled(const BrowserSnapshot& session, const std::string& title) {
-    for (const auto& window : session.windows.value_or(std::vector<SavedWindow>{}))
-        for (const auto& [profileID, workspace] : window.workspaces)
-            for (const auto& tab : workspace.tabs)
-                if (tab.title == title) return tab;
-    return std::nullopt;
-}
-
-std::uintmax_t fileSize(const std::filesystem::path& file) {
-    std::error_code error;
-    auto size = std::filesystem::file_size(file, error);
-    return error ? 0 : size;
-}
-
 }  // namespace
 
 // The address a page makes for itself, and one a script hands in, are held to the address
 // limit: the program keeps answering, keeps its memory and writes a small session.
 TEST(Program, HugeAddressesFromAPageOrTheBusAreHeldToTheLimit) {
-    AddressHome site;
+    test::ProgramHome site(hugeAddressPage);
     Program mirl(site.home, {site.server.url("/page")});
     ASSERT_TRUE(test::runMainLoopUntil(
         [&] {
@@ -138,7 +102,7 @@ TEST(Program, HugeAddressesFromAPageOrTheBusAreHeldToTheLimit) {
     EXPECT_LT(slowest, std::chrono::seconds(2)) << std::chrono::duration<double>(slowest).count() << " s";
     // The fragment and then the query go; what stays names the same page.
     EXPECT_EQ(saved->address, site.server.url("/huge"));
-    EXPECT_LT(fileSize(site.sessionFile), 1'000'000u);
+    EXPECT_LT(test::fileSizeOrNone(site.sessionFile), 1'000'000u);
 
     // A script's address past the limit is refused with a reason.
     const std::string huge = site.server.url("/page") + "#" + std::string(10'000'000, 'a');
@@ -166,7 +130,7 @@ TEST(Program, HugeAddressesFromAPageOrTheBusAreHeldToTheLimit) {
         },
         60))
         << "resident " << before / 1'000'000 << " MB before, " << after / 1'000'000 << " MB after";
-    EXPECT_LT(fileSize(site.sessionFile), 1'000'000u);
+    EXPECT_LT(test::fileSizeOrNone(site.sessionFile), 1'000'000u);
     ASSERT_TRUE(mirl.quit());
 }
 

@@ -12,10 +12,9 @@
 #include "core/base/Text.h"
 #include "core/base/TitleLimit.h"
 #include "core/model/BrowserSnapshot.h"
-#include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
+#include "support/ProgramHome.h"
 #include "support/RunningProgram.h"
-#include "support/TempDir.h"
 
 using namespace mirl;
 
@@ -24,40 +23,13 @@ namespace {
 using test::FolderWatch;
 using test::Program;
 using test::readSession;
+using test::savedTabWhere;
 
 // A page that sets a 20 MiB title, then another one as long.
 constexpr const char* hugeTitlePage = R"(<title>huge</title><script>
 document.title = 'a'.repeat(20 * 1024 * 1024);
 setTimeout(() => { document.title = 'b'.repeat(20 * 1024 * 1024); }, 0);
 </script>)";
-
-struct TitleHome {
-    test::TempDir home;
-    test::LoopbackServer server;
-    std::filesystem::path sessionFile = home / "data" / "mirl" / "session.json";
-    FolderWatch watch{home / "data" / "mirl"};
-
-    TitleHome() {
-        test::acceptShippedTerms(home / "data");
-        server.server.Get("/page", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("<title>page</title>", "text/html");
-        });
-        server.server.Get("/huge", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(hugeTitlePage, "text/html");
-        });
-        server.start();
-    }
-};
-
-// The saved tab `keep` accepts, if the session holds one.
-template <class Keep>
-std::optional<SavedTab> savedTabWhere(const BrowserSnapshot& session, Keep keep) {
-    for (const auto& window : session.windows.value_or(std::vector<SavedWindow>{}))
-        for (const auto& [profileID, workspace] : window.workspaces)
-            for (const auto& tab : workspace.tabs)
-                if (keep(tab)) return tab;
-    return std::nullopt;
-}
 
 // The tabs' titles, shortened, for a failure's message.
 std::string savedTitles(const std::filesystem::path& file) {
@@ -101,7 +73,7 @@ struct TitleProgramPing {
 // A page that sets a title many megabytes long, twice, leaves the window answering and the
 // session small: the tab keeps the title's first characters only.
 TEST(Program, HugeTitlesFromAPageAreHeldToTheLimit) {
-    TitleHome site;
+    test::ProgramHome site(hugeTitlePage);
     Program mirl(site.home, {site.server.url("/huge")});
     TitleProgramPing ping;
     std::optional<SavedTab> saved;
@@ -134,7 +106,7 @@ TEST(Program, HugeTitlesFromAPageAreHeldToTheLimit) {
 // A session written by a program without the limit, or by hand, may hold a title of any length:
 // the tab is restored with the title's first characters, and the session is written small.
 TEST(Program, AHugeTitleReadFromTheSessionIsHeldToTheLimit) {
-    TitleHome site;
+    test::ProgramHome site(hugeTitlePage);
     {
         Program first(site.home, {site.server.url("/page")});
         ASSERT_TRUE(test::runMainLoopUntil(
