@@ -14,7 +14,8 @@
 namespace mirl::test {
 
 // A home folder past the terms for the real program, and a loopback site with a plain page at
-// "/page" (titled "page", counted as it is asked) and the test's own page at "/huge".
+// "/page" (titled "page", counted as it is asked) and, where the test has one, its own page at
+// "/huge".
 struct ProgramHome {
     TempDir home;
     LoopbackServer server;
@@ -22,16 +23,17 @@ struct ProgramHome {
     FolderWatch watch{home / "data" / "mirl"};
     std::atomic<int> pages{0};
 
-    explicit ProgramHome(std::string hugePage) {
+    explicit ProgramHome(std::string hugePage = {}) {
         acceptShippedTerms(home / "data");
         server.server.Get("/page", [this](const httplib::Request&, httplib::Response& res) {
             ++pages;
             g_main_context_wakeup(nullptr);
             res.set_content("<title>page</title>", "text/html");
         });
-        server.server.Get("/huge", [page = std::move(hugePage)](const httplib::Request&, httplib::Response& res) {
-            res.set_content(page, "text/html");
-        });
+        if (!hugePage.empty())
+            server.server.Get("/huge", [page = std::move(hugePage)](const httplib::Request&, httplib::Response& res) {
+                res.set_content(page, "text/html");
+            });
         server.start();
     }
 };

@@ -189,6 +189,22 @@ public:
         if (bus_) g_object_unref(bus_);
     }
 
+    // Calls a method of the program's scripting interface, as another program does: its reply, or
+    // none with the error's message (its remote name taken off) in `error`.
+    GVariant* callApplication(const char* method, GVariant* parameters, std::string* error = nullptr) const {
+        if (!bus_) return nullptr;
+        GError* failure = nullptr;
+        GVariant* reply = g_dbus_connection_call_sync(bus_, name, path, "app.quorvel.mirl.Application", method,
+                                                      parameters, nullptr, G_DBUS_CALL_FLAGS_NONE, 30000,
+                                                      nullptr, &failure);
+        if (failure) {
+            g_dbus_error_strip_remote_error(failure);
+            if (error) *error = failure->message;
+            g_error_free(failure);
+        }
+        return reply;
+    }
+
     // The object paths of the program's application windows, in the order they were made.
     std::vector<std::string> windowPaths() const {
         std::vector<std::string> paths;

@@ -50,17 +50,9 @@ TEST(Program, HugeAddressesFromAPageOrTheBusAreHeldToTheLimit) {
         120));
 
     auto bus = GObjectRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+    test::ProgramBus programBus;
     auto call = [&](const char* method, GVariant* parameters, std::string* error) {
-        GError* failure = nullptr;
-        GVariantHandle reply(g_dbus_connection_call_sync(
-            bus.get(), "app.quorvel.mirl", "/app/quorvel/mirl", "app.quorvel.mirl.Application", method,
-            parameters, nullptr, G_DBUS_CALL_FLAGS_NONE, 30000, nullptr, &failure));
-        GErrorHandle held(failure);
-        if (held && error) {
-            g_dbus_error_strip_remote_error(held.get());
-            *error = held->message;
-        }
-        return reply;
+        return GVariantHandle(programBus.callApplication(method, parameters, error));
     };
     auto withText = [](const char* key, const std::string& text) {
         GVariantBuilder arguments;

@@ -17,6 +17,7 @@
 #include "core/model/FrameText.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
+#include "support/ProgramHome.h"
 #include "support/RunningProgram.h"
 #include "support/TempDir.h"
 
@@ -35,26 +36,6 @@ bool visited(const BrowserSnapshot& session, const std::string& address) {
             if (visit.address == address) return true;
     return false;
 }
-
-// A home past the terms whose session file is watched, and a loopback "/page" that counts its
-// requests, each waking the test's main loop.
-struct PageHome {
-    test::TempDir home;
-    std::atomic<int> pages{0};
-    test::LoopbackServer server;
-    std::filesystem::path sessionFile = home / "data" / "mirl" / "session.json";
-    FolderWatch watch{home / "data" / "mirl"};
-
-    PageHome() {
-        test::acceptShippedTerms(home / "data");
-        server.server.Get("/page", [this](const httplib::Request&, httplib::Response& res) {
-            ++pages;
-            g_main_context_wakeup(nullptr);
-            res.set_content("<title>page</title>", "text/html");
-        });
-        server.start();
-    }
-};
 
 }  // namespace
 
@@ -166,7 +147,7 @@ TEST(Program, TheBuildsLauncherEntryStartsThisProgramWithItsIcon) {
 }
 
 TEST(Program, ASecondStartHandsItsAddressesToTheRunningOne) {
-    PageHome site;
+    test::ProgramHome site;
     auto& home = site.home;
     auto& server = site.server;
     auto& pages = site.pages;
@@ -194,7 +175,7 @@ TEST(Program, ASecondStartHandsItsAddressesToTheRunningOne) {
 // Another program opens an address over the session bus: the tab opens in the running window
 // and the session keeps it; JavaScript stays refused until the user allows it.
 TEST(Program, OtherProgramsOpenAddressesOverTheBus) {
-    PageHome site;
+    test::ProgramHome site;
     auto& home = site.home;
     auto& server = site.server;
     auto& pages = site.pages;
@@ -202,18 +183,9 @@ TEST(Program, OtherProgramsOpenAddressesOverTheBus) {
     Program mirl(home, {});
     ASSERT_TRUE(test::runMainLoopUntil([&] { return readSession(sessionFile).has_value(); }, 120));
 
-    auto bus = GObjectRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+    test::ProgramBus programBus;
     auto call = [&](const char* method, GVariant* parameters, std::string* error) {
-        GError* failure = nullptr;
-        GVariantHandle reply(g_dbus_connection_call_sync(
-            bus.get(), "app.quorvel.mirl", "/app/quorvel/mirl", "app.quorvel.mirl.Application", method,
-            parameters, nullptr, G_DBUS_CALL_FLAGS_NONE, 30000, nullptr, &failure));
-        GErrorHandle held(failure);
-        if (held && error) {
-            g_dbus_error_strip_remote_error(held.get());
-            *error = held->message;
-        }
-        return reply;
+        return GVariantHandle(programBus.callApplication(method, parameters, error));
     };
     GVariantBuilder arguments;
     g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
