@@ -85,6 +85,39 @@ protected:
         auto found = gtkApp->lookup_action(action);
         return found && found->get_enabled();
     }
+    // Claude chosen for summaries with an answer queued, "/otters" open in a window that has the
+    // keyboard, and summarize asked from the menu: the panel once it asks to share the page, with
+    // the keyboard in its question field; none, and a failure, where that never came.
+    SideChatPanel* summarizeOttersFromTheMenu() {
+        connectClaude();
+        auto changed = app.preferences();
+        changed.summaryProvider = AIProvider::claude;
+        app.setPreferences(changed);
+        FakeClaudeReply reply;
+        reply.pieces = claudeTextStream({"Otters ", "hold hands."});
+        fake.queueMessages(reply);
+        openPage("/otters", "Otters");
+        if (!runMainLoopUntil([&] { return window().is_active() && XPointer::holdsKeyboard(window()); }, 10) ||
+            !runMainLoopUntil([&] { return enabled("summarize"); })) {
+            ADD_FAILURE() << "the window never got the keyboard with summarize enabled";
+            return nullptr;
+        }
+        gtkApp->activate_action("summarize");
+        SideChatPanel* panel = nullptr;
+        if (!runMainLoopUntil([&] {
+                panel = area() ? area()->panel() : nullptr;
+                return panel && panel->get_mapped() && panel->consentRow().get_mapped();
+            })) {
+            ADD_FAILURE() << "summarize didn’t ask to share the page";
+            return nullptr;
+        }
+        chat = &panel->state();
+        if (!runMainLoopUntil([&] { return panel->draftEditor().textView().has_focus(); })) {
+            ADD_FAILURE() << "the question field didn’t get the keyboard";
+            return nullptr;
+        }
+        return panel;
+    }
     void ask(SideChatPanel& panel, const std::string& question) {
         panel.draftEditor().textView().get_buffer()->set_text(question);
         panel.submitDraft();
@@ -629,26 +662,9 @@ TEST_F(SideChatPanelTest, SummarizePageWaitsForConsentWithItsRow) {
 // on the attachment's button, and the field's caret blink, still due then, may not take the
 // program down. The summary, allowed afterwards, carries the page's text.
 TEST_F(SideChatPanelTest, SummarizeThenTheKeyboardOnThePagesAttachmentKeepsTheProgramUp) {
-    connectClaude();
-    auto changed = app.preferences();
-    changed.summaryProvider = AIProvider::claude;
-    app.setPreferences(changed);
-    FakeClaudeReply reply;
-    reply.pieces = claudeTextStream({"Otters ", "hold hands."});
-    fake.queueMessages(reply);
-    openPage("/otters", "Otters");
-    ASSERT_TRUE(
-        runMainLoopUntil([&] { return window().is_active() && XPointer::holdsKeyboard(window()); }, 10));
-    ASSERT_TRUE(runMainLoopUntil([&] { return enabled("summarize"); }));
-    gtkApp->activate_action("summarize");
-    SideChatPanel* panel = nullptr;
-    ASSERT_TRUE(runMainLoopUntil([&] {
-        panel = area() ? area()->panel() : nullptr;
-        return panel && panel->get_mapped() && panel->consentRow().get_mapped();
-    }));
-    chat = &panel->state();
+    SideChatPanel* panel = summarizeOttersFromTheMenu();
+    ASSERT_TRUE(panel);
     Gtk::TextView& field = panel->draftEditor().textView();
-    ASSERT_TRUE(runMainLoopUntil([&] { return field.has_focus(); }));
     auto focusedTooltip = [&] {
         auto* focus = window().get_focus();
         return focus ? std::string(focus->get_tooltip_text()) : std::string();
@@ -684,26 +700,9 @@ TEST_F(SideChatPanelTest, SummarizeThenTheKeyboardOnThePagesAttachmentKeepsThePr
 // with its row while the summary is read and answered, and the keyboard comes back to the
 // question field once the answer is in, so the next question is typed straight away.
 TEST_F(SideChatPanelTest, AllowingTheSummaryFromTheKeyboardGivesTheKeyboardBackToTheField) {
-    connectClaude();
-    auto changed = app.preferences();
-    changed.summaryProvider = AIProvider::claude;
-    app.setPreferences(changed);
-    FakeClaudeReply reply;
-    reply.pieces = claudeTextStream({"Otters ", "hold hands."});
-    fake.queueMessages(reply);
-    openPage("/otters", "Otters");
-    ASSERT_TRUE(
-        runMainLoopUntil([&] { return window().is_active() && XPointer::holdsKeyboard(window()); }, 10));
-    ASSERT_TRUE(runMainLoopUntil([&] { return enabled("summarize"); }));
-    gtkApp->activate_action("summarize");
-    SideChatPanel* panel = nullptr;
-    ASSERT_TRUE(runMainLoopUntil([&] {
-        panel = area() ? area()->panel() : nullptr;
-        return panel && panel->get_mapped() && panel->consentRow().get_mapped();
-    }));
-    chat = &panel->state();
+    SideChatPanel* panel = summarizeOttersFromTheMenu();
+    ASSERT_TRUE(panel);
     Gtk::TextView& field = panel->draftEditor().textView();
-    ASSERT_TRUE(runMainLoopUntil([&] { return field.has_focus(); }));
     // "allow" is fourth after the field: past "add context", the model and "cancel summary".
     for (int tab = 0; tab < 4; ++tab) XPointer::typeKey(GDK_KEY_Tab);
     ASSERT_TRUE(runMainLoopUntil([&] { return panel->allowSharingButton().has_focus(); }, 10));
