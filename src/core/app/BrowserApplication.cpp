@@ -726,12 +726,15 @@ void BrowserApplication::updateProfile(const Uuid& profileID, const std::functio
         if (auto* engine = extensionRuntime(profileID)) {
             // Made once, and only when some extension listens: it reads the whole history.
             std::optional<JsonValue> item;
-            engine->dispatchEvent("history.onVisited", [&](const InstalledExtension& record) -> std::optional<JsonValue> {
-                const auto& held = record.permissions;
-                if (std::find(held.begin(), held.end(), "history") == held.end()) return std::nullopt;
-                if (!item) item = JsonValue::array({historyItemJson(profiles.get()[index].history, visited->address)});
-                return item;
-            });
+            engine->dispatchEvent(
+                "history.onVisited", [&](const InstalledExtension& record) -> std::optional<JsonValue> {
+                    const auto& held = record.permissions;
+                    if (std::find(held.begin(), held.end(), "history") == held.end()) return std::nullopt;
+                    if (!item)
+                        item = JsonValue::array(
+                            {historyItemJson(profiles.get()[index].history, visited->address)});
+                    return item;
+                });
         }
     // A site's pointer-lock choice changed: its pages that hold the lock or wait for an answer
     // follow the new choice.

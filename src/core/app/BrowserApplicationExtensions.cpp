@@ -129,8 +129,8 @@ void BrowserApplication::attachExtensions(
                          const auto* stored = profile(profileID);
                          if (isHistoryQuery(api)) {
                              // A profile that's gone has no history left.
-                             outcome.answer = stored ? answerHistoryQuery(*stored, api, details, now)
-                                                     : JsonValue::array();
+                             outcome.answer =
+                                 stored ? answerHistoryQuery(*stored, api, details, now) : JsonValue::array();
                              return outcome;
                          }
                          // Refused without the profile's update seeing a half-made change.

@@ -63,7 +63,8 @@ std::vector<Item> itemsOf(const VisitHistory& history) {
         item.last = std::max(item.last, visit.date);
         item.count += visit.count;
     }
-    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.last > b.last; });
+    std::stable_sort(items.begin(), items.end(),
+                     [](const Item& a, const Item& b) { return a.last > b.last; });
     return items;
 }
 
@@ -122,7 +123,8 @@ JsonValue visitsOf(const Profile& profile, const std::string& address) {
         for (const auto& visit : profile.history)
             if (visit.address == address) visits.push_back(&visit);
     // Oldest first, as the visits happened.
-    std::stable_sort(visits.begin(), visits.end(), [](const Visit* a, const Visit* b) { return a->date < b->date; });
+    std::stable_sort(visits.begin(), visits.end(),
+                     [](const Visit* a, const Visit* b) { return a->date < b->date; });
     JsonValue listed = JsonValue::array();
     for (const Visit* visit : visits)
         listed.push_back(JsonValue::object({{"id", historyItemID(address)},
@@ -146,8 +148,9 @@ void removeVisits(Profile& profile, HistoryCallOutcome& outcome, Remove remove) 
     if (touched.empty()) return;
     JsonValue urls = JsonValue::array();
     for (const auto& address : touched) urls.push_back(address);
-    outcome.events.emplace_back("history.onVisitRemoved",
-                                JsonValue::array({JsonValue::object({{"allHistory", false}, {"urls", urls}})}));
+    outcome.events.emplace_back(
+        "history.onVisitRemoved",
+        JsonValue::array({JsonValue::object({{"allHistory", false}, {"urls", urls}})}));
 }
 
 }  // namespace
@@ -164,7 +167,8 @@ std::string historyItemID(const std::string& address) {
 
 bool isHistoryQuery(const std::string& api) { return api == "history.search" || api == "history.getVisits"; }
 
-JsonValue answerHistoryQuery(const Profile& profile, const std::string& api, const JsonValue& details, Date now) {
+JsonValue answerHistoryQuery(const Profile& profile, const std::string& api, const JsonValue& details,
+                             Date now) {
     if (api == "history.search") return search(profile, details, now);
     if (api == "history.getVisits") return visitsOf(profile, givenAddress(details, api));
     throw ExtensionCallError("unsupported extension API: " + api);
@@ -185,8 +189,9 @@ JsonValue historyItemJson(const VisitHistory& history, const std::string& addres
 
 std::optional<Visit> newestVisitAdded(const HistoryEnds& before, const HistoryEnds& after) {
     if (!after.front || (before.front && after.front->id == before.front->id)) return std::nullopt;
-    // A deletion at the front leaves an older visit there, which isn't a new one.
-    if (before.front && after.front->date < before.front->date) return std::nullopt;
+    // A deletion at the front leaves an older visit there, which isn't a new one; a visit added
+    // keeps the length, at the limit, or grows it.
+    if (after.size < before.size) return std::nullopt;
     return after.front;
 }
 
@@ -200,13 +205,15 @@ HistoryCallOutcome performHistoryCall(Profile& profile, const std::string& api, 
         auto url = Url::parse(address);
         std::string scheme = asciiLowercased(*url->scheme());
         // The history keeps web pages alone, and never an address with a user or a password.
-        if ((scheme != "http" && scheme != "https") || url->hasUserInfo()) throw ExtensionCallError("Invalid URL.");
+        if ((scheme != "http" && scheme != "https") || url->hasUserInfo())
+            throw ExtensionCallError("Invalid URL.");
         if (profile.privateMode) return outcome;
         const std::string* title = stringMember(details, "title");
         auto visit = makeVisit(title ? *title : "", address, now);
         if (!visit) throw ExtensionCallError("Invalid URL.");
         profile.history.insert(profile.history.begin(), std::move(*visit));
-        if (profile.history.size() > historyLimit) profile.history.erase(historyLimit, profile.history.size());
+        if (profile.history.size() > historyLimit)
+            profile.history.erase(historyLimit, profile.history.size());
     } else if (api == "history.deleteUrl") {
         std::string address = givenAddress(details, api);
         removeVisits(profile, outcome, [&](const Visit& visit) { return visit.address == address; });
@@ -219,9 +226,9 @@ HistoryCallOutcome performHistoryCall(Profile& profile, const std::string& api, 
     } else if (api == "history.deleteAll") {
         if (!profile.history.empty()) {
             profile.history.erase(0, profile.history.size());
-            outcome.events.emplace_back("history.onVisitRemoved",
-                                        JsonValue::array({JsonValue::object(
-                                            {{"allHistory", true}, {"urls", JsonValue::array()}})}));
+            outcome.events.emplace_back(
+                "history.onVisitRemoved",
+                JsonValue::array({JsonValue::object({{"allHistory", true}, {"urls", JsonValue::array()}})}));
         }
     } else {
         throw ExtensionCallError("unsupported extension API: " + api);

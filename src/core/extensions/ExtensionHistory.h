@@ -31,7 +31,8 @@ HistoryCallOutcome performHistoryCall(Profile& profile, const std::string& api, 
 
 // Whether the call only reads the history, and its answer.
 bool isHistoryQuery(const std::string& api);
-JsonValue answerHistoryQuery(const Profile& profile, const std::string& api, const JsonValue& details, Date now);
+JsonValue answerHistoryQuery(const Profile& profile, const std::string& api, const JsonValue& details,
+                             Date now);
 
 // The history item of an address as extensions see it, or null when it has no visit.
 JsonValue historyItemJson(const VisitHistory& history, const std::string& address);

@@ -23,12 +23,15 @@ Visit visit(const char* address, const char* title, double secondsAgo, std::int6
 // Newest first, as the browser records them: one address visited twice, one outside the last day.
 Profile fixture() {
     Profile profile;
-    profile.history = {visit("https://a.example/", "Alpha News", 60, 2), visit("https://b.example/page", "Beta", 3600),
-                       visit("https://a.example/", "Old alpha", 7200), visit("http://c.example/", "Gamma", 2 * 86400)};
+    profile.history = {
+        visit("https://a.example/", "Alpha News", 60, 2), visit("https://b.example/page", "Beta", 3600),
+        visit("https://a.example/", "Old alpha", 7200), visit("http://c.example/", "Gamma", 2 * 86400)};
     return profile;
 }
 
-std::string ms(double secondsAgo) { return std::to_string(static_cast<long long>(now.addingSeconds(-secondsAgo).unixSeconds() * 1000)); }
+std::string ms(double secondsAgo) {
+    return std::to_string(static_cast<long long>(now.addingSeconds(-secondsAgo).unixSeconds() * 1000));
+}
 
 // The call's answer and events as text, or its error.
 std::string perform(Profile& profile, const std::string& api, const std::string& details) {
@@ -70,7 +73,8 @@ TEST(ExtensionHistory, SearchFindsTheProfilesItemsByTextTimeAndCount) {
         {R"({"text": "beta gamma", "startTime": 0})", ""},
         {R"({"text": "gamma", "startTime": 0})", "http://c.example/"},
         {R"({"text": "", "startTime": 0, "maxResults": 1})", "https://a.example/"},
-        {R"({"text": "", "startTime": 0, "endTime": )" + ms(3000) + "}", "https://b.example/page http://c.example/"},
+        {R"({"text": "", "startTime": 0, "endTime": )" + ms(3000) + "}",
+         "https://b.example/page http://c.example/"},
         {R"({"text": "", "startTime": )" + ms(1800) + "}", "https://a.example/"},
         {R"({})", "error: Wrong arguments for history.search."},
         {R"({"text": 3})", "error: Wrong arguments for history.search."},
@@ -82,9 +86,10 @@ TEST(ExtensionHistory, SearchFindsTheProfilesItemsByTextTimeAndCount) {
     // An item stands for all the address's visits.
     auto items = performHistoryCall(profile, "history.search", parseJson(R"({"text": "alpha"})"), now).answer;
     ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(writeJson(items[0]), R"({"id":")" + historyItemID("https://a.example/") +
-                                       R"(","url":"https:\/\/a.example\/","title":"Alpha News","lastVisitTime":)" +
-                                       ms(60) + R"(,"visitCount":3,"typedCount":0})");
+    EXPECT_EQ(writeJson(items[0]),
+              R"({"id":")" + historyItemID("https://a.example/") +
+                  R"(","url":"https:\/\/a.example\/","title":"Alpha News","lastVisitTime":)" + ms(60) +
+                  R"(,"visitCount":3,"typedCount":0})");
     EXPECT_NE(historyItemID("https://a.example/"), historyItemID("https://b.example/page"));
 }
 
@@ -105,17 +110,20 @@ TEST(ExtensionHistory, SearchAnswersAHundredUnlessToldOtherwise) {
         {R"({"text": "", "maxResults": null})", 100},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(performHistoryCall(profile, "history.search", parseJson(c.details), now).answer.size(), c.count)
+        EXPECT_EQ(performHistoryCall(profile, "history.search", parseJson(c.details), now).answer.size(),
+                  c.count)
             << c.details;
 }
 
 TEST(ExtensionHistory, GetVisitsListsAnAddresssVisitsOldestFirst) {
     Profile profile = fixture();
     const std::string id = historyItemID("https://a.example/");
-    auto visits = performHistoryCall(profile, "history.getVisits", parseJson(R"({"url": "https://a.example/"})"), now).answer;
+    auto visits =
+        performHistoryCall(profile, "history.getVisits", parseJson(R"({"url": "https://a.example/"})"), now)
+            .answer;
     ASSERT_EQ(visits.size(), 2u);
-    EXPECT_EQ(writeJson(visits[0]), R"({"id":")" + id + R"(","visitId":")" + profile.history[2].id.toString() +
-                                        R"(","visitTime":)" + ms(7200) +
+    EXPECT_EQ(writeJson(visits[0]), R"({"id":")" + id + R"(","visitId":")" +
+                                        profile.history[2].id.toString() + R"(","visitTime":)" + ms(7200) +
                                         R"(,"referringVisitId":"0","transition":"link","isLocal":true})");
     EXPECT_EQ(visits[1]["visitId"].asString(), profile.history[0].id.toString());
 
@@ -128,13 +136,16 @@ TEST(ExtensionHistory, GetVisitsListsAnAddresssVisitsOldestFirst) {
         {R"({})", "error: Wrong arguments for history.getVisits."},
         {R"({"url": "not a url"})", "error: Invalid URL."},
     };
-    for (const auto& c : cases) EXPECT_EQ(perform(profile, "history.getVisits", c.details), c.expected) << c.details;
+    for (const auto& c : cases)
+        EXPECT_EQ(perform(profile, "history.getVisits", c.details), c.expected) << c.details;
 }
 
 TEST(ExtensionHistory, AddUrlRecordsAVisitNow) {
     Profile profile = fixture();
     auto before = historyEnds(profile.history);
-    EXPECT_EQ(perform(profile, "history.addUrl", R"({"url": "https://b.example/page", "title": "Beta again"})"), "null");
+    EXPECT_EQ(
+        perform(profile, "history.addUrl", R"({"url": "https://b.example/page", "title": "Beta again"})"),
+        "null");
     // Told of as any new visit is.
     auto added = newestVisitAdded(before, historyEnds(profile.history));
     ASSERT_TRUE(added);
@@ -157,7 +168,8 @@ TEST(ExtensionHistory, AddUrlRecordsAVisitNow) {
         {R"({"url": "ftp://files.example/"})", "error: Invalid URL."},
         {R"({"url": "https://user:secret@a.example/"})", "error: Invalid URL."},
     };
-    for (const auto& c : cases) EXPECT_EQ(perform(profile, "history.addUrl", c.details), c.expected) << c.details;
+    for (const auto& c : cases)
+        EXPECT_EQ(perform(profile, "history.addUrl", c.details), c.expected) << c.details;
     EXPECT_EQ(profile.history.size(), 5u);
 }
 
@@ -169,20 +181,30 @@ TEST(ExtensionHistory, DeletionsRemoveVisitsAndTellWhichAddressesWent) {
         std::vector<std::string> left;
     };
     const Case cases[] = {
-        {"history.deleteUrl", R"({"url": "https://a.example/"})",
+        {"history.deleteUrl",
+         R"({"url": "https://a.example/"})",
          R"(null history.onVisitRemoved[{"allHistory":false,"urls":["https:\/\/a.example\/"]}])",
          {"https://b.example/page", "http://c.example/"}},
-        {"history.deleteUrl", R"({"url": "https://nowhere.example/"})", "null",
+        {"history.deleteUrl",
+         R"({"url": "https://nowhere.example/"})",
+         "null",
          {"https://a.example/", "https://b.example/page", "https://a.example/", "http://c.example/"}},
-        {"history.deleteUrl", R"({})", "error: Wrong arguments for history.deleteUrl.",
+        {"history.deleteUrl",
+         R"({})",
+         "error: Wrong arguments for history.deleteUrl.",
          {"https://a.example/", "https://b.example/page", "https://a.example/", "http://c.example/"}},
         // From the start up to, not including, the end; an address with a visit left stays.
-        {"history.deleteRange", R"({"startTime": )" + ms(8000) + R"(, "endTime": )" + ms(3600) + "}",
-         "null", {"https://a.example/", "https://b.example/page", "http://c.example/"}},
-        {"history.deleteRange", R"({"startTime": )" + ms(8000) + R"(, "endTime": )" + ms(3000) + "}",
+        {"history.deleteRange",
+         R"({"startTime": )" + ms(8000) + R"(, "endTime": )" + ms(3600) + "}",
+         "null",
+         {"https://a.example/", "https://b.example/page", "http://c.example/"}},
+        {"history.deleteRange",
+         R"({"startTime": )" + ms(8000) + R"(, "endTime": )" + ms(3000) + "}",
          R"(null history.onVisitRemoved[{"allHistory":false,"urls":["https:\/\/b.example\/page"]}])",
          {"https://a.example/", "http://c.example/"}},
-        {"history.deleteRange", R"({"startTime": 0})", "error: Wrong arguments for history.deleteRange.",
+        {"history.deleteRange",
+         R"({"startTime": 0})",
+         "error: Wrong arguments for history.deleteRange.",
          {"https://a.example/", "https://b.example/page", "https://a.example/", "http://c.example/"}},
         {"history.deleteAll", "{}", R"(null history.onVisitRemoved[{"allHistory":true,"urls":[]}])", {}},
     };
@@ -205,6 +227,10 @@ TEST(ExtensionHistory, OnlyAVisitAddedAtTheFrontIsNew) {
     Profile trimmed = fixture();
     trimmed.history.erase(0, 1);
     Profile emptied;
+    // At the limit a new visit pushes the oldest out.
+    Profile full = fixture();
+    full.history.erase(3, 4);
+    full.history.insert(full.history.begin(), visit("https://d.example/", "Delta", 0));
     struct Case {
         const char* name;
         HistoryEnds before;
@@ -214,6 +240,7 @@ TEST(ExtensionHistory, OnlyAVisitAddedAtTheFrontIsNew) {
     const Case cases[] = {
         {"recorded", ends, historyEnds(grown.history), "https://d.example/"},
         {"first", historyEnds(emptied.history), ends, "https://a.example/"},
+        {"at the limit", ends, historyEnds(full.history), "https://d.example/"},
         {"unchanged", ends, ends, std::nullopt},
         {"front deleted", ends, historyEnds(trimmed.history), std::nullopt},
         {"all deleted", ends, historyEnds(emptied.history), std::nullopt},

@@ -2071,8 +2071,9 @@ TEST_F(ExtensionRuntimeWebTest, HistoryCallsReachTheProfilesVisits) {
     const Date now = Date::fromSystemTime(std::chrono::system_clock::now());
     const std::string page = server.url("/page");
     Profile profile;
-    for (auto [address, title, ago] : {std::tuple{page, "website", 60.0}, std::tuple{std::string("https://a.example/"), "Alpha", 120.0},
-                                       std::tuple{page, "website", 600.0}}) {
+    for (auto [address, title, ago] :
+         {std::tuple{page, "website", 60.0}, std::tuple{std::string("https://a.example/"), "Alpha", 120.0},
+          std::tuple{page, "website", 600.0}}) {
         Visit visit;
         visit.address = address;
         visit.title = title;
@@ -2081,7 +2082,8 @@ TEST_F(ExtensionRuntimeWebTest, HistoryCallsReachTheProfilesVisits) {
     }
     ExtensionRuntime::BrowserCalls calls;
     calls.history = [&](const std::string& api, const JsonValue& details) {
-        return performHistoryCall(profile, api, details, Date::fromSystemTime(std::chrono::system_clock::now()));
+        return performHistoryCall(profile, api, details,
+                                  Date::fromSystemTime(std::chrono::system_clock::now()));
     };
     runtime.setBrowserCalls(calls);
     WebKitWebView* background = loadedBackground(runtime, record, folder);
@@ -2089,16 +2091,20 @@ TEST_F(ExtensionRuntimeWebTest, HistoryCallsReachTheProfilesVisits) {
 
     EXPECT_EQ(call(background,
                    "const items = await chrome.history.search({text: ''});"
-                   "return items.map((i) => [i.url, i.title, i.visitCount, typeof i.lastVisitTime].join(' ')).join(' | ');"),
+                   "return items.map((i) => [i.url, i.title, i.visitCount, typeof i.lastVisitTime].join(' "
+                   "')).join(' | ');"),
               page + " website 2 number | https://a.example/ Alpha 1 number");
-    EXPECT_EQ(call(background,
-                   "const visits = await new Promise((done) => chrome.history.getVisits({url: '" + page +
-                       "'}, done)); return visits.length + ' ' + (visits[0].visitTime < visits[1].visitTime);"),
-              "2 true");
+    EXPECT_EQ(
+        call(background,
+             "const visits = await new Promise((done) => chrome.history.getVisits({url: '" + page +
+                 "'}, done)); return visits.length + ' ' + (visits[0].visitTime < visits[1].visitTime);"),
+        "2 true");
     EXPECT_EQ(call(background, "return String(await chrome.history.deleteUrl({url: '" + page + "'}));"),
               "undefined");
     EXPECT_TRUE(test::runMainLoopUntil([&] { return call(background, "return removed.join(' ')") == page; }));
-    EXPECT_EQ(call(background, "return (await chrome.history.search({text: '', startTime: new Date(0)})).map((i) => i.url).join()"),
+    EXPECT_EQ(call(background,
+                   "return (await chrome.history.search({text: '', startTime: new Date(0)})).map((i) => "
+                   "i.url).join()"),
               "https://a.example/");
     ASSERT_EQ(profile.history.size(), 1u);
     EXPECT_EQ(profile.history[0].address, "https://a.example/");
