@@ -1030,6 +1030,39 @@
       };
     }
 
+    // The profile's own history; a time may come as a Date, a number of milliseconds or text.
+    if (permissionNames.has('history')) {
+      const when = (value) => (value instanceof Date ? value.getTime()
+        : (typeof value === 'string' ? Date.parse(value) : value));
+      const historyCall = (name) => (...args) => {
+        const {list, callback} = split(args);
+        const details = Object.assign({}, list[0] === undefined ? {} : list[0]);
+        for (const key of ['startTime', 'endTime']) if (key in details) details[key] = when(details[key]);
+        const asked = request('history.' + name, [details]);
+        // The changes answer nothing.
+        const answer = ['search', 'getVisits'].includes(name) ? asked : asked.then(() => undefined);
+        return finishing(answer, callback);
+      };
+      const onVisited = event();
+      const onVisitRemoved = event();
+      api.history = {
+        TransitionType: {LINK: 'link', TYPED: 'typed', AUTO_BOOKMARK: 'auto_bookmark', AUTO_SUBFRAME: 'auto_subframe',
+          MANUAL_SUBFRAME: 'manual_subframe', GENERATED: 'generated', AUTO_TOPLEVEL: 'auto_toplevel',
+          FORM_SUBMIT: 'form_submit', RELOAD: 'reload', KEYWORD: 'keyword', KEYWORD_GENERATED: 'keyword_generated'},
+        search: historyCall('search'),
+        getVisits: historyCall('getVisits'),
+        addUrl: historyCall('addUrl'),
+        deleteUrl: historyCall('deleteUrl'),
+        deleteRange: historyCall('deleteRange'),
+        deleteAll: historyCall('deleteAll'),
+        onVisited,
+        onVisitRemoved,
+        onTitleChanged: event(),
+      };
+      events['history.onVisited'] = onVisited;
+      events['history.onVisitRemoved'] = onVisitRemoved;
+    }
+
     // The extension's items in the pages' context menus, kept by the browser. An item's own
     // `onclick` (version 2) runs in the page that made it.
     if (permissionNames.has('contextMenus') || permissionNames.has('menus')) {

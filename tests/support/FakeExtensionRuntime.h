@@ -10,6 +10,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/extensions/ExtensionManifest.h"
@@ -48,6 +49,13 @@ public:
                    : nullptr;
     }
 
+    void setBrowserCalls(BrowserCalls given) override { calls = std::move(given); }
+    // An event is heard by the records in `listening`, each with the arguments made for it.
+    void dispatchEvent(const std::string& name, const EventArguments& arguments) override {
+        for (const auto& record : listening)
+            if (auto given = arguments(record)) events.emplace_back(record.id, name, *given);
+    }
+
     // Answers the oldest waiting load.
     void answer(std::exception_ptr failure = nullptr) {
         ASSERT_FALSE(loads.empty());
@@ -60,6 +68,9 @@ public:
     std::vector<Uuid> unloaded;
     bool refuseUnload = false;
     bool answersAtOnce = false;
+    BrowserCalls calls;
+    std::vector<InstalledExtension> listening;
+    std::vector<std::tuple<Uuid, std::string, JsonValue>> events;
 };
 
 }  // namespace mirl::test

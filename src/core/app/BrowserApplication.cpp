@@ -690,6 +690,7 @@ void BrowserApplication::updateProfile(const Uuid& profileID, const std::functio
     auto index = static_cast<std::size_t>(it - list.begin());
     // Changed in place: a profile may carry 50,000 visits, and a visit is recorded per page load.
     bool historyChanged = false, cookiePolicyChanged = false;
+    std::optional<Visit> visited;
     std::set<std::string> pointerLockSites;
     profileInUpdate_ = profileID;
     struct EndOfUpdate {
@@ -702,7 +703,9 @@ void BrowserApplication::updateProfile(const Uuid& profileID, const std::functio
         auto before = historyEnds(stored.history);
         auto choicesBefore = pointerLockChoices(stored.siteSettings);
         change(stored);
-        historyChanged = historyEnds(stored.history) != before;
+        auto after = historyEnds(stored.history);
+        historyChanged = after != before;
+        if (historyChanged) visited = newestVisitAdded(before, after);
         cookiePolicyChanged = stored.blocksCookies.value_or(false) != blockedCookies;
         pointerLockSites = changedPointerLockSites(choicesBefore, pointerLockChoices(stored.siteSettings));
         stored.limitPinGrid();
@@ -718,6 +721,21 @@ void BrowserApplication::updateProfile(const Uuid& profileID, const std::functio
         auto open = windows.get();
         for (const auto& window : open) window->historyDidChange(profileID);
     }
+    // The profile's extensions that may read its history hear of each new visit.
+    if (visited)
+        if (auto* engine = extensionRuntime(profileID)) {
+            // Made once, and only when some extension listens: it reads the whole history.
+            std::optional<JsonValue> item;
+            engine->dispatchEvent(
+                "history.onVisited", [&](const InstalledExtension& record) -> std::optional<JsonValue> {
+                    const auto& held = record.permissions;
+                    if (std::find(held.begin(), held.end(), "history") == held.end()) return std::nullopt;
+                    if (!item)
+                        item = JsonValue::array(
+                            {historyItemJson(profiles.get()[index].history, visited->address)});
+                    return item;
+                });
+        }
     // A site's pointer-lock choice changed: its pages that hold the lock or wait for an answer
     // follow the new choice.
     if (!pointerLockSites.empty())

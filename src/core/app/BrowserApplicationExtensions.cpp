@@ -122,7 +122,29 @@ void BrowserApplication::attachExtensions(
                                        const std::optional<ExtensionNotice>& notice) {
                          return showExtensionNotification(*this, profileID, recordID, id, notice);
                      },
-                     [this](const std::string& text) { fileProblem.emit(text); }});
+                     [this](const std::string& text) { fileProblem.emit(text); },
+                     [this, profileID](const std::string& api, const JsonValue& details) {
+                         HistoryCallOutcome outcome;
+                         const Date now = environment_.clock.now();
+                         const auto* stored = profile(profileID);
+                         if (isHistoryQuery(api)) {
+                             // A profile that's gone has no history left.
+                             outcome.answer =
+                                 stored ? answerHistoryQuery(*stored, api, details, now) : JsonValue::array();
+                             return outcome;
+                         }
+                         // Refused without the profile's update seeing a half-made change.
+                         std::exception_ptr refused;
+                         updateProfile(profileID, [&](Profile& changed) {
+                             try {
+                                 outcome = performHistoryCall(changed, api, details, now);
+                             } catch (...) {
+                                 refused = std::current_exception();
+                             }
+                         });
+                         if (refused) std::rethrow_exception(refused);
+                         return outcome;
+                     }});
         }
         services.runtime = engine.get();
         services.trash = trash;

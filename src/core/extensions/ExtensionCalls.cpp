@@ -79,6 +79,13 @@ constexpr Shape shapes[] = {
     {"cookies.set", 1, 0},
     {"cookies.remove", 1, 0},
     {"cookies.getAllCookieStores", 1, 0},
+    // Each history call takes one argument, an empty object for none.
+    {"history.search", 1, 0},
+    {"history.getVisits", 1, 0},
+    {"history.addUrl", 1, 0},
+    {"history.deleteUrl", 1, 0},
+    {"history.deleteRange", 1, 0},
+    {"history.deleteAll", 1, 0},
     {"webNavigation.getFrame", 1, 0},
     {"webNavigation.getAllFrames", 1, 0},
     {"webRequest.addListener", 4, 1},

@@ -12,6 +12,7 @@
 
 #include "core/base/JsonValue.h"
 #include "core/base/Uuid.h"
+#include "core/extensions/ExtensionHistory.h"
 #include "core/extensions/ExtensionMenus.h"
 #include "core/extensions/ExtensionNotifications.h"
 #include "core/model/InstalledExtension.h"
@@ -115,6 +116,9 @@ public:
         // Says what happened to a file an extension's state is kept in that couldn't be read
         // (set aside) or written.
         std::function<void(const std::string& text)> fileProblem;
+        // Performs a "history.…" call over the profile's history (see performHistoryCall); none
+        // when the browser keeps no history for the extensions.
+        std::function<HistoryCallOutcome(const std::string& api, const JsonValue& details)> history;
     };
     virtual void setBrowserCalls(BrowserCalls calls) { (void)calls; }
     // Hands an event of the profile's tabs and windows ("tabs.onCreated", ...) to each loaded

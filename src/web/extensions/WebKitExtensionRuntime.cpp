@@ -456,6 +456,22 @@ void WebKitExtensionRuntime::handleCall(WebKitWebView* view, const ExtensionCall
             return reply(false, "The extension has no “cookies” permission.");
         return answerCookies(found->first, call, std::move(reply));
     }
+    if (call.api.starts_with("history.")) {
+        if (source.contentScript) return reply(false, "unsupported extension API: " + call.api);
+        if (!holdsPermission(loaded.record, "history"))
+            return reply(false, "The extension has no “history” permission.");
+        if (!browserCalls_.history) return reply(false, "unsupported extension API: " + call.api);
+        try {
+            auto outcome = browserCalls_.history(call.api, call.args[0]);
+            // Every extension of the profile that may read its history hears what went.
+            for (const auto& [name, arguments] : outcome.events)
+                for (const auto& [id, other] : loaded_)
+                    if (holdsPermission(other.record, "history")) dispatchToPages(other.key, name, arguments);
+            return reply(true, writeJson(outcome.answer));
+        } catch (const ExtensionCallError& error) {
+            return reply(false, error.what());
+        }
+    }
     if (call.api.starts_with("webRequest.")) {
         if (source.contentScript) return reply(false, "unsupported extension API: " + call.api);
         if (!holdsPermission(loaded.record, "webRequest"))

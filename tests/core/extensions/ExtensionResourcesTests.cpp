@@ -256,7 +256,7 @@ TEST(ExtensionCalls, ReadsOnlyCallsOfTheirShape) {
         {R"({"api": "runtime.getPlatformInfo"})", "The extension call is malformed."},
         {R"({"api": "runtime.getPlatformInfo", "args": {}})", "The extension call is malformed."},
         {R"(["runtime.getPlatformInfo"])", "The extension call is malformed."},
-        {R"({"api": "history.search", "args": [{}]})", "unsupported extension API: history.search"},
+        {R"({"api": "topSites.get", "args": [{}]})", "unsupported extension API: topSites.get"},
         {R"({"api": "declarativeNetRequest.updateDynamicRules", "args": [{}]})", nullptr},
         {R"({"api": "declarativeNetRequest.updateDynamicRules", "args": []})",
          "Wrong arguments for declarativeNetRequest.updateDynamicRules."},

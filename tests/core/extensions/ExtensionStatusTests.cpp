@@ -61,7 +61,7 @@ TEST(ExtensionStatus, TheVerdictNamesWhatMirlLacks) {
     };
     const Case cases[] = {
         {"served",
-         {"alarms", "contextMenus", "storage", "tabs", "privacy", "cookies", "webNavigation"},
+         {"alarms", "contextMenus", "storage", "tabs", "privacy", "cookies", "webNavigation", "history"},
          {},
          "installed · works"},
         // uBlock Origin's and Privacy Badger's request filter is served.
@@ -73,10 +73,11 @@ TEST(ExtensionStatus, TheVerdictNamesWhatMirlLacks) {
          {},
          "installed · may not work: uses native messaging"},
         {"seen once",
-         {"history"},
-         {"uses chrome.history, which mirl doesn’t offer", "uses chrome.webRequest, which mirl doesn’t offer",
-          "uses chrome.gcm, which mirl doesn’t offer", "note"},
-         "installed · may not work: uses history, chrome.webRequest, chrome.gcm"},
+         {"topSites"},
+         {"uses chrome.topSites, which mirl doesn’t offer",
+          "uses chrome.webRequest, which mirl doesn’t offer", "uses chrome.gcm, which mirl doesn’t offer",
+          "note"},
+         "installed · may not work: uses topSites, chrome.webRequest, chrome.gcm"},
         {"seen, named",
          {"gcm"},
          {"uses chrome.gcm, which mirl doesn’t offer"},

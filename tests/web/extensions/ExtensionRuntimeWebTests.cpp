@@ -21,6 +21,7 @@
 
 #include "core/base/JsonValue.h"
 #include "core/extensions/ExtensionAction.h"
+#include "core/extensions/ExtensionHistory.h"
 #include "core/extensions/ExtensionManager.h"
 #include "core/extensions/ExtensionStorage.h"
 #include "core/model/Profile.h"
@@ -1164,12 +1165,12 @@ TEST_F(ExtensionRuntimeWebTest, MessagesAndScriptsReachTheDocumentTheyName) {
 TEST_F(ExtensionRuntimeWebTest, TheRuntimeAnswersWhatExtensionsCallFirst) {
     auto folder = pageExtension(temp / "record" / "runtime",
                                 R"(, "default_locale": "en", "description": "__MSG_about__",
-        "permissions": ["storage", "alarms", "contextMenus", "privacy", "history"],
+        "permissions": ["storage", "alarms", "contextMenus", "privacy", "topSites"],
         "commands": {"go": {"description": "__MSG_about__"}}, "options_ui": {"page": "options.html"})");
     write(folder / "manifest.json",
           std::string(R"({"manifest_version": 2, "name": "__MSG_name__", "version": "1",)") +
               R"("background": {"page": "bg.html"}, "default_locale": "en", "description": "__MSG_about__",
-        "permissions": ["storage", "alarms", "contextMenus", "privacy", "history"],
+        "permissions": ["storage", "alarms", "contextMenus", "privacy", "topSites"],
         "commands": {"go": {"description": "__MSG_about__"}}})");
     write(folder / "_locales/en/messages.json", R"({
         "name": {"message": "Test Name"}, "about": {"message": "About it"},
@@ -1247,9 +1248,8 @@ TEST_F(ExtensionRuntimeWebTest, TheRuntimeAnswersWhatExtensionsCallFirst) {
          "soon"},
         {"return (await chrome.management.getSelf()).name", "Test Name"},
         // A namespace mirl can't serve answers with its error instead of being undefined.
-        {"chrome.history.onVisited.addListener(() => {}); "
-         "try { await chrome.history.deleteAll(); } catch (e) { return e.message; }",
-         "chrome.history.deleteAll is not available in mirl."},
+        {"try { await chrome.topSites.get(); } catch (e) { return e.message; }",
+         "chrome.topSites.get is not available in mirl."},
         // Namespaces without their permission stay away, as feature tests expect.
         {"return [typeof chrome.cookies, typeof chrome.notifications, typeof "
          "chrome.runtime.getBrowserInfo].join()",
@@ -1277,7 +1277,7 @@ TEST_F(ExtensionRuntimeWebTest, TheRuntimeAnswersWhatExtensionsCallFirst) {
     for (const auto& [kind, text] : reported)
         EXPECT_EQ(text.find("Receiving end"), std::string::npos) << text;
     EXPECT_NE(std::find(reported.begin(), reported.end(),
-                        std::pair<std::string, std::string>{"missing", "history"}),
+                        std::pair<std::string, std::string>{"missing", "topSites"}),
               reported.end());
 
     // Loaded again, the same version starts rather than installs.
@@ -2057,6 +2057,59 @@ TEST_F(ExtensionRuntimeWebTest, CookiesCallsReachTheTabsJarWithinTheGrants) {
     EXPECT_EQ(
         call(background, "const stores = await chrome.cookies.getAllCookieStores(); return stores[0].id;"),
         "0");
+}
+
+// An extension's page reads the profile's history and deletes from it, hearing what went; the
+// calls reach the history through the browser, which keeps it.
+TEST_F(ExtensionRuntimeWebTest, HistoryCallsReachTheProfilesVisits) {
+    auto folder = pageExtension(temp / "ext", R"(, "permissions": ["history"])");
+    write(folder / "bg.js", R"(
+        globalThis.removed = [];
+        chrome.history.onVisitRemoved.addListener((details) => removed.push(details.urls.join(',')));
+        document.title = 'ready';)");
+    record.permissions = {"history"};
+    const Date now = Date::fromSystemTime(std::chrono::system_clock::now());
+    const std::string page = server.url("/page");
+    Profile profile;
+    for (auto [address, title, ago] :
+         {std::tuple{page, "website", 60.0}, std::tuple{std::string("https://a.example/"), "Alpha", 120.0},
+          std::tuple{page, "website", 600.0}}) {
+        Visit visit;
+        visit.address = address;
+        visit.title = title;
+        visit.date = now.addingSeconds(-ago);
+        profile.history.push_back(visit);
+    }
+    ExtensionRuntime::BrowserCalls calls;
+    calls.history = [&](const std::string& api, const JsonValue& details) {
+        return performHistoryCall(profile, api, details,
+                                  Date::fromSystemTime(std::chrono::system_clock::now()));
+    };
+    runtime.setBrowserCalls(calls);
+    WebKitWebView* background = loadedBackground(runtime, record, folder);
+    ASSERT_TRUE(titled(background, "ready"));
+
+    EXPECT_EQ(call(background,
+                   "const items = await chrome.history.search({text: ''});"
+                   "return items.map((i) => [i.url, i.title, i.visitCount, typeof i.lastVisitTime].join(' "
+                   "')).join(' | ');"),
+              page + " website 2 number | https://a.example/ Alpha 1 number");
+    EXPECT_EQ(
+        call(background,
+             "const visits = await new Promise((done) => chrome.history.getVisits({url: '" + page +
+                 "'}, done)); return visits.length + ' ' + (visits[0].visitTime < visits[1].visitTime);"),
+        "2 true");
+    EXPECT_EQ(call(background, "return String(await chrome.history.deleteUrl({url: '" + page + "'}));"),
+              "undefined");
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return call(background, "return removed.join(' ')") == page; }));
+    EXPECT_EQ(call(background,
+                   "return (await chrome.history.search({text: '', startTime: new Date(0)})).map((i) => "
+                   "i.url).join()"),
+              "https://a.example/");
+    ASSERT_EQ(profile.history.size(), 1u);
+    EXPECT_EQ(profile.history[0].address, "https://a.example/");
+    EXPECT_EQ(call(background, "try { await chrome.history.getVisits({}); } catch (e) { return e.message; }"),
+              "Wrong arguments for history.getVisits.");
 }
 
 // A port ends when the document at either end goes: the background hears the end of a pop-up's
