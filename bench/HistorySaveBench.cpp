@@ -10,7 +10,7 @@
 #include "core/app/BrowserApplication.h"
 #include "core/base/AtomicFile.h"
 #include "core/model/BrowserSnapshot.h"
-#include "core/tabs/VisitRecording.h"
+#include "core/model/VisitRecording.h"
 #include "support/TestEnvironment.h"
 
 // A session save while the history is unchanged (a tab moved, a window resized, a setting

@@ -15,7 +15,7 @@
 #include "core/downloads/tab/TabDownloads.h"
 #include "core/passwords/tab/TabPasswords.h"
 #include "core/sites/tab/TabFavicons.h"
-#include "core/tabs/VisitRecording.h"
+#include "core/model/VisitRecording.h"
 #include "core/web/WebsiteDataStore.h"
 
 namespace mirl {

@@ -10,6 +10,7 @@
 #include "core/base/Text.h"
 #include "core/base/UrlValue.h"
 #include "core/extensions/ExtensionCalls.h"
+#include "core/model/VisitRecording.h"
 
 namespace mirl {
 
@@ -49,19 +50,22 @@ struct Item {
     std::int64_t count = 0;
 };
 
+// Counts one more visit of the item's address in it.
+void addToItem(Item& item, const Visit& visit) {
+    // The title of the newest visit that had one.
+    if (visit.date > item.last || item.title.empty())
+        if (!visit.title.empty()) item.title = visit.title;
+    item.last = std::max(item.last, visit.date);
+    item.count += visit.count;
+}
+
 std::vector<Item> itemsOf(const VisitHistory& history) {
     std::vector<Item> items;
     std::map<std::string, std::size_t> found;
     for (const auto& visit : history) {
         auto [at, isNew] = found.emplace(visit.address, items.size());
         if (isNew) items.push_back({visit.address, visit.title, visit.date, 0});
-        Item& item = items[at->second];
-        // The title of the newest visit that had one.
-        if (visit.date > item.last || item.title.empty()) {
-            if (!visit.title.empty()) item.title = visit.title;
-        }
-        item.last = std::max(item.last, visit.date);
-        item.count += visit.count;
+        addToItem(items[at->second], visit);
     }
     std::stable_sort(items.begin(), items.end(),
                      [](const Item& a, const Item& b) { return a.last > b.last; });
@@ -179,10 +183,7 @@ JsonValue historyItemJson(const VisitHistory& history, const std::string& addres
     for (const auto& visit : history) {
         if (visit.address != address) continue;
         if (!item) item = Item{address, visit.title, visit.date, 0};
-        if (visit.date > item->last || item->title.empty())
-            if (!visit.title.empty()) item->title = visit.title;
-        item->last = std::max(item->last, visit.date);
-        item->count += visit.count;
+        addToItem(*item, visit);
     }
     return item ? itemJson(*item) : JsonValue();
 }
@@ -202,18 +203,13 @@ HistoryCallOutcome performHistoryCall(Profile& profile, const std::string& api, 
         outcome.answer = answerHistoryQuery(profile, api, details, now);
     } else if (api == "history.addUrl") {
         std::string address = givenAddress(details, api);
-        auto url = Url::parse(address);
-        std::string scheme = asciiLowercased(*url->scheme());
-        // The history keeps web pages alone, and never an address with a user or a password.
-        if ((scheme != "http" && scheme != "https") || url->hasUserInfo())
-            throw ExtensionCallError("Invalid URL.");
+        // As a page load's visit: web pages alone, never an address with a user or a password.
+        if (!isHistoryAddress(*Url::parse(address))) throw ExtensionCallError("Invalid URL.");
         if (profile.privateMode) return outcome;
         const std::string* title = stringMember(details, "title");
         auto visit = makeVisit(title ? *title : "", address, now);
         if (!visit) throw ExtensionCallError("Invalid URL.");
-        profile.history.insert(profile.history.begin(), std::move(*visit));
-        if (profile.history.size() > historyLimit)
-            profile.history.erase(historyLimit, profile.history.size());
+        addVisit(profile, std::move(*visit));
     } else if (api == "history.deleteUrl") {
         std::string address = givenAddress(details, api);
         removeVisits(profile, outcome, [&](const Visit& visit) { return visit.address == address; });

@@ -3,7 +3,7 @@
 
 #include "core/base/Clock.h"
 #include "core/base/Text.h"
-#include "core/tabs/VisitRecording.h"
+#include "core/model/VisitRecording.h"
 #include "core/web/PointerLockOffer.h"
 #include "core/windows/NativeWindow.h"
 #include "core/windows/WindowCoordinator.h"

@@ -5,7 +5,7 @@
 #include "core/base/Clock.h"
 #include "core/base/Text.h"
 #include "core/passwords/tab/TabPasswords.h"
-#include "core/tabs/VisitRecording.h"
+#include "core/model/VisitRecording.h"
 #include "core/sidebar/TabPreviewCache.h"
 #include "core/web/PointerLockOffer.h"
 #include "core/windows/NativeWindow.h"

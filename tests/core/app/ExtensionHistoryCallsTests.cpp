@@ -4,7 +4,7 @@
 #include "core/extensions/ExtensionCalls.h"
 #include "core/extensions/ExtensionHistory.h"
 #include "core/extensions/ExtensionRuntime.h"
-#include "core/tabs/VisitRecording.h"
+#include "core/model/VisitRecording.h"
 #include "support/FakeExtensionRuntime.h"
 
 using namespace mirl;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/tabs/VisitRecording.h"
+#include "core/model/VisitRecording.h"
 #include "support/WindowFixture.h"
 
 using namespace mirl;

@@ -1,15 +1,19 @@
-#include "core/tabs/VisitRecording.h"
+#include "core/model/VisitRecording.h"
 
 #include "core/base/Text.h"
 #include "core/base/UrlValue.h"
 
 namespace mirl {
 
+bool isHistoryAddress(const Url& url) {
+    if (!url.scheme() || url.hasUserInfo()) return false;
+    std::string scheme = asciiLowercased(*url.scheme());
+    return scheme == "http" || scheme == "https";
+}
+
 std::optional<Visit> visitFor(const Profile& profile, const std::string& title, const std::optional<Url>& url,
                               Date now, std::optional<Uuid> sessionID) {
-    if (profile.privateMode || !url || !url->scheme() || url->hasUserInfo()) return std::nullopt;
-    std::string scheme = asciiLowercased(*url->scheme());
-    if (scheme != "http" && scheme != "https") return std::nullopt;
+    if (profile.privateMode || !url || !isHistoryAddress(*url)) return std::nullopt;
     return makeVisit(title, url->absoluteString(), now, sessionID);
 }
 

@@ -12,6 +12,10 @@ namespace mirl {
 
 class Url;
 
+// Whether the history takes a visit of the address: an http or https page, without a user or a
+// password in it.
+bool isHistoryAddress(const Url& url);
+
 // The visit of an http or https page that the profile's history takes; none when the profile
 // is private or the address names a user or a password.
 std::optional<Visit> visitFor(const Profile& profile, const std::string& title, const std::optional<Url>& url,
