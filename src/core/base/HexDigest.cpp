@@ -4,10 +4,11 @@
 
 namespace mirl {
 
-std::string hexDigest(std::string_view bytes) {
+std::string hexDigest(std::string_view bytes, DigestKind kind) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, kind == DigestKind::md5 ? EVP_md5() : EVP_sha256(),
+               nullptr);
     static constexpr char digits[] = "0123456789abcdef";
     std::string hex;
     for (unsigned int i = 0; i < length; ++i) {

@@ -5,7 +5,10 @@
 
 namespace mirl {
 
-// The SHA-256 digest of the bytes as 64 lower-case hexadecimal digits.
-std::string hexDigest(std::string_view bytes);
+enum class DigestKind { sha256, md5 };
+
+// The digest of the bytes in lower-case hexadecimal digits: SHA-256 unless told (MD5 only where
+// a peer's protocol asks for it, as HTTP Digest sign-in does).
+std::string hexDigest(std::string_view bytes, DigestKind kind = DigestKind::sha256);
 
 }  // namespace mirl

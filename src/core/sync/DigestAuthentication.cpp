@@ -1,10 +1,9 @@
 #include "core/sync/DigestAuthentication.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <cstdio>
 
+#include "core/base/HexDigest.h"
 #include "core/base/Text.h"
 
 namespace mirl {
@@ -12,17 +11,7 @@ namespace mirl {
 namespace {
 
 std::string digestHex(const std::string& algorithm, std::string_view text) {
-    const EVP_MD* kind = asciiLowercased(algorithm).starts_with("sha-256") ? EVP_sha256() : EVP_md5();
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_Digest(text.data(), text.size(), digest, &size, kind, nullptr);
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned int i = 0; i < size; ++i) {
-        hex += digits[digest[i] >> 4];
-        hex += digits[digest[i] & 15];
-    }
-    return hex;
+    return hexDigest(text, asciiLowercased(algorithm).starts_with("sha-256") ? DigestKind::sha256 : DigestKind::md5);
 }
 
 bool isDigestAlgorithmKnown(const std::string& algorithm) {
