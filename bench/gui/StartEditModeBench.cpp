@@ -11,12 +11,10 @@
 #include <vector>
 
 #include "../ThreadTime.h"
-#include "core/start/StartWidgetKind.h"
-#include "core/windows/BrowserWindowState.h"
+#include "EveryStartWidget.h"
 #include "gui/start/StartPage.h"
 #include "gui/start/StartWidgetGrid.h"
 #include "support/MainLoop.h"
-#include "support/WebApplication.h"
 #include "support/WindowPicture.h"
 
 namespace {
@@ -36,17 +34,9 @@ void BM_StartPageEditModeToggle(benchmark::State& state) {
         return;
     }
     Gtk::init_gtkmm_internals();
-    test::WebApplication<> web;
-    web.app.updateProfile(web.profileID, [](Profile& profile) {
-        Personalization p;
-        p.widgets.clear();
-        for (auto kind : allStartWidgetKinds()) p.widgets.push_back(toString(kind));
-        profile.personalization = p;
-    });
-    auto window = web.app.openWindow(web.profileID, std::nullopt, false);
-    Gtk::Window toplevel;
-    toplevel.set_default_size(1000, 800);
-    toplevel.present();
+    bench::EveryStartWidget scene;
+    auto& window = scene.window;
+    auto& toplevel = scene.toplevel;
     auto page = std::make_unique<StartPage>(*window, false);
     toplevel.set_child(*page);
     test::runMainLoopUntil(

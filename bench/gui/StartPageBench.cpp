@@ -6,12 +6,10 @@
 #include <chrono>
 #include <memory>
 
-#include "core/start/StartWidgetKind.h"
-#include "core/windows/BrowserWindowState.h"
+#include "EveryStartWidget.h"
 #include "gui/start/StartPage.h"
 #include "gui/start/StartWidgetGrid.h"
 #include "support/MainLoop.h"
-#include "support/WebApplication.h"
 
 namespace {
 
@@ -29,17 +27,9 @@ void BM_StartPageWithEveryWidget(benchmark::State& state) {
         return;
     }
     Gtk::init_gtkmm_internals();
-    test::WebApplication<> web;
-    web.app.updateProfile(web.profileID, [](Profile& profile) {
-        Personalization p;
-        p.widgets.clear();
-        for (auto kind : allStartWidgetKinds()) p.widgets.push_back(toString(kind));
-        profile.personalization = p;
-    });
-    auto window = web.app.openWindow(web.profileID, std::nullopt, false);
-    Gtk::Window toplevel;
-    toplevel.set_default_size(1000, 800);
-    toplevel.present();
+    bench::EveryStartWidget scene;
+    auto& window = scene.window;
+    auto& toplevel = scene.toplevel;
     auto showPage = [&] {
         auto page = std::make_unique<StartPage>(*window, false);
         toplevel.set_child(*page);
