@@ -15,9 +15,12 @@ cmake_minimum_required(VERSION 3.25)
 # core/windows: the feature's controllers that work on a window, kept beside the feature's
 # rules, which stay below the window. A feature's "tab" sub-folder (core/downloads/tab) holds its
 # tab helpers: the feature's part of one tab, above core/tabs, which knows only their interface.
+# core/extensions/api holds the extensions' namespaces served over the browser's own stores
+# (history, downloads, bookmarks), above the stores it serves.
 set(core_folders
     base network model icons addresses passwords start sync media ai search sites weather web downloads updates
     privacy session ui extensions profiles omnibar library import tabs ai/tab downloads/tab passwords/tab sites/tab sidebar windows
+    extensions/api
     omnibar/window library/window privacy/window tabs/window sidebar/window monitor settings
     onboarding app)
 set(uses_base "")
@@ -54,6 +57,7 @@ set(uses_sidebar addresses downloads icons media model profiles sites sites/tab 
 set(uses_windows
     addresses ai ai/tab downloads downloads/tab extensions icons import library model omnibar passwords
     passwords/tab profiles search sidebar sites sites/tab tabs ui web)
+set(uses_extensions/api extensions model)
 set(uses_omnibar/window addresses model network omnibar profiles search tabs web windows)
 set(uses_library/window icons import library model windows)
 set(uses_privacy/window downloads model omnibar privacy profiles sites tabs web windows)
@@ -62,7 +66,7 @@ set(uses_sidebar/window model profiles sidebar tabs windows)
 set(uses_monitor icons model tabs web windows)
 set(uses_settings icons model privacy/window profiles tabs windows)
 set(uses_app
-    addresses ai ai/tab downloads extensions model monitor network omnibar onboarding passwords privacy
+    addresses ai ai/tab downloads extensions extensions/api model monitor network omnibar onboarding passwords privacy
     profiles session sidebar sites sites/tab start sync tabs ui weather web windows)
 
 set(problems "")
@@ -100,7 +104,7 @@ endwhile()
 function(core_folder_of path result)
     string(REGEX MATCH "^core/([^/]+)/" ignored ${path})
     set(folder ${CMAKE_MATCH_1})
-    if(path MATCHES "^core/[^/]+/(window|tab)/")
+    if(path MATCHES "^core/[^/]+/(window|tab|api)/")
         set(folder ${folder}/${CMAKE_MATCH_1})
     endif()
     set(${result} ${folder} PARENT_SCOPE)

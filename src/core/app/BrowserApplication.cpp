@@ -20,6 +20,7 @@
 #include "core/app/VardelWorkspace.h"
 #include "core/base/Edition.h"
 #include "core/downloads/DownloadManager.h"
+#include "core/extensions/ExtensionHistory.h"
 #include "core/extensions/ExtensionManager.h"
 #include "core/extensions/ExtensionRuntime.h"
 #include "core/monitor/BrowsingTime.h"

@@ -33,6 +33,7 @@ class ContentBlocker;
 class ContentRuleStore;
 class ApplicationDownloads;
 class DownloadManager;
+class ExtensionApiTable;
 class ExtensionRuntime;
 class ExtensionTabCalls;
 class FaviconService;
@@ -388,9 +389,13 @@ private:
     void attachExtensions(
         std::function<std::unique_ptr<ExtensionRuntime>(const Uuid&, std::shared_ptr<WebsiteDataStore>)> make,
         Trash* trash,
-        std::function<bool(BrowserWindowState&, const InstallConfirmation&, std::function<void(bool)>)> confirm);
+        std::function<bool(BrowserWindowState&, const InstallConfirmation&, std::function<void(bool)>)>
+            confirm);
 
     // What extensions see of tabs and windows, for every profile's engine; before the engines.
+    // The namespaces a profile's extensions reach over the application's stores.
+    std::shared_ptr<ExtensionApiTable> makeExtensionNamespaces(const Uuid& profileID,
+                                                               ExtensionRuntime& engine);
     std::unique_ptr<ExtensionTabCalls> extensionTabCalls_;
     // Before the profile runtimes, whose extension managers use them to the end.
     std::map<Uuid, std::unique_ptr<ExtensionRuntime>> extensionRuntimes_;

@@ -8,6 +8,8 @@
 #include "core/extensions/ExtensionRuntime.h"
 #include "core/extensions/ExtensionStatus.h"
 #include "core/extensions/InstallConfirmation.h"
+#include "core/extensions/api/ExtensionApi.h"
+#include "core/extensions/api/HistoryApi.h"
 #include "core/model/Profile.h"
 #include "core/network/AssetTransfer.h"
 #include "core/profiles/ProfileRuntime.h"
@@ -35,6 +37,19 @@ std::set<std::string> applicationAccelerators() {
 }
 
 }  // namespace
+
+std::shared_ptr<ExtensionApiTable> BrowserApplication::makeExtensionNamespaces(const Uuid& profileID,
+                                                                               ExtensionRuntime& engine) {
+    ExtensionProfileAccess access{
+        [this, profileID] { return profile(profileID); },
+        [this, profileID](const std::function<void(Profile&)>& change) { updateProfile(profileID, change); }};
+    ExtensionApiEvents events = [&engine](const std::string& name, const auto& arguments) {
+        engine.dispatchEvent(name, arguments);
+    };
+    auto table = std::make_shared<ExtensionApiTable>();
+    table->add(makeHistoryApi(access, environment_.clock, events));
+    return table;
+}
 
 BrowserWindowState* BrowserApplication::extensionWindow(const Uuid& profileID) const {
     const auto& open = windows.get();
@@ -123,28 +138,7 @@ void BrowserApplication::attachExtensions(
                          return showExtensionNotification(*this, profileID, recordID, id, notice);
                      },
                      [this](const std::string& text) { fileProblem.emit(text); },
-                     [this, profileID](const std::string& api, const JsonValue& details) {
-                         HistoryCallOutcome outcome;
-                         const Date now = environment_.clock.now();
-                         const auto* stored = profile(profileID);
-                         if (isHistoryQuery(api)) {
-                             // A profile that's gone has no history left.
-                             outcome.answer =
-                                 stored ? answerHistoryQuery(*stored, api, details, now) : JsonValue::array();
-                             return outcome;
-                         }
-                         // Refused without the profile's update seeing a half-made change.
-                         std::exception_ptr refused;
-                         updateProfile(profileID, [&](Profile& changed) {
-                             try {
-                                 outcome = performHistoryCall(changed, api, details, now);
-                             } catch (...) {
-                                 refused = std::current_exception();
-                             }
-                         });
-                         if (refused) std::rethrow_exception(refused);
-                         return outcome;
-                     }});
+                     makeExtensionNamespaces(profileID, *engine)});
         }
         services.runtime = engine.get();
         services.trash = trash;

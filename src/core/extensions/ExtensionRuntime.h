@@ -12,13 +12,13 @@
 
 #include "core/base/JsonValue.h"
 #include "core/base/Uuid.h"
-#include "core/extensions/ExtensionHistory.h"
 #include "core/extensions/ExtensionMenus.h"
 #include "core/extensions/ExtensionNotifications.h"
 #include "core/model/InstalledExtension.h"
 
 namespace mirl {
 
+class ExtensionApiTable;
 class WebPage;
 
 // What the engine makes of an extension folder.
@@ -116,9 +116,9 @@ public:
         // Says what happened to a file an extension's state is kept in that couldn't be read
         // (set aside) or written.
         std::function<void(const std::string& text)> fileProblem;
-        // Performs a "history.…" call over the profile's history (see performHistoryCall); none
-        // when the browser keeps no history for the extensions.
-        std::function<HistoryCallOutcome(const std::string& api, const JsonValue& details)> history;
+        // The namespaces served over the browser's own stores ("history", ...), tried before the
+        // engine's own; none serves only those.
+        std::shared_ptr<ExtensionApiTable> namespaces;
     };
     virtual void setBrowserCalls(BrowserCalls calls) { (void)calls; }
     // Hands an event of the profile's tabs and windows ("tabs.onCreated", ...) to each loaded

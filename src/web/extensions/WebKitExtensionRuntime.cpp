@@ -19,6 +19,7 @@
 #include "core/extensions/ExtensionResources.h"
 #include "core/extensions/ExtensionTabs.h"
 #include "core/extensions/NativeMessaging.h"
+#include "core/extensions/api/ExtensionApi.h"
 #include "platform/SystemClock.h"
 #include "web/WebContextSetup.h"
 #include "web/WebKitDataStore.h"
@@ -369,6 +370,13 @@ void WebKitExtensionRuntime::handleCall(WebKitWebView* view, const ExtensionCall
     // A user script's world reaches nothing else.
     if (source.world.starts_with(webprocess::userScriptWorldPrefix))
         return reply(false, "unsupported extension API: " + call.api);
+    if (browserCalls_.namespaces &&
+        browserCalls_.namespaces->dispatch({found->first, loaded.record, call, source},
+                                           [reply](ExtensionApiAnswer answer) {
+                                               if (answer.ok) return reply(true, writeJson(answer.value));
+                                               reply(false, answer.error);
+                                           }))
+        return;
     if (call.api == "runtime.connectNative" || call.api == "runtime.nativePortMessage" ||
         call.api == "runtime.nativePortDisconnect") {
         if (source.contentScript) return reply(false, "unsupported extension API: " + call.api);
@@ -455,22 +463,6 @@ void WebKitExtensionRuntime::handleCall(WebKitWebView* view, const ExtensionCall
         if (!holdsPermission(loaded.record, "cookies"))
             return reply(false, "The extension has no “cookies” permission.");
         return answerCookies(found->first, call, std::move(reply));
-    }
-    if (call.api.starts_with("history.")) {
-        if (source.contentScript) return reply(false, "unsupported extension API: " + call.api);
-        if (!holdsPermission(loaded.record, "history"))
-            return reply(false, "The extension has no “history” permission.");
-        if (!browserCalls_.history) return reply(false, "unsupported extension API: " + call.api);
-        try {
-            auto outcome = browserCalls_.history(call.api, call.args[0]);
-            // Every extension of the profile that may read its history hears what went.
-            for (const auto& [name, arguments] : outcome.events)
-                for (const auto& [id, other] : loaded_)
-                    if (holdsPermission(other.record, "history")) dispatchToPages(other.key, name, arguments);
-            return reply(true, writeJson(outcome.answer));
-        } catch (const ExtensionCallError& error) {
-            return reply(false, error.what());
-        }
     }
     if (call.api.starts_with("webRequest.")) {
         if (source.contentScript) return reply(false, "unsupported extension API: " + call.api);
@@ -1508,12 +1500,12 @@ SideFileProblem WebKitExtensionRuntime::fileProblem() {
 
 std::unique_ptr<ExtensionAlarms> WebKitExtensionRuntime::makeAlarms(const Loaded& loaded) {
     // Kept beside the extension's copies, so they go to the Trash with it.
-    return std::make_unique<ExtensionAlarms>(loaded.folder.parent_path() / "alarms.json", clock_, queue_,
-                                             [this, key = loaded.key](const JsonValue& alarm) {
-                                                 dispatchToPages(key, "alarms.onAlarm",
-                                                                 JsonValue::array({alarm}));
-                                             },
-                                             fileProblem());
+    return std::make_unique<ExtensionAlarms>(
+        loaded.folder.parent_path() / "alarms.json", clock_, queue_,
+        [this, key = loaded.key](const JsonValue& alarm) {
+            dispatchToPages(key, "alarms.onAlarm", JsonValue::array({alarm}));
+        },
+        fileProblem());
 }
 
 void WebKitExtensionRuntime::announceStart(const Uuid& recordID) {

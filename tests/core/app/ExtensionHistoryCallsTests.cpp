@@ -4,6 +4,7 @@
 #include "core/extensions/ExtensionCalls.h"
 #include "core/extensions/ExtensionHistory.h"
 #include "core/extensions/ExtensionRuntime.h"
+#include "core/extensions/api/ExtensionApi.h"
 #include "core/model/VisitRecording.h"
 #include "support/FakeExtensionRuntime.h"
 
@@ -11,6 +12,17 @@ using namespace mirl;
 using namespace mirl::test::fixtures;
 
 namespace {
+
+// What the profile's namespaces answer the reading extension's call.
+ExtensionApiAnswer perform(const ExtensionApiTable& table, const InstalledExtension& caller,
+                           const std::string& api, const std::string& details) {
+    ExtensionCall call{api, JsonValue::array({parseJson(details)})};
+    ExtensionCallSource source;
+    std::optional<ExtensionApiAnswer> answer;
+    EXPECT_TRUE(
+        table.dispatch({caller.id, caller, call, source}, [&](ExtensionApiAnswer given) { answer = given; }));
+    return answer.value_or(ExtensionApiAnswer::reject("no answer"));
+}
 
 // The browser serves the history calls of a profile's extensions over the profile it keeps, and
 // tells those that may read it of each new visit.
@@ -31,7 +43,8 @@ TEST(ExtensionHistoryCalls, TheCallsChangeTheKeptProfileAndNewVisitsAreHeard) {
     ASSERT_TRUE(app->runtime(profileID));
     launch.env.settle();
     ASSERT_TRUE(app->extensionRuntime(profileID));
-    ASSERT_TRUE(engine && engine->calls.history);
+    ASSERT_TRUE(engine && engine->calls.namespaces);
+    const ExtensionApiTable& table = *engine->calls.namespaces;
     InstalledExtension reader, other;
     reader.permissions = {"history"};
     other.permissions = {"tabs"};
@@ -48,22 +61,26 @@ TEST(ExtensionHistoryCalls, TheCallsChangeTheKeptProfileAndNewVisitsAreHeard) {
     EXPECT_EQ(arguments[0]["url"].asString(), "https://a.example/");
     EXPECT_EQ(arguments[0]["title"].asString(), "Alpha");
 
-    auto found = engine->calls.history("history.search", parseJson(R"({"text": "alpha"})"));
-    ASSERT_EQ(found.answer.size(), 1u);
-    EXPECT_EQ(found.answer[0]["visitCount"].asInteger(), 1);
+    auto found = perform(table, reader, "history.search", R"({"text": "alpha"})");
+    ASSERT_TRUE(found.ok);
+    ASSERT_EQ(found.value.size(), 1u);
+    EXPECT_EQ(found.value[0]["visitCount"].asInteger(), 1);
     // The extension's own visit is heard as any other.
-    engine->calls.history("history.addUrl", parseJson(R"({"url": "https://b.example/"})"));
+    EXPECT_TRUE(perform(table, reader, "history.addUrl", R"({"url": "https://b.example/"})").ok);
     EXPECT_EQ(app->profile(profileID)->history.front().address, "https://b.example/");
     ASSERT_EQ(engine->events.size(), 2u);
     EXPECT_EQ(std::get<2>(engine->events[1])[0]["url"].asString(), "https://b.example/");
 
-    auto removed = engine->calls.history("history.deleteUrl", parseJson(R"({"url": "https://b.example/"})"));
-    ASSERT_EQ(removed.events.size(), 1u);
-    EXPECT_EQ(removed.events[0].first, "history.onVisitRemoved");
+    EXPECT_TRUE(perform(table, reader, "history.deleteUrl", R"({"url": "https://b.example/"})").ok);
     EXPECT_EQ(app->profile(profileID)->history.size(), 1u);
-    EXPECT_EQ(engine->events.size(), 2u) << "a deletion is no new visit";
-    // A refusal leaves the profile as it was.
-    EXPECT_THROW(engine->calls.history("history.deleteRange", parseJson("{}")), ExtensionCallError);
+    // A deletion is no new visit: only the reader hears what went.
+    ASSERT_EQ(engine->events.size(), 3u);
+    EXPECT_EQ(std::get<0>(engine->events[2]), reader.id);
+    EXPECT_EQ(std::get<1>(engine->events[2]), "history.onVisitRemoved");
+    // A refusal leaves the profile as it was, and so does a caller without the permission.
+    EXPECT_FALSE(perform(table, reader, "history.deleteRange", "{}").ok);
+    EXPECT_EQ(perform(table, other, "history.deleteAll", "{}").error,
+              "The extension has no “history” permission.");
     EXPECT_EQ(app->profile(profileID)->history.size(), 1u);
 }
 

@@ -21,12 +21,14 @@
 
 #include "core/base/JsonValue.h"
 #include "core/extensions/ExtensionAction.h"
-#include "core/extensions/ExtensionHistory.h"
 #include "core/extensions/ExtensionManager.h"
 #include "core/extensions/ExtensionStorage.h"
+#include "core/extensions/api/ExtensionApi.h"
+#include "core/extensions/api/HistoryApi.h"
 #include "core/model/Profile.h"
 #include "core/web/LanguageTags.h"
 #include "platform/GLibMainQueue.h"
+#include "platform/SystemClock.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
 #include "support/PlantedNativeHost.h"
@@ -2081,10 +2083,12 @@ TEST_F(ExtensionRuntimeWebTest, HistoryCallsReachTheProfilesVisits) {
         profile.history.push_back(visit);
     }
     ExtensionRuntime::BrowserCalls calls;
-    calls.history = [&](const std::string& api, const JsonValue& details) {
-        return performHistoryCall(profile, api, details,
-                                  Date::fromSystemTime(std::chrono::system_clock::now()));
-    };
+    SystemClock clock;
+    calls.namespaces = std::make_shared<ExtensionApiTable>();
+    calls.namespaces->add(makeHistoryApi(
+        {[&] { return &profile; }, [&](const std::function<void(Profile&)>& change) { change(profile); }},
+        clock,
+        [&](const std::string& name, const auto& arguments) { runtime.dispatchEvent(name, arguments); }));
     runtime.setBrowserCalls(calls);
     WebKitWebView* background = loadedBackground(runtime, record, folder);
     ASSERT_TRUE(titled(background, "ready"));
