@@ -1063,6 +1063,17 @@
       events['history.onVisitRemoved'] = onVisitRemoved;
     }
 
+    // The profile's downloads ("downloads").
+
+    // The profile's proxy setting ("proxy").
+
+    // The profile's bookmarks ("bookmarks").
+
+    // Recently closed tabs and windows ("sessions"), the popular sites ("topSites") and the
+    // default search engine ("search").
+
+    // The extension itself and the others it may manage ("management").
+
     // The extension's items in the pages' context menus, kept by the browser. An item's own
     // `onclick` (version 2) runs in the page that made it.
     if (permissionNames.has('contextMenus') || permissionNames.has('menus')) {

@@ -86,6 +86,16 @@ constexpr Shape shapes[] = {
     {"history.deleteUrl", 1, 0},
     {"history.deleteRange", 1, 0},
     {"history.deleteAll", 1, 0},
+    // downloads
+
+    // proxy
+
+    // bookmarks
+
+    // sessions, topSites, search
+
+    // management
+
     {"webNavigation.getFrame", 1, 0},
     {"webNavigation.getAllFrames", 1, 0},
     {"webRequest.addListener", 4, 1},
