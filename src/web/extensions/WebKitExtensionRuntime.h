@@ -149,6 +149,8 @@ private:
                             std::function<void(bool, const std::string&)> reply);
     // Puts the user scripts of the extension's registrations into the session's views.
     void installUserScripts(const Uuid& recordID);
+    // The user-script host's messages on the port `portID` go to the extension's background.
+    void attachUserScriptPort(const Uuid& recordID, const std::string& portID);
     // A message of a user-script document, and the background's port to the user-script host.
     void answerUserScriptPage(Loaded& loaded, WebKitWebView* view, const ExtensionCallSource& source,
                               const ExtensionCall& call, std::function<void(bool, const std::string&)> reply);
@@ -175,6 +177,8 @@ private:
     // Hands a webNavigation event of a tab's view to the extensions that may hear it.
     void dispatchNavigation(WebKitWebView* view, NavigationEventFacts facts);
     // A page's webRequest listeners go when it loads anew; the web processes hear the filters.
+    void keepRequestListener(const Uuid& recordID, WebKitWebView* view, RequestListener listener);
+    void dropRequestListener(const Uuid& recordID, WebKitWebView* view, std::int64_t number);
     void watchRequestListeners(WebKitWebView* view);
     void announceRequestListeners();
     // A web process's request of a page this runtime knows: the listeners that may hear it do,
@@ -190,7 +194,7 @@ private:
     // Tells a background that has loaded why it started: installed, updated or the browser's start.
     void announceStart(const Uuid& recordID);
     Loaded* loadedOf(const Uuid& recordID);
-    // The namespaces the engine serves, each over its ports here.
+    // The namespaces the engine serves, each over its ports (WebKitExtensionNamespaces.cpp).
     void addEngineNamespaces();
     // Answers a call of one of the loaded extensions' worlds.
     void handleCall(WebKitWebView* view, const ExtensionCallSource& source, const ExtensionCall& call,
