@@ -91,28 +91,28 @@ TEST(RuntimeApi, TheCallsThatNeedNoOtherPage) {
 TEST(RuntimeApi, NativeMessagesOfTheBrowsersOwnHostsAndItsPort) {
     Runtime runtime;
     auto& calls = runtime.calls;
-    // The host's decision, as decideNativeMessage makes it, is what the caller hears.
+    calls.record.permissions = {"offscreen", "theme"};
     auto send = [&](const std::string& host, const std::string& message) {
         return calls.call("runtime.sendNativeMessage", "[\"" + host + "\", " + message + "]");
     };
-    NativeMessageInputs inputs;
-    inputs.record = &calls.record;
-    inputs.baseURL = "webkit-extension://key/";
-    auto expected = [&](const std::string& host, const std::string& message) {
-        auto decision = decideNativeMessage(parseJson(message), host, inputs);
-        return decision.error ? "error: " + *decision.error : std::string();
-    };
-    const std::string unknown = R"({"operation": "nothing"})";
-    auto refused = expected("org.example.unknown", unknown);
-    ASSERT_FALSE(refused.empty());
-    EXPECT_EQ(send("org.example.unknown", unknown), refused);
-    // No user-script manager: no port to its host.
-    auto portRefusal = nativePortRefusal(std::string("org.example.host"), false);
-    ASSERT_TRUE(portRefusal);
-    EXPECT_EQ(calls.call("runtime.connectNative", R"(["org.example.host", "p"])"), "error: " + *portRefusal);
-    EXPECT_TRUE(runtime.done.empty());
+    const std::string host = compatibilityHost;
+    const std::string create = R"({"operation": "offscreen.createDocument", "args": {"url":
+        "webkit-extension://key/doc.html", "reasons": ["BLOBS"], "justification": "x"}})";
+    EXPECT_EQ(send("org.example.echo", R"({"operation": "offscreen.hasDocument"})"),
+              std::string("error: ") + arbitraryHostRefusal);
+    EXPECT_EQ(send(host, create), R"({"value":null})");
+    EXPECT_EQ(send(host, R"({"operation": "offscreen.hasDocument"})"), R"({"value":true})");
+    EXPECT_EQ(send(host, create), "error: The extension already has a hidden document.");
+    EXPECT_EQ(send(host, R"({"operation": "offscreen.closeDocument"})"), R"({"value":null})");
+    EXPECT_EQ(runtime.done, (std::vector<std::string>{"create webkit-extension://key/doc.html", "close"}));
+    // What changes the profile's records is the extension manager's.
+    EXPECT_EQ(send(host, R"({"operation": "theme.reset"})"), "error: unsupported extension API: theme.reset");
+    // No user-script manager: no port to its host, and content scripts open none.
+    EXPECT_EQ(calls.call("runtime.connectNative", "[\"" + std::string(userScriptsHost) + "\", \"p\"]"),
+              "error: " + nativePortRefusal(std::string(userScriptsHost), false).value_or("(none)"));
     EXPECT_EQ(calls.fromContentScript("runtime.connectNative", R"(["org.example.host", "p"])"),
               "error: unsupported extension API: runtime.connectNative");
+    EXPECT_EQ(runtime.done.size(), 2u);
 }
 
 }  // namespace
