@@ -840,8 +840,9 @@ JsonValue ExtensionTabCalls::groupTabs(const Uuid& profileID, const JsonValue& o
     show(*target, profileID);
     for (auto& live : grouping) {
         // Tabs of other windows come along into the group's; pins leave the pinned tabs first.
+        const std::int64_t asked = tabNumbers_.number(live->id);
         live = moveToWindow(profileID, *live, *target);
-        if (!live) throw ExtensionCallError("No tab with id: 0.");
+        if (!live) throw ExtensionCallError("No tab with id: " + std::to_string(asked) + ".");
         if (live->pinned.get()) {
             live->pinned = false;
             target->updateSavedTab(*live);

@@ -570,5 +570,27 @@ TEST_F(ExtensionTabCallsTest, DiscardingPutsABackgroundTabToSleep) {
     EXPECT_EQ(refusal("tabs.discard", "[999]"), "No tab with id: 999.");
 }
 
+// Grouped tabs come into the group's window from others, and pinned ones leave the pins first.
+TEST_F(ExtensionTabCallsTest, GroupedTabsComeIntoTheGroupsWindowAndLeaveThePins) {
+    ASSERT_TRUE(coordinator.newWindow(first, Url::parse("https://other.example/"), false));
+    auto elsewhere = answer("tabs.query", R"([{"url": "https://other.example/"}])")[0]["id"].asInteger();
+    answer("tabs.update", "[" + id(*tabs[0]) + R"(, {"pinned": true}])");
+    auto here = answer("windows.getCurrent", "[{}]")["id"].asInteger();
+    auto group = answer("tabs.group", "[{\"tabIds\": [" + id(*tabs[0]) + ", " + std::to_string(elsewhere) +
+                                          "], \"createProperties\": {\"windowId\": " + std::to_string(here) + "}}]")
+                     .asInteger();
+    auto pinnedBefore = answer("tabs.get", "[" + id(*tabs[0]) + "]");
+    EXPECT_FALSE(pinnedBefore["pinned"].asBool());
+    EXPECT_EQ(pinnedBefore["groupId"].asInteger(), group);
+    auto moved = answer("tabs.get", "[" + std::to_string(elsewhere) + "]");
+    EXPECT_EQ(moved["windowId"].asInteger(), here);
+    EXPECT_EQ(moved["groupId"].asInteger(), group);
+    EXPECT_EQ(moved["url"].asString(), "https://other.example/");
+    EXPECT_EQ(answer("tabs.query", "[{\"groupId\": " + std::to_string(group) + "}]").size(), 2u);
+    EXPECT_EQ(refusal("tabs.group", R"([{"tabIds": 1, "createProperties": {"windowId": 777}}])"),
+              "No window with id: 777.");
+    EXPECT_EQ(refusal("tabs.ungroup", "[999]"), "No tab with id: 999.");
+}
+
 }  // namespace
 }  // namespace mirl
