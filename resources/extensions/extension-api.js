@@ -590,6 +590,57 @@
     tabs.onAttached = event();
     tabs.onDetached = event();
     tabs.onZoomChange = event();
+    // Answers the browser gives later: it tells their ticket once one is ready, and the answer
+    // is then taken by it.
+    const readyTickets = new Set();
+    const waitingTickets = new Map();
+    events['tabs.settled'] = {listeners: [(ticket) => {
+      const waiting = waitingTickets.get(ticket);
+      if (!waiting) return readyTickets.add(ticket);
+      waitingTickets.delete(ticket);
+      waiting();
+    }]};
+    const later = (promise) => promise.then((answer) => {
+      const ticket = answer && answer.pending;
+      return new Promise((resolve) => {
+        if (readyTickets.delete(ticket)) resolve();
+        else waitingTickets.set(ticket, resolve);
+      }).then(() => request('tabs.settled', [ticket]));
+    });
+    const tabCallOf = (name, answers) => (...args) => {
+      const {list, callback} = split(args);
+      const done = request('tabs.' + name, [given(list[0], null)]);
+      return finishing(answers ? done : nothing(done), callback);
+    };
+    // (tabIds, {windowId, index}).
+    tabs.move = (...args) => {
+      const {list, callback} = split(args);
+      return finishing(request('tabs.move', [given(list[0], null), given(list[1], null)]), callback);
+    };
+    tabs.goBack = tabCallOf('goBack', false);
+    tabs.goForward = tabCallOf('goForward', false);
+    tabs.getZoom = tabCallOf('getZoom', true);
+    tabs.getZoomSettings = tabCallOf('getZoomSettings', true);
+    // (tabId, factor) or (factor) for the current tab.
+    tabs.setZoom = (...args) => {
+      const {list, callback} = split(args);
+      const [tabId, factor] = list.length >= 2 ? list : [null, list[0]];
+      return finishing(nothing(request('tabs.setZoom', [given(tabId, null), given(factor, null)])), callback);
+    };
+    tabs.highlight = tabCallOf('highlight', true);
+    tabs.group = tabCallOf('group', true);
+    tabs.ungroup = tabCallOf('ungroup', false);
+    tabs.discard = (...args) => {
+      const {list, callback} = split(args);
+      return finishing(later(request('tabs.discard', [given(list[0], null)])), callback);
+    };
+    // (windowId, options), (options) or (windowId) alone.
+    tabs.captureVisibleTab = (...args) => {
+      const {list, callback} = split(args);
+      const [windowId, options] = typeof list[0] === 'object' && list[0] !== null ? [null, list[0]] : list;
+      return finishing(later(request('tabs.captureVisibleTab', [given(windowId, null), given(options, null)])),
+        callback);
+    };
     scripting.removeCSS = (details, callback) =>
       finishing(nothing(request('scripting.removeCSS', [injection(details)])), callback);
     // Content scripts registered while the extension runs; the browser keeps those that persist.
@@ -631,6 +682,31 @@
     api.scripting = scripting;
     api.browserAction = action;
     events['action.onClicked'] = action.onClicked;
+
+    // The groups of the windows that show the profile ("tabGroups").
+    if (permissionNames.has('tabGroups')) {
+      const groupCall = (name, count) => (...args) => {
+        const {list, callback} = split(args);
+        const given = [];
+        for (let i = 0; i < count; ++i) given.push(list[i] === undefined ? null : list[i]);
+        return finishing(request('tabGroups.' + name, given), callback);
+      };
+      const tabGroups = {
+        TAB_GROUP_ID_NONE: -1,
+        Color: {GREY: 'grey', BLUE: 'blue', RED: 'red', YELLOW: 'yellow', GREEN: 'green', PINK: 'pink',
+          PURPLE: 'purple', CYAN: 'cyan', ORANGE: 'orange'},
+        get: groupCall('get', 1),
+        query: groupCall('query', 1),
+        update: groupCall('update', 2),
+        move: groupCall('move', 2),
+        onCreated: event(),
+        onUpdated: event(),
+        onRemoved: event(),
+        onMoved: event(),
+      };
+      for (const name of ['onCreated', 'onUpdated', 'onRemoved', 'onMoved']) events['tabGroups.' + name] = tabGroups[name];
+      api.tabGroups = tabGroups;
+    }
 
     // Ports to the browser's own native hosts (only its user-script host takes one). The browser
     // answers on `runtime.nativePort` with the port's id, an operation and a message.
@@ -1244,7 +1320,7 @@
     for (const namespace of ['webRequest', 'webNavigation', 'declarativeNetRequest', 'cookies', 'notifications',
       'history', 'bookmarks', 'downloads', 'identity', 'tts', 'sessions', 'topSites', 'proxy', 'debugger',
       'pageCapture', 'tabCapture', 'desktopCapture', 'fontSettings', 'gcm', 'browsingData', 'contentSettings',
-      'declarativeContent', 'search', 'sidePanel', 'tabGroups', 'readingList', 'system.cpu', 'system.memory',
+      'declarativeContent', 'search', 'sidePanel', 'readingList', 'system.cpu', 'system.memory',
       'system.display', 'system.storage'])
       if (permissionNames.has(namespace) && !api[namespace]) {
         const [first, second] = namespace.split('.');

@@ -10,6 +10,7 @@
 #include "core/extensions/InstallConfirmation.h"
 #include "core/extensions/api/ExtensionApi.h"
 #include "core/extensions/api/HistoryApi.h"
+#include "core/extensions/api/TabGroupsApi.h"
 #include "core/model/Profile.h"
 #include "core/network/AssetTransfer.h"
 #include "core/profiles/ProfileRuntime.h"
@@ -48,6 +49,10 @@ std::shared_ptr<ExtensionApiTable> BrowserApplication::makeExtensionNamespaces(c
     };
     auto table = std::make_shared<ExtensionApiTable>();
     table->add(makeHistoryApi(access, environment_.clock, events));
+    table->add(makeTabGroupsApi([this, profileID](const Uuid& recordID, const std::string& api, const JsonValue& args) {
+        if (!extensionTabCalls_) extensionTabCalls_ = std::make_unique<ExtensionTabCalls>(*this);
+        return extensionTabCalls_->answer(profileID, recordID, api, args);
+    }));
     return table;
 }
 

@@ -65,7 +65,6 @@ std::vector<std::string> lackingCapabilities(const InstalledExtension& record) {
         {"declarativeContent", "declarativeContent"},
         {"search", "search"},
         {"sidePanel", "sidePanel"},
-        {"tabGroups", "tabGroups"},
         {"readingList", "readingList"},
         {"system.cpu", "system.cpu"},
         {"system.memory", "system.memory"},

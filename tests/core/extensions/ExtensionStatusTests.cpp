@@ -64,6 +64,8 @@ TEST(ExtensionStatus, TheVerdictNamesWhatMirlLacks) {
          {"alarms", "contextMenus", "storage", "tabs", "privacy", "cookies", "webNavigation", "history"},
          {},
          "installed · works"},
+        // The windows' tab groups are served.
+        {"grouping", {"tabs", "tabGroups"}, {}, "installed · works"},
         // uBlock Origin's and Privacy Badger's request filter is served.
         {"blocking", {"alarms", "webRequest", "webRequestBlocking", "storage"}, {}, "installed · works"},
         // KeePassXC-Browser's.
