@@ -1,4 +1,7 @@
 #include "core/app/BrowserApplication.h"
+
+#include <glib.h>
+
 #include "core/app/DynamicMenus.h"
 #include "core/app/ExtensionDesktopNotifications.h"
 #include "core/app/ExtensionTabCalls.h"
@@ -9,6 +12,7 @@
 #include "core/extensions/ExtensionStatus.h"
 #include "core/extensions/InstallConfirmation.h"
 #include "core/extensions/api/ExtensionApi.h"
+#include "core/extensions/api/DownloadsApi.h"
 #include "core/extensions/api/HistoryApi.h"
 #include "core/model/Profile.h"
 #include "core/network/AssetTransfer.h"
@@ -17,6 +21,7 @@
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
 #include "core/windows/WindowCoordinator.h"
+#include "core/windows/WindowDownloads.h"
 
 namespace mirl {
 
@@ -48,6 +53,20 @@ std::shared_ptr<ExtensionApiTable> BrowserApplication::makeExtensionNamespaces(c
     };
     auto table = std::make_shared<ExtensionApiTable>();
     table->add(makeHistoryApi(access, environment_.clock, events));
+    table->add(makeDownloadsApi(
+        {*downloads_, profileID,
+         [this, profileID]() -> std::shared_ptr<DownloadWindow> {
+             auto* window = extensionWindow(profileID);
+             return window && window->selectedProfileID.get() == profileID ? window->downloads : nullptr;
+         },
+         [this] {
+             // The folder the preferences name, else the desktop's.
+             if (const auto& chosen = preferences().downloadFolder; chosen && !chosen->empty())
+                 return std::filesystem::path(*chosen);
+             const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+             return std::filesystem::path(folder ? folder : g_get_home_dir());
+         }},
+        environment_.clock, events));
     return table;
 }
 
