@@ -107,9 +107,12 @@ public:
     // A page's transfer: a new item at the front of the list, following it.
     void registerDownload(DownloadRequest request) override;
     // An extension's download of `address` with the session of `page` (a tab of the profile),
-    // into `placement`, or where the questions of `window` decide when none is given. The item
-    // is at the front of the list before this returns; its transfer follows on a later turn.
-    std::shared_ptr<DownloadItem> startRequested(const std::string& address, const Uuid& profileID,
+    // into `placement`, or where the questions of `window` decide when none is given; the item
+    // names `shownAddress` as where it came from (a blob's address, whose bytes `address`
+    // carries). The item is at the front of the list before this returns; its transfer follows
+    // on a later turn.
+    std::shared_ptr<DownloadItem> startRequested(const std::string& address, const std::string& shownAddress,
+                                                 const Uuid& profileID,
                                                  DownloadWindow& window, std::shared_ptr<WebPage> page,
                                                  std::optional<DownloadPlacement> placement);
     // Puts a download at the front of the list.

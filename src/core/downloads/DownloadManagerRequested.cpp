@@ -28,11 +28,12 @@ std::filesystem::path freeName(const std::filesystem::path& wanted) {
 
 }  // namespace
 
-std::shared_ptr<DownloadItem> DownloadManager::startRequested(const std::string& address, const Uuid& profileID,
+std::shared_ptr<DownloadItem> DownloadManager::startRequested(const std::string& address,
+                                                              const std::string& shownAddress, const Uuid& profileID,
                                                               DownloadWindow& window, std::shared_ptr<WebPage> page,
                                                               std::optional<DownloadPlacement> placement) {
     auto item = std::make_shared<DownloadItem>(Uuid::make(), profileID, window.windowID(), clock_.now());
-    item->sourceURL = address;
+    item->sourceURL = shownAddress;
     item->placement = std::move(placement);
     if (host) {
         item->owner = host->downloadWindow(window.windowID());

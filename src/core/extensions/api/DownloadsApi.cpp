@@ -219,10 +219,10 @@ private:
     JsonValue itemJson(const DownloadItem& item) {
         JsonValue json = JsonValue::object();
         json["id"] = numberOf(item.id);
-        auto shown = shownURLs_.find(item.id);
-        const std::string url = shown != shownURLs_.end() ? shown->second : item.sourceURL.value_or("");
+        const std::string url = item.sourceURL.value_or("");
         json["url"] = url;
-        json["finalUrl"] = shown == shownURLs_.end() && item.response && !item.response->address.empty()
+        // A blob's bytes came by another address, which is no news to its page.
+        json["finalUrl"] = !url.starts_with("blob:") && item.response && !item.response->address.empty()
                                ? item.response->address
                                : url;
         json["filename"] = item.destination ? item.destination->string() : std::string();
@@ -263,10 +263,6 @@ private:
         followed.number = numberOf(item->id);
         followed.item = item;
         const Uuid id = item->id;
-        if (announce && pendingURL_) {
-            shownURLs_[id] = *pendingURL_;
-            pendingURL_.reset();
-        }
         followed.shown = itemJson(*item);
         followed.changed = item->changed.connect([this, id] { itemChanged(id); });
         followed_.emplace(id, std::move(followed));
@@ -290,7 +286,6 @@ private:
             followed->second.changed.disconnect();
             const std::int64_t number = followed->second.number;
             endTimes_.erase(followed->first);
-            shownURLs_.erase(followed->first);
             followed = followed_.erase(followed);
             tell("downloads.onErased", JsonValue::array({JsonValue(number)}));
         }
@@ -338,7 +333,7 @@ private:
         // A page's own blob arrives as its bytes, which any tab can save.
         std::string address = *url;
         if (const auto* content = stringMember(options, "content")) {
-            if (!content->starts_with("data:")) wrongArguments(api);
+            if (!content->starts_with("data:") || !url->starts_with("blob:")) wrongArguments(api);
             address = *content;
         }
         std::optional<std::filesystem::path> name;
@@ -377,9 +372,8 @@ private:
         std::optional<DownloadPlacement> placement;
         if (!saveAs && conflict != "prompt") placement = DownloadPlacement{services_.folder(), name, conflict == "overwrite"};
         // The item names what the extension asked for, not the bytes it passed.
-        if (address != *url) pendingURL_ = *url;
-        auto item = services_.downloads.startRequested(address, services_.profileID, *window, page, placement);
-        pendingURL_.reset();
+        auto item =
+            services_.downloads.startRequested(address, *url, services_.profileID, *window, page, placement);
         return numberOf(item->id);
     }
 
@@ -523,9 +517,6 @@ private:
     std::int64_t nextNumber_ = 1;
     std::map<Uuid, Followed> followed_;
     std::map<Uuid, Date> endTimes_;
-    // What the extension asked to download where it passed a blob's bytes instead.
-    std::map<Uuid, std::string> shownURLs_;
-    std::optional<std::string> pendingURL_;
     sigc::connection listChanged_;
 };
 
