@@ -175,6 +175,7 @@ TEST_F(DownloadsApiTest, RefusalsAreTheDocumentedOnes) {
         item.sourceURL = "https://files.test/done.txt";
     });
     writeText(saved / "done.txt", "done");
+    std::filesystem::create_directory_symlink(folder / "mirl", saved / "out");
     auto running = download(R"({"url": "https://files.test/run.bin"})", "https://files.test/run.bin");
     ASSERT_EQ(running.first, 2);
     struct Case {
@@ -189,6 +190,9 @@ TEST_F(DownloadsApiTest, RefusalsAreTheDocumentedOnes) {
         {"downloads.download", R"([{"url": "https://a.test/", "filename": "a/../../b"}])", "Invalid filename"},
         {"downloads.download", R"([{"url": "https://a.test/", "filename": "a//b"}])", "Invalid filename"},
         {"downloads.download", R"([{"url": "https://a.test/", "filename": ""}])", "Invalid filename"},
+        // A folder of the downloads that links elsewhere is no way out either.
+        {"downloads.download", R"([{"url": "https://a.test/", "filename": "out/records.json"}])",
+         "Invalid filename"},
         {"downloads.download", R"([{"url": "not an address"}])", "Invalid URL"},
         {"downloads.download", R"([{"url": "file:///etc/passwd"}])", "Invalid URL"},
         {"downloads.download", R"([{}])", "Wrong arguments for downloads.download."},

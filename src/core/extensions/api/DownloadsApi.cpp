@@ -106,6 +106,17 @@ std::optional<std::filesystem::path> relativeName(const std::string& text) {
     return name;
 }
 
+// Whether `name` in `folder` is still inside it once the links of its folders are followed.
+bool staysInside(const std::filesystem::path& folder, const std::filesystem::path& name) {
+    std::error_code error;
+    const auto root = std::filesystem::weakly_canonical(folder, error);
+    if (error) return false;
+    const auto parent = std::filesystem::weakly_canonical((folder / name).parent_path(), error);
+    if (error) return false;
+    auto [rootEnd, parentAt] = std::mismatch(root.begin(), root.end(), parent.begin(), parent.end());
+    return rootEnd == root.end();
+}
+
 // Orders two values of one property: absent first, then by number, text or truth.
 int compareValues(const JsonValue& a, const JsonValue& b) {
     if (a.isNull() || b.isNull()) return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
@@ -369,8 +380,10 @@ private:
         auto window = services_.window ? services_.window() : nullptr;
         auto page = window ? window->selectedPage() : nullptr;
         if (!window || !page) throw ExtensionCallError("No browser window of the profile can download.");
+        const std::filesystem::path folder = services_.folder();
+        if (name && !staysInside(folder, *name)) throw ExtensionCallError(invalidFilename);
         std::optional<DownloadPlacement> placement;
-        if (!saveAs && conflict != "prompt") placement = DownloadPlacement{services_.folder(), name, conflict == "overwrite"};
+        if (!saveAs && conflict != "prompt") placement = DownloadPlacement{folder, name, conflict == "overwrite"};
         // The item names what the extension asked for, not the bytes it passed.
         auto item =
             services_.downloads.startRequested(address, *url, services_.profileID, *window, page, placement);
