@@ -1117,6 +1117,7 @@
         removeFile: idCall('removeFile'),
         open: idCall('open'),
         show: idCall('show'),
+        acceptDanger: idCall('acceptDanger'),
         showDefaultFolder: () => {
           request('downloads.showDefaultFolder', []).catch(() => {});
         },

@@ -99,6 +99,7 @@ constexpr Shape shapes[] = {
     {"downloads.show", 1, 0},
     {"downloads.showDefaultFolder", 0, 0},
     {"downloads.getFileIcon", 2, 0},
+    {"downloads.acceptDanger", 1, 0},
 
     // proxy
 

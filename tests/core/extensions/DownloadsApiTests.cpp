@@ -210,6 +210,7 @@ TEST_F(DownloadsApiTest, RefusalsAreTheDocumentedOnes) {
         {"downloads.open", "[1]", "The \"downloads.open\" permission is required"},
         {"downloads.open", "[1]", "User gesture required", &opener},
         {"downloads.getFileIcon", "[1, null]", "Icon not found"},
+        {"downloads.acceptDanger", "[1]", "Download must be dangerous"},
         {"downloads.search", R"([{"limit": -1}])", "Invalid query limit"},
         {"downloads.search", R"([{"orderBy": ["size"]}])", "Invalid orderBy field"},
         {"downloads.search", R"([{"filenameRegex": "("}])", "Invalid filenameRegex"},

@@ -35,6 +35,7 @@ constexpr const char* notRemoved = "Unable to remove file";
 constexpr const char* openPermission = "The \"downloads.open\" permission is required";
 constexpr const char* userGesture = "User gesture required";
 constexpr const char* iconNotFound = "Icon not found";
+constexpr const char* notDangerous = "Download must be dangerous";
 
 // The item's properties a query may name and an order may sort by.
 const std::set<std::string, std::less<>> itemProperties = {
@@ -167,7 +168,8 @@ public:
             return reply(ExtensionApiAnswer::resolve(JsonValue()));
         }
         if (api != "downloads.pause" && api != "downloads.resume" && api != "downloads.removeFile" &&
-            api != "downloads.open" && api != "downloads.show" && api != "downloads.getFileIcon")
+            api != "downloads.open" && api != "downloads.show" && api != "downloads.getFileIcon" &&
+            api != "downloads.acceptDanger")
             return reply(ExtensionApiAnswer::reject(unsupportedCall(api)));
         if (!first.isInteger()) wrongArguments(api);
         if (api == "downloads.open" && !holdsApiPermission(request.record, "downloads.open"))
@@ -200,6 +202,9 @@ public:
                 downloads.open(*item);
             else
                 downloads.showInFileManager(*item);
+        } else if (api == "downloads.acceptDanger") {
+            // Every download here reads as safe: there is nothing to accept.
+            return reply(ExtensionApiAnswer::reject(notDangerous));
         } else {
             // The desktop's icons live with the interface, out of this reach.
             return reply(ExtensionApiAnswer::reject(iconNotFound));
