@@ -1139,7 +1139,77 @@
       events['history.onVisitRemoved'] = onVisitRemoved;
     }
 
-    // The profile's downloads ("downloads").
+    // The profile's downloads ("downloads"). A time may come as a Date, text or milliseconds; a
+    // blob of the extension's own page goes to the browser as its bytes, since no tab can read it.
+    if (permissionNames.has('downloads')) {
+      const when = (value) => (value instanceof Date ? value.getTime()
+        : (typeof value === 'string' ? Date.parse(value) : value));
+      const query = (given) => {
+        const details = Object.assign({}, given === undefined || given === null ? {} : given);
+        for (const key of ['startedBefore', 'startedAfter', 'endedBefore', 'endedAfter', 'startTime', 'endTime'])
+          if (key in details) details[key] = when(details[key]);
+        return details;
+      };
+      const bytesOf = (url) => fetch(url).then((response) => response.blob()).then((blob) => new Promise((done, fail) => {
+        const reader = new FileReader();
+        reader.onload = () => done(reader.result);
+        reader.onerror = () => fail(new Error('Invalid URL'));
+        reader.readAsDataURL(blob);
+      }));
+      const idCall = (name) => (...args) => {
+        const {list, callback} = split(args);
+        return finishing(request('downloads.' + name, [list[0] === undefined ? null : list[0]]).then(() => undefined),
+          callback);
+      };
+      const onCreated = event();
+      const onChanged = event();
+      const onErased = event();
+      api.downloads = {
+        FilenameConflictAction: {UNIQUIFY: 'uniquify', OVERWRITE: 'overwrite', PROMPT: 'prompt'},
+        State: {IN_PROGRESS: 'in_progress', INTERRUPTED: 'interrupted', COMPLETE: 'complete'},
+        DangerType: {FILE: 'file', URL: 'url', CONTENT: 'content', UNCOMMON: 'uncommon', HOST: 'host',
+          UNWANTED: 'unwanted', SAFE: 'safe', ACCEPTED: 'accepted'},
+        download: (...args) => {
+          const {list, callback} = split(args);
+          const options = Object.assign({}, list[0] === undefined || list[0] === null ? {} : list[0]);
+          delete options.content;
+          const url = typeof options.url === 'string' ? options.url : '';
+          const asked = url.startsWith('blob:')
+            ? bytesOf(url).then((content) => request('downloads.download', [Object.assign(options, {content})]))
+            : request('downloads.download', [options]);
+          return finishing(asked, callback);
+        },
+        search: (...args) => {
+          const {list, callback} = split(args);
+          return finishing(request('downloads.search', [query(list[0])]), callback);
+        },
+        erase: (...args) => {
+          const {list, callback} = split(args);
+          return finishing(request('downloads.erase', [query(list[0])]), callback);
+        },
+        pause: idCall('pause'),
+        resume: idCall('resume'),
+        cancel: idCall('cancel'),
+        removeFile: idCall('removeFile'),
+        open: idCall('open'),
+        show: idCall('show'),
+        acceptDanger: idCall('acceptDanger'),
+        showDefaultFolder: () => {
+          request('downloads.showDefaultFolder', []).catch(() => {});
+        },
+        getFileIcon: (...args) => {
+          const {list, callback} = split(args);
+          return finishing(request('downloads.getFileIcon',
+            [list[0] === undefined ? null : list[0], list[1] === undefined ? null : list[1]]), callback);
+        },
+        onCreated,
+        onChanged,
+        onErased,
+      };
+      events['downloads.onCreated'] = onCreated;
+      events['downloads.onChanged'] = onChanged;
+      events['downloads.onErased'] = onErased;
+    }
 
     // The profile's proxy setting ("proxy").
 
@@ -1318,7 +1388,7 @@
       },
     });
     for (const namespace of ['webRequest', 'webNavigation', 'declarativeNetRequest', 'cookies', 'notifications',
-      'history', 'bookmarks', 'downloads', 'identity', 'tts', 'sessions', 'topSites', 'proxy', 'debugger',
+      'history', 'bookmarks', 'identity', 'tts', 'sessions', 'topSites', 'proxy', 'debugger',
       'pageCapture', 'tabCapture', 'desktopCapture', 'fontSettings', 'gcm', 'browsingData', 'contentSettings',
       'declarativeContent', 'search', 'sidePanel', 'readingList', 'system.cpu', 'system.memory',
       'system.display', 'system.storage'])

@@ -1,4 +1,7 @@
 #include "core/app/BrowserApplication.h"
+
+#include <glib.h>
+
 #include "core/app/DynamicMenus.h"
 #include "core/app/ExtensionDesktopNotifications.h"
 #include "core/app/ExtensionTabCalls.h"
@@ -9,6 +12,7 @@
 #include "core/extensions/ExtensionStatus.h"
 #include "core/extensions/InstallConfirmation.h"
 #include "core/extensions/api/ExtensionApi.h"
+#include "core/extensions/api/DownloadsApi.h"
 #include "core/extensions/api/HistoryApi.h"
 #include "core/extensions/api/TabGroupsApi.h"
 #include "core/model/Profile.h"
@@ -18,6 +22,7 @@
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
 #include "core/windows/WindowCoordinator.h"
+#include "core/windows/WindowDownloads.h"
 
 namespace mirl {
 
@@ -53,6 +58,20 @@ std::shared_ptr<ExtensionApiTable> BrowserApplication::makeExtensionNamespaces(c
         if (!extensionTabCalls_) extensionTabCalls_ = std::make_unique<ExtensionTabCalls>(*this);
         return extensionTabCalls_->answer(profileID, recordID, api, args);
     }));
+    table->add(makeDownloadsApi(
+        {*downloads_, profileID,
+         [this, profileID]() -> std::shared_ptr<DownloadWindow> {
+             auto* window = extensionWindow(profileID);
+             return window && window->selectedProfileID.get() == profileID ? window->downloads : nullptr;
+         },
+         [this] {
+             // The folder the preferences name, else the desktop's.
+             if (const auto& chosen = preferences().downloadFolder; chosen && !chosen->empty())
+                 return std::filesystem::path(*chosen);
+             const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+             return std::filesystem::path(folder ? folder : g_get_home_dir());
+         }},
+        environment_.clock, events));
     return table;
 }
 

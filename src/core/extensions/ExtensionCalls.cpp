@@ -105,6 +105,19 @@ constexpr Shape shapes[] = {
     {"history.deleteRange", 1, 0},
     {"history.deleteAll", 1, 0},
     // downloads
+    // An options object, a query or a download's id; absent arguments arrive as null.
+    {"downloads.download", 1, 0},
+    {"downloads.search", 1, 0},
+    {"downloads.pause", 1, 0},
+    {"downloads.resume", 1, 0},
+    {"downloads.cancel", 1, 0},
+    {"downloads.erase", 1, 0},
+    {"downloads.removeFile", 1, 0},
+    {"downloads.open", 1, 0},
+    {"downloads.show", 1, 0},
+    {"downloads.showDefaultFolder", 0, 0},
+    {"downloads.getFileIcon", 2, 0},
+    {"downloads.acceptDanger", 1, 0},
 
     // proxy
 

@@ -47,7 +47,6 @@ std::vector<std::string> lackingCapabilities(const InstalledExtension& record) {
         {"nativeMessaging", "native messaging"},
         {"declarativeNetRequestFeedback", "declarativeNetRequest feedback"},
         {"bookmarks", "bookmarks"},
-        {"downloads", "downloads"},
         {"identity", "identity"},
         {"tts", "tts"},
         {"ttsEngine", "ttsEngine"},
