@@ -1,4 +1,6 @@
 #include "core/app/BrowserApplication.h"
+#include "core/app/ApplicationSync.h"
+#include "core/app/ExtensionBrowsingHosts.h"
 #include "core/app/DynamicMenus.h"
 #include "core/app/ExtensionDesktopNotifications.h"
 #include "core/app/ExtensionTabCalls.h"
@@ -10,10 +12,15 @@
 #include "core/extensions/InstallConfirmation.h"
 #include "core/extensions/api/ExtensionApi.h"
 #include "core/extensions/api/HistoryApi.h"
+#include "core/extensions/api/SearchApi.h"
+#include "core/extensions/api/SessionsApi.h"
+#include "core/extensions/api/TopSitesApi.h"
 #include "core/model/Profile.h"
 #include "core/network/AssetTransfer.h"
 #include "core/profiles/ProfileRuntime.h"
 #include "core/profiles/ProfileRuntimes.h"
+#include "core/sites/PopularSites.h"
+#include "core/sync/ICloudSync.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
 #include "core/windows/WindowCoordinator.h"
@@ -48,6 +55,16 @@ std::shared_ptr<ExtensionApiTable> BrowserApplication::makeExtensionNamespaces(c
     };
     auto table = std::make_shared<ExtensionApiTable>();
     table->add(makeHistoryApi(access, environment_.clock, events));
+    table->add(makeSessionsApi(makeApplicationSessions(*this, profileID,
+                                                       [this] {
+                                                           return sync_ ? sync_->engine().otherMacs.get()
+                                                                        : std::vector<SyncedMac>{};
+                                                       }),
+                               events));
+    table->add(makeTopSitesApi(
+        access, [this]() -> const std::vector<PopularSite>& { return popularSites(); },
+        environment_.topLevelDomains));
+    table->add(makeSearchApi(makeApplicationSearch(*this, profileID)));
     return table;
 }
 
