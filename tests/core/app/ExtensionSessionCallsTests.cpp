@@ -2,10 +2,12 @@
 
 #include "SessionFixtures.h"
 #include "core/app/BrowserWindowCoordinator.h"
+#include "core/app/ExtensionBrowsingHosts.h"
 #include "core/extensions/ExtensionCalls.h"
 #include "core/extensions/ExtensionRuntime.h"
 #include "core/extensions/api/ExtensionApi.h"
 #include "core/model/SearchEngine.h"
+#include "core/sync/SyncDocument.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
 #include "support/FakeExtensionRuntime.h"
@@ -187,6 +189,31 @@ TEST(ExtensionSessionCalls, SearchOpensTheEnginesResults) {
     ASSERT_EQ(b.app->windows.get().size(), 2u);
     EXPECT_EQ(ExtensionBrowsing::addresses(*b.app->windows.get().back()), std::vector<std::string>{results});
     EXPECT_EQ(b.perform("search.query", R"([{"text": "red", "tabId": 999}])").error, "No tab with id: 999.");
+}
+
+}  // namespace
+
+namespace {
+
+// Another computer's open tabs are the profile's devices as far as they are the profile's own;
+// a computer with none of them isn't listed.
+TEST(ExtensionSessionCalls, DevicesAreTheOtherComputersTabsOfTheProfile) {
+    ExtensionBrowsing b;
+    const Uuid elsewhere = Uuid::make();
+    std::vector<SyncedMac> macs = {
+        {"m1", "studio", Date{100}, {{Uuid::make(), b.profileID, "A", "https://a.example/"},
+                                     {Uuid::make(), elsewhere, "B", "https://b.example/"}}},
+        {"m2", "attic", Date{200}, {{Uuid::make(), elsewhere, "C", "https://c.example/"}}},
+        {"m3", "desk", Date{300}, {{Uuid::make(), b.profileID, "D", "https://d.example/"}}}};
+    auto host = makeApplicationSessions(*b.app, b.profileID, [&] { return macs; });
+    auto devices = host->devices();
+    ASSERT_EQ(devices.size(), 2u);
+    // The latest updated first.
+    EXPECT_EQ(devices[0].name, "desk");
+    EXPECT_EQ(devices[1].name, "studio");
+    ASSERT_EQ(devices[1].tabs.size(), 1u);
+    EXPECT_EQ(devices[1].tabs[0].url, "https://a.example/");
+    EXPECT_EQ(devices[1].tabs[0].title, "A");
 }
 
 }  // namespace
