@@ -1071,6 +1071,8 @@
 
     // Recently closed tabs and windows ("sessions"), the popular sites ("topSites") and the
     // default search engine ("search").
+    // The closed tabs and windows are the ones the browser's own reopen takes back; each change of
+    // them is heard.
     if (permissionNames.has('sessions')) {
       const sessionsCall = (name) => (...args) => {
         const {list, callback} = split(args);
@@ -1091,8 +1093,8 @@
     if (permissionNames.has('search')) {
       const searchCall = (name) => (...args) => {
         const {list, callback} = split(args);
-        return finishing(request('search.' + name, [list[0] === undefined ? null : list[0]]).then(() => undefined),
-          callback);
+        const asked = request('search.' + name, [list[0] === undefined ? null : list[0]]);
+        return finishing(asked.then(() => undefined), callback);
       };
       api.search = {
         Disposition: {CURRENT_TAB: 'CURRENT_TAB', NEW_TAB: 'NEW_TAB', NEW_WINDOW: 'NEW_WINDOW'},

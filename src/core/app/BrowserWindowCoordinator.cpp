@@ -473,7 +473,8 @@ BrowserWindowState* BrowserWindowCoordinator::reopenClosedWindow(const Uuid& win
     return state ? state->get() : nullptr;
 }
 
-std::optional<std::shared_ptr<BrowserWindowState>> BrowserWindowCoordinator::reopen(std::optional<ClosedWindow> entry) {
+std::optional<std::shared_ptr<BrowserWindowState>> BrowserWindowCoordinator::reopen(
+    std::optional<ClosedWindow> entry) {
     if (!entry) return std::nullopt;
     auto state = application_.openWindow(std::nullopt, entry->saved, false);
     state->restoredInteractionStates = std::move(entry->interactionStates);

@@ -71,16 +71,19 @@ public:
                                                       workspace->second.selectedTab == saved.id));
                 out.push_back({entry->saved.id.toString(), entry->closedAt, std::nullopt, std::move(window)});
             }
-        std::stable_sort(out.begin(), out.end(),
-                         [](const ClosedSession& a, const ClosedSession& b) { return a.closedAt > b.closedAt; });
+        std::stable_sort(out.begin(), out.end(), [](const ClosedSession& a, const ClosedSession& b) {
+            return a.closedAt > b.closedAt;
+        });
         return out;
     }
 
     std::optional<RestoredSession> restore(const std::optional<std::string>& sessionID) override {
         auto closed = recentlyClosed();
-        auto target = sessionID ? std::find_if(closed.begin(), closed.end(),
-                                               [&](const ClosedSession& entry) { return entry.sessionID == *sessionID; })
-                                : closed.begin();
+        auto target =
+            sessionID
+                ? std::find_if(closed.begin(), closed.end(),
+                               [&](const ClosedSession& entry) { return entry.sessionID == *sessionID; })
+                : closed.begin();
         if (target == closed.end()) return std::nullopt;
         auto* calls = ExtensionTabCalls::of(application_);
         if (!calls) return std::nullopt;
@@ -90,9 +93,9 @@ public:
             for (const auto& window : application_.windows.get()) {
                 auto found = window->tabStrip.closedTabs.find(profileID_);
                 if (found == window->tabStrip.closedTabs.end()) continue;
-                auto closedTab = std::find_if(found->second.begin(), found->second.end(), [&](const ClosedTab& tab) {
-                    return tab.saved.id.toString() == target->sessionID;
-                });
+                auto closedTab = std::find_if(
+                    found->second.begin(), found->second.end(),
+                    [&](const ClosedTab& tab) { return tab.saved.id.toString() == target->sessionID; });
                 if (closedTab == found->second.end()) continue;
                 // The window reopens the tab among the profile's own, as its reopen command does.
                 window->selectProfile(profileID_, false);
@@ -136,8 +139,9 @@ public:
             }
             if (!device.tabs.empty()) out.push_back(std::move(device));
         }
-        std::stable_sort(out.begin(), out.end(),
-                         [](const SyncedDevice& a, const SyncedDevice& b) { return a.updatedAt > b.updatedAt; });
+        std::stable_sort(out.begin(), out.end(), [](const SyncedDevice& a, const SyncedDevice& b) {
+            return a.updatedAt > b.updatedAt;
+        });
         return out;
     }
 
@@ -164,9 +168,10 @@ private:
                 windowWatches_.erase(found);
                 continue;
             }
-            kept.emplace(window->id, window->tabStrip.closedTabsChanged.connect([this](const Uuid& profileID) {
-                if (profileID == profileID_) announce();
-            }));
+            kept.emplace(window->id,
+                         window->tabStrip.closedTabsChanged.connect([this](const Uuid& profileID) {
+                             if (profileID == profileID_) announce();
+                         }));
         }
         for (auto& [id, connection] : windowWatches_) connection.disconnect();
         windowWatches_ = std::move(kept);
@@ -239,8 +244,9 @@ private:
 
 }  // namespace
 
-std::shared_ptr<SessionsHost> makeApplicationSessions(BrowserApplication& application, const Uuid& profileID,
-                                                      std::function<std::vector<SyncedMac>()> otherComputers) {
+std::shared_ptr<SessionsHost> makeApplicationSessions(
+    BrowserApplication& application, const Uuid& profileID,
+    std::function<std::vector<SyncedMac>()> otherComputers) {
     return std::make_shared<ApplicationSessions>(application, profileID, std::move(otherComputers));
 }
 

@@ -77,7 +77,8 @@ std::optional<ClosedWindow> ClosedWindowStack::takeReopenable(const std::vector<
     return taken;
 }
 
-std::optional<ClosedWindow> ClosedWindowStack::take(const Uuid& windowID, const std::vector<Profile>& profiles) {
+std::optional<ClosedWindow> ClosedWindowStack::take(const Uuid& windowID,
+                                                     const std::vector<Profile>& profiles) {
     auto found = std::find_if(entries_.begin(), entries_.end(),
                               [&](const ClosedWindow& entry) { return entry.saved.id == windowID; });
     if (found == entries_.end()) return std::nullopt;

@@ -65,7 +65,8 @@ struct ExtensionBrowsing {
             if (tab->url.get()) out.push_back(tab->url.get()->absoluteString());
         return out;
     }
-    static std::shared_ptr<BrowserTab> tabShowing(const BrowserWindowState& state, const std::string& address) {
+    static std::shared_ptr<BrowserTab> tabShowing(const BrowserWindowState& state,
+                                                  const std::string& address) {
         for (const auto& tab : state.tabs())
             if (tab->url.get() && tab->url.get()->absoluteString() == address) return tab;
         return nullptr;
@@ -109,7 +110,8 @@ TEST(ExtensionSessionCalls, AClosedTabIsListedAndRestoredInItsWindow) {
     EXPECT_NEAR(static_cast<double>(closed.value[0]["lastModified"].asInteger()),
                 b.launch.env.clock.now().unixSeconds(), 1.0);
     // The id stays while the entry is kept.
-    EXPECT_EQ(b.perform("sessions.getRecentlyClosed", "[{}]").value[0]["tab"]["sessionId"].asString(), sessionID);
+    EXPECT_EQ(b.perform("sessions.getRecentlyClosed", "[{}]").value[0]["tab"]["sessionId"].asString(),
+              sessionID);
 
     auto restored = b.perform("sessions.restore", "[\"" + sessionID + "\"]");
     ASSERT_TRUE(restored.ok) << restored.error;
@@ -201,8 +203,11 @@ TEST(ExtensionSessionCalls, DevicesAreTheOtherComputersTabsOfTheProfile) {
     ExtensionBrowsing b;
     const Uuid elsewhere = Uuid::make();
     std::vector<SyncedMac> macs = {
-        {"m1", "studio", Date{100}, {{Uuid::make(), b.profileID, "A", "https://a.example/"},
-                                     {Uuid::make(), elsewhere, "B", "https://b.example/"}}},
+        {"m1",
+         "studio",
+         Date{100},
+         {{Uuid::make(), b.profileID, "A", "https://a.example/"},
+          {Uuid::make(), elsewhere, "B", "https://b.example/"}}},
         {"m2", "attic", Date{200}, {{Uuid::make(), elsewhere, "C", "https://c.example/"}}},
         {"m3", "desk", Date{300}, {{Uuid::make(), b.profileID, "D", "https://d.example/"}}}};
     auto host = makeApplicationSessions(*b.app, b.profileID, [&] { return macs; });
@@ -214,6 +219,30 @@ TEST(ExtensionSessionCalls, DevicesAreTheOtherComputersTabsOfTheProfile) {
     ASSERT_EQ(devices[1].tabs.size(), 1u);
     EXPECT_EQ(devices[1].tabs[0].url, "https://a.example/");
     EXPECT_EQ(devices[1].tabs[0].title, "A");
+}
+
+}  // namespace
+
+namespace {
+
+// A private profile's closed pages are listed nowhere, so its extensions find nothing to
+// restore either.
+TEST(ExtensionSessionCalls, APrivateProfilesClosedTabsAreNotListed) {
+    ExtensionBrowsing b;
+    auto* secret = b.coordinator->newPrivateWindow();
+    ASSERT_TRUE(secret);
+    const Uuid privateID = secret->selectedProfileID.get();
+    secret->dismissOmnibar();
+    secret->openTab(*Url::parse("https://a.example/"));
+    secret->openTab(*Url::parse("https://b.example/"));
+    secret->closeTab(*ExtensionBrowsing::tabShowing(*secret, "https://b.example/"));
+    ASSERT_FALSE(secret->tabStrip.closedTabs[privateID].empty());
+
+    auto host = makeApplicationSessions(*b.app, privateID, {});
+    EXPECT_TRUE(host->recentlyClosed().empty());
+    EXPECT_FALSE(host->restore(std::nullopt));
+    EXPECT_TRUE(host->devices().empty());
+    EXPECT_EQ(ExtensionBrowsing::tabShowing(*secret, "https://b.example/"), nullptr);
 }
 
 }  // namespace

@@ -71,7 +71,8 @@ TEST_F(SearchApiTest, QueryOpensTheDefaultEnginesResultsWhereAsked) {
              {R"([null])", "refused: Wrong arguments for search.query."},
              {R"([{"text": "red", "disposition": "NEW_TAB", "tabId": 3}])",
               "refused: Cannot set both 'disposition' and 'tabId'."},
-             {R"([{"text": "red", "disposition": "SIDEWAYS"}])", "refused: Wrong arguments for search.query."},
+             {R"([{"text": "red", "disposition": "SIDEWAYS"}])",
+              "refused: Wrong arguments for search.query."},
              {R"([{"text": "red", "tabId": 9}])", "refused: No tab with id: 9."},
          })
         EXPECT_EQ(outcome("search.query", args), expected) << args;
@@ -82,7 +83,8 @@ TEST_F(SearchApiTest, QueryOpensTheDefaultEnginesResultsWhereAsked) {
     EXPECT_EQ(outcome("search.query", R"([{"text": "red"}])"),
               "refused: The default search engine gives no results page.");
     caller.permissions = {};
-    EXPECT_EQ(outcome("search.query", R"([{"text": "red"}])"), "refused: The extension has no “search” permission.");
+    EXPECT_EQ(outcome("search.query", R"([{"text": "red"}])"),
+              "refused: The extension has no “search” permission.");
 }
 
 // The engines the user may pick, by name, and a search with one of them, in a new tab by
@@ -103,7 +105,8 @@ TEST_F(SearchApiTest, EnginesByNameAndSearchWithOne) {
     EXPECT_EQ(outcome("search.search", R"([{"query": "red"}])"), "https://duckduckgo.com/?q=red tab");
     EXPECT_EQ(outcome("search.search", R"([{"query": "red", "engine": "Bing"}])"),
               "https://www.bing.com/search?q=red tab");
-    EXPECT_EQ(outcome("search.search", R"([{"query": "red", "engine": "Nowhere"}])"), "refused: Nowhere was not found");
+    EXPECT_EQ(outcome("search.search", R"([{"query": "red", "engine": "Nowhere"}])"),
+              "refused: Nowhere was not found");
     EXPECT_EQ(outcome("search.search", R"([{"query": "red", "disposition": "CURRENT_TAB"}])"),
               "https://duckduckgo.com/?q=red current");
 }

@@ -50,11 +50,13 @@ protected:
         blind.permissions = {"sessions"};
     }
 
-    ExtensionApiAnswer perform(const InstalledExtension& caller, const std::string& api, const std::string& args) {
+    ExtensionApiAnswer perform(const InstalledExtension& caller, const std::string& api,
+                               const std::string& args) {
         ExtensionCall call{api, parseJson(args)};
         ExtensionCallSource source;
         std::optional<ExtensionApiAnswer> answer;
-        EXPECT_TRUE(table.dispatch({caller.id, caller, call, source}, [&](ExtensionApiAnswer given) { answer = given; }));
+        EXPECT_TRUE(table.dispatch({caller.id, caller, call, source},
+                                   [&](ExtensionApiAnswer given) { answer = given; }));
         return answer.value_or(ExtensionApiAnswer::reject("no answer"));
     }
 
@@ -107,7 +109,8 @@ TEST_F(SessionsApiTest, RecentlyClosedEntriesAreSessionsNewestFirst) {
 // At most maxResults entries, and at most MAX_SESSION_RESULTS (25) whatever is kept; a filter
 // beyond those bounds is refused.
 TEST_F(SessionsApiTest, TheFilterBoundsTheList) {
-    for (int i = 30; i > 0; --i) host->closed.push_back(closedTab("t" + std::to_string(i), 1'000 + i, "https://a.example/"));
+    for (int i = 30; i > 0; --i)
+        host->closed.push_back(closedTab("t" + std::to_string(i), 1'000 + i, "https://a.example/"));
     struct Case {
         const char* args;
         std::optional<std::size_t> count;
@@ -154,7 +157,8 @@ TEST_F(SessionsApiTest, RestoreAnswersTheReopenedSessionOrRefuses) {
     EXPECT_EQ(perform(reader, "sessions.restore", "[7]").error, "Wrong arguments for sessions.restore.");
     EXPECT_EQ(host->asked, (std::vector<std::string>{"(latest)", "(latest)", "t1", "gone"}));
     // Without the permission nothing is asked of the browser.
-    EXPECT_EQ(perform(other, "sessions.restore", "[null]").error, "The extension has no “sessions” permission.");
+    EXPECT_EQ(perform(other, "sessions.restore", "[null]").error,
+              "The extension has no “sessions” permission.");
     EXPECT_EQ(host->asked.size(), 4u);
 }
 
@@ -170,14 +174,15 @@ TEST_F(SessionsApiTest, DevicesAreTheOtherComputersOpenTabs) {
     const JsonValue& session = answer.value[0]["sessions"][0];
     EXPECT_EQ(session["lastModified"].asInteger(), 5'000);
     EXPECT_EQ(session["window"]["tabs"][0]["url"].asString(), "https://a.example/");
-    EXPECT_EQ(perform(reader, "sessions.getDevices", R"([{"maxResults": 0}])").value[0]["sessions"].size(), 0u);
+    EXPECT_EQ(perform(reader, "sessions.getDevices", R"([{"maxResults": 0}])").value[0]["sessions"].size(),
+              0u);
 }
 
 // A change of the closed entries is heard by the extensions that hold the permission only.
 TEST_F(SessionsApiTest, ChangesAreHeardWithThePermission) {
     host->changed.emit();
     EXPECT_EQ(heard, (std::vector<std::pair<Uuid, std::string>>{{reader.id, "sessions.onChanged"},
-                                                                 {blind.id, "sessions.onChanged"}}));
+                                                                {blind.id, "sessions.onChanged"}}));
 }
 
 }  // namespace

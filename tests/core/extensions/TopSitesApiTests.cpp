@@ -32,8 +32,9 @@ std::vector<std::string> addresses(const std::vector<PopularSite>& sites) {
 TEST(TopSites, TheCataloguesHomePagesVisitedOftenMostVisitedFirst) {
     TopLevelDomains domains{[](const Url&, AssetTransfer::Completion) {}};
     const std::vector<PopularSite> catalogue = {
-        {"Alpha", "https://alpha.com/"},    {"Beta", "https://www.beta.com/"}, {"Gamma", "https://gamma.com/"},
-        {"Delta", "https://delta.com/"},    {"Paths", "https://paths.com/news"}, {"Plain", "http://plain.com/"},
+        {"Alpha", "https://alpha.com/"},       {"Beta", "https://www.beta.com/"},
+        {"Gamma", "https://gamma.com/"},       {"Delta", "https://delta.com/"},
+        {"Paths", "https://paths.com/news"},   {"Plain", "http://plain.com/"},
         {"Ported", "https://ported.com:8443/"}};
     struct Case {
         const char* what;
@@ -46,7 +47,9 @@ TEST(TopSites, TheCataloguesHomePagesVisitedOftenMostVisitedFirst) {
              {"three visits of any page of the host",
               {{"https://alpha.com/a", 1}, {"http://alpha.com/b", 1}, {"https://www.alpha.com/", 1}},
               {"https://alpha.com/"}},
-             {"the catalogue's www. host counts without it", {{"https://beta.com/x", 3}}, {"https://www.beta.com/"}},
+             {"the catalogue's www. host counts without it",
+              {{"https://beta.com/x", 3}},
+              {"https://www.beta.com/"}},
              {"the most visited first, ties in catalogue order",
               {{"https://gamma.com/", 3}, {"https://delta.com/", 5}, {"https://alpha.com/", 3}},
               {"https://delta.com/", "https://alpha.com/", "https://gamma.com/"}},
@@ -65,9 +68,10 @@ TEST(TopSites, TheNamespaceAnswersUrlAndTitle) {
     std::optional<Profile> profile = Profile{};
     for (auto& visit : visits({{"https://alpha.com/", 3}})) profile->history.push_back(visit);
     ExtensionApiTable table;
-    table.add(makeTopSitesApi({[&]() -> const Profile* { return profile ? &*profile : nullptr; },
-                               [&](const std::function<void(Profile&)>& change) { change(*profile); }},
-                              [&]() -> const std::vector<PopularSite>& { return catalogue; }, domains));
+    table.add(makeTopSitesApi(
+        {[&]() -> const Profile* { return profile ? &*profile : nullptr; },
+         [&](const std::function<void(Profile&)>& change) { change(*profile); }},
+        [&]() -> const std::vector<PopularSite>& { return catalogue; }, domains));
     InstalledExtension reader, other;
     reader.permissions = {"topSites"};
     auto get = [&](const InstalledExtension& caller) {

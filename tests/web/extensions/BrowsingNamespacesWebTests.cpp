@@ -62,7 +62,8 @@ class RecordedSearch final : public SearchHost {
 public:
     SearchSettings settings() override { return {SearchEngine::duckduckgo, std::nullopt}; }
     void open(const Url& results, std::optional<std::int64_t>, SearchDisposition disposition) override {
-        opened.push_back(results.absoluteString() + (disposition == SearchDisposition::newTab ? " new tab" : ""));
+        opened.push_back(results.absoluteString() +
+                         (disposition == SearchDisposition::newTab ? " new tab" : ""));
     }
     std::vector<std::string> opened;
 };
@@ -88,20 +89,23 @@ TEST(BrowsingNamespacesWeb, AnExtensionPageReachesSessionsTopSitesAndSearch) {
     auto sessions = std::make_shared<OneClosedTab>();
     auto search = std::make_shared<RecordedSearch>();
     TopLevelDomains domains{[](const Url&, AssetTransfer::Completion) {}};
-    const std::vector<PopularSite> catalogue = {{"Alpha", "https://alpha.com/"}, {"Beta", "https://beta.com/"}};
+    const std::vector<PopularSite> catalogue = {{"Alpha", "https://alpha.com/"},
+                                                {"Beta", "https://beta.com/"}};
     Profile profile;
-    for (const char* address : {"https://alpha.com/", "https://alpha.com/a", "https://alpha.com/b", "https://beta.com/"}) {
+    for (const char* address :
+         {"https://alpha.com/", "https://alpha.com/a", "https://alpha.com/b", "https://beta.com/"}) {
         Visit visit;
         visit.address = address;
         profile.history.push_back(visit);
     }
     ExtensionRuntime::BrowserCalls calls;
     calls.namespaces = std::make_shared<ExtensionApiTable>();
-    calls.namespaces->add(makeSessionsApi(
-        sessions, [&](const std::string& name, const auto& arguments) { runtime.dispatchEvent(name, arguments); }));
-    calls.namespaces->add(
-        makeTopSitesApi({[&] { return &profile; }, [&](const std::function<void(Profile&)>& change) { change(profile); }},
-                        [&]() -> const std::vector<PopularSite>& { return catalogue; }, domains));
+    calls.namespaces->add(makeSessionsApi(sessions, [&](const std::string& name, const auto& arguments) {
+        runtime.dispatchEvent(name, arguments);
+    }));
+    calls.namespaces->add(makeTopSitesApi(
+        {[&] { return &profile; }, [&](const std::function<void(Profile&)>& change) { change(profile); }},
+        [&]() -> const std::vector<PopularSite>& { return catalogue; }, domains));
     calls.namespaces->add(makeSearchApi(search));
     runtime.setBrowserCalls(calls);
 
@@ -124,8 +128,9 @@ TEST(BrowsingNamespacesWeb, AnExtensionPageReachesSessionsTopSitesAndSearch) {
     EXPECT_EQ(call("const s = await new Promise((done) => chrome.sessions.restore('s1', done));"
                    "return s.tab.id + ' ' + s.tab.url;"),
               "41 https://closed.example/");
-    EXPECT_EQ(call("try { await chrome.sessions.restore(); return 'restored'; } catch (e) { return e.message; }"),
-              "There are no recently closed sessions.");
+    EXPECT_EQ(
+        call("try { await chrome.sessions.restore(); return 'restored'; } catch (e) { return e.message; }"),
+        "There are no recently closed sessions.");
     sessions->changed.emit();
     EXPECT_TRUE(test::runMainLoopUntil([&] { return call("return String(changes);") == "1"; }));
 
@@ -133,13 +138,15 @@ TEST(BrowsingNamespacesWeb, AnExtensionPageReachesSessionsTopSitesAndSearch) {
               "https://alpha.com/ Alpha");
 
     EXPECT_EQ(call("return String(await chrome.search.query({text: 'red fox'}));"), "undefined");
-    EXPECT_EQ(call("await browser.search.query({text: 'red', disposition: chrome.search.Disposition.NEW_TAB});"
-                   "return 'asked';"),
-              "asked");
+    EXPECT_EQ(
+        call("await browser.search.query({text: 'red', disposition: chrome.search.Disposition.NEW_TAB});"
+             "return 'asked';"),
+        "asked");
     EXPECT_EQ(search->opened, (std::vector<std::string>{"https://duckduckgo.com/?q=red%20fox",
-                                                         "https://duckduckgo.com/?q=red new tab"}));
-    EXPECT_EQ(call("try { await chrome.search.query({}); return 'searched'; } catch (e) { return e.message; }"),
-              "Empty text parameter.");
+                                                        "https://duckduckgo.com/?q=red new tab"}));
+    EXPECT_EQ(
+        call("try { await chrome.search.query({}); return 'searched'; } catch (e) { return e.message; }"),
+        "Empty text parameter.");
 }
 
 }  // namespace

@@ -8,7 +8,9 @@ namespace mirl {
 
 namespace {
 
-ExtensionCallError wrong(const std::string& api) { return ExtensionCallError("Wrong arguments for " + api + "."); }
+ExtensionCallError wrong(const std::string& api) {
+    return ExtensionCallError("Wrong arguments for " + api + ".");
+}
 
 // The engines offered by name: the custom one only while its template gives a results page.
 std::vector<SearchEngine> offeredEngines(const SearchSettings& settings) {
@@ -32,10 +34,12 @@ public:
         if (api == "search.get") {
             JsonValue engines = JsonValue::array();
             for (auto engine : offeredEngines(settings))
-                engines.push_back(JsonValue::object({{"name", title(engine)}, {"isDefault", engine == settings.engine}}));
+                engines.push_back(
+                    JsonValue::object({{"name", title(engine)}, {"isDefault", engine == settings.engine}}));
             return reply(ExtensionApiAnswer::resolve(std::move(engines)));
         }
-        if (api != "search.query" && api != "search.search") return reply(ExtensionApiAnswer::reject(unsupportedCall(api)));
+        if (api != "search.query" && api != "search.search")
+            return reply(ExtensionApiAnswer::reject(unsupportedCall(api)));
         const JsonValue& details = request.call.args[0];
         if (!details.isObject()) throw wrong(api);
         // Chrome's query takes "text" and shows results in the current tab; Firefox's search
@@ -74,7 +78,8 @@ public:
                 }
             if (!known) throw ExtensionCallError(given->asString() + " was not found");
         }
-        auto results = searchURL(engine, trimmedWhitespaceAndNewlines(text->asString()), settings.customTemplate);
+        auto results =
+            searchURL(engine, trimmedWhitespaceAndNewlines(text->asString()), settings.customTemplate);
         // The custom engine's template no longer gives a results page.
         if (!results) throw ExtensionCallError("The default search engine gives no results page.");
         host_->open(*results, tab, disposition);

@@ -10,7 +10,9 @@ namespace {
 
 constexpr const char* noSessions = "There are no recently closed sessions.";
 
-std::int64_t epochSeconds(const Date& date) { return static_cast<std::int64_t>(std::floor(date.unixSeconds())); }
+std::int64_t epochSeconds(const Date& date) {
+    return static_cast<std::int64_t>(std::floor(date.unixSeconds()));
+}
 
 // A tab that is no live tab: known by its session id, or by nothing.
 JsonValue closedTab(const ExtensionTabFacts& facts, const InstalledExtension& record,
@@ -74,8 +76,9 @@ public:
                 if (limit > 0) {
                     ExtensionWindowFacts window;
                     window.tabs = device.tabs;
-                    sessions.push_back(JsonValue::object({{"lastModified", epochSeconds(device.updatedAt)},
-                                                          {"window", closedWindow(window, request.record, {})}}));
+                    sessions.push_back(
+                        JsonValue::object({{"lastModified", epochSeconds(device.updatedAt)},
+                                           {"window", closedWindow(window, request.record, {})}}));
                 }
                 devices.push_back(
                     JsonValue::object({{"deviceName", device.name}, {"sessions", std::move(sessions)}}));
@@ -90,7 +93,8 @@ public:
                 throw ExtensionCallError("Wrong arguments for " + api + ".");
             auto restored = host_->restore(sessionID);
             if (!restored)
-                throw ExtensionCallError(sessionID ? "Invalid session id: \"" + *sessionID + "\"." : noSessions);
+                throw ExtensionCallError(sessionID ? "Invalid session id: \"" + *sessionID + "\"."
+                                                   : noSessions);
             JsonValue session = JsonValue::object({{"lastModified", epochSeconds(restored->restoredAt)}});
             if (restored->tab) session["tab"] = describeExtensionTab(*restored->tab, request.record);
             if (restored->window)

@@ -47,7 +47,8 @@ public:
     std::string_view permission() const override { return "topSites"; }
 
     void perform(const ExtensionApiRequest& request, ExtensionApiReply reply) override {
-        if (request.call.api != "topSites.get") return reply(ExtensionApiAnswer::reject(unsupportedCall(request.call.api)));
+        if (request.call.api != "topSites.get")
+            return reply(ExtensionApiAnswer::reject(unsupportedCall(request.call.api)));
         JsonValue sites = JsonValue::array();
         // A profile that's gone has visited nothing.
         if (const Profile* stored = profile_.read())
@@ -64,7 +65,8 @@ private:
 
 }  // namespace
 
-std::vector<PopularSite> frequentSites(const std::vector<Visit>& history, const std::vector<PopularSite>& catalogue,
+std::vector<PopularSite> frequentSites(const std::vector<Visit>& history,
+                                       const std::vector<PopularSite>& catalogue,
                                        const TopLevelDomains& domains) {
     std::map<std::string, std::int64_t> visits;
     for (const auto& visit : history)
@@ -77,15 +79,16 @@ std::vector<PopularSite> frequentSites(const std::vector<Visit>& history, const 
         if (found == visits.end() || found->second < frequentSiteVisits) continue;
         counted.emplace_back(found->second, &site);
     }
-    std::stable_sort(counted.begin(), counted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::stable_sort(counted.begin(), counted.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
     std::vector<PopularSite> sites;
     for (const auto& [count, site] : counted) sites.push_back(*site);
     return sites;
 }
 
-std::unique_ptr<ExtensionApiNamespace> makeTopSitesApi(ExtensionProfileAccess profile,
-                                                       std::function<const std::vector<PopularSite>&()> catalogue,
-                                                       const TopLevelDomains& domains) {
+std::unique_ptr<ExtensionApiNamespace> makeTopSitesApi(
+    ExtensionProfileAccess profile, std::function<const std::vector<PopularSite>&()> catalogue,
+    const TopLevelDomains& domains) {
     return std::make_unique<TopSitesApi>(std::move(profile), std::move(catalogue), domains);
 }
 

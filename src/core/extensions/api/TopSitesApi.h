@@ -17,12 +17,13 @@ struct Visit;
 // (bare https addresses) whose host the history visited at least `frequentSiteVisits` times,
 // the most visited first, equal counts in catalogue order.
 inline constexpr std::int64_t frequentSiteVisits = 3;
-std::vector<PopularSite> frequentSites(const std::vector<Visit>& history, const std::vector<PopularSite>& catalogue,
+std::vector<PopularSite> frequentSites(const std::vector<Visit>& history,
+                                       const std::vector<PopularSite>& catalogue,
                                        const TopLevelDomains& domains);
 
 // "topSites": the profile's frequent sites, each {url, title}.
-std::unique_ptr<ExtensionApiNamespace> makeTopSitesApi(ExtensionProfileAccess profile,
-                                                       std::function<const std::vector<PopularSite>&()> catalogue,
-                                                       const TopLevelDomains& domains);
+std::unique_ptr<ExtensionApiNamespace> makeTopSitesApi(
+    ExtensionProfileAccess profile, std::function<const std::vector<PopularSite>&()> catalogue,
+    const TopLevelDomains& domains);
 
 }  // namespace mirl
