@@ -1217,6 +1217,38 @@
 
     // Recently closed tabs and windows ("sessions"), the popular sites ("topSites") and the
     // default search engine ("search").
+    // The closed tabs and windows are the ones the browser's own reopen takes back; each change of
+    // them is heard.
+    if (permissionNames.has('sessions')) {
+      const sessionsCall = (name) => (...args) => {
+        const {list, callback} = split(args);
+        return finishing(request('sessions.' + name, [list[0] === undefined ? null : list[0]]), callback);
+      };
+      const onChanged = event();
+      events['sessions.onChanged'] = onChanged;
+      api.sessions = {
+        MAX_SESSION_RESULTS: 25,
+        getRecentlyClosed: sessionsCall('getRecentlyClosed'),
+        getDevices: sessionsCall('getDevices'),
+        restore: sessionsCall('restore'),
+        onChanged,
+      };
+    }
+    if (permissionNames.has('topSites'))
+      api.topSites = {get: (...args) => finishing(request('topSites.get', []), split(args).callback)};
+    if (permissionNames.has('search')) {
+      const searchCall = (name) => (...args) => {
+        const {list, callback} = split(args);
+        const asked = request('search.' + name, [list[0] === undefined ? null : list[0]]);
+        return finishing(asked.then(() => undefined), callback);
+      };
+      api.search = {
+        Disposition: {CURRENT_TAB: 'CURRENT_TAB', NEW_TAB: 'NEW_TAB', NEW_WINDOW: 'NEW_WINDOW'},
+        query: searchCall('query'),
+        search: searchCall('search'),
+        get: (...args) => finishing(request('search.get', []), split(args).callback),
+      };
+    }
 
     // The extension itself and the others it may manage ("management").
 
@@ -1388,9 +1420,9 @@
       },
     });
     for (const namespace of ['webRequest', 'webNavigation', 'declarativeNetRequest', 'cookies', 'notifications',
-      'history', 'bookmarks', 'identity', 'tts', 'sessions', 'topSites', 'proxy', 'debugger',
+      'history', 'bookmarks', 'identity', 'tts', 'proxy', 'debugger',
       'pageCapture', 'tabCapture', 'desktopCapture', 'fontSettings', 'gcm', 'browsingData', 'contentSettings',
-      'declarativeContent', 'search', 'sidePanel', 'readingList', 'system.cpu', 'system.memory',
+      'declarativeContent', 'sidePanel', 'readingList', 'system.cpu', 'system.memory',
       'system.display', 'system.storage'])
       if (permissionNames.has(namespace) && !api[namespace]) {
         const [first, second] = namespace.split('.');

@@ -49,6 +49,7 @@ public:
     // The live tab an extension names by its number, when it is one of the profile's.
     std::shared_ptr<BrowserTab> tab(const Uuid& profileID, std::int64_t number) const;
     std::int64_t tabNumber(const Uuid& tabID) { return tabNumbers_.number(tabID); }
+    std::int64_t windowNumber(const Uuid& windowID) { return windowNumbers_.number(windowID); }
 
     // Tells the profile's loaded extensions what happened to one of its tabs or windows.
     void relay(const Uuid& profileID, const WebExtensionController::Event& event, ExtensionRuntime& engine);

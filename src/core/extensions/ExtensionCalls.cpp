@@ -124,6 +124,14 @@ constexpr Shape shapes[] = {
     // bookmarks
 
     // sessions, topSites, search
+    // A filter, a session id or a query's details, each null where the extension gave none.
+    {"sessions.getRecentlyClosed", 1, 0},
+    {"sessions.getDevices", 1, 0},
+    {"sessions.restore", 1, 0},
+    {"topSites.get", 0, 0},
+    {"search.query", 1, 0},
+    {"search.search", 1, 0},
+    {"search.get", 0, 0},
 
     // management
 
