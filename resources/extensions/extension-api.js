@@ -1093,7 +1093,7 @@
         const given = [];
         for (let i = 0; i < count; ++i) given.push(list[i] === undefined ? null : list[i]);
         const done = request('management.' + name, given);
-        return finishing(answers ? done : nothing(done), callback);
+        return finishing(answers ? done : done.then(() => undefined), callback);
       };
       const management = Object.assign({
         ExtensionType: {EXTENSION: 'extension', THEME: 'theme'},

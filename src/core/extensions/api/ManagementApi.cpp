@@ -38,19 +38,24 @@ public:
 
     void perform(const ExtensionApiRequest& request, ExtensionApiReply reply) override {
         const std::string& api = request.call.api;
-        const InstalledExtension& self = request.record;
+        const InstalledExtension self = current(request.record);
         const bool manages = holdsApiPermission(self, "management");
         if (api == "management.getSelf") return reply(ExtensionApiAnswer::resolve(info(self)));
         if (api == "management.getAll") {
             auto all = JsonValue::array();
+            bool listed = false;
             // Without the permission an extension sees itself alone.
             for (const auto& record : records())
-                if (manages || record.id == self.id) all.push_back(info(record));
+                if (manages || record.id == self.id) {
+                    all.push_back(info(record));
+                    listed = listed || record.id == self.id;
+                }
+            if (!listed) all.push_back(info(self));
             return reply(ExtensionApiAnswer::resolve(std::move(all)));
         }
         if (api == "management.get") {
             const std::string& id = request.call.args[0].asString();
-            auto found = find(id);
+            auto found = asciiLowercased(id) == managedID(self) ? self : find(id);
             if (!found || (!manages && found->id != self.id)) return reply(ExtensionApiAnswer::reject(notFound(id)));
             return reply(ExtensionApiAnswer::resolve(info(*found)));
         }
@@ -63,6 +68,15 @@ private:
     std::vector<InstalledExtension> records() const {
         const Profile* stored = profile_.read();
         return stored ? stored->extensions : std::vector<InstalledExtension>{};
+    }
+    // The caller as the profile keeps it now; while it is being installed, before it joins the
+    // profile, the record it was loaded with, which runs.
+    InstalledExtension current(const InstalledExtension& caller) const {
+        for (const auto& record : records())
+            if (record.id == caller.id) return record;
+        InstalledExtension running = caller;
+        running.enabled = true;
+        return running;
     }
     std::optional<InstalledExtension> find(const std::string& id) const {
         for (const auto& record : records())
