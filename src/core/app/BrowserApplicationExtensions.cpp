@@ -78,9 +78,7 @@ std::shared_ptr<ExtensionApiTable> BrowserApplication::makeExtensionNamespaces(c
             return extensions && extensions->confirm(question, std::move(answer));
         }};
     table->add(makeManagementApi(access, std::move(managed)));
-    table->add(makeMenusApi([manager](const Uuid& recordID) {
-        if (auto* extensions = manager()) extensions->refreshShownMenu(recordID);
-    }));
+    table->add(makeMenusApi());
     return table;
 }
 

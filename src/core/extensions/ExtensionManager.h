@@ -203,10 +203,6 @@ public:
     // The page's context menu opened in a tab of this profile with `shown`: each loaded extension
     // that holds "menus" hears which of its items show and where the menu opened.
     void menuShown(const std::vector<ExtensionMenu>& shown, const MenuContext& context, const BrowserTab& tab);
-    // An extension changed its items for the menu that shows now and asks for them anew; the
-    // menu that shows them listens.
-    void refreshShownMenu(const Uuid& recordID) { menuRefreshed.emit(recordID); }
-    sigc::signal<void(const Uuid& recordID)> menuRefreshed;
     // The user pressed a key one of the loaded extensions' commands holds, in the window whose
     // selected tab is of this profile: an action command runs the action as performAction does,
     // another one is told to the extension with the tab. False when no command holds the key.

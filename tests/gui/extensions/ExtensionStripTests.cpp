@@ -1286,3 +1286,71 @@ chrome.runtime.onInstalled.addListener(() => chrome.contextMenus.create({id: 'p'
         EXPECT_TRUE(test::runMainLoopUntil([&] { return findPopoverMenu(view) == nullptr; }));
     }
 }
+
+// Opening the page's context menu tells each extension with "menus" that it opened: which of its
+// items show and where; the page's address only to one that may read the page. The items an
+// extension changes then show the next time the menu opens.
+TEST_F(ExtensionStripTest, ThePagesContextMenuOpeningReachesTheMenusListeners) {
+    auto shower = temp / "shower";
+    write(shower / "manifest.json", R"({"manifest_version": 2, "name": "Shower", "version": "1",
+        "browser_action": {}, "permissions": ["menus", "<all_urls>"], "background": {"scripts": ["bg.js"]}})");
+    write(shower / "bg.js", R"(
+chrome.menus.create({id: 'one', title: 'Just one', contexts: ['all']});
+let opened = 0;
+chrome.menus.onShown.addListener(async (info, tab) => {
+  ++opened;
+  chrome.menus.update('one', {title: 'Opened ' + opened});
+  await chrome.menus.refresh();
+  chrome.browserAction.setTitle({title: ['shown', opened, info.menuIds.join(','), info.contexts.join(','),
+      info.pageUrl, typeof tab.id].join(' ')});
+});
+)");
+    auto quiet = temp / "quiet";
+    write(quiet / "manifest.json", R"({"manifest_version": 2, "name": "Quiet", "version": "1",
+        "browser_action": {}, "permissions": ["menus"], "background": {"scripts": ["bg.js"]}})");
+    write(quiet / "bg.js", R"(
+chrome.browserAction.setTitle({title: 'listening'});
+chrome.menus.onShown.addListener((info, tab) => chrome.browserAction.setTitle({title: ['shown',
+    info.menuIds.length, info.contexts.join(','), String(info.pageUrl), String(tab.url)].join(' ')}));
+)");
+    auto first = install(shower);
+    auto second = install(quiet);
+    auto title = [&](const Uuid& id) {
+        return manager().contexts->count(id) ? manager().contexts->at(id).action.title() : std::string();
+    };
+    GtkWidget* view = pageWithMenuEntries(1);
+    ASSERT_TRUE(view);
+    // The one without items listens once its background has started.
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return title(second) == "listening"; }));
+
+    auto openMenu = [&] {
+        GtkWidget* popover = nullptr;
+        auto shows = [&] { return (popover = findPopoverMenu(view)) && iconRowsOf(popover).size() == 1; };
+        // As above: a right click the window manager keeps is clicked again.
+        bool shown = false;
+        for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+            test::XPointer::move(test::XPointer::at(*Glib::wrap(view), 120 + attempt * 10, 120));
+            test::XPointer::click(3);
+            test::XPointer::settle();
+            shown = test::runMainLoopUntil(shows, 10);
+        }
+        EXPECT_TRUE(shown);
+        return shown ? popover : nullptr;
+    };
+    GtkWidget* popover = openMenu();
+    ASSERT_TRUE(popover);
+    EXPECT_EQ(rowTitle(iconRowsOf(popover)[0]), "just one");
+    const std::string page = server.url("/page");
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return title(first) == "shown 1 one all,page " + page + " number"; }))
+        << title(first);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return title(second) == "shown 0 all,page undefined undefined"; }))
+        << title(second);
+
+    test::XPointer::typeKey(XK_Escape);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return findPopoverMenu(view) == nullptr; }));
+    popover = openMenu();
+    ASSERT_TRUE(popover);
+    EXPECT_EQ(rowTitle(iconRowsOf(popover)[0]), "opened 1");
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return title(first) == "shown 2 one all,page " + page + " number"; }))
+        << title(first);
+}
