@@ -379,6 +379,7 @@ void ExtensionManager::installCopies(const fs::path& folder, std::optional<std::
                 if (disposed_) throw CancellationError();
                 services_.updateProfile(
                     [&](Profile& profile) { ExtensionRecordEdit::addInstalledRecord(profile, record); });
+                tellChange(ExtensionChange::installed, record.id);
                 return done(nullptr);
             }
         }
