@@ -7,6 +7,7 @@
 
 #include <fstream>
 
+#include "core/app/ExtensionTabCalls.h"
 #include "core/extensions/ExtensionManager.h"
 #include "core/extensions/ExtensionStorage.h"
 #include "core/extensions/InstallConfirmation.h"
@@ -1353,4 +1354,41 @@ chrome.menus.onShown.addListener((info, tab) => chrome.browserAction.setTitle({t
     EXPECT_EQ(rowTitle(iconRowsOf(popover)[0]), "opened 1");
     EXPECT_TRUE(test::runMainLoopUntil([&] { return title(first) == "shown 2 one all,page " + page + " number"; }))
         << title(first);
+}
+
+// A version 2 page action's button is greyed on a tab until the extension shows it there, and a
+// click then reaches it.
+TEST_F(ExtensionStripTest, APageActionsButtonWorksOnlyOnTheTabsItWasShownOn) {
+    auto folder = temp / "pager";
+    write(folder / "manifest.json", R"({"manifest_version": 2, "name": "Pager", "version": "1",
+        "page_action": {}, "permissions": ["tabs"], "background": {"scripts": ["bg.js"]}})");
+    write(folder / "bg.js", R"(
+chrome.tabs.onUpdated.addListener(async (tabId, change) => {
+  if (change.title !== 'show me') return;
+  await chrome.pageAction.show(tabId);
+  chrome.pageAction.setTitle({tabId, title: 'shown ' + await chrome.pageAction.isShown({tabId})});
+});
+chrome.pageAction.onClicked.addListener((tab) => chrome.pageAction.setTitle({tabId: tab.id, title: 'clicked'}));
+chrome.pageAction.setTitle({title: 'listening'});
+)");
+    auto id = install(folder);
+    auto tab = state->selectedTab();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return tab->title.get() == "website" && !tab->loading.get(); }));
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] { return manager().contexts->count(id) && manager().contexts->at(id).action.title() == "listening"; }));
+    auto* button = strip().buttonOf(id);
+    ASSERT_TRUE(button);
+    EXPECT_FALSE(button->get_sensitive());
+
+    WebKitWebView* page = static_cast<WebKitPage*>(tab->webView())->view();
+    ASSERT_EQ(test::runInView(page, "document.title = 'show me'; return document.title"), "show me");
+    std::optional<std::int64_t> number;
+    if (auto* calls = ExtensionTabCalls::of(web.app)) number = calls->tabNumber(tab->id);
+    ASSERT_TRUE(number);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return manager().contexts->at(id).action.title(number) == "shown true"; }))
+        << manager().contexts->at(id).action.title(number);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return strip().buttonOf(id) && strip().buttonOf(id)->get_sensitive(); }));
+    click(*strip().buttonOf(id));
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return manager().contexts->at(id).action.title(number) == "clicked"; }))
+        << manager().contexts->at(id).action.title(number);
 }
