@@ -655,7 +655,15 @@
     scripting.unregisterContentScripts = registration('unregisterContentScripts', false);
     scripting.ExecutionWorld = {ISOLATED: 'ISOLATED', MAIN: 'MAIN'};
     scripting.StyleOrigin = {AUTHOR: 'AUTHOR', USER: 'USER'};
-    api.pageAction = action;
+    // A page action shows on the tabs it was shown on; the rest it shares with the action.
+    const pageActionCall = (name) => (tabId, callback) =>
+      finishing(nothing(request('pageAction.' + name, [{tabId: tabId === undefined ? null : tabId}])), callback);
+    api.pageAction = Object.assign(Object.create(action), {
+      show: pageActionCall('show'),
+      hide: pageActionCall('hide'),
+      isShown: (details, callback) => finishing(request('pageAction.isShown',
+        [details && typeof details === 'object' ? details : {}]), callback),
+    });
 
     const permissionCall = (name) => (...args) => {
       const {list, callback} = split(args);
@@ -1250,7 +1258,36 @@
       };
     }
 
-    // The extension itself and the others it may manage ("management").
+    // The extension itself and the others it may manage ("management"). The browser describes
+    // them; without the permission an extension reaches only itself.
+    {
+      const managementEvents = {};
+      for (const name of ['onInstalled', 'onUninstalled', 'onEnabled', 'onDisabled']) {
+        managementEvents[name] = event();
+        events['management.' + name] = managementEvents[name];
+      }
+      const managementCall = (name, count, answers) => (...args) => {
+        const {list, callback} = split(args);
+        const given = [];
+        for (let i = 0; i < count; ++i) given.push(list[i] === undefined ? null : list[i]);
+        const done = request('management.' + name, given);
+        return finishing(answers ? done : done.then(() => undefined), callback);
+      };
+      const management = Object.assign({
+        ExtensionType: {EXTENSION: 'extension', THEME: 'theme'},
+        ExtensionInstallType: {ADMIN: 'admin', DEVELOPMENT: 'development', NORMAL: 'normal', SIDELOAD: 'sideload',
+          OTHER: 'other'},
+        ExtensionDisabledReason: {UNKNOWN: 'unknown', PERMISSIONS_INCREASE: 'permissions_increase'},
+        getSelf: managementCall('getSelf', 0, true),
+        uninstallSelf: managementCall('uninstallSelf', 1, false),
+      }, managementEvents);
+      if (permissionNames.has('management')) {
+        management.get = managementCall('get', 1, true);
+        management.getAll = managementCall('getAll', 0, true);
+        management.setEnabled = managementCall('setEnabled', 2, false);
+      }
+      api.management = management;
+    }
 
     // The extension's items in the pages' context menus, kept by the browser. An item's own
     // `onclick` (version 2) runs in the page that made it.
@@ -1309,7 +1346,17 @@
         },
       };
       if (permissionNames.has('contextMenus')) api.contextMenus = menus;
-      if (permissionNames.has('menus')) api.menus = menus;
+      // Firefox's own: the page's menu opened with which of the extension's items, and the way to
+      // show the items a listener changed meanwhile.
+      if (permissionNames.has('menus')) {
+        const onShown = event();
+        events['menus.onShown'] = onShown;
+        api.menus = Object.assign(Object.create(menus), {
+          onShown,
+          onHidden: event(),
+          refresh: (callback) => finishing(settled(request('menus.refresh', [])), callback),
+        });
+      }
     }
 
     // Notifications on the desktop; the browser tells when the desktop can't show them.
@@ -1373,19 +1420,6 @@
           thirdPartyCookiesAllowed: setting(true), topicsEnabled: setting(false)},
       };
     }
-
-    const self = () => ({
-      id: key, name: manifest.name || '', shortName: manifest.short_name || manifest.name || '',
-      description: manifest.description || '', version: manifest.version || '',
-      versionName: manifest.version_name, mayDisable: true, enabled: true, installType: 'normal',
-      type: 'extension', offlineEnabled: false, isApp: false, hostPermissions: [],
-      permissions: Array.from(permissionNames),
-      optionsUrl: manifest.options_ui && manifest.options_ui.page ? runtime.getURL(manifest.options_ui.page)
-        : (manifest.options_page ? runtime.getURL(manifest.options_page) : ''),
-    });
-    api.management = {getSelf: answering(self), onInstalled: event(), onUninstalled: event(),
-      onEnabled: event(), onDisabled: event()};
-    if (permissionNames.has('management')) api.management.getAll = answering(() => [self()]);
 
     if (permissionNames.has('idle')) {
       api.idle = {

@@ -1,5 +1,7 @@
 #include <glib.h>
 
+#include <algorithm>
+
 #include "core/app/ApplicationSync.h"
 #include "core/app/BrowserApplication.h"
 #include "core/app/DynamicMenus.h"
@@ -9,12 +11,15 @@
 #include "core/app/MenuLayout.h"
 #include "core/extensions/ExtensionCommands.h"
 #include "core/extensions/ExtensionManager.h"
+#include "core/extensions/ExtensionMatchPattern.h"
 #include "core/extensions/ExtensionRuntime.h"
 #include "core/extensions/ExtensionStatus.h"
 #include "core/extensions/InstallConfirmation.h"
 #include "core/extensions/api/DownloadsApi.h"
 #include "core/extensions/api/ExtensionApi.h"
 #include "core/extensions/api/HistoryApi.h"
+#include "core/extensions/api/ManagementApi.h"
+#include "core/extensions/api/MenusRefreshApi.h"
 #include "core/extensions/api/SearchApi.h"
 #include "core/extensions/api/SessionsApi.h"
 #include "core/extensions/api/TabGroupsApi.h"
@@ -89,6 +94,31 @@ std::shared_ptr<ExtensionApiTable> BrowserApplication::makeExtensionNamespaces(c
         access, [this]() -> const std::vector<PopularSite>& { return popularSites(); },
         environment_.topLevelDomains));
     table->add(makeSearchApi(makeApplicationSearch(*this, profileID)));
+    // The manager comes with the profile's runtime, after its engine.
+    auto manager = [this, profileID]() -> ExtensionManager* {
+        auto live = runtimes_->all().find(profileID);
+        return live == runtimes_->all().end() ? nullptr : &live->second->extensions();
+    };
+    ManagedExtensions managed{
+        [manager](const Uuid& recordID) {
+            auto* extensions = manager();
+            return extensions ? extensions->extensionFolder(recordID) : std::filesystem::path();
+        },
+        [manager](const InstalledExtension& record, bool enabled, std::function<void()> done) {
+            if (auto* extensions = manager()) return extensions->setEnabled(record, enabled, std::move(done));
+            if (done) done();
+        },
+        [this, manager](const InstalledExtension& record) {
+            environment_.mainQueue.post(lifetime_.guard([manager, record](BrowserApplication&) {
+                if (auto* extensions = manager()) extensions->remove(record);
+            }));
+        },
+        [manager](const InstallConfirmation& question, std::function<void(bool)> answer) {
+            auto* extensions = manager();
+            return extensions && extensions->confirm(question, std::move(answer));
+        }};
+    table->add(makeManagementApi(access, std::move(managed)));
+    table->add(makeMenusRefreshApi());
     return table;
 }
 
@@ -218,6 +248,15 @@ void BrowserApplication::attachExtensions(
             return own.count(accelerator) > 0;
         };
         services.commandsChanged = [this] { extensionCommandsChanged.emit(); };
+        services.extensionChanged = [this, profileID](ExtensionChange change,
+                                                      const InstalledExtension& record) {
+            auto* engine = extensionRuntime(profileID);
+            auto live = runtimes_->all().find(profileID);
+            if (!engine || live == runtimes_->all().end()) return;
+            tellManagementChange([engine](const std::string& name,
+                                          const auto& arguments) { engine->dispatchEvent(name, arguments); },
+                                 change, record, live->second->extensions().extensionFolder(record.id));
+        };
         services.describeTab = [this, profileID](const Uuid& extensionID, const BrowserTab& tab) {
             return extensionTabCalls_ ? extensionTabCalls_->describe(profileID, extensionID, tab)
                                       : JsonValue();
@@ -270,6 +309,30 @@ void ExtensionManager::clickMenuItem(const Uuid& recordID, const JsonValue& item
     services_.runtime->clickMenuItem(recordID, itemID, context, describedTab(recordID, tab));
 }
 
+void ExtensionManager::menuShown(const std::vector<ExtensionMenu>& shown, const MenuContext& context,
+                                 const BrowserTab& tab) {
+    if (disposed_ || !services_.runtime || tab.profileID != profileID) return;
+    services_.runtime->dispatchEvent(
+        "menus.onShown", [&](const InstalledExtension& record) -> std::optional<JsonValue> {
+            if (!holdsApiPermission(record, "menus")) return std::nullopt;
+            std::vector<ShownMenuItem> items;
+            for (const auto& menu : shown)
+                if (menu.recordID == record.id) items = menu.items;
+            // Every extension with menus hears the menu open; only one that may read the page
+            // hears which page it is.
+            bool readsPage =
+                std::any_of(record.hosts.begin(), record.hosts.end(), [&](const std::string& host) {
+                    auto pattern = ExtensionMatchPattern::parse(host);
+                    return pattern && pattern->matches(context.pageURL);
+                });
+            JsonValue described = readsPage               ? describedTab(record.id, tab)
+                                  : services_.describeTab ? services_.describeTab(record.id, tab)
+                                                          : JsonValue();
+            if (!described.isObject()) described = JsonValue::object({{"active", true}});
+            return JsonValue::array({menuShownInfo(items, context, readsPage), described});
+        });
+}
+
 void ExtensionManager::performAction(const Uuid& extensionID, const Uuid& windowID,
                                      const BrowserTab* selectedTab) {
     auto found = contexts->find(extensionID);
@@ -279,7 +342,12 @@ void ExtensionManager::performAction(const Uuid& extensionID, const Uuid& window
         return;
     }
     const auto& action = found->second.action;
-    if (!action.enabled()) return;
+    // As the strip shows it for the tab: turned off there, or a page action not shown there.
+    std::optional<std::int64_t> tabNumber;
+    if (services_.describeTab)
+        if (auto described = services_.describeTab(extensionID, *selectedTab); described["id"].isInteger())
+            tabNumber = described["id"].asInteger();
+    if (!action.enabled(tabNumber) || !action.shown(tabNumber)) return;
     if (auto page = action.popup(); !page.empty()) {
         auto profile = services_.profile ? services_.profile() : std::nullopt;
         std::string title;

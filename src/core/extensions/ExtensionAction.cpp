@@ -99,6 +99,9 @@ std::map<int, std::string> ExtensionActionState::icons(std::optional<std::int64_
 bool ExtensionActionState::enabled(std::optional<std::int64_t> tab) const {
     return lookup(*this, tab, &ExtensionActionValues::enabled).value_or(true);
 }
+bool ExtensionActionState::shown(std::optional<std::int64_t> tab) const {
+    return lookup(*this, tab, &ExtensionActionValues::shown).value_or(true);
+}
 
 ExtensionActionState extensionActionFromManifest(const JsonValue& manifest, const std::string& name) {
     ExtensionActionState state;
@@ -106,6 +109,7 @@ ExtensionActionState extensionActionFromManifest(const JsonValue& manifest, cons
     for (const char* key : {"action", "browser_action", "page_action"})
         if (const auto* found = manifest.find(key); found && found->isObject()) {
             action = found;
+            if (std::string_view(key) == "page_action") state.defaults.shown = false;
             break;
         }
     state.defaults.title = name;
@@ -165,7 +169,10 @@ BadgeColor badgeInk(const BadgeColor& background) {
     return light > 160 ? BadgeColor{0, 0, 0, 255} : BadgeColor{255, 255, 255, 255};
 }
 
-bool isActionCall(const std::string& api) { return api.starts_with("action."); }
+bool isActionCall(const std::string& api) {
+    return api.starts_with("action.") || api == "pageAction.show" || api == "pageAction.hide" ||
+           api == "pageAction.isShown";
+}
 
 JsonValue applyActionCall(ExtensionActionState& state, const std::string& api, const JsonValue& details,
                           const std::string& baseURL) {
@@ -230,6 +237,13 @@ JsonValue applyActionCall(ExtensionActionState& state, const std::string& api, c
         return {};
     }
     if (api == "action.isEnabled") return state.enabled(tab);
+    // A page action shows or hides on one tab, which the call must name.
+    if (api == "pageAction.show" || api == "pageAction.hide" || api == "pageAction.isShown") {
+        if (!tab) throw ExtensionCallError("Wrong arguments for " + api + ".");
+        if (api == "pageAction.isShown") return state.shown(tab);
+        state.tabs[*tab].shown = api == "pageAction.show";
+        return {};
+    }
     throw ExtensionCallError("unsupported extension API: " + api);
 }
 

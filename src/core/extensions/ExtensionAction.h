@@ -23,6 +23,8 @@ struct ExtensionActionValues {
     // Icon paths inside the extension by their size in pixels.
     std::optional<std::map<int, std::string>> icons;
     std::optional<bool> enabled;
+    // Whether a version 2 page action shows: only on the tabs it was shown on.
+    std::optional<bool> shown;
     friend bool operator==(const ExtensionActionValues&, const ExtensionActionValues&) = default;
 };
 
@@ -39,6 +41,7 @@ struct ExtensionActionState {
     BadgeColor badgeColor(std::optional<std::int64_t> tab = {}) const;
     std::map<int, std::string> icons(std::optional<std::int64_t> tab = {}) const;
     bool enabled(std::optional<std::int64_t> tab = {}) const;
+    bool shown(std::optional<std::int64_t> tab = {}) const;
 };
 
 // A badge without a colour of its own.
@@ -46,7 +49,8 @@ inline constexpr BadgeColor defaultBadgeColor{96, 96, 96, 255};
 
 // The action as the manifest declares it ("action", or "browser_action" and "page_action" of
 // the second version), titled by the extension's name unless it names a title; icons from the
-// action, else the extension's own. Paths that could leave the extension are left out.
+// action, else the extension's own. Paths that could leave the extension are left out. A page
+// action alone shows on no tab until the extension shows it there.
 ExtensionActionState extensionActionFromManifest(const JsonValue& manifest, const std::string& name);
 
 // The icon to draw at `pixels`: the smallest at least that large, else the largest; none
@@ -59,7 +63,8 @@ BadgeColor badgeInk(const BadgeColor& background);
 // A badge colour as the API takes it: "#rgb", "#rrggbb", "rgb(r, g, b)" or [r, g, b, a].
 std::optional<BadgeColor> parseBadgeColor(const JsonValue& value);
 
-// Whether `api` is one of the action's calls ("action.…").
+// Whether `api` is one of the action's calls ("action.…", and a page action's "pageAction.show",
+// "hide" and "isShown").
 bool isActionCall(const std::string& api);
 
 // Applies an action call with its details object to the state and gives its result (null for

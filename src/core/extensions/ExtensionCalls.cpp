@@ -42,6 +42,9 @@ constexpr Shape shapes[] = {
     {"action.enable", 1, 0},
     {"action.disable", 1, 0},
     {"action.isEnabled", 1, 0},
+    {"pageAction.show", 1, 0},
+    {"pageAction.hide", 1, 0},
+    {"pageAction.isShown", 1, 0},
     // Absent arguments arrive as null; the browser checks the rest.
     {"tabs.query", 1, 0},
     {"tabs.get", 1, 0},
@@ -133,7 +136,12 @@ constexpr Shape shapes[] = {
     {"search.search", 1, 0},
     {"search.get", 0, 0},
 
-    // management
+    // management: an extension's id is text; the options object arrives as null for none.
+    {"management.getSelf", 0, 0},
+    {"management.get", 1, 1},
+    {"management.getAll", 0, 0},
+    {"management.setEnabled", 2, 1},
+    {"management.uninstallSelf", 1, 0},
 
     {"webNavigation.getFrame", 1, 0},
     {"webNavigation.getAllFrames", 1, 0},
@@ -151,6 +159,7 @@ constexpr Shape shapes[] = {
     {"contextMenus.update", 2, 0},
     {"contextMenus.remove", 1, 0},
     {"contextMenus.removeAll", 0, 0},
+    {"menus.refresh", 0, 0},
     // A notification's id arrives as null where the extension gave none.
     {"notifications.create", 2, 0},
     {"notifications.update", 2, 0},

@@ -379,6 +379,7 @@ void ExtensionManager::installCopies(const fs::path& folder, std::optional<std::
                 if (disposed_) throw CancellationError();
                 services_.updateProfile(
                     [&](Profile& profile) { ExtensionRecordEdit::addInstalledRecord(profile, record); });
+                tellChange(ExtensionChange::installed, record.id);
                 return done(nullptr);
             }
         }
@@ -404,6 +405,7 @@ void ExtensionManager::finishInstallation(InstalledExtension record, std::except
     if (disposed_) return done(std::make_exception_ptr(CancellationError()));
     services_.updateProfile(
         [&](Profile& profile) { ExtensionRecordEdit::addInstalledRecord(profile, record); });
+    tellChange(ExtensionChange::installed, record.id);
     done(nullptr);
 }
 
@@ -434,9 +436,12 @@ void ExtensionManager::openOptionsPage(const Uuid& recordID) {
     if (refusal && services_.showError) services_.showError(*refusal, "");
 }
 
-void ExtensionManager::setEnabled(const InstalledExtension& record, bool enabled) {
+void ExtensionManager::setEnabled(const InstalledExtension& record, bool enabled, std::function<void()> done) {
+    auto finish = [done] {
+        if (done) done();
+    };
     if (!enabled) closePopup(record.id);
-    if (disposed_ || !services_.profile || !services_.profile()) return;
+    if (disposed_ || !services_.profile || !services_.profile()) return finish();
     Uuid revision = Uuid::make();
     loadRevisions[record.id] = revision;
     auto current = [this, id = record.id, revision] {
@@ -444,13 +449,14 @@ void ExtensionManager::setEnabled(const InstalledExtension& record, bool enabled
         return found != loadRevisions.end() && found->second == revision;
     };
     if (enabled) {
-        load(record, lifetime_.guard([record, current](ExtensionManager& self, std::exception_ptr failure) {
-            if (!current()) return;
+        load(record, [weak = lifetime_.weak(), record, current, finish](std::exception_ptr failure) {
+            auto* self = Lifetime<ExtensionManager>::get(weak);
+            if (!self || !current()) return finish();
             if (failure) {
-                if (!isCancellation(failure)) self.markLoadFailed(record.id, exceptionText(failure));
-                return;
+                if (!isCancellation(failure)) self->markLoadFailed(record.id, exceptionText(failure));
+                return finish();
             }
-            self.services_.updateProfile([&](Profile& profile) {
+            self->services_.updateProfile([&](Profile& profile) {
                 for (const auto& stored : profile.extensions) {
                     if (stored.id != record.id) continue;
                     auto edited = stored;
@@ -459,16 +465,34 @@ void ExtensionManager::setEnabled(const InstalledExtension& record, bool enabled
                     break;
                 }
             });
-        }));
+            self->tellChange(ExtensionChange::enabled, record.id);
+            finish();
+        });
         return;
     }
     if (auto failure = unloadContext(record.id)) {
         if (current()) markLoadFailed(record.id, exceptionText(failure));
-        return;
+        return finish();
     }
     services_.updateProfile([&](Profile& profile) {
         ExtensionRecordEdit::setEnabled(profile, record.id, false, ExtensionStatus::disabled);
     });
+    tellChange(ExtensionChange::disabled, record.id);
+    finish();
+}
+
+void ExtensionManager::tellChange(ExtensionChange change, const Uuid& recordID) {
+    if (!services_.extensionChanged || !services_.profile) return;
+    auto profile = services_.profile();
+    if (!profile) return;
+    for (const auto& stored : profile->extensions)
+        if (stored.id == recordID) return services_.extensionChanged(change, stored);
+}
+
+fs::path ExtensionManager::extensionFolder(const Uuid& recordID) const {
+    auto folder = services_.storage.recordFolder(profileID, recordID);
+    std::error_code error;
+    return fs::exists(folder / "runtime", error) ? folder / "runtime" : folder;
 }
 
 void ExtensionManager::remove(const InstalledExtension& record) {
@@ -490,6 +514,7 @@ void ExtensionManager::remove(const InstalledExtension& record) {
         return;
     }
     services_.updateProfile([&](Profile& profile) { ExtensionRecordEdit::remove(profile, record.id); });
+    if (services_.extensionChanged) services_.extensionChanged(ExtensionChange::uninstalled, record);
 }
 
 bool ExtensionManager::canInstall() const { return !disposed_ && services_.runtime && services_.profile; }

@@ -129,6 +129,9 @@ private:
     }
 };
 
+// What became of one of the profile's extensions, as "management" tells the others.
+enum class ExtensionChange { installed, uninstalled, enabled, disabled };
+
 // What the extension manager works with beside its profile's engine.
 struct ExtensionManagerServices {
     ExtensionStorage storage;
@@ -161,6 +164,9 @@ struct ExtensionManagerServices {
     // A tab of the profile as the extensions' other calls know it, so an extension told of a
     // click can script or change it; null when no window shows it, and when empty.
     std::function<JsonValue(const Uuid& extensionID, const BrowserTab& tab)> describeTab;
+    // Tells that an extension joined the profile, left it, or was turned on or off (the record as
+    // it is now); may be empty.
+    std::function<void(ExtensionChange change, const InstalledExtension& record)> extensionChanged;
 };
 
 // The web extensions of one profile: it installs them, loads the enabled ones through the
@@ -194,6 +200,9 @@ public:
     // The user chose one of them in a tab of this profile: the extension hears it with the tab.
     void clickMenuItem(const Uuid& recordID, const JsonValue& itemID, const MenuContext& context,
                        const BrowserTab& tab);
+    // The page's context menu opened in a tab of this profile with `shown`: each loaded extension
+    // that holds "menus" hears which of its items show and where the menu opened.
+    void menuShown(const std::vector<ExtensionMenu>& shown, const MenuContext& context, const BrowserTab& tab);
     // The user pressed a key one of the loaded extensions' commands holds, in the window whose
     // selected tab is of this profile: an action command runs the action as performAction does,
     // another one is told to the extension with the tab. False when no command holds the key.
@@ -232,8 +241,10 @@ public:
     void load(const InstalledExtension& record, std::function<void(std::exception_ptr)> done);
 
     // Turns an extension on (loading it) or off (unloading it); the latest call for a record
-    // wins. Failures show in the profile's window.
-    void setEnabled(const InstalledExtension& record, bool enabled);
+    // wins. Failures show in the profile's window. `done` runs once the call ends, whichever way.
+    void setEnabled(const InstalledExtension& record, bool enabled, std::function<void()> done = {});
+    // The folder a record's extension runs from (its runtime copy, else the record's folder).
+    std::filesystem::path extensionFolder(const Uuid& recordID) const;
     // The options page of a loaded extension: whether it has one, and opening it (its refusal
     // shown as the manager's errors are).
     bool hasOptionsPage(const Uuid& recordID) const;
@@ -267,6 +278,7 @@ private:
     // Ends the record's context; the engine's refusal, if any.
     std::exception_ptr unloadContext(const Uuid& recordID);
     void markLoadFailed(const Uuid& recordID, const std::string& text);
+    void tellChange(ExtensionChange change, const Uuid& recordID);
     void restoreNext(std::vector<InstalledExtension> records, std::size_t next, std::function<void()> done);
     JsonValue answerActionCall(const Uuid& recordID, const std::string& api, const JsonValue& details);
     JsonValue describedTab(const Uuid& extensionID, const BrowserTab& tab) const;

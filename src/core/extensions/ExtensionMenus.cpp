@@ -1,6 +1,7 @@
 #include "core/extensions/ExtensionMenus.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "core/base/AtomicFile.h"
 #include "core/base/Text.h"
@@ -220,6 +221,30 @@ JsonValue menuClickInfo(const ExtensionMenuItem& item, const MenuContext& contex
         info["wasChecked"] = item.checked;
         info["checked"] = item.type == "radio" ? true : !item.checked;
     }
+    return info;
+}
+
+JsonValue menuShownInfo(const std::vector<ShownMenuItem>& shown, const MenuContext& context, bool readsPage) {
+    auto ids = JsonValue::array();
+    std::function<void(const std::vector<ShownMenuItem>&)> collect = [&](const auto& items) {
+        for (const auto& item : items) {
+            ids.push_back(item.id);
+            collect(item.children);
+        }
+    };
+    collect(shown);
+    auto contexts = JsonValue::array();
+    for (const auto& name : menuContexts(context)) contexts.push_back(name);
+    auto info = JsonValue::object(
+        {{"menuIds", ids}, {"contexts", contexts}, {"editable", context.editable}, {"viewType", "tab"}});
+    if (!context.mediaType.empty()) info["mediaType"] = context.mediaType;
+    // Which page the user is on, and what they chose in it, is for an extension that may read it.
+    if (!readsPage) return info;
+    info["pageUrl"] = context.pageURL;
+    if (!context.frameURL.empty()) info["frameUrl"] = context.frameURL;
+    if (context.linkURL) info["linkUrl"] = *context.linkURL;
+    if (context.srcURL) info["srcUrl"] = *context.srcURL;
+    if (context.selectionText && !context.selectionText->empty()) info["selectionText"] = *context.selectionText;
     return info;
 }
 

@@ -95,5 +95,9 @@ std::vector<ShownMenuItem> shownMenuItems(const std::vector<ExtensionMenuItem>& 
                                           const MenuContext& context);
 // What the extension's onClicked hears of a click on `item` (its state before the click).
 JsonValue menuClickInfo(const ExtensionMenuItem& item, const MenuContext& context);
+// What an extension's menus.onShown hears when the menu opens with `shown` of its items (every
+// id, those in submenus too): the contexts and, where it may read the page (`readsPage`), the
+// addresses and the selection.
+JsonValue menuShownInfo(const std::vector<ShownMenuItem>& shown, const MenuContext& context, bool readsPage);
 
 }  // namespace mirl

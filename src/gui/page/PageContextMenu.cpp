@@ -270,6 +270,8 @@ std::vector<MenuItemIcon> appendExtensionItems(WebKitWebView* view, WebKitContex
     if (element.selected) context.selectionText = "";
     context.editable = webkit_hit_test_result_context_is_editable(hit);
     auto menus = manager->menuItems(context);
+    // The extensions that follow the menu hear it open, with or without items of theirs.
+    manager->menuShown(menus, context, *tab);
     if (menus.empty()) return icons;
     webkit_context_menu_append(menu, webkit_context_menu_item_new_separator());
     int number = 0;

@@ -274,7 +274,9 @@ void ExtensionStripView::update() {
             const auto& action = context->action;
             button.show(record.name, context->folder,
                         actionIconPath(action.icons(tabNumber), iconPoints * std::max(1, get_scale_factor())),
-                        action.badgeText(tabNumber), action.badgeColor(tabNumber), action.enabled(tabNumber),
+                        action.badgeText(tabNumber), action.badgeColor(tabNumber),
+                        // A page action hidden on the tab greys as a turned-off one.
+                        action.enabled(tabNumber) && action.shown(tabNumber),
                         draggedExtensionID_ == record.id);
         } else {
             button.show(record.name, {}, std::nullopt, "", defaultBadgeColor, true,

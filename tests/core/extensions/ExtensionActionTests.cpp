@@ -184,6 +184,42 @@ TEST(ExtensionActionCalls, SettersChangeWhatTheGettersAndTheStripRead) {
     EXPECT_FALSE(state.enabled());
 }
 
+// A version 2 page action shows on no tab until the extension shows it there, and only there;
+// an action of another kind shows everywhere until hidden.
+TEST(ExtensionActionCalls, APageActionShowsOnlyOnTheTabsItWasShownOn) {
+    auto page = extensionActionFromManifest(json(R"({"manifest_version": 2, "page_action": {}})"), "Pager");
+    auto browser =
+        extensionActionFromManifest(json(R"({"manifest_version": 2, "browser_action": {}})"), "Browser");
+    EXPECT_FALSE(page.shown());
+    EXPECT_FALSE(page.shown(4));
+    EXPECT_TRUE(browser.shown(4));
+    struct Case {
+        ExtensionActionState* state;
+        const char* api;
+        const char* details;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {&page, "pageAction.isShown", R"({"tabId": 4})", "false"},
+        {&page, "pageAction.show", R"({"tabId": 4})", "null"},
+        {&page, "pageAction.isShown", R"({"tabId": 4})", "true"},
+        {&page, "pageAction.isShown", R"({"tabId": 5})", "false"},
+        {&page, "pageAction.hide", R"({"tabId": 4})", "null"},
+        {&page, "pageAction.isShown", R"({"tabId": 4})", "false"},
+        {&page, "pageAction.show", R"({})", "error: Wrong arguments for pageAction.show."},
+        {&page, "pageAction.show", R"({"tabId": null})", "error: Wrong arguments for pageAction.show."},
+        {&page, "pageAction.hide", R"({"tabId": "4"})", "error: Wrong arguments for pageAction.hide."},
+        {&browser, "pageAction.hide", R"({"tabId": 4})", "null"},
+        {&browser, "pageAction.isShown", R"({"tabId": 4})", "false"},
+        {&browser, "pageAction.isShown", R"({"tabId": 5})", "true"},
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(apply(*test.state, test.api, test.details), test.answer) << test.api << " " << test.details;
+    EXPECT_TRUE(isActionCall("pageAction.show"));
+    EXPECT_FALSE(isActionCall("pageAction.setBadgeText"));
+    EXPECT_EQ(decodeExtensionCall(R"({"api": "pageAction.show", "args": [{"tabId": 4}]})").api, "pageAction.show");
+}
+
 TEST(ExtensionActionCalls, TheDecoderTakesOneDetailsObjectPerActionCall) {
     EXPECT_EQ(decodeExtensionCall(R"({"api": "action.setBadgeText", "args": [{"text": "1"}]})").api,
               "action.setBadgeText");
@@ -220,6 +256,10 @@ protected:
         services.runtime = &runtime;
         services.profile = [this]() -> std::optional<Profile> { return profile; };
         services.updateProfile = [this](const std::function<void(Profile&)>& change) { change(profile); };
+        // The tab as the extensions know it, by its number.
+        services.describeTab = [](const Uuid&, const BrowserTab&) {
+            return JsonValue::object({{"id", tabNumber}, {"active", true}});
+        };
         manager().attach(std::move(services));
         tab = showPages(1)[0];
         finishLoading(*tab, "page");
@@ -241,6 +281,7 @@ protected:
         return record;
     }
 
+    static constexpr std::int64_t tabNumber = 7;
     TempDir data;
     Profile profile;
     ClickRecordingRuntime runtime;
@@ -304,4 +345,28 @@ TEST_F(ExtensionActionWindow, NothingRunsForAnUnloadedOrTurnedOffActionOrATabOfA
     window->selectProfile(second, false);
     manager().performAction(record.id, window->id, window->selectedTab().get());
     EXPECT_TRUE(runtime.clicks.empty());
+}
+
+// A page action runs only on a tab it shows on, as a turned-off one runs on none.
+TEST_F(ExtensionActionWindow, APageActionRunsOnlyOnTheTabsItShowsOn) {
+    auto record = loaded("Pager", R"({"manifest_version": 2, "name": "Pager", "version": "1",
+        "page_action": {}})");
+    manager().performAction(record.id, window->id, window->selectedTab().get());
+    EXPECT_TRUE(runtime.clicks.empty());
+    runtime.calls(record.id, "pageAction.show", json(R"({"tabId": 8})"));
+    manager().performAction(record.id, window->id, window->selectedTab().get());
+    EXPECT_TRUE(runtime.clicks.empty());
+    runtime.calls(record.id, "pageAction.show", json(R"({"tabId": 7})"));
+    EXPECT_TRUE(manager().contexts->at(record.id).action.shown(tabNumber));
+    manager().performAction(record.id, window->id, window->selectedTab().get());
+    ASSERT_EQ(runtime.clicks.size(), 1u);
+    EXPECT_EQ(runtime.clicks[0].second["id"].asInteger(), tabNumber);
+    runtime.calls(record.id, "pageAction.hide", json(R"({"tabId": 7})"));
+    manager().performAction(record.id, window->id, window->selectedTab().get());
+    EXPECT_EQ(runtime.clicks.size(), 1u);
+    // Turned off for the tab alone, an action runs there no more either.
+    runtime.calls(record.id, "pageAction.show", json(R"({"tabId": 7})"));
+    runtime.calls(record.id, "action.disable", json(R"({"tabId": 7})"));
+    manager().performAction(record.id, window->id, window->selectedTab().get());
+    EXPECT_EQ(runtime.clicks.size(), 1u);
 }

@@ -175,6 +175,43 @@ TEST(ExtensionMenus, ClickInfoTellsWhatWasUnderThePointer) {
              R"("mediaType":"image","selectionText":"words"})"));
 }
 
+// What menus.onShown hears: every shown id (those in submenus too), the contexts, and the
+// addresses and selection only for an extension that may read the page.
+TEST(ExtensionMenus, ShownInfoTellsTheShownIdsAndThePageOnlyToOneThatReadsIt) {
+    ExtensionMenuItems items;
+    create(items, R"({"id": "top", "title": "Top", "contexts": ["all"]})");
+    create(items, R"({"id": 7, "parentId": "top", "title": "Under", "contexts": ["all"]})");
+    create(items, R"({"id": "linky", "title": "Link", "contexts": ["link"]})");
+    MenuContext onLink{"https://a.example/page"};
+    onLink.linkURL = "https://b.example/";
+    onLink.selectionText = "words";
+    MenuContext onPage{"https://a.example/page"};
+    struct Case {
+        const char* name;
+        const MenuContext* context;
+        bool readsPage;
+        const char* info;
+    };
+    const Case cases[] = {
+        {"a link, read", &onLink, true,
+         R"({"menuIds":["top",7,"linky"],"contexts":["all","link","selection"],"editable":false,"viewType":"tab",)"
+         R"("pageUrl":"https:\/\/a.example\/page","linkUrl":"https:\/\/b.example\/","selectionText":"words"})"},
+        {"a link, not read", &onLink, false,
+         R"({"menuIds":["top",7,"linky"],"contexts":["all","link","selection"],"editable":false,"viewType":"tab"})"},
+        {"the page", &onPage, true,
+         R"({"menuIds":["top",7],"contexts":["all","page"],"editable":false,"viewType":"tab",)"
+         R"("pageUrl":"https:\/\/a.example\/page"})"},
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(writeJson(menuShownInfo(shownMenuItems(items.items(), *test.context), *test.context, test.readsPage)),
+                  test.info)
+            << test.name;
+    // None of its items: it still hears the menu open.
+    EXPECT_EQ(writeJson(menuShownInfo({}, onPage, false)),
+              R"({"menuIds":[],"contexts":["all","page"],"editable":false,"viewType":"tab"})");
+    EXPECT_EQ(decodeExtensionCall(R"({"api": "menus.refresh", "args": []})").api, "menus.refresh");
+}
+
 TEST(ExtensionMenus, AreKeptForTheNextStart) {
     TempDir folder;
     auto file = folder / "menus.json";

@@ -7,6 +7,7 @@
 
 #include <fstream>
 
+#include "core/app/ExtensionTabCalls.h"
 #include "core/extensions/ExtensionManager.h"
 #include "core/extensions/ExtensionStorage.h"
 #include "core/extensions/InstallConfirmation.h"
@@ -1285,4 +1286,109 @@ chrome.runtime.onInstalled.addListener(() => chrome.contextMenus.create({id: 'p'
             << manager().contexts->at(id).action.title();
         EXPECT_TRUE(test::runMainLoopUntil([&] { return findPopoverMenu(view) == nullptr; }));
     }
+}
+
+// Opening the page's context menu tells each extension with "menus" that it opened: which of its
+// items show and where; the page's address only to one that may read the page. The items an
+// extension changes then show the next time the menu opens.
+TEST_F(ExtensionStripTest, ThePagesContextMenuOpeningReachesTheMenusListeners) {
+    auto shower = temp / "shower";
+    write(shower / "manifest.json", R"({"manifest_version": 2, "name": "Shower", "version": "1",
+        "browser_action": {}, "permissions": ["menus", "<all_urls>"], "background": {"scripts": ["bg.js"]}})");
+    write(shower / "bg.js", R"(
+chrome.menus.create({id: 'one', title: 'Just one', contexts: ['all']});
+let opened = 0;
+chrome.menus.onShown.addListener(async (info, tab) => {
+  ++opened;
+  chrome.menus.update('one', {title: 'Opened ' + opened});
+  await chrome.menus.refresh();
+  chrome.browserAction.setTitle({title: ['shown', opened, info.menuIds.join(','), info.contexts.join(','),
+      info.pageUrl, typeof tab.id].join(' ')});
+});
+)");
+    auto quiet = temp / "quiet";
+    write(quiet / "manifest.json", R"({"manifest_version": 2, "name": "Quiet", "version": "1",
+        "browser_action": {}, "permissions": ["menus"], "background": {"scripts": ["bg.js"]}})");
+    write(quiet / "bg.js", R"(
+chrome.browserAction.setTitle({title: 'listening'});
+chrome.menus.onShown.addListener((info, tab) => chrome.browserAction.setTitle({title: ['shown',
+    info.menuIds.length, info.contexts.join(','), String(info.pageUrl), String(tab.url)].join(' ')}));
+)");
+    auto first = install(shower);
+    auto second = install(quiet);
+    auto title = [&](const Uuid& id) {
+        return manager().contexts->count(id) ? manager().contexts->at(id).action.title() : std::string();
+    };
+    GtkWidget* view = pageWithMenuEntries(1);
+    ASSERT_TRUE(view);
+    // The one without items listens once its background has started.
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return title(second) == "listening"; }));
+
+    auto openMenu = [&] {
+        GtkWidget* popover = nullptr;
+        auto shows = [&] { return (popover = findPopoverMenu(view)) && iconRowsOf(popover).size() == 1; };
+        // As above: a right click the window manager keeps is clicked again.
+        bool shown = false;
+        for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+            test::XPointer::move(test::XPointer::at(*Glib::wrap(view), 120 + attempt * 10, 120));
+            test::XPointer::click(3);
+            test::XPointer::settle();
+            shown = test::runMainLoopUntil(shows, 10);
+        }
+        EXPECT_TRUE(shown);
+        return shown ? popover : nullptr;
+    };
+    GtkWidget* popover = openMenu();
+    ASSERT_TRUE(popover);
+    EXPECT_EQ(rowTitle(iconRowsOf(popover)[0]), "just one");
+    const std::string page = server.url("/page");
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return title(first) == "shown 1 one all,page " + page + " number"; }))
+        << title(first);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return title(second) == "shown 0 all,page undefined undefined"; }))
+        << title(second);
+
+    test::XPointer::typeKey(XK_Escape);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return findPopoverMenu(view) == nullptr; }));
+    popover = openMenu();
+    ASSERT_TRUE(popover);
+    EXPECT_EQ(rowTitle(iconRowsOf(popover)[0]), "opened 1");
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return title(first) == "shown 2 one all,page " + page + " number"; }))
+        << title(first);
+}
+
+// A version 2 page action's button is greyed on a tab until the extension shows it there, and a
+// click then reaches it.
+TEST_F(ExtensionStripTest, APageActionsButtonWorksOnlyOnTheTabsItWasShownOn) {
+    auto folder = temp / "pager";
+    write(folder / "manifest.json", R"({"manifest_version": 2, "name": "Pager", "version": "1",
+        "page_action": {}, "permissions": ["tabs"], "background": {"scripts": ["bg.js"]}})");
+    write(folder / "bg.js", R"(
+chrome.tabs.onUpdated.addListener(async (tabId, change) => {
+  if (change.title !== 'show me') return;
+  await chrome.pageAction.show(tabId);
+  chrome.pageAction.setTitle({tabId, title: 'shown ' + await chrome.pageAction.isShown({tabId})});
+});
+chrome.pageAction.onClicked.addListener((tab) => chrome.pageAction.setTitle({tabId: tab.id, title: 'clicked'}));
+chrome.pageAction.setTitle({title: 'listening'});
+)");
+    auto id = install(folder);
+    auto tab = state->selectedTab();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return tab->title.get() == "website" && !tab->loading.get(); }));
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] { return manager().contexts->count(id) && manager().contexts->at(id).action.title() == "listening"; }));
+    auto* button = strip().buttonOf(id);
+    ASSERT_TRUE(button);
+    EXPECT_FALSE(button->get_sensitive());
+
+    WebKitWebView* page = static_cast<WebKitPage*>(tab->webView())->view();
+    ASSERT_EQ(test::runInView(page, "document.title = 'show me'; return document.title"), "show me");
+    std::optional<std::int64_t> number;
+    if (auto* calls = ExtensionTabCalls::of(web.app)) number = calls->tabNumber(tab->id);
+    ASSERT_TRUE(number);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return manager().contexts->at(id).action.title(number) == "shown true"; }))
+        << manager().contexts->at(id).action.title(number);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return strip().buttonOf(id) && strip().buttonOf(id)->get_sensitive(); }));
+    click(*strip().buttonOf(id));
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return manager().contexts->at(id).action.title(number) == "clicked"; }))
+        << manager().contexts->at(id).action.title(number);
 }

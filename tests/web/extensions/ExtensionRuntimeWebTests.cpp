@@ -25,6 +25,7 @@
 #include "core/extensions/ExtensionStorage.h"
 #include "core/extensions/api/ExtensionApi.h"
 #include "core/extensions/api/HistoryApi.h"
+#include "core/extensions/api/ManagementApi.h"
 #include "core/model/Profile.h"
 #include "core/web/LanguageTags.h"
 #include "platform/GLibMainQueue.h"
@@ -1187,6 +1188,13 @@ TEST_F(ExtensionRuntimeWebTest, TheRuntimeAnswersWhatExtensionsCallFirst) {
     calls.report = [&](const Uuid&, const std::string& kind, const std::string& text) {
         reported.emplace_back(kind, text);
     };
+    // The browser describes the extension from its record and its manifest.
+    Profile kept;
+    kept.extensions = {record};
+    calls.namespaces = std::make_shared<ExtensionApiTable>();
+    calls.namespaces->add(
+        makeManagementApi({[&] { return &kept; }, [&](const std::function<void(Profile&)>& change) { change(kept); }},
+                          {[&](const Uuid&) { return folder; }, {}, {}, {}}));
     runtime.setBrowserCalls(calls);
     WebKitWebView* background = loadedBackground(runtime, record, folder);
     ASSERT_TRUE(titled(background, "ready"));
@@ -1235,7 +1243,9 @@ TEST_F(ExtensionRuntimeWebTest, TheRuntimeAnswersWhatExtensionsCallFirst) {
          "chrome.extension.getBackgroundPage() === window && chrome.extension.getViews()[0] === window",
          "true"},
         {"return (await chrome.runtime.getBackgroundPage()) === window", "true"},
-        {"return chrome.browserAction === chrome.pageAction && typeof chrome.browserAction.setBadgeText",
+        // A page action is the action with its own show and hide.
+        {"return Object.getPrototypeOf(chrome.pageAction) === chrome.browserAction && "
+         "chrome.pageAction.setBadgeText === chrome.browserAction.setBadgeText && typeof chrome.pageAction.show",
          "function"},
         {"return JSON.stringify(await chrome.commands.getAll())",
          R"([{"name":"go","description":"About it","shortcut":""}])"},
