@@ -10,7 +10,7 @@
 namespace mirl {
 
 HistoryMenuSections::HistoryMenuSections(const std::vector<Visit>& visits, const Uuid& currentSession,
-                                         Date now, const HistoryCalendar& calendar) {
+                                         Date now, const HistoryCalendar& calendar, std::size_t pagesPerGroup) {
     std::vector<const Visit*> sorted;
     sorted.reserve(visits.size());
     for (const auto& visit : visits) sorted.push_back(&visit);
@@ -35,21 +35,31 @@ HistoryMenuSections::HistoryMenuSections(const std::vector<Visit>& visits, const
     Date today = calendarDays.startOfDay(now);
     Date weekBoundary = calendarDays.addingDays(today, -7).value_or(today);
 
+    // The addresses of the group being filled; once it has all a menu lists, the rest of its
+    // visits are only looked at for where the group ends.
+    std::unordered_set<std::string_view> groupPages;
+    auto keep = [&](Group& group, const Visit& visit) {
+        if (groupPages.size() == pagesPerGroup && !groupPages.count(visit.address)) return;
+        groupPages.insert(visit.address);
+        group.visits.push_back(visit);
+    };
+    const Visit* later = nullptr;
     for (const auto* visit : remaining) {
         if (visit->date < today) break;
         bool continues = false;
-        if (!sessions.empty()) {
-            const Visit& later = sessions.back().visits.back();
-            continues = visit->sessionID ? later.sessionID == visit->sessionID
-                                         : later.date.secondsSince(visit->date) < historySessionPause;
+        if (later) {
+            continues = visit->sessionID ? later->sessionID == visit->sessionID
+                                         : later->date.secondsSince(visit->date) < historySessionPause;
         }
         if (!continues) {
             if (sessions.size() == sessionLimit) break;
             std::string title = visit->sessionID == currentSession ? "earlier this session"
                                                                    : calendarDays.shortTime(visit->date);
             sessions.push_back({std::move(title), {}});
+            groupPages.clear();
         }
-        sessions.back().visits.push_back(*visit);
+        keep(sessions.back(), *visit);
+        later = visit;
     }
 
     // The calendar is asked once per day and once per week, not once per visit: a long history
@@ -65,8 +75,9 @@ HistoryMenuSections::HistoryMenuSections(const std::vector<Visit>& visits, const
             currentDay = day;
             bool isYesterday = yesterday && calendarDays.isSameDay(day, *yesterday);
             days.push_back({isYesterday ? "yesterday" : calendarDays.weekdayMonthDay(day), {}});
+            groupPages.clear();
         }
-        days.back().visits.push_back(*visit);
+        keep(days.back(), *visit);
     }
 
     std::optional<Date> currentWeek;
@@ -79,8 +90,9 @@ HistoryMenuSections::HistoryMenuSections(const std::vector<Visit>& visits, const
             if (weeks.size() == weekLimit) break;
             currentWeek = week;
             weeks.push_back({"week of " + calendarDays.monthDay(week), {}});
+            groupPages.clear();
         }
-        weeks.back().visits.push_back(*visit);
+        keep(weeks.back(), *visit);
     }
 }
 

@@ -432,7 +432,7 @@ std::vector<Glib::RefPtr<Gio::Menu>> MirlMainMenus::dynamicContents(const std::s
         if (!history) return {recent, groups};
         HistoryMenuSections sections(*history, data.browsingSessionID,
                                      Date::fromSystemTime(std::chrono::system_clock::now()),
-                                     HistoryCalendar::current());
+                                     HistoryCalendar::current(), historyGroupLimit);
         historyWidths_.newRound();
         TextMeasure measure = [this](const std::string& text) { return historyWidths_(text); };
         auto pages = [&](const std::vector<Visit>& visits) {

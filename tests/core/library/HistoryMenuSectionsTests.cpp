@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/library/HistoryMenuSections.h"
 #include "HistoryFixtures.h"
 
@@ -169,4 +171,54 @@ TEST(HistoryMenuSections, LongHistoryGroupsByEachVisitsOwnDayAndWeek) {
     for (const auto& v : history)
         if (v.date < weekBoundary && v.date >= oldest->start) ++expected;
     EXPECT_EQ(grouped, expected);
+}
+
+// A menu lists a group's first pages only: sections made for it keep each group's visits up to
+// the first of its last listed address, with repeats, and end every group where the whole
+// grouping ends it.
+TEST(HistoryMenuSections, GroupsCutToTheirListedPagesKeepTheSameGroupsAndFirstVisits) {
+    auto history = recentTen();
+    const Uuid current = Uuid::make();
+    // Today: one run of this session (an address every third visit repeats) and one of no
+    // session with a pause before it; then a visit every 20 minutes for five weeks.
+    for (int n = 0; n < 40; ++n)
+        history.push_back(visit(menuNow.addingSeconds(-600 - 60.0 * n),
+                                "https://run.test/" + std::to_string(n % 3 == 0 ? 0 : n), current));
+    for (int n = 0; n < 10; ++n)
+        history.push_back(visit(menuNow.addingSeconds(-3 * 3600 - 60.0 * n), "https://pause.test/" + std::to_string(n)));
+    Date from = utc(2025, 12, 11, 4);
+    for (int n = 0; n < 35 * 24 * 3; ++n)
+        history.push_back(visit(from.addingSeconds(-20.0 * 60 * n), "https://page.test/" + std::to_string(n % 50)));
+
+    struct Case {
+        std::size_t pages;
+    };
+    for (auto [pages] : {Case{1}, Case{5}, Case{30}}) {
+        HistoryMenuSections whole(history, current, menuNow, menuCalendar);
+        HistoryMenuSections cut(history, current, menuNow, menuCalendar, pages);
+        EXPECT_EQ(addresses(cut.recent), addresses(whole.recent));
+        for (auto part : {&HistoryMenuSections::sessions, &HistoryMenuSections::days, &HistoryMenuSections::weeks}) {
+            const auto& wholeGroups = whole.*part;
+            const auto& cutGroups = cut.*part;
+            ASSERT_EQ(titles(cutGroups), titles(wholeGroups)) << pages;
+            for (std::size_t g = 0; g < wholeGroups.size(); ++g) {
+                std::vector<std::string> firstPages, kept;
+                for (const auto& v : wholeGroups[g].visits) {
+                    if (std::find(firstPages.begin(), firstPages.end(), v.address) != firstPages.end()) continue;
+                    if (firstPages.size() == pages) break;
+                    firstPages.push_back(v.address);
+                }
+                for (const auto& v : cutGroups[g].visits) {
+                    EXPECT_NE(std::find(firstPages.begin(), firstPages.end(), v.address), firstPages.end())
+                        << wholeGroups[g].title << " " << v.address;
+                    if (std::find(kept.begin(), kept.end(), v.address) == kept.end()) kept.push_back(v.address);
+                }
+                EXPECT_EQ(kept, firstPages) << wholeGroups[g].title;
+            }
+        }
+    }
+    HistoryMenuSections cut(history, current, menuNow, menuCalendar, 5);
+    // A week of 504 visits over 50 addresses keeps only those of its first five.
+    ASSERT_FALSE(cut.weeks.empty());
+    EXPECT_LT(cut.weeks.front().visits.size(), 100u);
 }
