@@ -20,16 +20,18 @@ HistoryMenuSections::HistoryMenuSections(const std::vector<Visit>& visits, const
         std::stable_sort(sorted.begin(), sorted.end(), newerFirst);
 
     std::unordered_set<std::string_view> seen;
-    std::unordered_set<Uuid> recentIDs;
+    // At most ten: looked through, not hashed, for each of up to 50,000 visits.
+    std::vector<Uuid> recentIDs;
     for (const auto* visit : sorted) {
         if (recent.size() == recentLimit) break;
         if (!seen.insert(visit->address).second) continue;
         recent.push_back(*visit);
-        recentIDs.insert(visit->id);
+        recentIDs.push_back(visit->id);
     }
     std::vector<const Visit*> remaining;
+    remaining.reserve(sorted.size());
     for (const auto* visit : sorted)
-        if (!recentIDs.count(visit->id)) remaining.push_back(visit);
+        if (std::find(recentIDs.begin(), recentIDs.end(), visit->id) == recentIDs.end()) remaining.push_back(visit);
 
     CalendarDays calendarDays(calendar);
     Date today = calendarDays.startOfDay(now);
@@ -39,7 +41,7 @@ HistoryMenuSections::HistoryMenuSections(const std::vector<Visit>& visits, const
     // visits are only looked at for where the group ends.
     std::unordered_set<std::string_view> groupPages;
     auto keep = [&](Group& group, const Visit& visit) {
-        if (groupPages.size() == pagesPerGroup && !groupPages.count(visit.address)) return;
+        if (groupPages.size() == pagesPerGroup) return;
         groupPages.insert(visit.address);
         group.visits.push_back(visit);
     };

@@ -39,8 +39,8 @@ struct HistoryMenuSections {
     std::vector<Group> weeks;
 
     // Groups the visits (any order; equal dates keep their order) for a menu opened at `now`.
-    // A group keeps its visits up to the first of its `pagesPerGroup`th address, all that a
-    // menu lists of it: a long history's weeks then hold a few dozen copied visits, not
+    // A group keeps its visits up to the first visit of its `pagesPerGroup`th address, all that
+    // a menu lists of it: a long history's weeks then hold a few dozen copied visits, not
     // thousands.
     HistoryMenuSections(const std::vector<Visit>& visits, const Uuid& currentSession, Date now,
                         const HistoryCalendar& calendar, std::size_t pagesPerGroup = SIZE_MAX);

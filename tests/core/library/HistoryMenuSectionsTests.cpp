@@ -39,6 +39,16 @@ std::vector<Visit> recentTen() {
     return out;
 }
 
+// The first visit of each address, at most `limit`: what a menu lists of a group.
+std::vector<std::string> historyGroupPagesOf(const std::vector<Visit>& visits, std::size_t limit) {
+    std::vector<std::string> pages;
+    for (const auto& v : visits) {
+        if (pages.size() == limit) break;
+        if (std::find(pages.begin(), pages.end(), v.address) == pages.end()) pages.push_back(v.address);
+    }
+    return pages;
+}
+
 }  // namespace
 
 TEST(HistoryMenuSections, AnEmptyHistoryGivesNothing) {
@@ -174,8 +184,8 @@ TEST(HistoryMenuSections, LongHistoryGroupsByEachVisitsOwnDayAndWeek) {
 }
 
 // A menu lists a group's first pages only: sections made for it keep each group's visits up to
-// the first of its last listed address, with repeats, and end every group where the whole
-// grouping ends it.
+// the first visit of its last listed address, and end every group where the whole grouping ends
+// it.
 TEST(HistoryMenuSections, GroupsCutToTheirListedPagesKeepTheSameGroupsAndFirstVisits) {
     auto history = recentTen();
     const Uuid current = Uuid::make();
@@ -190,11 +200,8 @@ TEST(HistoryMenuSections, GroupsCutToTheirListedPagesKeepTheSameGroupsAndFirstVi
     for (int n = 0; n < 35 * 24 * 3; ++n)
         history.push_back(visit(from.addingSeconds(-20.0 * 60 * n), "https://page.test/" + std::to_string(n % 50)));
 
-    struct Case {
-        std::size_t pages;
-    };
-    for (auto [pages] : {Case{1}, Case{5}, Case{30}}) {
-        HistoryMenuSections whole(history, current, menuNow, menuCalendar);
+    const HistoryMenuSections whole(history, current, menuNow, menuCalendar);
+    for (std::size_t pages : {1u, 5u, 30u}) {
         HistoryMenuSections cut(history, current, menuNow, menuCalendar, pages);
         EXPECT_EQ(addresses(cut.recent), addresses(whole.recent));
         for (auto part : {&HistoryMenuSections::sessions, &HistoryMenuSections::days, &HistoryMenuSections::weeks}) {
@@ -202,23 +209,20 @@ TEST(HistoryMenuSections, GroupsCutToTheirListedPagesKeepTheSameGroupsAndFirstVi
             const auto& cutGroups = cut.*part;
             ASSERT_EQ(titles(cutGroups), titles(wholeGroups)) << pages;
             for (std::size_t g = 0; g < wholeGroups.size(); ++g) {
-                std::vector<std::string> firstPages, kept;
+                std::vector<std::string> expected, distinct;
                 for (const auto& v : wholeGroups[g].visits) {
-                    if (std::find(firstPages.begin(), firstPages.end(), v.address) != firstPages.end()) continue;
-                    if (firstPages.size() == pages) break;
-                    firstPages.push_back(v.address);
+                    if (distinct.size() == pages) break;
+                    if (std::find(distinct.begin(), distinct.end(), v.address) == distinct.end())
+                        distinct.push_back(v.address);
+                    expected.push_back(v.address);
                 }
-                for (const auto& v : cutGroups[g].visits) {
-                    EXPECT_NE(std::find(firstPages.begin(), firstPages.end(), v.address), firstPages.end())
-                        << wholeGroups[g].title << " " << v.address;
-                    if (std::find(kept.begin(), kept.end(), v.address) == kept.end()) kept.push_back(v.address);
-                }
-                EXPECT_EQ(kept, firstPages) << wholeGroups[g].title;
+                EXPECT_EQ(addresses(cutGroups[g].visits), expected) << wholeGroups[g].title << " " << pages;
+                EXPECT_EQ(historyGroupPagesOf(cutGroups[g].visits, pages), historyGroupPagesOf(wholeGroups[g].visits, pages));
             }
         }
     }
+    // A week of 504 visits keeps its first five pages' visits.
     HistoryMenuSections cut(history, current, menuNow, menuCalendar, 5);
-    // A week of 504 visits over 50 addresses keeps only those of its first five.
     ASSERT_FALSE(cut.weeks.empty());
-    EXPECT_LT(cut.weeks.front().visits.size(), 100u);
+    EXPECT_EQ(cut.weeks.front().visits.size(), 5u);
 }
