@@ -22,6 +22,24 @@ std::string prefixOfCharacters(const std::string& text, std::size_t count) {
 
 }  // namespace
 
+double RememberedTextMeasure::operator()(const std::string& text) {
+    if (auto found = current_.find(text); found != current_.end()) return found->second;
+    double width;
+    if (auto kept = previous_.find(text); kept != previous_.end()) {
+        width = kept->second;
+    } else {
+        width = measure_(text);
+        ++measured_;
+    }
+    current_.emplace(text, width);
+    return width;
+}
+
+void RememberedTextMeasure::newRound() {
+    previous_ = std::move(current_);
+    current_.clear();
+}
+
 std::string shortenedMenuTitle(const std::string& title, const TextMeasure& measure, double width) {
     if (measure(title) <= width) return title;
     long lower = 0, upper = g_utf8_strlen(title.c_str(), -1);

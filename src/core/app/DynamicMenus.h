@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/base/Date.h"
@@ -23,6 +24,23 @@ inline constexpr std::size_t profileKeyLimit = 9;
 
 // Measures a text in the menu font, in points.
 using TextMeasure = std::function<double(const std::string&)>;
+
+// A measure that remembers the widths it gave since the round before the current one began: the
+// History menu is made again after every page load, and a long history lists some 800 titles,
+// each measured several times to be cut; from one round to the next only new titles are measured.
+class RememberedTextMeasure {
+public:
+    explicit RememberedTextMeasure(TextMeasure measure) : measure_(std::move(measure)) {}
+    double operator()(const std::string& text);
+    // Begins a round: the texts not measured in the last one are forgotten.
+    void newRound();
+    std::size_t measured() const { return measured_; }
+
+private:
+    TextMeasure measure_;
+    std::unordered_map<std::string, double> current_, previous_;
+    std::size_t measured_ = 0;
+};
 
 // The title cut at a character so that it and "…" fit the width; the title itself when it
 // fits, "…" alone when no prefix does.

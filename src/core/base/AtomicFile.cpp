@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 #include "core/base/Uuid.h"
@@ -81,8 +84,10 @@ void syncFolder(const std::filesystem::path& folder) {
 
 }  // namespace
 
-void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, mode_t mode,
-                         std::size_t largestWrite) {
+namespace {
+
+void writeAtomically(const std::filesystem::path& path, mode_t mode,
+                     const std::function<void(int fd, const std::filesystem::path& temporary)>& write) {
     auto destination = writeTarget(path);
     auto folder = destination.parent_path();
     if (folder.empty()) folder = ".";
@@ -94,7 +99,7 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
     std::filesystem::path temporary(templ);
     try {
         if (::fchmod(file.get(), mode) != 0) fail("set the permissions of", temporary, errno);
-        writeAll(file.get(), bytes, temporary, largestWrite);
+        write(file.get(), temporary);
         if (::fsync(file.get()) != 0) fail("flush", temporary, errno);
         if (::close(file.release()) != 0) fail("close", temporary, errno);
         if (::rename(temporary.c_str(), destination.c_str()) != 0) fail("replace", destination, errno);
@@ -103,6 +108,41 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
         throw;
     }
     syncFolder(folder);
+}
+
+}  // namespace
+
+void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, mode_t mode,
+                         std::size_t largestWrite) {
+    writeAtomically(path, mode, [&](int fd, const std::filesystem::path& temporary) {
+        writeAll(fd, bytes, temporary, largestWrite);
+    });
+}
+
+void writeFileAtomically(const std::filesystem::path& path, const std::vector<std::string_view>& parts,
+                         mode_t mode) {
+    writeAtomically(path, mode, [&](int fd, const std::filesystem::path& temporary) {
+        // Gathered writes: the system takes many pieces at once, and none is copied here.
+        std::vector<iovec> left;
+        left.reserve(parts.size());
+        for (auto part : parts)
+            if (!part.empty()) left.push_back({const_cast<char*>(part.data()), part.size()});
+        std::size_t first = 0;
+        while (first < left.size()) {
+            auto count = static_cast<int>(std::min<std::size_t>(left.size() - first, IOV_MAX));
+            ssize_t n = ::writev(fd, left.data() + first, count);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                fail("write", temporary, errno);
+            }
+            auto written = static_cast<std::size_t>(n);
+            while (first < left.size() && written >= left[first].iov_len) written -= left[first++].iov_len;
+            if (written) {
+                left[first].iov_base = static_cast<char*>(left[first].iov_base) + written;
+                left[first].iov_len -= written;
+            }
+        }
+    });
 }
 
 namespace {

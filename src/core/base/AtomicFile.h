@@ -6,6 +6,7 @@
 #include <string>
 #include <functional>
 #include <string_view>
+#include <vector>
 #include <sys/types.h>
 
 namespace mirl {
@@ -31,6 +32,9 @@ private:
 // whole.
 void writeFileAtomically(const std::filesystem::path& destination, std::string_view bytes, mode_t mode = 0600,
                          std::size_t largestWrite = 0);
+// The same for a file whose contents are `parts`, one after the other, never joined in memory.
+void writeFileAtomically(const std::filesystem::path& destination, const std::vector<std::string_view>& parts,
+                         mode_t mode = 0600);
 
 // Removes what writeFileAtomically left in `folder` when the program stopped in the middle of a
 // write: temporary files of JSON files (".<name>.json.XXXXXX") last changed more than `age` ago

@@ -218,9 +218,42 @@ void JsonWriter::put(std::string_view text) {
 }
 
 std::string JsonWriter::take() {
+    if (!lent_.empty()) return takePieces().joined();
     out_.resize(used_);
     used_ = 0;
     return std::move(out_);
+}
+
+JsonPieces JsonWriter::takePieces() {
+    out_.resize(used_);
+    used_ = 0;
+    return JsonPieces{std::move(out_), std::exchange(lent_, {})};
+}
+
+std::vector<std::string_view> JsonPieces::parts() const {
+    std::vector<std::string_view> parts;
+    parts.reserve(lent.size() * 2 + 1);
+    std::size_t from = 0;
+    for (const auto& piece : lent) {
+        if (piece.at > from) parts.push_back(std::string_view(own).substr(from, piece.at - from));
+        if (!piece.text.empty()) parts.push_back(piece.text);
+        from = piece.at;
+    }
+    if (from < own.size()) parts.push_back(std::string_view(own).substr(from));
+    return parts;
+}
+
+std::size_t JsonPieces::size() const {
+    std::size_t size = own.size();
+    for (const auto& piece : lent) size += piece.text.size();
+    return size;
+}
+
+std::string JsonPieces::joined() const {
+    std::string text;
+    text.reserve(size());
+    for (auto part : parts()) text.append(part);
+    return text;
 }
 
 void JsonWriter::separate() {
@@ -295,6 +328,12 @@ void JsonWriter::beginArray() { open('['); }
 void JsonWriter::encoded(std::string_view json) {
     separate();
     put(json);
+}
+
+void JsonWriter::encodedShared(std::string_view json, std::shared_ptr<const void> owner) {
+    if (!lending_) return encoded(json);
+    separate();
+    lent_.push_back({used_, json, std::move(owner)});
 }
 
 void JsonWriter::endArray() {

@@ -30,6 +30,27 @@ namespace mirl {
 
 // Appends compact JSON text. Callers pair begin and end and put a key before each member's
 // value; the writer adds the commas and refuses nesting beyond jsonDepthLimit.
+// A document in pieces: the writer's own text, and texts that others hold (a long history's
+// JSON, kept from one save to the next) placed into it, so a large document reaches its file
+// without being copied into one string.
+struct JsonPieces {
+    struct Lent {
+        // Where in `own` the text goes.
+        std::size_t at = 0;
+        std::string_view text;
+        // Keeps the text alive.
+        std::shared_ptr<const void> owner;
+    };
+    std::string own;
+    // In the order of `at`.
+    std::vector<Lent> lent;
+
+    // The pieces, in order.
+    std::vector<std::string_view> parts() const;
+    std::size_t size() const;
+    std::string joined() const;
+};
+
 class JsonWriter {
 public:
     void null();
@@ -46,6 +67,12 @@ public:
     void endObject();
     // A value another writer made: `json` is one complete JSON value.
     void encoded(std::string_view json);
+    // The same for text that `owner` keeps: a writer that lends (lendShared) holds the text by
+    // reference, not by copy; any other copies it.
+    void encodedShared(std::string_view json, std::shared_ptr<const void> owner);
+    void lendShared() { lending_ = true; }
+    // The document: the writer's own text with the lent texts placed into it.
+    JsonPieces takePieces();
 
     std::string_view text() const { return std::string_view(out_.data(), used_); }
     std::string take();
@@ -69,6 +96,8 @@ private:
     std::size_t depth_ = 0;
     bool first_ = true;
     bool afterKey_ = false;
+    bool lending_ = false;
+    std::vector<JsonPieces::Lent> lent_;
 };
 
 void toJson(JsonWriter& out, bool value);
@@ -166,6 +195,15 @@ std::string encodeDocument(const T& value) {
     JsonWriter out;
     toJson(out, value);
     return out.take();
+}
+
+// The same in pieces, taking the texts that the value's parts hold by reference.
+template <class T>
+JsonPieces encodeDocumentPieces(const T& value) {
+    JsonWriter out;
+    out.lendShared();
+    toJson(out, value);
+    return out.takePieces();
 }
 
 // ---- reading ----

@@ -7,5 +7,6 @@ namespace mirl {
 
 class JsonWriter;
 class JsonIn;
+struct JsonPieces;
 
 }  // namespace mirl

@@ -10,7 +10,7 @@
 namespace mirl {
 
 HistoryMenuSections::HistoryMenuSections(const std::vector<Visit>& visits, const Uuid& currentSession,
-                                         Date now, const HistoryCalendar& calendar) {
+                                         Date now, const HistoryCalendar& calendar, std::size_t pagesPerGroup) {
     std::vector<const Visit*> sorted;
     sorted.reserve(visits.size());
     for (const auto& visit : visits) sorted.push_back(&visit);
@@ -20,36 +20,48 @@ HistoryMenuSections::HistoryMenuSections(const std::vector<Visit>& visits, const
         std::stable_sort(sorted.begin(), sorted.end(), newerFirst);
 
     std::unordered_set<std::string_view> seen;
-    std::unordered_set<Uuid> recentIDs;
+    // At most ten: looked through, not hashed, for each of up to 50,000 visits.
+    std::vector<Uuid> recentIDs;
     for (const auto* visit : sorted) {
         if (recent.size() == recentLimit) break;
         if (!seen.insert(visit->address).second) continue;
         recent.push_back(*visit);
-        recentIDs.insert(visit->id);
+        recentIDs.push_back(visit->id);
     }
     std::vector<const Visit*> remaining;
+    remaining.reserve(sorted.size());
     for (const auto* visit : sorted)
-        if (!recentIDs.count(visit->id)) remaining.push_back(visit);
+        if (std::find(recentIDs.begin(), recentIDs.end(), visit->id) == recentIDs.end()) remaining.push_back(visit);
 
     CalendarDays calendarDays(calendar);
     Date today = calendarDays.startOfDay(now);
     Date weekBoundary = calendarDays.addingDays(today, -7).value_or(today);
 
+    // The addresses of the group being filled; once it has all a menu lists, the rest of its
+    // visits are only looked at for where the group ends.
+    std::unordered_set<std::string_view> groupPages;
+    auto keep = [&](Group& group, const Visit& visit) {
+        if (groupPages.size() == pagesPerGroup) return;
+        groupPages.insert(visit.address);
+        group.visits.push_back(visit);
+    };
+    const Visit* later = nullptr;
     for (const auto* visit : remaining) {
         if (visit->date < today) break;
         bool continues = false;
-        if (!sessions.empty()) {
-            const Visit& later = sessions.back().visits.back();
-            continues = visit->sessionID ? later.sessionID == visit->sessionID
-                                         : later.date.secondsSince(visit->date) < historySessionPause;
+        if (later) {
+            continues = visit->sessionID ? later->sessionID == visit->sessionID
+                                         : later->date.secondsSince(visit->date) < historySessionPause;
         }
         if (!continues) {
             if (sessions.size() == sessionLimit) break;
             std::string title = visit->sessionID == currentSession ? "earlier this session"
                                                                    : calendarDays.shortTime(visit->date);
             sessions.push_back({std::move(title), {}});
+            groupPages.clear();
         }
-        sessions.back().visits.push_back(*visit);
+        keep(sessions.back(), *visit);
+        later = visit;
     }
 
     // The calendar is asked once per day and once per week, not once per visit: a long history
@@ -65,8 +77,9 @@ HistoryMenuSections::HistoryMenuSections(const std::vector<Visit>& visits, const
             currentDay = day;
             bool isYesterday = yesterday && calendarDays.isSameDay(day, *yesterday);
             days.push_back({isYesterday ? "yesterday" : calendarDays.weekdayMonthDay(day), {}});
+            groupPages.clear();
         }
-        days.back().visits.push_back(*visit);
+        keep(days.back(), *visit);
     }
 
     std::optional<Date> currentWeek;
@@ -79,8 +92,9 @@ HistoryMenuSections::HistoryMenuSections(const std::vector<Visit>& visits, const
             if (weeks.size() == weekLimit) break;
             currentWeek = week;
             weeks.push_back({"week of " + calendarDays.monthDay(week), {}});
+            groupPages.clear();
         }
-        weeks.back().visits.push_back(*visit);
+        keep(weeks.back(), *visit);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,11 @@ struct HistoryMenuSections {
     std::vector<Group> weeks;
 
     // Groups the visits (any order; equal dates keep their order) for a menu opened at `now`.
+    // A group keeps its visits up to the first visit of its `pagesPerGroup`th address, all that
+    // a menu lists of it: a long history's weeks then hold a few dozen copied visits, not
+    // thousands.
     HistoryMenuSections(const std::vector<Visit>& visits, const Uuid& currentSession, Date now,
-                        const HistoryCalendar& calendar);
+                        const HistoryCalendar& calendar, std::size_t pagesPerGroup = SIZE_MAX);
 };
 
 }  // namespace mirl

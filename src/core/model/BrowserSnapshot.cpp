@@ -17,6 +17,8 @@ void fromJson(const JsonIn& in, BrowserSnapshot& out) { readFields(in, out, brow
 
 std::string encodeSnapshot(const BrowserSnapshot& snapshot) { return encodeDocument(snapshot); }
 
+JsonPieces encodeSnapshotPieces(const BrowserSnapshot& snapshot) { return encodeDocumentPieces(snapshot); }
+
 BrowserSnapshot decodeSnapshot(std::string_view bytes) { return decodeDocument<BrowserSnapshot>(bytes); }
 
 SessionFormatError::SessionFormatError()

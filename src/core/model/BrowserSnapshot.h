@@ -35,6 +35,8 @@ void fromJson(const JsonIn& in, BrowserSnapshot& out);
 
 // The document's bytes; throws JsonError for a number that cannot be written.
 std::string encodeSnapshot(const BrowserSnapshot& snapshot);
+// The same document in pieces, holding the history's JSON by reference (for the session's file).
+JsonPieces encodeSnapshotPieces(const BrowserSnapshot& snapshot);
 // The whole snapshot or a JsonError naming the member at fault; never a partial result.
 BrowserSnapshot decodeSnapshot(std::string_view bytes);
 

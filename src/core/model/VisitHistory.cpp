@@ -147,6 +147,8 @@ std::shared_ptr<const VisitHistory::Block> VisitHistory::encodeBlock(const std::
     }
     block->text = out.take();
     if (written) block->text += ',';
+    // Kept until its visits change: without the writer's room to grow.
+    block->text.shrink_to_fit();
     block->starts.push_back(static_cast<std::uint32_t>(block->text.size()));
     return block;
 }
@@ -208,6 +210,7 @@ bool VisitHistory::joinSmallPieces(std::vector<Piece>& pieces) {
             block->text.append(piece.block->text, begin, end - begin);
         }
         block->starts.push_back(static_cast<std::uint32_t>(block->text.size()));
+        block->text.shrink_to_fit();
         joined.push_back(Piece{std::move(block), 0, total});
         changed = true;
     }
@@ -239,8 +242,9 @@ void VisitHistory::write(JsonWriter& out) const {
         shared_->visitsEncoded += encoded;
     }
     out.beginArray();
+    // A save's writer takes the blocks' text by reference: the history is not copied again.
     for (const auto& piece : pieces)
-        if (auto text = pieceText(piece); !text.empty()) out.encoded(text);
+        if (auto text = pieceText(piece); !text.empty()) out.encodedShared(text, piece.block);
     out.endArray();
 }
 

@@ -18,8 +18,9 @@ std::optional<Visit> visitFor(const Profile& profile, const std::string& title, 
 }
 
 void addVisit(Profile& profile, Visit visit) {
+    // The oldest goes first: a full history then takes the new visit without growing its list.
+    if (profile.history.size() >= historyLimit) profile.history.resize(historyLimit - 1);
     profile.history.insert(profile.history.begin(), std::move(visit));
-    if (profile.history.size() > historyLimit) profile.history.resize(historyLimit);
 }
 
 bool recordVisit(Profile& profile, const std::string& title, const std::optional<Url>& url, Date now,

@@ -1,6 +1,7 @@
 #include "core/session/SessionSaver.h"
 
 #include "core/base/ExceptionText.h"
+#include "core/base/Json.h"
 #include "core/model/BrowserSnapshot.h"
 #include "core/session/SessionWriter.h"
 
@@ -10,7 +11,8 @@ namespace {
 // The one way a snapshot reaches the file: encoded, then written unless overtaken.
 bool commit(SessionWriter& writer, const BrowserSnapshot& snapshot, const std::filesystem::path& file,
             std::int64_t revision) {
-    return writer.write(encodeSnapshot(snapshot), file, revision);
+    auto document = encodeSnapshotPieces(snapshot);
+    return writer.write(document.parts(), file, revision);
 }
 
 }  // namespace

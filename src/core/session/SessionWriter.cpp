@@ -20,6 +20,11 @@ std::int64_t SessionWriter::currentRevision() {
 }
 
 bool SessionWriter::write(std::string_view bytes, const std::filesystem::path& destination, std::int64_t revision) {
+    return write(std::vector<std::string_view>{bytes}, destination, revision);
+}
+
+bool SessionWriter::write(const std::vector<std::string_view>& parts, const std::filesystem::path& destination,
+                          std::int64_t revision) {
     if (beforeCommitLock) beforeCommitLock(revision);
     std::lock_guard commit(commitLock_);
     std::int64_t current;
@@ -33,7 +38,7 @@ bool SessionWriter::write(std::string_view bytes, const std::filesystem::path& d
     if (revision != current) return false;
     if (afterRevisionCheck) afterRevisionCheck(revision);
     // The temporary file is created 0600, so the session never exists with wider permissions.
-    writeFileAtomically(destination, bytes, 0600);
+    writeFileAtomically(destination, parts, 0600);
     if (::chmod(destination.c_str(), 0600) != 0) {
         int code = errno;
         throw FileError("couldn’t set the permissions of “" + destination.string() + "”: " + std::strerror(code),

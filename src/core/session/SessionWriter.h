@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mirl {
 
@@ -23,6 +24,9 @@ public:
     // Writes the encoded document unless a newer revision was reserved meanwhile. Returns
     // false when skipped as stale (nothing on disk changes); throws FileError on failure.
     bool write(std::string_view bytes, const std::filesystem::path& destination, std::int64_t revision);
+    // The same for a document in pieces, written one after the other.
+    bool write(const std::vector<std::string_view>& parts, const std::filesystem::path& destination,
+               std::int64_t revision);
 
     // From now on every write throws FileError with `reason` and leaves the file alone: the
     // file on disk holds data this run could not read, and is the only copy of it.

@@ -363,6 +363,9 @@ void BrowserWindowState::historyDidChange(const Uuid& profileID) {
     if (!suggestionEngine_ || selectedProfileID.get() != profileID) return;
     auto& engine = *suggestionEngine_;
     engine.invalidateHistory();
+    // The engine prepares the history when the address bar first asks for suggestions; until
+    // then a page load would prepare up to 50,000 visits for nothing.
+    if (engine.historyPreparations() == 0) return;
     if (engine.currentStore() == suggestionStore_.get()) {
         auto input = parseWonderbarInput(engine.previousQuery());
         if (input && input->kind == WonderbarInput::Kind::scoped && input->scope == WonderbarScope::history)

@@ -51,6 +51,8 @@ MirlMainMenus::MirlMainMenus(Glib::RefPtr<Gtk::Application> gtkApplication, Brow
       application_(application),
       model_(model),
       measure_(std::move(measure)),
+      bookmarkWidths_(measure_),
+      historyWidths_(measure_),
       actions_(std::move(actions)),
       bar_(Gio::Menu::create()) {}
 
@@ -415,8 +417,10 @@ std::vector<Glib::RefPtr<Gio::Menu>> MirlMainMenus::dynamicContents(const std::s
     const auto& data = *builtFrom_;
     if (name == "bookmarks") {
         auto section = Gio::Menu::create();
+        bookmarkWidths_.newRound();
+        TextMeasure measure = [this](const std::string& text) { return bookmarkWidths_(text); };
         if (data.selectedProfileID && !data.favorites.empty())
-            appendPageItems(section, bookmarkMenuItems(data.favorites, *data.selectedProfileID, measure_));
+            appendPageItems(section, bookmarkMenuItems(data.favorites, *data.selectedProfileID, measure));
         return {section};
     }
     if (name == "history") {
@@ -428,11 +432,13 @@ std::vector<Glib::RefPtr<Gio::Menu>> MirlMainMenus::dynamicContents(const std::s
         if (!history) return {recent, groups};
         HistoryMenuSections sections(*history, data.browsingSessionID,
                                      Date::fromSystemTime(std::chrono::system_clock::now()),
-                                     HistoryCalendar::current());
+                                     HistoryCalendar::current(), historyGroupLimit);
+        historyWidths_.newRound();
+        TextMeasure measure = [this](const std::string& text) { return historyWidths_(text); };
         auto pages = [&](const std::vector<Visit>& visits) {
             std::vector<PageMenuItem> items;
             for (const auto& visit : visits)
-                items.push_back(pageMenuItem(visit.title, visit.address, visit.address, measure_));
+                items.push_back(pageMenuItem(visit.title, visit.address, visit.address, measure));
             return items;
         };
         appendPageItems(recent, pages(sections.recent));

@@ -81,6 +81,8 @@ private:
     BrowserApplication& application_;
     ApplicationMenuModel& model_;
     TextMeasure measure_;
+    // The titles' widths, remembered from one making of the menu to the next.
+    RememberedTextMeasure bookmarkWidths_, historyWidths_;
     Actions actions_;
     Glib::RefPtr<Gio::Menu> bar_;
     std::map<MenuCommand, Glib::RefPtr<Gio::SimpleAction>> commandActions_;

@@ -125,3 +125,33 @@ TEST(DynamicMenus, UserAgentsInOrderWithTheSiteModeChecked) {
     EXPECT_EQ(items[7].title, "Google Chrome · macOS");
     for (const auto& item : userAgentMenuItems(std::nullopt)) EXPECT_FALSE(item.checked);
 }
+
+// From one making of a menu to the next only new texts are measured; a text left out of a
+// whole making is forgotten, and widths are those the measure gives.
+TEST(DynamicMenus, RememberedWidthsMeasureOnlyNewTextsFromOneRoundToTheNext) {
+    int calls = 0;
+    RememberedTextMeasure widths([&](const std::string& text) {
+        ++calls;
+        return tenPerCharacter(text);
+    });
+    struct Round {
+        std::vector<std::string> texts;
+        int measured;
+    };
+    const std::string longTitle(40, 'b');
+    for (const auto& round : {Round{{"one", "two", "one"}, 2}, Round{{"one", "two"}, 0}, Round{{"one", "three"}, 1},
+                              Round{{"three"}, 0}, Round{{"two", "one"}, 2}}) {
+        widths.newRound();
+        calls = 0;
+        for (const auto& text : round.texts) EXPECT_EQ(widths(text), tenPerCharacter(text));
+        EXPECT_EQ(calls, round.measured);
+    }
+    // A title cut to fit measures its prefixes once; the next round measures nothing.
+    widths.newRound();
+    const auto first = shortenedMenuTitle(longTitle, [&](const std::string& t) { return widths(t); });
+    widths.newRound();
+    calls = 0;
+    EXPECT_EQ(shortenedMenuTitle(longTitle, [&](const std::string& t) { return widths(t); }), first);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(first, std::string(27, 'b') + "…");
+}

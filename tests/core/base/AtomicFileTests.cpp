@@ -46,6 +46,29 @@ TEST(AtomicFile, CreatesWithTheRequestedModeAndReplacesWhole) {
     }
 }
 
+// A file written from pieces holds them one after the other: none, empty ones, more pieces than
+// one gathered write takes, and pieces larger than the system takes at once.
+TEST(AtomicFile, PiecesAreWrittenInOrderAsOneFile) {
+    test::TempDir dir;
+    auto file = dir / "pieces.json";
+    std::vector<std::string> many;
+    for (int n = 0; n < 3000; ++n) many.push_back(std::to_string(n) + ",");
+    const std::string large(3 << 20, 'x');
+    struct Case {
+        std::vector<std::string> pieces;
+    };
+    for (const Case& c : {Case{{}}, Case{{"", "[", "", "1", "]"}}, Case{many}, Case{{"{", large, "}", large}}}) {
+        std::vector<std::string_view> parts(c.pieces.begin(), c.pieces.end());
+        std::string joined;
+        for (const auto& piece : c.pieces) joined += piece;
+        writeFileAtomically(file, parts, 0600);
+        struct stat info {};
+        ASSERT_EQ(::stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        EXPECT_EQ(readFile(file), joined);
+    }
+}
+
 TEST(AtomicFile, ReadingAMissingFileSaysSo) {
     test::TempDir dir;
     try {

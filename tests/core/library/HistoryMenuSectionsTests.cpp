@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/library/HistoryMenuSections.h"
 #include "HistoryFixtures.h"
 
@@ -35,6 +37,16 @@ std::vector<Visit> recentTen() {
     std::vector<Visit> out;
     for (int i = 0; i < 10; ++i) out.push_back(visit(menuNow.addingSeconds(-i), "https://recent" + std::to_string(i) + ".test/"));
     return out;
+}
+
+// The first visit of each address, at most `limit`: what a menu lists of a group.
+std::vector<std::string> historyGroupPagesOf(const std::vector<Visit>& visits, std::size_t limit) {
+    std::vector<std::string> pages;
+    for (const auto& v : visits) {
+        if (pages.size() == limit) break;
+        if (std::find(pages.begin(), pages.end(), v.address) == pages.end()) pages.push_back(v.address);
+    }
+    return pages;
 }
 
 }  // namespace
@@ -169,4 +181,48 @@ TEST(HistoryMenuSections, LongHistoryGroupsByEachVisitsOwnDayAndWeek) {
     for (const auto& v : history)
         if (v.date < weekBoundary && v.date >= oldest->start) ++expected;
     EXPECT_EQ(grouped, expected);
+}
+
+// A menu lists a group's first pages only: sections made for it keep each group's visits up to
+// the first visit of its last listed address, and end every group where the whole grouping ends
+// it.
+TEST(HistoryMenuSections, GroupsCutToTheirListedPagesKeepTheSameGroupsAndFirstVisits) {
+    auto history = recentTen();
+    const Uuid current = Uuid::make();
+    // Today: one run of this session (an address every third visit repeats) and one of no
+    // session with a pause before it; then a visit every 20 minutes for five weeks.
+    for (int n = 0; n < 40; ++n)
+        history.push_back(visit(menuNow.addingSeconds(-600 - 60.0 * n),
+                                "https://run.test/" + std::to_string(n % 3 == 0 ? 0 : n), current));
+    for (int n = 0; n < 10; ++n)
+        history.push_back(visit(menuNow.addingSeconds(-3 * 3600 - 60.0 * n), "https://pause.test/" + std::to_string(n)));
+    Date from = utc(2025, 12, 11, 4);
+    for (int n = 0; n < 35 * 24 * 3; ++n)
+        history.push_back(visit(from.addingSeconds(-20.0 * 60 * n), "https://page.test/" + std::to_string(n % 50)));
+
+    const HistoryMenuSections whole(history, current, menuNow, menuCalendar);
+    for (std::size_t pages : {1u, 5u, 30u}) {
+        HistoryMenuSections cut(history, current, menuNow, menuCalendar, pages);
+        EXPECT_EQ(addresses(cut.recent), addresses(whole.recent));
+        for (auto part : {&HistoryMenuSections::sessions, &HistoryMenuSections::days, &HistoryMenuSections::weeks}) {
+            const auto& wholeGroups = whole.*part;
+            const auto& cutGroups = cut.*part;
+            ASSERT_EQ(titles(cutGroups), titles(wholeGroups)) << pages;
+            for (std::size_t g = 0; g < wholeGroups.size(); ++g) {
+                std::vector<std::string> expected, distinct;
+                for (const auto& v : wholeGroups[g].visits) {
+                    if (distinct.size() == pages) break;
+                    if (std::find(distinct.begin(), distinct.end(), v.address) == distinct.end())
+                        distinct.push_back(v.address);
+                    expected.push_back(v.address);
+                }
+                EXPECT_EQ(addresses(cutGroups[g].visits), expected) << wholeGroups[g].title << " " << pages;
+                EXPECT_EQ(historyGroupPagesOf(cutGroups[g].visits, pages), historyGroupPagesOf(wholeGroups[g].visits, pages));
+            }
+        }
+    }
+    // A week of 504 visits keeps its first five pages' visits.
+    HistoryMenuSections cut(history, current, menuNow, menuCalendar, 5);
+    ASSERT_FALSE(cut.weeks.empty());
+    EXPECT_EQ(cut.weeks.front().visits.size(), 5u);
 }

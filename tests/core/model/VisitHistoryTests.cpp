@@ -33,6 +33,40 @@ std::string writtenFresh(const std::vector<Visit>& visits) {
     return out.take();
 }
 
+// A save's writer takes the history's kept JSON by reference: its pieces join to the text a
+// copying writer makes, and the history's text is in no piece of the writer's own.
+TEST(VisitHistoryTests, ALendingWriterHoldsTheKeptJsonByReference) {
+    VisitHistory history;
+    for (int n = 0; n < 3000; ++n) history.push_back(visitAt("https://a.test/" + std::to_string(n)));
+    history.push_back(visitAt("https://user:secret@a.test/"));
+    struct Case {
+        std::function<void(VisitHistory&)> change;
+    };
+    for (const Case& c : {Case{[](VisitHistory&) {}},
+                          Case{[](VisitHistory& h) { h.insert(h.begin(), visitAt("https://new.test/")); }},
+                          Case{[](VisitHistory& h) { h.editVisit(1500).title = "renamed"; }},
+                          Case{[](VisitHistory& h) { h.clear(); }}}) {
+        c.change(history);
+        JsonWriter out;
+        out.lendShared();
+        out.beginObject();
+        out.key("history");
+        toJson(out, history);
+        out.key("after");
+        out.integer(1);
+        out.endObject();
+        auto pieces = out.takePieces();
+        const std::string expected = "{\"history\":" + writtenFresh(history.visits()) + ",\"after\":1}";
+        EXPECT_EQ(pieces.joined(), expected);
+        EXPECT_EQ(pieces.size(), expected.size());
+        std::string parts;
+        for (auto part : pieces.parts()) parts += part;
+        EXPECT_EQ(parts, expected);
+        EXPECT_EQ(pieces.own.find("https://a.test/"), std::string::npos);
+        EXPECT_EQ(pieces.lent.empty(), history.empty());
+    }
+}
+
 TEST(VisitHistoryTests, CopiesKeepTheirVisitsWhenTheOtherChanges) {
     VisitHistory original{visitAt("https://a.test/"), visitAt("https://b.test/")};
     VisitHistory copy = original;
