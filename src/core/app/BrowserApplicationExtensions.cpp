@@ -6,15 +6,18 @@
 #include "core/extensions/ExtensionCommands.h"
 #include "core/extensions/ExtensionManager.h"
 #include "core/extensions/ExtensionRuntime.h"
+#include "core/extensions/ExtensionStorage.h"
 #include "core/extensions/ExtensionStatus.h"
 #include "core/extensions/InstallConfirmation.h"
 #include "core/extensions/api/ExtensionApi.h"
 #include "core/extensions/api/HistoryApi.h"
+#include "core/extensions/api/ProxyApi.h"
 #include "core/model/Profile.h"
 #include "core/network/AssetTransfer.h"
 #include "core/profiles/ProfileRuntime.h"
 #include "core/profiles/ProfileRuntimes.h"
 #include "core/tabs/BrowserTab.h"
+#include "core/web/WebsiteDataStore.h"
 #include "core/windows/BrowserWindowState.h"
 #include "core/windows/WindowCoordinator.h"
 
@@ -48,6 +51,20 @@ std::shared_ptr<ExtensionApiTable> BrowserApplication::makeExtensionNamespaces(c
     };
     auto table = std::make_shared<ExtensionApiTable>();
     table->add(makeHistoryApi(access, environment_.clock, events));
+    // The profile's proxy follows its extensions as they come, go and are turned on or off.
+    auto proxy = makeProxyApi(
+        {access, events,
+         [this, profileID]() -> NetworkProxy* {
+             auto live = runtimes_->all().find(profileID);
+             if (live == runtimes_->all().end() || !live->second->dataStore()) return nullptr;
+             return live->second->dataStore()->networkProxy();
+         },
+         [this, profileID](const Uuid& recordID) -> std::optional<std::filesystem::path> {
+             return ExtensionStorage{directory_}.recordFolder(profileID, recordID) / "proxy.json";
+         },
+         [this](const std::string& text) { fileProblem.emit(text); }});
+    profiles.changed().connect(sigc::mem_fun(*proxy, &ProxyApi::recordsChanged));
+    table->add(std::move(proxy));
     return table;
 }
 

@@ -88,7 +88,10 @@ constexpr Shape shapes[] = {
     {"history.deleteAll", 1, 0},
     // downloads
 
-    // proxy
+    // proxy: each setting call takes one details object, an empty one for none.
+    {"proxy.settings.get", 1, 0},
+    {"proxy.settings.set", 1, 0},
+    {"proxy.settings.clear", 1, 0},
 
     // bookmarks
 

@@ -53,7 +53,6 @@ std::vector<std::string> lackingCapabilities(const InstalledExtension& record) {
         {"ttsEngine", "ttsEngine"},
         {"sessions", "sessions"},
         {"topSites", "topSites"},
-        {"proxy", "proxy"},
         {"debugger", "debugger"},
         {"pageCapture", "pageCapture"},
         {"tabCapture", "tabCapture"},
