@@ -1219,7 +1219,33 @@
       events['downloads.onErased'] = onErased;
     }
 
-    // The profile's proxy setting ("proxy").
+    // The profile's proxy setting ("proxy"), which the browser keeps per extension and applies
+    // to the profile's connections.
+    if (permissionNames.has('proxy')) {
+      const settingCall = (name) => (...args) => {
+        const {list, callback} = split(args);
+        const details = list[0] === undefined || list[0] === null ? {} : list[0];
+        const asked = request('proxy.settings.' + name, [details]);
+        return finishing(name === 'get' ? asked : asked.then(() => undefined), callback);
+      };
+      const onChange = event();
+      events['proxy.settings.onChange'] = onChange;
+      const known = {
+        settings: {get: settingCall('get'), set: settingCall('set'), clear: settingCall('clear'), onChange},
+        onProxyError: event(),
+      };
+      // Firefox's own members (onRequest) aren't Chrome's: one the extension reaches for is listed
+      // as missing.
+      api.proxy = new Proxy(known, {
+        get(target, name) {
+          if (typeof name !== 'string' || name in target || name === 'then' || name === 'toJSON')
+            return target[name];
+          report('missing', 'proxy.' + name);
+          if (/^on[A-Z]/.test(name)) target[name] = event();
+          return target[name];
+        },
+      });
+    }
 
     // The profile's bookmarks ("bookmarks").
 
@@ -1454,7 +1480,7 @@
       },
     });
     for (const namespace of ['webRequest', 'webNavigation', 'declarativeNetRequest', 'cookies', 'notifications',
-      'history', 'bookmarks', 'identity', 'tts', 'proxy', 'debugger',
+      'history', 'bookmarks', 'identity', 'tts', 'debugger',
       'pageCapture', 'tabCapture', 'desktopCapture', 'fontSettings', 'gcm', 'browsingData', 'contentSettings',
       'declarativeContent', 'sidePanel', 'readingList', 'system.cpu', 'system.memory',
       'system.display', 'system.storage'])

@@ -12,6 +12,7 @@
 #include "core/base/Lifetime.h"
 #include "core/web/WebsiteDataStore.h"
 #include "platform/GLibHandle.h"
+#include "web/WebKitNetworkProxy.h"
 
 namespace mirl {
 
@@ -35,11 +36,13 @@ public:
                     std::function<void()> done) override;
     void removeSiteData(std::function<bool(const std::string& recordName)> matches,
                         std::function<void()> done) override;
+    NetworkProxy* networkProxy() override { return &proxy_; }
 
     WebKitNetworkSession* session() const { return session_.get(); }
 
 private:
     GObjectRef<WebKitNetworkSession> session_;
+    WebKitNetworkProxy proxy_{session_.get()};
     std::optional<Uuid> identifier_;
     bool blocksCookies_ = false;
 };

@@ -54,6 +54,8 @@ public:
         });
     }
 
+    NetworkProxy* networkProxy() override { return &proxy; }
+
     // Runs the oldest held completion; false when none waits.
     bool releaseOne() {
         if (held.empty()) return false;
@@ -75,6 +77,11 @@ public:
     // While set, completions wait in `held` until released, as the engine's arrive later.
     bool holding = false;
     std::vector<std::function<void()>> held;
+    // The proxy settings the session got, in order.
+    struct RecordingProxy final : NetworkProxy {
+        void apply(const NetworkProxySettings& settings) override { applied.push_back(settings); }
+        std::vector<NetworkProxySettings> applied;
+    } proxy;
 
 private:
     void finish(std::function<void()> work) {

@@ -14,12 +14,14 @@
 #include "core/extensions/ExtensionMatchPattern.h"
 #include "core/extensions/ExtensionRuntime.h"
 #include "core/extensions/ExtensionStatus.h"
+#include "core/extensions/ExtensionStorage.h"
 #include "core/extensions/InstallConfirmation.h"
 #include "core/extensions/api/DownloadsApi.h"
 #include "core/extensions/api/ExtensionApi.h"
 #include "core/extensions/api/HistoryApi.h"
 #include "core/extensions/api/ManagementApi.h"
 #include "core/extensions/api/MenusRefreshApi.h"
+#include "core/extensions/api/ProxyApi.h"
 #include "core/extensions/api/SearchApi.h"
 #include "core/extensions/api/SessionsApi.h"
 #include "core/extensions/api/TabGroupsApi.h"
@@ -31,6 +33,7 @@
 #include "core/sites/PopularSites.h"
 #include "core/sync/ICloudSync.h"
 #include "core/tabs/BrowserTab.h"
+#include "core/web/WebsiteDataStore.h"
 #include "core/windows/BrowserWindowState.h"
 #include "core/windows/WindowCoordinator.h"
 #include "core/windows/WindowDownloads.h"
@@ -119,6 +122,20 @@ std::shared_ptr<ExtensionApiTable> BrowserApplication::makeExtensionNamespaces(c
         }};
     table->add(makeManagementApi(access, std::move(managed)));
     table->add(makeMenusRefreshApi());
+    // The profile's proxy follows its extensions as they come, go and are turned on or off.
+    auto proxy = makeProxyApi(
+        {access, events,
+         [this, profileID]() -> NetworkProxy* {
+             auto live = runtimes_->all().find(profileID);
+             if (live == runtimes_->all().end() || !live->second->dataStore()) return nullptr;
+             return live->second->dataStore()->networkProxy();
+         },
+         [this, profileID](const Uuid& recordID) -> std::optional<std::filesystem::path> {
+             return ExtensionStorage{directory_}.recordFolder(profileID, recordID) / "proxy.json";
+         },
+         [this](const std::string& text) { fileProblem.emit(text); }});
+    profiles.changed().connect(sigc::mem_fun(*proxy, &ProxyApi::recordsChanged));
+    table->add(std::move(proxy));
     return table;
 }
 

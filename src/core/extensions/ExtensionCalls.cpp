@@ -122,7 +122,10 @@ constexpr Shape shapes[] = {
     {"downloads.getFileIcon", 2, 0},
     {"downloads.acceptDanger", 1, 0},
 
-    // proxy
+    // proxy: each setting call takes one details object, an empty one for none.
+    {"proxy.settings.get", 1, 0},
+    {"proxy.settings.set", 1, 0},
+    {"proxy.settings.clear", 1, 0},
 
     // bookmarks
 

@@ -50,7 +50,6 @@ std::vector<std::string> lackingCapabilities(const InstalledExtension& record) {
         {"identity", "identity"},
         {"tts", "tts"},
         {"ttsEngine", "ttsEngine"},
-        {"proxy", "proxy"},
         {"debugger", "debugger"},
         {"pageCapture", "pageCapture"},
         {"tabCapture", "tabCapture"},

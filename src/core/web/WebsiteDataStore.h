@@ -9,6 +9,7 @@
 
 #include "core/base/Date.h"
 #include "core/base/Uuid.h"
+#include "core/web/NetworkProxy.h"
 
 namespace mirl {
 
@@ -58,6 +59,8 @@ public:
     // domain or a host) `matches` accepts; cookies go one by one.
     virtual void removeSiteData(std::function<bool(const std::string& recordName)> matches,
                                 std::function<void()> done) = 0;
+    // The proxy settings of the store's network session; none where they can't be changed.
+    virtual NetworkProxy* networkProxy() { return nullptr; }
 };
 
 // The web engine's stores: one persistent store per identifier (the same identifier always

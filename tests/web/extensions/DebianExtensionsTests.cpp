@@ -15,6 +15,8 @@
 #include "core/extensions/ExtensionNotifications.h"
 #include "core/extensions/ExtensionResources.h"
 #include "core/extensions/ExtensionStatus.h"
+#include "core/extensions/api/ExtensionApi.h"
+#include "core/extensions/api/ProxyApi.h"
 #include "core/model/Profile.h"
 #include "platform/GLibMainQueue.h"
 #include "support/LoopbackServer.h"
@@ -23,6 +25,7 @@
 #include "support/ShownWebPage.h"
 #include "support/TempDir.h"
 #include "support/WebViewScript.h"
+#include "web/WebKitNetworkProxy.h"
 #include "web/WebKitPage.h"
 #include "web/extensions/ExtensionScheme.h"
 #include "web/extensions/WebKitExtensionRuntime.h"
@@ -87,8 +90,8 @@ const Packaged packaged[] = {
      "return document.getElementById('disabled').classList.contains('on')",
      "What's My IP?",
      "return document.body.innerText.includes('You do not have any proxy settings')",
-     "installed · may not work: uses proxy, browsingData",
-     {"proxy"}},
+     "installed · may not work: uses browsingData",
+     {"proxy.onRequest"}},
     // Its pop-up's table is drawn, empty; its options page offers its date formats.
     {"/usr/share/webext/form-history-control",
      "Form History Control (II)",
@@ -189,6 +192,17 @@ protected:
             if (notice) notices.push_back(*notice);
             return std::nullopt;
         };
+        // The profile's proxy setting, over the session the extensions' pages use.
+        calls.namespaces = std::make_shared<ExtensionApiTable>();
+        calls.namespaces->add(
+            makeProxyApi({{[this] { return &profile; },
+                           [this](const std::function<void(Profile&)>& change) { change(profile); }},
+                          [this](const std::string& name, const auto& arguments) {
+                              runtime.dispatchEvent(name, arguments);
+                          },
+                          [this]() -> NetworkProxy* { return &sessionProxy; },
+                          {},
+                          {}}));
         runtime.setBrowserCalls(calls);
         ExtensionManagerServices services;
         services.storage = {data.path()};
@@ -250,6 +264,7 @@ protected:
     std::vector<std::shared_ptr<WebKitPage>> opened;
     std::vector<std::unique_ptr<test::ShownWebPage>> openedOnScreen;
     Profile profile;
+    WebKitNetworkProxy sessionProxy{webkit_network_session_get_default()};
     GLibMainQueue queue;
     WebKitExtensionRuntime runtime{nullptr, queue};
     ExtensionManager manager{profile.id, nullptr};
@@ -669,6 +684,8 @@ struct Starting {
     const char* status;
     // The title of what it notifies as it installs, if anything.
     const char* notice;
+    // The errors it meets as it starts, which mirl is known to cause.
+    std::vector<std::string> errors = {};
 };
 
 void PrintTo(const Starting& extension, std::ostream* out) { *out << extension.name; }
@@ -701,7 +718,7 @@ TEST_P(DebianStartTest, InstallsFromItsFolderAndStartsWithoutAnError) {
 
     std::vector<std::string> errors, lacking;
     for (const auto& line : reports) (line.starts_with("error: ") ? errors : lacking).push_back(line);
-    EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
+    EXPECT_EQ(errors, extension.errors);
     for (const auto& line : lacking)
         EXPECT_TRUE(std::find(extension.lacks.begin(), extension.lacks.end(),
                               line.substr(line.find(' ') + 1)) != extension.lacks.end())
@@ -728,8 +745,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Its messages carry comments; its style sheets link to another package's folder.
         Starting{"/usr/share/webext/foxyproxy",
                  "FoxyProxy Standard",
-                 {"proxy"},
-                 "installed · may not work: uses proxy, browsingData",
+                 {"proxy.onRequest"},
+                 "installed · may not work: uses browsingData",
                  nullptr},
         // Its background formats dates in the user's language.
         Starting{"/usr/share/webext/form-history-control",
@@ -742,6 +759,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  "installed · works",
                  nullptr},
+        // Its background reads the profile's proxy setting as it starts and draws its mode into
+        // its button's icon, which mirl draws only from the extension's files.
+        Starting{"/usr/share/chromium/extensions/proxy-switcher",
+                 "Proxy Switcher and Manager",
+                 {},
+                 "installed · works",
+                 nullptr,
+                 {"error: An icon from image data is not supported; give its path."}},
         Starting{"/usr/share/chromium/extensions/bulk-media-downloader",
                  "Bulk Media Downloader",
                  {},
