@@ -8,6 +8,7 @@
 #include "core/extensions/ExtensionRuntime.h"
 #include "core/extensions/ExtensionStatus.h"
 #include "core/extensions/InstallConfirmation.h"
+#include "core/extensions/api/BookmarksApi.h"
 #include "core/extensions/api/ExtensionApi.h"
 #include "core/extensions/api/HistoryApi.h"
 #include "core/model/Profile.h"
@@ -48,6 +49,7 @@ std::shared_ptr<ExtensionApiTable> BrowserApplication::makeExtensionNamespaces(c
     };
     auto table = std::make_shared<ExtensionApiTable>();
     table->add(makeHistoryApi(access, environment_.clock, events));
+    table->add(makeBookmarksApi(access, environment_.clock));
     return table;
 }
 
