@@ -590,6 +590,57 @@
     tabs.onAttached = event();
     tabs.onDetached = event();
     tabs.onZoomChange = event();
+    // Answers the browser gives later: it tells their ticket once one is ready, and the answer
+    // is then taken by it.
+    const readyTickets = new Set();
+    const waitingTickets = new Map();
+    events['tabs.settled'] = {listeners: [(ticket) => {
+      const waiting = waitingTickets.get(ticket);
+      if (!waiting) return readyTickets.add(ticket);
+      waitingTickets.delete(ticket);
+      waiting();
+    }]};
+    const later = (promise) => promise.then((answer) => {
+      const ticket = answer && answer.pending;
+      return new Promise((resolve) => {
+        if (readyTickets.delete(ticket)) resolve();
+        else waitingTickets.set(ticket, resolve);
+      }).then(() => request('tabs.settled', [ticket]));
+    });
+    const tabCallOf = (name, answers) => (...args) => {
+      const {list, callback} = split(args);
+      const done = request('tabs.' + name, [given(list[0], null)]);
+      return finishing(answers ? done : nothing(done), callback);
+    };
+    // (tabIds, {windowId, index}).
+    tabs.move = (...args) => {
+      const {list, callback} = split(args);
+      return finishing(request('tabs.move', [given(list[0], null), given(list[1], null)]), callback);
+    };
+    tabs.goBack = tabCallOf('goBack', false);
+    tabs.goForward = tabCallOf('goForward', false);
+    tabs.getZoom = tabCallOf('getZoom', true);
+    tabs.getZoomSettings = tabCallOf('getZoomSettings', true);
+    // (tabId, factor) or (factor) for the current tab.
+    tabs.setZoom = (...args) => {
+      const {list, callback} = split(args);
+      const [tabId, factor] = list.length >= 2 ? list : [null, list[0]];
+      return finishing(nothing(request('tabs.setZoom', [given(tabId, null), given(factor, null)])), callback);
+    };
+    tabs.highlight = tabCallOf('highlight', true);
+    tabs.group = tabCallOf('group', true);
+    tabs.ungroup = tabCallOf('ungroup', false);
+    tabs.discard = (...args) => {
+      const {list, callback} = split(args);
+      return finishing(later(request('tabs.discard', [given(list[0], null)])), callback);
+    };
+    // (windowId, options), (options) or (windowId) alone.
+    tabs.captureVisibleTab = (...args) => {
+      const {list, callback} = split(args);
+      const [windowId, options] = typeof list[0] === 'object' && list[0] !== null ? [null, list[0]] : list;
+      return finishing(later(request('tabs.captureVisibleTab', [given(windowId, null), given(options, null)])),
+        callback);
+    };
     scripting.removeCSS = (details, callback) =>
       finishing(nothing(request('scripting.removeCSS', [injection(details)])), callback);
     // Content scripts registered while the extension runs; the browser keeps those that persist.
@@ -631,6 +682,31 @@
     api.scripting = scripting;
     api.browserAction = action;
     events['action.onClicked'] = action.onClicked;
+
+    // The groups of the windows that show the profile ("tabGroups").
+    if (permissionNames.has('tabGroups')) {
+      const groupCall = (name, count) => (...args) => {
+        const {list, callback} = split(args);
+        const given = [];
+        for (let i = 0; i < count; ++i) given.push(list[i] === undefined ? null : list[i]);
+        return finishing(request('tabGroups.' + name, given), callback);
+      };
+      const tabGroups = {
+        TAB_GROUP_ID_NONE: -1,
+        Color: {GREY: 'grey', BLUE: 'blue', RED: 'red', YELLOW: 'yellow', GREEN: 'green', PINK: 'pink',
+          PURPLE: 'purple', CYAN: 'cyan', ORANGE: 'orange'},
+        get: groupCall('get', 1),
+        query: groupCall('query', 1),
+        update: groupCall('update', 2),
+        move: groupCall('move', 2),
+        onCreated: event(),
+        onUpdated: event(),
+        onRemoved: event(),
+        onMoved: event(),
+      };
+      for (const name of ['onCreated', 'onUpdated', 'onRemoved', 'onMoved']) events['tabGroups.' + name] = tabGroups[name];
+      api.tabGroups = tabGroups;
+    }
 
     // Ports to the browser's own native hosts (only its user-script host takes one). The browser
     // answers on `runtime.nativePort` with the port's id, an operation and a message.
@@ -1063,7 +1139,77 @@
       events['history.onVisitRemoved'] = onVisitRemoved;
     }
 
-    // The profile's downloads ("downloads").
+    // The profile's downloads ("downloads"). A time may come as a Date, text or milliseconds; a
+    // blob of the extension's own page goes to the browser as its bytes, since no tab can read it.
+    if (permissionNames.has('downloads')) {
+      const when = (value) => (value instanceof Date ? value.getTime()
+        : (typeof value === 'string' ? Date.parse(value) : value));
+      const query = (given) => {
+        const details = Object.assign({}, given === undefined || given === null ? {} : given);
+        for (const key of ['startedBefore', 'startedAfter', 'endedBefore', 'endedAfter', 'startTime', 'endTime'])
+          if (key in details) details[key] = when(details[key]);
+        return details;
+      };
+      const bytesOf = (url) => fetch(url).then((response) => response.blob()).then((blob) => new Promise((done, fail) => {
+        const reader = new FileReader();
+        reader.onload = () => done(reader.result);
+        reader.onerror = () => fail(new Error('Invalid URL'));
+        reader.readAsDataURL(blob);
+      }));
+      const idCall = (name) => (...args) => {
+        const {list, callback} = split(args);
+        return finishing(request('downloads.' + name, [list[0] === undefined ? null : list[0]]).then(() => undefined),
+          callback);
+      };
+      const onCreated = event();
+      const onChanged = event();
+      const onErased = event();
+      api.downloads = {
+        FilenameConflictAction: {UNIQUIFY: 'uniquify', OVERWRITE: 'overwrite', PROMPT: 'prompt'},
+        State: {IN_PROGRESS: 'in_progress', INTERRUPTED: 'interrupted', COMPLETE: 'complete'},
+        DangerType: {FILE: 'file', URL: 'url', CONTENT: 'content', UNCOMMON: 'uncommon', HOST: 'host',
+          UNWANTED: 'unwanted', SAFE: 'safe', ACCEPTED: 'accepted'},
+        download: (...args) => {
+          const {list, callback} = split(args);
+          const options = Object.assign({}, list[0] === undefined || list[0] === null ? {} : list[0]);
+          delete options.content;
+          const url = typeof options.url === 'string' ? options.url : '';
+          const asked = url.startsWith('blob:')
+            ? bytesOf(url).then((content) => request('downloads.download', [Object.assign(options, {content})]))
+            : request('downloads.download', [options]);
+          return finishing(asked, callback);
+        },
+        search: (...args) => {
+          const {list, callback} = split(args);
+          return finishing(request('downloads.search', [query(list[0])]), callback);
+        },
+        erase: (...args) => {
+          const {list, callback} = split(args);
+          return finishing(request('downloads.erase', [query(list[0])]), callback);
+        },
+        pause: idCall('pause'),
+        resume: idCall('resume'),
+        cancel: idCall('cancel'),
+        removeFile: idCall('removeFile'),
+        open: idCall('open'),
+        show: idCall('show'),
+        acceptDanger: idCall('acceptDanger'),
+        showDefaultFolder: () => {
+          request('downloads.showDefaultFolder', []).catch(() => {});
+        },
+        getFileIcon: (...args) => {
+          const {list, callback} = split(args);
+          return finishing(request('downloads.getFileIcon',
+            [list[0] === undefined ? null : list[0], list[1] === undefined ? null : list[1]]), callback);
+        },
+        onCreated,
+        onChanged,
+        onErased,
+      };
+      events['downloads.onCreated'] = onCreated;
+      events['downloads.onChanged'] = onChanged;
+      events['downloads.onErased'] = onErased;
+    }
 
     // The profile's proxy setting ("proxy").
 
@@ -1097,6 +1243,38 @@
 
     // Recently closed tabs and windows ("sessions"), the popular sites ("topSites") and the
     // default search engine ("search").
+    // The closed tabs and windows are the ones the browser's own reopen takes back; each change of
+    // them is heard.
+    if (permissionNames.has('sessions')) {
+      const sessionsCall = (name) => (...args) => {
+        const {list, callback} = split(args);
+        return finishing(request('sessions.' + name, [list[0] === undefined ? null : list[0]]), callback);
+      };
+      const onChanged = event();
+      events['sessions.onChanged'] = onChanged;
+      api.sessions = {
+        MAX_SESSION_RESULTS: 25,
+        getRecentlyClosed: sessionsCall('getRecentlyClosed'),
+        getDevices: sessionsCall('getDevices'),
+        restore: sessionsCall('restore'),
+        onChanged,
+      };
+    }
+    if (permissionNames.has('topSites'))
+      api.topSites = {get: (...args) => finishing(request('topSites.get', []), split(args).callback)};
+    if (permissionNames.has('search')) {
+      const searchCall = (name) => (...args) => {
+        const {list, callback} = split(args);
+        const asked = request('search.' + name, [list[0] === undefined ? null : list[0]]);
+        return finishing(asked.then(() => undefined), callback);
+      };
+      api.search = {
+        Disposition: {CURRENT_TAB: 'CURRENT_TAB', NEW_TAB: 'NEW_TAB', NEW_WINDOW: 'NEW_WINDOW'},
+        query: searchCall('query'),
+        search: searchCall('search'),
+        get: (...args) => finishing(request('search.get', []), split(args).callback),
+      };
+    }
 
     // The extension itself and the others it may manage ("management").
 
@@ -1268,9 +1446,9 @@
       },
     });
     for (const namespace of ['webRequest', 'webNavigation', 'declarativeNetRequest', 'cookies', 'notifications',
-      'history', 'downloads', 'identity', 'tts', 'sessions', 'topSites', 'proxy', 'debugger',
+      'history', 'identity', 'tts', 'proxy', 'debugger',
       'pageCapture', 'tabCapture', 'desktopCapture', 'fontSettings', 'gcm', 'browsingData', 'contentSettings',
-      'declarativeContent', 'search', 'sidePanel', 'tabGroups', 'readingList', 'system.cpu', 'system.memory',
+      'declarativeContent', 'sidePanel', 'readingList', 'system.cpu', 'system.memory',
       'system.display', 'system.storage'])
       if (permissionNames.has(namespace) && !api[namespace]) {
         const [first, second] = namespace.split('.');

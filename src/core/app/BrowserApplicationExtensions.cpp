@@ -1,5 +1,9 @@
+#include <glib.h>
+
+#include "core/app/ApplicationSync.h"
 #include "core/app/BrowserApplication.h"
 #include "core/app/DynamicMenus.h"
+#include "core/app/ExtensionBrowsingHosts.h"
 #include "core/app/ExtensionDesktopNotifications.h"
 #include "core/app/ExtensionTabCalls.h"
 #include "core/app/MenuLayout.h"
@@ -9,15 +13,23 @@
 #include "core/extensions/ExtensionStatus.h"
 #include "core/extensions/InstallConfirmation.h"
 #include "core/extensions/api/BookmarksApi.h"
+#include "core/extensions/api/DownloadsApi.h"
 #include "core/extensions/api/ExtensionApi.h"
 #include "core/extensions/api/HistoryApi.h"
+#include "core/extensions/api/SearchApi.h"
+#include "core/extensions/api/SessionsApi.h"
+#include "core/extensions/api/TabGroupsApi.h"
+#include "core/extensions/api/TopSitesApi.h"
 #include "core/model/Profile.h"
 #include "core/network/AssetTransfer.h"
 #include "core/profiles/ProfileRuntime.h"
 #include "core/profiles/ProfileRuntimes.h"
+#include "core/sites/PopularSites.h"
+#include "core/sync/ICloudSync.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
 #include "core/windows/WindowCoordinator.h"
+#include "core/windows/WindowDownloads.h"
 
 namespace mirl {
 
@@ -50,6 +62,35 @@ std::shared_ptr<ExtensionApiTable> BrowserApplication::makeExtensionNamespaces(c
     auto table = std::make_shared<ExtensionApiTable>();
     table->add(makeHistoryApi(access, environment_.clock, events));
     table->add(makeBookmarksApi(access, environment_.clock));
+    table->add(makeTabGroupsApi(
+        [this, profileID](const Uuid& recordID, const std::string& api, const JsonValue& args) {
+            if (!extensionTabCalls_) extensionTabCalls_ = std::make_unique<ExtensionTabCalls>(*this);
+            return extensionTabCalls_->answer(profileID, recordID, api, args);
+        }));
+    table->add(makeDownloadsApi(
+        {*downloads_, profileID,
+         [this, profileID]() -> std::shared_ptr<DownloadWindow> {
+             auto* window = extensionWindow(profileID);
+             return window && window->selectedProfileID.get() == profileID ? window->downloads : nullptr;
+         },
+         [this] {
+             // The folder the preferences name, else the desktop's.
+             if (const auto& chosen = preferences().downloadFolder; chosen && !chosen->empty())
+                 return std::filesystem::path(*chosen);
+             const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+             return std::filesystem::path(folder ? folder : g_get_home_dir());
+         }},
+        environment_.clock, events));
+    table->add(makeSessionsApi(makeApplicationSessions(*this, profileID,
+                                                       [this] {
+                                                           return sync_ ? sync_->engine().otherMacs.get()
+                                                                        : std::vector<SyncedMac>{};
+                                                       }),
+                               events));
+    table->add(makeTopSitesApi(
+        access, [this]() -> const std::vector<PopularSite>& { return popularSites(); },
+        environment_.topLevelDomains));
+    table->add(makeSearchApi(makeApplicationSearch(*this, profileID)));
     return table;
 }
 

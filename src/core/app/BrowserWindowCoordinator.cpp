@@ -416,7 +416,8 @@ void BrowserWindowCoordinator::windowWillClose(BrowserWindowState& closing) {
     if (!state->selectedProfileRecord().privateMode)
         if (auto saved = state->savedWindow()) {
             auto states = interactionStates(*saved);
-            closedWindows_.push(ClosedWindow{std::move(*saved), std::move(states)});
+            closedWindows_.push(
+                ClosedWindow{std::move(*saved), std::move(states), application_.environment().clock.now()});
         }
     sheets_.release(state->id);
     application_.downloads().windowClosed(state->id);
@@ -463,7 +464,17 @@ void BrowserWindowCoordinator::windowWillClose(BrowserWindowState& closing) {
 
 std::optional<std::shared_ptr<BrowserWindowState>> BrowserWindowCoordinator::reopenLastClosedWindow() {
     if (application_.onboardingVisible.get()) return std::nullopt;
-    auto entry = closedWindows_.takeReopenable(application_.profiles.get());
+    return reopen(closedWindows_.takeReopenable(application_.profiles.get()));
+}
+
+BrowserWindowState* BrowserWindowCoordinator::reopenClosedWindow(const Uuid& windowID) {
+    if (application_.onboardingVisible.get()) return nullptr;
+    auto state = reopen(closedWindows_.take(windowID, application_.profiles.get()));
+    return state ? state->get() : nullptr;
+}
+
+std::optional<std::shared_ptr<BrowserWindowState>> BrowserWindowCoordinator::reopen(
+    std::optional<ClosedWindow> entry) {
     if (!entry) return std::nullopt;
     auto state = application_.openWindow(std::nullopt, entry->saved, false);
     state->restoredInteractionStates = std::move(entry->interactionStates);

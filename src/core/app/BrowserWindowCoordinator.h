@@ -102,6 +102,8 @@ public:
     bool canReopenClosedWindow() const;
     void forgetClosedWindows(const Uuid& profileID) override;
     const ClosedWindowStack& closedWindows() const { return closedWindows_; }
+    ClosedWindowStack* closedWindowStack() override { return &closedWindows_; }
+    BrowserWindowState* reopenClosedWindow(const Uuid& windowID) override;
     // Set when the program quits: windows then close without checks or teardown.
     bool terminating = false;
 
@@ -142,6 +144,8 @@ public:
     sigc::signal<void()> objectWillChange;
 
 private:
+    // Opens a kept window again and shows it; none without one.
+    std::optional<std::shared_ptr<BrowserWindowState>> reopen(std::optional<ClosedWindow> entry);
     bool isOpen(const BrowserWindowState* state) const;
     std::shared_ptr<BrowserWindowState> shared(const BrowserWindowState& state) const;
     void setFocused(BrowserWindowState* state);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -37,20 +38,30 @@ public:
     // A tab of the profile as the extension sees it; null when no window shows it.
     JsonValue describe(const Uuid& profileID, const Uuid& recordID, const BrowserTab& tab);
 
-    // Answers a "tabs.…" or "windows.…" call of an extension of the profile; throws
-    // ExtensionCallError with the text its promise rejects with.
+    // Answers a "tabs.…", "windows.…" or "tabGroups.…" call of an extension of the profile; throws
+    // ExtensionCallError with the text its promise rejects with. A call the browser answers
+    // later ("tabs.captureVisibleTab", "tabs.discard") answers {"pending": ticket} at once; the
+    // extension hears "tabs.settled" with the ticket once its answer is ready and takes it with
+    // the call "tabs.settled".
     JsonValue answer(const Uuid& profileID, const Uuid& recordID, const std::string& api,
                      const JsonValue& args);
 
     // The live tab an extension names by its number, when it is one of the profile's.
     std::shared_ptr<BrowserTab> tab(const Uuid& profileID, std::int64_t number) const;
     std::int64_t tabNumber(const Uuid& tabID) { return tabNumbers_.number(tabID); }
+    std::int64_t windowNumber(const Uuid& windowID) { return windowNumbers_.number(windowID); }
 
     // Tells the profile's loaded extensions what happened to one of its tabs or windows.
     void relay(const Uuid& profileID, const WebExtensionController::Event& event, ExtensionRuntime& engine);
 
     // The windows holding the profile, as the extensions see them.
     std::vector<ExtensionWindowFacts> windows(const Uuid& profileID);
+    // The groups the windows holding the profile show, in window and sidebar order.
+    std::vector<ExtensionGroupFacts> groups(const Uuid& profileID);
+
+    // Who hands the profile's extensions their events: the application's runtime for the
+    // profile unless replaced.
+    std::function<ExtensionRuntime*(const Uuid& profileID)> engineFor;
 
 private:
     BrowserWindowState* window(const Uuid& profileID, std::int64_t number) const;
@@ -62,10 +73,45 @@ private:
     JsonValue describeTab(const Uuid& profileID, const InstalledExtension& record, const BrowserTab& tab);
     std::optional<std::int64_t> currentWindow(const Uuid& profileID);
     std::optional<ExtensionTabFacts> tabFacts(const Uuid& profileID, const Uuid& tabID);
+    // The named tab, or the current window's selected one when the number is null.
+    std::shared_ptr<BrowserTab> namedTab(const Uuid& profileID, const JsonValue& number, const std::string& api);
+    JsonValue moveTabs(const Uuid& profileID, const InstalledExtension& record, const JsonValue& numbers,
+                       const JsonValue& properties);
+    std::shared_ptr<BrowserTab> moveToWindow(const Uuid& profileID, BrowserTab& tab, BrowserWindowState& target);
+    void placeTab(const Uuid& profileID, BrowserWindowState& window, const Uuid& tabID, std::int64_t index);
+    JsonValue highlight(const Uuid& profileID, const InstalledExtension& record, const JsonValue& info);
+    JsonValue groupTabs(const Uuid& profileID, const JsonValue& options);
+    JsonValue ungroupTabs(const Uuid& profileID, const JsonValue& numbers);
+    JsonValue updateGroup(const Uuid& profileID, const JsonValue& number, const JsonValue& properties);
+    JsonValue moveGroup(const Uuid& profileID, const JsonValue& number, const JsonValue& properties);
+    JsonValue captureTab(const Uuid& profileID, const InstalledExtension& record, const JsonValue& number,
+                         const JsonValue& options);
+    JsonValue discardTab(const Uuid& profileID, const InstalledExtension& record, const JsonValue& number);
+    // A ticket for an answer that comes later, and its coming.
+    std::int64_t pending(const Uuid& recordID);
+    void settle(const Uuid& profileID, std::int64_t ticket, bool ok, JsonValue value);
+    // Tells the extensions of the groups made, changed and gone since the last report; the first
+    // look at a profile's groups only takes note of them.
+    void reportGroups(const Uuid& profileID);
+    std::vector<std::shared_ptr<BrowserTab>> namedTabs(const Uuid& profileID, const JsonValue& numbers,
+                                                       const std::string& api);
 
     BrowserApplication& application_;
     ExtensionIdentifiers tabNumbers_;
     ExtensionIdentifiers windowNumbers_;
+    ExtensionIdentifiers groupNumbers_;
+    // The groups as the extensions last heard of them, per profile.
+    std::map<Uuid, std::map<std::int64_t, ExtensionGroupFacts>> reportedGroups_;
+    // Answers that came later, by their ticket, until the extension takes them.
+    struct Settled {
+        Uuid recordID;
+        bool ready = false;
+        bool ok = true;
+        JsonValue value;
+    };
+    std::map<std::int64_t, Settled> settled_;
+    std::int64_t nextTicket_ = 1;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     // Each tab as `tabs.onUpdated` last told of it, by its number.
     std::map<std::int64_t, ExtensionTabFacts> reportedTabs_;
 };

@@ -28,6 +28,15 @@ inline const std::string cancelled = "cancelled";
 inline const std::string blocked = "blocked by website settings";
 }  // namespace downloadReasons
 
+// Where an extension's download goes without a question: into `folder`, under the relative
+// `name` the extension gave (else the server's); a file already there is replaced with
+// `overwrite`, else the download takes the next free name ("name (1).ext").
+struct DownloadPlacement {
+    std::filesystem::path folder;
+    std::optional<std::filesystem::path> name;
+    bool overwrite = false;
+};
+
 // One download: the running transfer while one runs, and, as a record, what survives a
 // restart. Its state follows from its fields (finished, error, download, starting,
 // transferComplete, fileMissing); the manager changes them and then announces the change.
@@ -90,6 +99,9 @@ public:
     double lastStatisticsSample = 0;
     // The head of the running transfer's answer, for what resumes it.
     std::optional<DownloadResponse> response;
+    // An extension's download that settles its own place; none asks the site's permission and
+    // the save dialog as a page's download does.
+    std::optional<DownloadPlacement> placement;
     // A check of the saved file is under way.
     bool checkingAvailability = false;
     // The complete transfer is being moved to its destination.

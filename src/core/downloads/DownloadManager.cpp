@@ -367,6 +367,11 @@ void DownloadManager::decideDestination(DownloadTransfer* transfer, const Downlo
     if (!origin)
         if (auto page = item->sourceWebView.lock()) origin = downloadOrigin(page->address());
     item->downloadOrigin = origin;
+    // An extension's download settles its own place, asking nothing.
+    if (item->placement) {
+        placeRequested(*item, std::move(answer));
+        return;
+    }
     publish(*item);
     auto request = std::make_shared<DestinationRequest>();
     request->item = item;

@@ -106,6 +106,15 @@ public:
 
     // A page's transfer: a new item at the front of the list, following it.
     void registerDownload(DownloadRequest request) override;
+    // An extension's download of `address` with the session of `page` (a tab of the profile),
+    // into `placement`, or where the questions of `window` decide when none is given; the item
+    // names `shownAddress` as where it came from (a blob's address, whose bytes `address`
+    // carries). The item is at the front of the list before this returns; its transfer follows
+    // on a later turn.
+    std::shared_ptr<DownloadItem> startRequested(const std::string& address, const std::string& shownAddress,
+                                                 const Uuid& profileID,
+                                                 DownloadWindow& window, std::shared_ptr<WebPage> page,
+                                                 std::optional<DownloadPlacement> placement);
     // Puts a download at the front of the list.
     void insert(std::shared_ptr<DownloadItem> item);
     // Announces a change of the item's shown values (the manager's own changes do).
@@ -134,6 +143,9 @@ public:
     void open(DownloadItem& item);
     void showInFileManager(DownloadItem& item);
     void copyLink(DownloadItem& item, DownloadWindow* window);
+    // Deletes a finished download's saved file, which then reads as deleted; false when there
+    // was no file to delete or it stayed.
+    bool deleteSavedFile(DownloadItem& item);
     // What a control or a menu item of a download asks, from `window` (none outside a browser
     // window, where nothing resumes, restarts or saves again).
     void perform(DownloadItem& item, DownloadAction action, DownloadWindow* window);
@@ -201,6 +213,8 @@ private:
 
     // The per-window queue of destination decisions.
     void processQueue(const Uuid& windowID);
+    // An extension's download takes its settled place.
+    void placeRequested(DownloadItem& item, DestinationAnswer answer);
     void decidePermission(const RequestRef& request, const Uuid& windowID);
     void applyPermission(std::optional<bool> decision, const RequestRef& request, const Uuid& windowID,
                          bool remember);

@@ -50,6 +50,24 @@ constexpr Shape shapes[] = {
     {"tabs.remove", 1, 0},
     {"tabs.duplicate", 1, 0},
     {"tabs.sendMessage", 3, 0},
+    // The tab (null: the current one) and what to do with it.
+    {"tabs.move", 2, 0},
+    {"tabs.goBack", 1, 0},
+    {"tabs.goForward", 1, 0},
+    {"tabs.getZoom", 1, 0},
+    {"tabs.setZoom", 2, 0},
+    {"tabs.getZoomSettings", 1, 0},
+    {"tabs.highlight", 1, 0},
+    {"tabs.group", 1, 0},
+    {"tabs.ungroup", 1, 0},
+    {"tabs.discard", 1, 0},
+    {"tabs.captureVisibleTab", 2, 0},
+    // Takes the answer of a call the browser answered later, by its ticket.
+    {"tabs.settled", 1, 0},
+    {"tabGroups.get", 1, 0},
+    {"tabGroups.query", 1, 0},
+    {"tabGroups.update", 2, 0},
+    {"tabGroups.move", 2, 0},
     {"windows.getAll", 1, 0},
     {"windows.get", 2, 0},
     {"windows.getCurrent", 1, 0},
@@ -87,6 +105,19 @@ constexpr Shape shapes[] = {
     {"history.deleteRange", 1, 0},
     {"history.deleteAll", 1, 0},
     // downloads
+    // An options object, a query or a download's id; absent arguments arrive as null.
+    {"downloads.download", 1, 0},
+    {"downloads.search", 1, 0},
+    {"downloads.pause", 1, 0},
+    {"downloads.resume", 1, 0},
+    {"downloads.cancel", 1, 0},
+    {"downloads.erase", 1, 0},
+    {"downloads.removeFile", 1, 0},
+    {"downloads.open", 1, 0},
+    {"downloads.show", 1, 0},
+    {"downloads.showDefaultFolder", 0, 0},
+    {"downloads.getFileIcon", 2, 0},
+    {"downloads.acceptDanger", 1, 0},
 
     // proxy
 
@@ -105,6 +136,14 @@ constexpr Shape shapes[] = {
     {"bookmarks.removeTree", 1, 1},
 
     // sessions, topSites, search
+    // A filter, a session id or a query's details, each null where the extension gave none.
+    {"sessions.getRecentlyClosed", 1, 0},
+    {"sessions.getDevices", 1, 0},
+    {"sessions.restore", 1, 0},
+    {"topSites.get", 0, 0},
+    {"search.query", 1, 0},
+    {"search.search", 1, 0},
+    {"search.get", 0, 0},
 
     // management
 

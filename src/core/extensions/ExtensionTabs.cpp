@@ -1,8 +1,12 @@
 #include "core/extensions/ExtensionTabs.h"
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
 #include <algorithm>
 #include <cmath>
 
+#include "core/base/Base64.h"
+#include "core/base/GLibHandle.h"
 #include "core/base/Text.h"
 #include "core/extensions/ExtensionCalls.h"
 #include "core/extensions/ExtensionMatchPattern.h"
@@ -53,6 +57,13 @@ std::int64_t ExtensionIdentifiers::number(const Uuid& id) {
     numbers_[id] = made;
     ids_[made] = id;
     return made;
+}
+
+void ExtensionIdentifiers::rebind(const Uuid& id, std::int64_t number) {
+    if (auto old = ids_.find(number); old != ids_.end()) numbers_.erase(old->second);
+    if (auto previous = numbers_.find(id); previous != numbers_.end()) ids_.erase(previous->second);
+    numbers_[id] = number;
+    ids_[number] = id;
 }
 
 std::optional<Uuid> ExtensionIdentifiers::id(std::int64_t number) const {
@@ -297,15 +308,15 @@ JsonValue describeExtensionTab(const ExtensionTabFacts& tab, const InstalledExte
                                              {"windowId", tab.windowID},
                                              {"index", tab.index},
                                              {"active", tab.active},
-                                             {"highlighted", tab.active},
+                                             {"highlighted", tab.active || tab.highlighted},
                                              {"selected", tab.active},
                                              {"pinned", tab.pinned},
                                              {"audible", tab.audible},
-                                             {"discarded", false},
+                                             {"discarded", tab.discarded},
                                              {"autoDiscardable", true},
                                              {"incognito", tab.isPrivate},
                                              {"status", tab.loading ? "loading" : "complete"},
-                                             {"groupId", std::int64_t{-1}}});
+                                             {"groupId", tab.groupID}});
     if (revealsTabAddress(record, tab.url)) {
         described["title"] = tab.title;
         described["url"] = tab.url.value_or("");
@@ -322,6 +333,8 @@ JsonValue extensionTabChanges(const std::optional<ExtensionTabFacts>& before, co
         if (!before || before->title != now.title) changes["title"] = now.title;
     }
     if (before && before->pinned != now.pinned) changes["pinned"] = now.pinned;
+    if (before && before->groupID != now.groupID) changes["groupId"] = now.groupID;
+    if (before && before->discarded != now.discarded) changes["discarded"] = now.discarded;
     return changes;
 }
 
@@ -365,6 +378,11 @@ std::vector<ExtensionTabFacts> queryExtensionTabs(const std::vector<ExtensionWin
     const std::string* status = stringMember(query, "status");
     const std::string* windowType = stringMember(query, "windowType");
     std::optional<double> index = numberMember(query, "index");
+    std::optional<std::int64_t> groupID;
+    if (const JsonValue* value = query.find("groupId"); value && !value->isNull()) {
+        if (!value->isInteger()) throw wrongQuery();
+        groupID = value->asInteger();
+    }
     std::optional<std::int64_t> focused;
     for (const auto& window : windows)
         if (window.focused) focused = window.id;
@@ -377,12 +395,13 @@ std::vector<ExtensionTabFacts> queryExtensionTabs(const std::vector<ExtensionWin
         // Every window extensions see is a normal one.
         if (windowType && *windowType != "normal") continue;
         for (const auto& tab : window.tabs) {
-            if (!flag(query, "active", tab.active) || !flag(query, "highlighted", tab.active) ||
+            if (!flag(query, "active", tab.active) || !flag(query, "highlighted", tab.active || tab.highlighted) ||
                 !flag(query, "pinned", tab.pinned) || !flag(query, "audible", tab.audible) ||
-                !flag(query, "incognito", tab.isPrivate) || !flag(query, "discarded", false))
+                !flag(query, "incognito", tab.isPrivate) || !flag(query, "discarded", tab.discarded))
                 continue;
             if (status && *status != (tab.loading ? "loading" : "complete")) continue;
             if (index && static_cast<double>(tab.index) != *index) continue;
+            if (groupID && tab.groupID != *groupID) continue;
             // Addresses and titles the extension may not learn match nothing it names.
             bool reveals = revealsTabAddress(record, tab.url);
             if (title && (!reveals || !matchesGlob(*title, tab.title))) continue;
@@ -408,6 +427,140 @@ std::optional<Url> extensionTabAddress(const Url& url) {
         return url;
     if (browserPageFromInternalURL(url)) return url;
     return std::nullopt;
+}
+
+namespace {
+
+// The palette's fixed colours in order, then the accent (index 6).
+constexpr const char* paletteNames[] = {"yellow", "orange", "blue", "pink", "green", "purple", "grey"};
+
+}  // namespace
+
+std::string extensionGroupColor(std::int64_t index) {
+    if (index == 6) return paletteNames[6];
+    std::int64_t fixed = index % 6;
+    if (fixed < 0) fixed += 6;
+    return paletteNames[fixed];
+}
+
+std::optional<std::int64_t> extensionGroupColorIndex(const std::string& name) {
+    for (std::int64_t i = 0; i < 7; ++i)
+        if (name == paletteNames[i]) return i;
+    // The palette's rose stands for red, its sea green for cyan.
+    if (name == "red") return 3;
+    if (name == "cyan") return 4;
+    return std::nullopt;
+}
+
+JsonValue describeExtensionGroup(const ExtensionGroupFacts& group) {
+    return JsonValue::object({{"id", group.id},
+                              {"windowId", group.windowID},
+                              {"title", group.title},
+                              {"color", extensionGroupColor(group.color)},
+                              {"collapsed", group.collapsed},
+                              {"shared", false}});
+}
+
+std::vector<ExtensionGroupFacts> queryExtensionGroups(const std::vector<ExtensionGroupFacts>& groups,
+                                                      const JsonValue& query,
+                                                      std::optional<std::int64_t> currentWindow) {
+    const ExtensionCallError wrong("Wrong arguments for tabGroups.query.");
+    if (!query.isObject()) throw wrong;
+    std::optional<bool> collapsed;
+    if (const JsonValue* value = query.find("collapsed"); value && !value->isNull()) {
+        if (!value->isBool()) throw wrong;
+        collapsed = value->asBool();
+    }
+    std::optional<std::string> color;
+    if (const JsonValue* value = query.find("color"); value && !value->isNull()) {
+        if (!value->isString() || !extensionGroupColorIndex(value->asString())) throw wrong;
+        color = value->asString();
+    }
+    const std::string* title = stringMember(query, "title");
+    std::optional<std::int64_t> windowID;
+    if (const JsonValue* value = query.find("windowId"); value && !value->isNull()) {
+        if (!value->isInteger()) throw wrong;
+        windowID = value->asInteger();
+        if (*windowID == currentWindowNumber) windowID = currentWindow.value_or(0);
+    }
+    std::vector<ExtensionGroupFacts> found;
+    for (const auto& group : groups) {
+        if (collapsed && group.collapsed != *collapsed) continue;
+        if (color && extensionGroupColor(group.color) != *color) continue;
+        if (title && !matchesGlob(*title, group.title)) continue;
+        if (windowID && group.windowID != *windowID) continue;
+        found.push_back(group);
+    }
+    return found;
+}
+
+ExtensionGroupUpdate extensionGroupUpdate(const JsonValue& properties) {
+    const ExtensionCallError wrong("Wrong arguments for tabGroups.update.");
+    if (!properties.isObject()) throw wrong;
+    ExtensionGroupUpdate update;
+    if (const JsonValue* value = properties.find("title"); value && !value->isNull()) {
+        if (!value->isString()) throw wrong;
+        update.title = value->asString();
+    }
+    if (const JsonValue* value = properties.find("color"); value && !value->isNull()) {
+        auto index = value->isString() ? extensionGroupColorIndex(value->asString()) : std::nullopt;
+        if (!index) throw wrong;
+        update.color = index;
+    }
+    if (const JsonValue* value = properties.find("collapsed"); value && !value->isNull()) {
+        if (!value->isBool()) throw wrong;
+        update.collapsed = value->asBool();
+    }
+    return update;
+}
+
+double extensionZoomFactor(const JsonValue& factor) {
+    if (!factor.isNumber() || !std::isfinite(factor.asDouble()))
+        throw ExtensionCallError("Wrong arguments for tabs.setZoom.");
+    double value = factor.asDouble();
+    if (value == 0) return 1.0;
+    if (value < extensionMinimumZoom || value > extensionMaximumZoom)
+        throw ExtensionCallError("Zoom value is out of range.");
+    return value;
+}
+
+std::size_t extensionMoveIndex(std::int64_t index, bool pinned, std::size_t pinnedCount, std::size_t others) {
+    const auto first = static_cast<std::int64_t>(pinned ? 0 : pinnedCount);
+    const auto last = static_cast<std::int64_t>(pinned ? pinnedCount : pinnedCount + others);
+    if (index < 0) return static_cast<std::size_t>(last);
+    return static_cast<std::size_t>(std::clamp(index, first, last));
+}
+
+std::optional<std::string> extensionCaptureAddress(const PageSnapshot& snapshot, const std::string& format,
+                                                   int quality) {
+    if (snapshot.width <= 0 || snapshot.height <= 0 ||
+        snapshot.rgba.size() < static_cast<std::size_t>(snapshot.width) * snapshot.height * 4)
+        return std::nullopt;
+    const bool png = format == "png";
+    // The engine's rows are premultiplied; the picture is put over white, as a page shows.
+    const std::size_t pixels = static_cast<std::size_t>(snapshot.width) * snapshot.height;
+    std::vector<std::uint8_t> rgb(pixels * 3);
+    for (std::size_t i = 0; i < pixels; ++i) {
+        const std::uint8_t* pixel = &snapshot.rgba[i * 4];
+        const unsigned alpha = pixel[3];
+        for (int c = 0; c < 3; ++c)
+            rgb[i * 3 + c] = static_cast<std::uint8_t>(std::min(255u, pixel[c] + (255 - alpha)));
+    }
+    auto pixbuf = GObjectRef<GdkPixbuf>::adopt(gdk_pixbuf_new_from_data(
+        rgb.data(), GDK_COLORSPACE_RGB, FALSE, 8, snapshot.width, snapshot.height, snapshot.width * 3, nullptr,
+        nullptr));
+    if (!pixbuf) return std::nullopt;
+    gchar* saving = nullptr;
+    gsize size = 0;
+    const std::string level = std::to_string(std::clamp(quality, 0, 100));
+    const gboolean saved =
+        png ? gdk_pixbuf_save_to_buffer(pixbuf.get(), &saving, &size, "png", nullptr, nullptr)
+            : gdk_pixbuf_save_to_buffer(pixbuf.get(), &saving, &size, "jpeg", nullptr, "quality", level.c_str(),
+                                        nullptr);
+    GCharHandle buffer(saving);
+    if (!saved || !buffer || size == 0) return std::nullopt;
+    return std::string(png ? "data:image/png;base64," : "data:image/jpeg;base64,") +
+           base64Encode(std::string_view(buffer.get(), size));
 }
 
 }  // namespace mirl

@@ -11,6 +11,7 @@
 #include "core/base/UrlValue.h"
 #include "core/base/Uuid.h"
 #include "core/model/InstalledExtension.h"
+#include "core/web/WebPage.h"
 
 namespace mirl {
 
@@ -20,6 +21,9 @@ class ExtensionIdentifiers {
 public:
     std::int64_t number(const Uuid& id);
     std::optional<Uuid> id(std::int64_t number) const;
+    // `id` takes over the number `number` had, as a tab moved into another window keeps its
+    // number though the window made it afresh.
+    void rebind(const Uuid& id, std::int64_t number);
 
 private:
     std::map<Uuid, std::int64_t> numbers_;
@@ -37,8 +41,25 @@ struct ExtensionTabFacts {
     bool loading = false;
     bool audible = false;
     bool isPrivate = false;
+    // In the window's multi-selection, or its selected tab.
+    bool highlighted = false;
+    // Asleep: its page released until it is shown again.
+    bool discarded = false;
+    // The number of its group; -1 outside every group.
+    std::int64_t groupID = -1;
     std::string title;
     std::optional<std::string> url;
+};
+
+// A tab group as extensions see it: one of a window's own groups, or one of the profile's
+// pinned groups, which every window shows (named with the window it was first seen in).
+struct ExtensionGroupFacts {
+    std::int64_t id = 0;
+    std::int64_t windowID = 0;
+    std::string title;
+    // The group's colour index in the browser's palette.
+    std::int64_t color = 2;
+    bool collapsed = false;
 };
 
 // A window holding the extension's profile, its tabs of that profile in order.
@@ -156,5 +177,42 @@ std::size_t newTabIndex(const std::optional<std::int64_t>& index, std::size_t co
 // "about:" or a built-in page's address as it is; none, the start page, for an address no tab
 // loads (another browser's "chrome://" pages, "data:"), so that the answer names what opened.
 std::optional<Url> extensionTabAddress(const Url& url);
+
+// The name extensions know a group colour index by, and the index a name stands for (none for
+// a name that isn't a colour). The palette has six fixed colours and the system's accent;
+// names of colours it lacks take the nearest one.
+std::string extensionGroupColor(std::int64_t index);
+std::optional<std::int64_t> extensionGroupColorIndex(const std::string& name);
+
+// The group as extensions get it ("id", "windowId", "title", "color", "collapsed").
+JsonValue describeExtensionGroup(const ExtensionGroupFacts& group);
+// The groups a `tabGroups.query` object selects. `currentWindow` as for `queryExtensionTabs`.
+// Throws ExtensionCallError for a query it can't take.
+std::vector<ExtensionGroupFacts> queryExtensionGroups(const std::vector<ExtensionGroupFacts>& groups,
+                                                      const JsonValue& query,
+                                                      std::optional<std::int64_t> currentWindow);
+// What a `tabGroups.update` object asks of a group. Throws ExtensionCallError.
+struct ExtensionGroupUpdate {
+    std::optional<std::string> title;
+    std::optional<std::int64_t> color;
+    std::optional<bool> collapsed;
+};
+ExtensionGroupUpdate extensionGroupUpdate(const JsonValue& properties);
+
+// The zoom a `tabs.setZoom` factor asks for: 0 is the default zoom, anything else must lie
+// within the zoom the browser's own commands reach. Throws ExtensionCallError.
+inline constexpr double extensionMinimumZoom = 0.5;
+inline constexpr double extensionMaximumZoom = 3.0;
+double extensionZoomFactor(const JsonValue& factor);
+
+// Where `count` tabs moved together go in a window whose list (without them) holds `pinned`
+// pinned tabs before `others` unpinned ones: the asked index (-1: the end) held within the
+// moved tabs' own part, pinned tabs staying before unpinned ones.
+std::size_t extensionMoveIndex(std::int64_t index, bool pinned, std::size_t pinnedCount, std::size_t others);
+
+// A picture of a page as a "data:" address: "jpeg" (quality 0...100) or "png". None when it
+// can't be encoded.
+std::optional<std::string> extensionCaptureAddress(const PageSnapshot& snapshot, const std::string& format,
+                                                   int quality);
 
 }  // namespace mirl

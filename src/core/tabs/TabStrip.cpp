@@ -109,7 +109,7 @@ bool TabStrip::holds(const Uuid& profileID, const Uuid& tabID) const {
 
 void TabStrip::forget(const Uuid& profileID) {
     workspaces.erase(profileID);
-    closedTabs.erase(profileID);
+    if (closedTabs.erase(profileID)) closedTabsChanged.emit(profileID);
     recentTabIDs.erase(profileID);
     reload(profileID);
 }

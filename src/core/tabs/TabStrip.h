@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/base/Date.h"
 #include "core/base/Uuid.h"
 #include "core/model/SavedTab.h"
 #include "core/model/WindowWorkspace.h"
@@ -16,10 +17,12 @@ namespace mirl {
 
 class SessionState;
 
-// A tab closed in a window, kept for reopening: its record and its page's history.
+// A tab closed in a window, kept for reopening: its record, its page's history and when it
+// closed.
 struct ClosedTab {
     SavedTab saved;
     std::shared_ptr<SessionState> interactionState;
+    Date closedAt;
 };
 
 // One change of a profile's tab list in a window, in the order the list went through them:
@@ -59,6 +62,8 @@ public:
     std::map<Uuid, std::vector<ClosedTab>> closedTabs;
 
     sigc::signal<void(const TabListChange&)> changes;
+    // A profile's closed tabs changed: one closed, was reopened or went with the window.
+    sigc::signal<void(const Uuid& profileID)> closedTabsChanged;
     // A tab's record changed in place (its title, address, loading, pin): rows that show it
     // read it again. The list itself is as it was.
     sigc::signal<void(const Uuid& profileID, const Uuid& tabID)> recordUpdated;

@@ -27,7 +27,8 @@ constexpr double blurRadius = 3;
 
 // The page rectangle in a container (top-left origin): `leading` from the leading edge,
 // `edge` from the others, and `trailing` more kept free at the trailing side.
-PageRect pageRect(double containerWidth, double containerHeight, double leading, double edge, double trailing);
+PageRect pageRect(double containerWidth, double containerHeight, double leading, double edge,
+                  double trailing);
 
 // Scale and offset that show a rectangle laid out at `to` where `from` was; identity for an
 // empty `to`. Offsets are applied after scaling about the anchor (0…1 of the rectangle).
@@ -79,8 +80,8 @@ struct ViewportSize {
     double width = 0, height = 0;
     bool operator==(const ViewportSize&) const = default;
 };
-ViewportSize surfaceViewport(double windowWidth, double windowHeight, double pageLeadingInset, double pageInset,
-                             double sideWidth, bool findVisible, double topBarHeight);
+ViewportSize surfaceViewport(double windowWidth, double windowHeight, double pageLeadingInset,
+                             double pageInset, double sideWidth, bool findVisible, double topBarHeight);
 // The surface's top inset: none under the find bar, else the top bar's height.
 double surfaceTopInset(bool findVisible, double topBarHeight);
 // The padding above a page that is not a web page keeping the bar clear by itself.

@@ -60,12 +60,13 @@ bool schedulesPicture(const ScheduleInput& input);
 
 // What taking a picture does.
 enum class CaptureStep {
-    stop,        // a motion runs (and this picture is not for it), or one is being taken
-    background,  // no web views: the area's own drawing is the picture
-    waitForLoad, // a web view loads: no picture
-    withPages,   // the area's drawing with each web view's snapshot on top
+    stop,         // a motion runs (and this picture is not for it), or one is being taken
+    background,   // no web views: the area's own drawing is the picture
+    waitForLoad,  // a web view loads: no picture
+    withPages,    // the area's drawing with each web view's snapshot on top
 };
-CaptureStep captureStep(bool forTransition, bool moving, bool waitingForPicture, const std::vector<ShownPage>& shown);
+CaptureStep captureStep(bool forTransition, bool moving, bool waitingForPicture,
+                        const std::vector<ShownPage>& shown);
 
 // Whether the snapshots that came make the kept picture: every web view delivered one, the
 // area kept its size and its pages their addresses, and no motion started unless the picture

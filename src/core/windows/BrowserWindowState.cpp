@@ -434,7 +434,10 @@ void BrowserWindowState::windowWillClose() {
     restoredInteractionStates.clear();
     // A closed window's closed tabs can never be reopened; dropping them keeps a private
     // profile's pages from outliving the window.
+    auto closed = std::move(tabStrip.closedTabs);
     tabStrip.closedTabs.clear();
+    for (const auto& [profileID, list] : closed)
+        if (!list.empty()) tabStrip.closedTabsChanged.emit(profileID);
     sidebarEntryCache.reset();
     cancelPasswordFill(true);
     passwords.passwordOffer = std::nullopt;

@@ -255,10 +255,11 @@ void BrowserWindowState::closeTab(BrowserTab& tab) {
             break;
         }
     }
-    ClosedTab closed{tab.savedTab(), nullptr};
+    ClosedTab closed{tab.savedTab(), nullptr, application.environment().clock.now()};
     if (auto view = tab.existingWebView()) closed.interactionState = view->sessionState();
     if (!closed.interactionState) closed.interactionState = tab.currentNavigation.sleepState;
     recordClosedTab(tabStrip.closedTabs[profileID], std::move(closed));
+    tabStrip.closedTabsChanged.emit(profileID);
     runtime->extensions().controller().didCloseTab(tab, false);
     disposeTab(tab, *runtime);
 
@@ -298,6 +299,7 @@ bool BrowserWindowState::reopenClosedTab(const Uuid& tabID) {
         ClosedTab closed = std::move(*it);
         list.erase(std::next(it).base());
         restoreClosedTab(std::move(closed));
+        tabStrip.closedTabsChanged.emit(selectedProfileID.get());
         return true;
     }
     return false;

@@ -49,20 +49,42 @@ bool ClosedWindowStack::canReopen(const std::vector<Profile>& profiles) const {
     return false;
 }
 
+namespace {
+
+// The entry as it reopens: only the workspaces of existing regular profiles, a new id and a
+// selected profile that has a workspace; none when no workspace is left.
+std::optional<ClosedWindow> reopenable(const ClosedWindow& entry, const std::vector<Profile>& profiles) {
+    std::optional<ClosedWindow> kept = entry;
+    for (const auto& [profileID, workspace] : entry.saved.workspaces)
+        if (kept && !isRegularProfile(profiles, profileID)) kept = kept->removing(profileID);
+    if (!kept) return std::nullopt;
+    kept->saved.id = Uuid::make();
+    if (!kept->saved.workspaces.count(kept->saved.selectedProfile))
+        kept->saved.selectedProfile = firstWorkspaceKey(kept->saved);
+    return kept;
+}
+
+}  // namespace
+
 std::optional<ClosedWindow> ClosedWindowStack::takeReopenable(const std::vector<Profile>& profiles) {
     std::optional<ClosedWindow> taken;
     while (!taken && !entries_.empty()) {
         ClosedWindow entry = std::move(entries_.back());
         entries_.pop_back();
-        std::optional<ClosedWindow> kept = entry;
-        for (const auto& [profileID, workspace] : entry.saved.workspaces)
-            if (kept && !isRegularProfile(profiles, profileID)) kept = kept->removing(profileID);
-        if (!kept) continue;
-        kept->saved.id = Uuid::make();
-        if (!kept->saved.workspaces.count(kept->saved.selectedProfile))
-            kept->saved.selectedProfile = firstWorkspaceKey(kept->saved);
-        taken = std::move(kept);
+        taken = reopenable(entry, profiles);
     }
+    changed.emit();
+    return taken;
+}
+
+std::optional<ClosedWindow> ClosedWindowStack::take(const Uuid& windowID,
+                                                     const std::vector<Profile>& profiles) {
+    auto found = std::find_if(entries_.begin(), entries_.end(),
+                              [&](const ClosedWindow& entry) { return entry.saved.id == windowID; });
+    if (found == entries_.end()) return std::nullopt;
+    auto taken = reopenable(*found, profiles);
+    if (!taken) return std::nullopt;
+    entries_.erase(found);
     changed.emit();
     return taken;
 }

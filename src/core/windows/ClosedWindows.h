@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/Date.h"
 #include "core/base/Uuid.h"
 #include "core/model/Profile.h"
 #include "core/model/SavedWindow.h"
@@ -16,11 +17,12 @@ namespace mirl {
 
 class SessionState;
 
-// A browser window that was closed, kept to reopen: its record as the session would write it
-// and the back/forward states of its tabs.
+// A browser window that was closed, kept to reopen: its record as the session would write it,
+// the back/forward states of its tabs and when it closed.
 struct ClosedWindow {
     SavedWindow saved;
     std::map<Uuid, std::shared_ptr<SessionState>> interactionStates;
+    Date closedAt;
 
     // The entry without the profile's workspace and tab states; none when nothing is left.
     std::optional<ClosedWindow> removing(const Uuid& profileID) const;
@@ -41,6 +43,9 @@ public:
     // dropping the unusable ones met on the way. The entry comes back with only those
     // workspaces, a new id, and a selected profile that has a workspace.
     std::optional<ClosedWindow> takeReopenable(const std::vector<Profile>& profiles);
+    // The same for the entry whose record has `windowID`; none, and nothing dropped, when no
+    // entry has it or it has no workspace left to reopen.
+    std::optional<ClosedWindow> take(const Uuid& windowID, const std::vector<Profile>& profiles);
     // Every entry without the profile; entries left empty go.
     void forget(const Uuid& profileID);
 

@@ -9,6 +9,7 @@
 namespace mirl {
 
 class BrowserWindowState;
+class ClosedWindowStack;
 class Url;
 
 // The owner of the native windows, as the model sees it. The interface layer implements it and
@@ -30,6 +31,14 @@ public:
     virtual void showSettings(BrowserWindowState& window, const std::string& pane) = 0;
     // Drops the recently closed windows (and their tabs) of a deleted profile.
     virtual void forgetClosedWindows(const Uuid& profileID) = 0;
+    // The recently closed windows kept for reopening; none where no window is kept.
+    virtual ClosedWindowStack* closedWindowStack() { return nullptr; }
+    // Reopens the kept window whose record has `windowID` as reopening the last closed window
+    // does; none when it isn't kept or can't reopen.
+    virtual BrowserWindowState* reopenClosedWindow(const Uuid& windowID) {
+        (void)windowID;
+        return nullptr;
+    }
     // Queues a window-modal sheet: `start` puts it on screen and calls the done callback it is
     // given when the sheet has ended; `cancel` runs instead when it can never be shown. Without
     // a queue the sheet starts at once.

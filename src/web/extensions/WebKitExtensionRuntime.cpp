@@ -8,17 +8,11 @@
 #include "core/base/GLibHandle.h"
 #include "core/base/MainQueue.h"
 #include "core/base/Text.h"
-#include "core/base/UrlValue.h"
 #include "core/extensions/ContentScripts.h"
 #include "core/extensions/DeclarativeNetRequest.h"
-#include "core/extensions/ExtensionAction.h"
-#include "core/extensions/ExtensionCommands.h"
-#include "core/extensions/ExtensionCookies.h"
 #include "core/extensions/ExtensionManifest.h"
-#include "core/extensions/ExtensionPermissions.h"
 #include "core/extensions/ExtensionResources.h"
 #include "core/extensions/ExtensionTabs.h"
-#include "core/extensions/NativeMessaging.h"
 #include "core/extensions/api/ExtensionApi.h"
 #include "platform/SystemClock.h"
 #include "web/WebContextSetup.h"
@@ -345,6 +339,7 @@ WebKitExtensionRuntime::WebKitExtensionRuntime(std::shared_ptr<WebsiteDataStore>
                                   [this](const webrequest::Ask& ask, WebRequestChannel::Answer& answer) {
                                       return answerRequest(ask, answer);
                                   });
+    addEngineNamespaces();
 }
 
 WebKitExtensionRuntime::~WebKitExtensionRuntime() {
@@ -364,188 +359,17 @@ void WebKitExtensionRuntime::handleCall(WebKitWebView* view, const ExtensionCall
     });
     if (found == loaded_.end()) return reply(false, "The extension is not loaded.");
     Loaded& loaded = found->second;
-    if (call.api == "runtime.getPlatformInfo") return reply(true, writeJson(platformInfo()));
-    if (call.api == "userScripts.pageMessage")
-        return answerUserScriptPage(loaded, view, source, call, std::move(reply));
-    // A user script's world reaches nothing else.
-    if (source.world.starts_with(webprocess::userScriptWorldPrefix))
-        return reply(false, "unsupported extension API: " + call.api);
-    if (browserCalls_.namespaces &&
-        browserCalls_.namespaces->dispatch({found->first, loaded.record, call, source},
-                                           [reply](ExtensionApiAnswer answer) {
-                                               if (answer.ok) return reply(true, writeJson(answer.value));
-                                               reply(false, answer.error);
-                                           }))
-        return;
-    if (call.api == "runtime.connectNative" || call.api == "runtime.nativePortMessage" ||
-        call.api == "runtime.nativePortDisconnect") {
-        if (source.contentScript) return reply(false, "unsupported extension API: " + call.api);
-        return answerNativePort(found->first, view, call, std::move(reply));
-    }
-    if (isActionCall(call.api)) {
-        // Content scripts have no action of their own.
-        if (source.contentScript || !actionCalls_)
-            return reply(false, "unsupported extension API: " + call.api);
-        try {
-            return reply(true, writeJson(actionCalls_(found->first, call.api, call.args[0])));
-        } catch (const ExtensionCallError& error) {
-            return reply(false, error.what());
-        }
-    }
-    if (call.api == "commands.getAll") {
-        if (source.contentScript) return reply(false, "unsupported extension API: " + call.api);
-        try {
-            // The manager knows which keys the commands got; without it they have none.
-            if (actionCalls_)
-                return reply(true, writeJson(actionCalls_(found->first, call.api, JsonValue::object())));
-            auto manifest = readExtensionManifest(loaded.folder, preferredExtensionLocales());
-            return reply(true,
-                         writeJson(describeExtensionCommands(extensionCommands(manifest.localizedManifest))));
-        } catch (const std::exception& error) {
-            return reply(false, error.what());
-        }
-    }
-    if (isStorageCall(call.api)) {
-        if (!holdsPermission(loaded.record, "storage") || !loaded.storage)
-            return reply(false, "The extension has no “storage” permission.");
-        try {
-            auto outcome = loaded.storage->perform(call.api, call.args[0], source.contentScript);
-            if (outcome.changes.size() > 0) {
-                auto arguments = JsonValue::array({outcome.changes, JsonValue(outcome.area)});
-                dispatchToPages(loaded.key, "storage.changed", arguments);
-                if (loaded.storage->reachesContentScripts(outcome.area))
-                    dispatchToContentScripts(loaded, "storage.changed", arguments);
-            }
-            return reply(true, writeJson(outcome.result));
-        } catch (const ExtensionCallError& error) {
-            return reply(false, error.what());
-        }
-    }
-    if (call.api.starts_with("notifications.")) {
-        if (source.contentScript) return reply(false, "unsupported extension API: " + call.api);
-        if (!holdsPermission(loaded.record, "notifications"))
-            return reply(false, "The extension has no “notifications” permission.");
-        return answerNotifications(found->first, call, std::move(reply));
-    }
-    if (call.api.starts_with("contextMenus.")) {
-        if (source.contentScript) return reply(false, "unsupported extension API: " + call.api);
-        if (!loaded.menus) return reply(false, "The extension has no “contextMenus” permission.");
-        try {
-            loaded.menus->perform(call.api, call.args);
-            return reply(true, "");
-        } catch (const ExtensionCallError& error) {
-            return reply(false, error.what());
-        }
-    }
-    if (call.api.starts_with("alarms.")) {
-        if (source.contentScript) return reply(false, "unsupported extension API: " + call.api);
-        if (!holdsPermission(loaded.record, "alarms"))
-            return reply(false, "The extension has no “alarms” permission.");
-        // Granted since it loaded: it runs, so its alarms may start at once.
-        if (!loaded.alarms) {
-            loaded.alarms = makeAlarms(loaded);
-            loaded.alarms->start();
-        }
-        try {
-            return reply(true, writeJson(loaded.alarms->perform(call.api, call.args)));
-        } catch (const ExtensionCallError& error) {
-            return reply(false, error.what());
-        }
-    }
-    if (call.api.starts_with("declarativeNetRequest.")) {
-        if (source.contentScript) return reply(false, "unsupported extension API: " + call.api);
-        if (!loaded.requestRules)
-            return reply(false, "The extension has no “declarativeNetRequest” permission.");
-        return answerRequestRules(found->first, call, std::move(reply));
-    }
-    if (call.api.starts_with("cookies.")) {
-        if (source.contentScript) return reply(false, "unsupported extension API: " + call.api);
-        if (!holdsPermission(loaded.record, "cookies"))
-            return reply(false, "The extension has no “cookies” permission.");
-        return answerCookies(found->first, call, std::move(reply));
-    }
-    if (call.api.starts_with("webRequest.")) {
-        if (source.contentScript) return reply(false, "unsupported extension API: " + call.api);
-        if (!holdsPermission(loaded.record, "webRequest"))
-            return reply(false, "The extension has no “webRequest” permission.");
-        return answerRequestListeners(loaded, view, call, std::move(reply));
-    }
-    if (call.api.starts_with("webNavigation.")) {
-        if (source.contentScript) return reply(false, "unsupported extension API: " + call.api);
-        if (!holdsPermission(loaded.record, "webNavigation"))
-            return reply(false, "The extension has no “webNavigation” permission.");
-        return answerNavigation(call, std::move(reply));
-    }
-    if (call.api.starts_with("permissions.")) {
-        if (source.contentScript) return reply(false, "unsupported extension API: " + call.api);
-        // Only the user asks for more access: a page or worker can't on its own.
-        if (call.api == "permissions.request" && !source.userGesture)
-            return reply(false, "This function must be called during a user gesture");
-        return answerPermissions(found->first, call, std::move(reply));
-    }
-    bool tabCall = (call.api.starts_with("tabs.") || call.api.starts_with("windows.")) &&
-                   call.api != "tabs.connect" && call.api != "tabs.getCurrent";
-    bool scriptingCall = call.api.starts_with("scripting.");
-    if (tabCall || scriptingCall) {
-        // Content scripts reach neither tabs nor windows, as in other browsers.
-        if (source.contentScript || !browserCalls_.answer)
-            return reply(false, "unsupported extension API: " + call.api);
-        if (call.api == "tabs.sendMessage") return sendToTab(loaded, source, call, std::move(reply));
-        if (scriptingCall) {
-            // Version 2 injects through tabs.executeScript and tabs.insertCSS, which need the
-            // website's grant alone, as in other browsers; "scripting" is version 3's.
-            const JsonValue* version =
-                loaded.manifest.isObject() ? loaded.manifest.find("manifest_version") : nullptr;
-            bool tabsInjection = version && version->isInteger() && version->asInteger() == 2;
-            if (!tabsInjection && !holdsPermission(loaded.record, "scripting"))
-                return reply(false, "The extension has no “scripting” permission.");
-            if (isContentScriptRegistrationCall(call.api))
-                return answerRegistrations(found->first, call, std::move(reply));
-            // Code strings are version 2's; version 3 names a function or files.
-            for (const char* older : {"code", "runAt", "matchAboutBlank"})
-                if (!tabsInjection && call.args[0].isObject() && call.args[0].contains(older))
-                    return reply(false, std::string("Unexpected property: '") + older + "'.");
-            return inject(loaded, call, tabsInjection, std::move(reply));
-        }
-        try {
-            return reply(true, writeJson(browserCalls_.answer(found->first, call.api, call.args)));
-        } catch (const ExtensionCallError& error) {
-            return reply(false, error.what());
-        }
-    }
-    if (call.api == "runtime.sendNativeMessage") {
-        NativeMessageInputs inputs;
-        inputs.record = &loaded.record;
-        inputs.baseURL = ExtensionScheme::baseURL(loaded.key);
-        inputs.hasHiddenDocument = hiddenDocuments_.count(found->first) > 0;
-        inputs.hasUserScripts = loaded.userScripts != nullptr;
-        auto decision = decideNativeMessage(call.args[1], call.args[0].asString(), inputs);
-        if (decision.error) return reply(false, *decision.error);
-        auto value = [](JsonValue value) {
-            return writeJson(JsonValue::object({{"value", std::move(value)}}));
-        };
-        switch (decision.kind) {
-            case NativeMessageDecision::Kind::reply:
-                return reply(true, value(decision.value));
-            case NativeMessageDecision::Kind::createHiddenDocument:
-                return createHiddenDocument(found->first, decision.url, std::move(reply));
-            case NativeMessageDecision::Kind::closeHiddenDocument:
-                closeHiddenDocument(found->first);
-                return reply(true, value(JsonValue()));
-            case NativeMessageDecision::Kind::userScripts:
-                try {
-                    return reply(
-                        true, value(loaded.userScripts->handleMethod(decision.method, decision.arguments)));
-                } catch (const std::exception& error) {
-                    return reply(false, error.what());
-                }
-            default:
-                break;
-        }
-        // Reports and themes change the profile's records, which the extension manager keeps.
-        const std::string* operation = stringMember(call.args[1], "operation");
-        return reply(false, "unsupported extension API: " + (operation ? *operation : std::string()));
-    }
+    // A user script's world reaches the platform and its own document's messages, nothing else.
+    if (source.world.starts_with(webprocess::userScriptWorldPrefix) &&
+        call.api != "runtime.getPlatformInfo" && call.api != "userScripts.pageMessage")
+        return reply(false, unsupportedCall(call.api));
+    ExtensionApiRequest request{found->first, loaded.record, call, source, view};
+    auto answer = [reply](ExtensionApiAnswer answer) {
+        if (answer.ok) return reply(true, writeJson(answer.value));
+        reply(false, answer.error);
+    };
+    if (browserCalls_.namespaces && browserCalls_.namespaces->dispatch(request, answer)) return;
+    if (namespaces_.dispatch(request, answer)) return;
     if ((call.api == "runtime.sendMessage" || call.api == "runtime.connect") && loaded.background &&
         loaded.background.get() != view && webkit_web_view_is_loading(loaded.background.get())) {
         // The background hears the other pages once it listens again, as after its reload.
@@ -557,42 +381,22 @@ void WebKitExtensionRuntime::handleCall(WebKitWebView* view, const ExtensionCall
                                             self->handleCall(still.get(), source, call, reply);
                                     });
     }
+    // What is left carries messages between the extension's pages, scripts and documents.
+    if (call.api == "userScripts.pageMessage")
+        return answerUserScriptPage(loaded, view, source, call, std::move(reply));
     if (call.api == "runtime.sendMessage")
         return broadcast(loaded, view, call.args[0], senderOf(found->first, view, source), std::move(reply));
     if (call.api == "runtime.connect" || call.api == "tabs.connect")
         return openPort(found->first, view, source, call, std::move(reply));
     if (call.api == "runtime.portMessage" || call.api == "runtime.portDisconnect")
         return answerPort(view, source, call, std::move(reply));
-    if (call.api == "runtime.diagnostic") {
-        if (browserCalls_.report)
-            browserCalls_.report(found->first, call.args[0].asString(), call.args[1].asString());
-        return reply(true, "null");
+    if (call.api == "tabs.sendMessage") {
+        // Content scripts reach no tab, as in other browsers.
+        if (source.contentScript || !browserCalls_.answer) return reply(false, unsupportedCall(call.api));
+        return sendToTab(loaded, source, call, std::move(reply));
     }
     // The rest is for the extension's own pages.
-    if (source.contentScript) return reply(false, "unsupported extension API: " + call.api);
-    if (call.api == "runtime.openOptionsPage") {
-        if (auto refusal = openOptionsPage(found->first)) return reply(false, *refusal);
-        return reply(true, "null");
-    }
-    if (call.api == "runtime.setUninstallURL") {
-        const std::string& address = call.args[0].asString();
-        auto url = Url::parse(address);
-        if (!address.empty() &&
-            (!url || !url->scheme() ||
-             (asciiLowercased(*url->scheme()) != "https" && asciiLowercased(*url->scheme()) != "http")))
-            return reply(false, "Invalid URL: \"" + address + "\".");
-        loaded.uninstallURL = address;
-        return reply(true, "null");
-    }
-    if (call.api == "runtime.reload") {
-        reply(true, "null");
-        // The extension starts again, and its other pages with it: their ports and answers
-        // belonged to the background that went.
-        for (WebKitWebView* own : ExtensionScheme::ownViewsOf(session(), loaded.key))
-            if (own != loaded.background.get()) webkit_web_view_reload(own);
-        if (loaded.background) webkit_web_view_reload(loaded.background.get());
-        return;
-    }
+    if (source.contentScript) return reply(false, unsupportedCall(call.api));
     if (call.api == "tabs.getCurrent") {
         auto number = tabOf(view);
         if (!number || !browserCalls_.answer) return reply(true, "null");
@@ -603,7 +407,35 @@ void WebKitExtensionRuntime::handleCall(WebKitWebView* view, const ExtensionCall
             return reply(false, error.what());
         }
     }
-    reply(false, "unsupported extension API: " + call.api);
+    reply(false, unsupportedCall(call.api));
+}
+
+void WebKitExtensionRuntime::keepRequestListener(const Uuid& recordID, WebKitWebView* view,
+                                                 RequestListener listener) {
+    loaded_.at(recordID).requestListeners.emplace_back(weakView(view), std::move(listener));
+    watchRequestListeners(view);
+    announceRequestListeners();
+}
+
+void WebKitExtensionRuntime::dropRequestListener(const Uuid& recordID, WebKitWebView* view,
+                                                 std::int64_t number) {
+    std::erase_if(loaded_.at(recordID).requestListeners, [&](const auto& entry) {
+        auto held = viewOf(entry.first);
+        return (!held || held.get() == view) && entry.second.number == number;
+    });
+    announceRequestListeners();
+}
+
+void WebKitExtensionRuntime::attachUserScriptPort(const Uuid& recordID, const std::string& portID) {
+    loaded_.at(recordID).userScripts->attachPort(
+        lifetime_.guard([recordID, portID](WebKitExtensionRuntime& self, const JsonValue& message) {
+            auto found = self.loaded_.find(recordID);
+            if (found == self.loaded_.end() || found->second.userScriptPort != portID ||
+                !found->second.background)
+                return;
+            dispatchToView(found->second.background.get(), "runtime.nativePort",
+                           writeJson(JsonValue::array({JsonValue(portID), JsonValue("message"), message})));
+        }));
 }
 
 bool WebKitExtensionRuntime::hasOptionsPage(const Uuid& recordID) const {
@@ -829,19 +661,6 @@ void WebKitExtensionRuntime::endPortsOfGoneViews() {
                 dispatchToFrame(target.get(), end.world, end.frameID, end.mainFrame, "runtime.portEvent",
                                 arguments);
         port = ports_.erase(port);
-    }
-}
-
-void WebKitExtensionRuntime::answerRequestRules(const Uuid& recordID, const ExtensionCall& call,
-                                                std::function<void(bool, const std::string&)> reply) {
-    Loaded& loaded = loaded_.at(recordID);
-    try {
-        auto outcome = loaded.requestRules->perform(call.api, call.args[0]);
-        if (!outcome.changed) return reply(true, writeJson(outcome.result));
-        loaded.waitingForRules.push_back(std::move(reply));
-        compileRequestRules(recordID);
-    } catch (const ExtensionCallError& error) {
-        reply(false, error.what());
     }
 }
 
@@ -1168,27 +987,7 @@ void callRequestListeners(WebKitWebView* view, const std::string& event, const J
 
 }  // namespace
 
-void WebKitExtensionRuntime::answerRequestListeners(Loaded& loaded, WebKitWebView* view,
-                                                    const ExtensionCall& call,
-                                                    std::function<void(bool, const std::string&)> reply) {
-    if (call.api == "webRequest.handlerBehaviorChanged") return reply(true, "null");
-    auto& listeners = loaded.requestListeners;
-    if (call.api == "webRequest.removeListener") {
-        if (!call.args[1].isInteger()) return reply(false, "Wrong arguments for " + call.api + ".");
-        std::erase_if(listeners, [&](const auto& entry) {
-            auto held = viewOf(entry.first);
-            return (!held || held.get() == view) && entry.second.number == call.args[1].asInteger();
-        });
-        announceRequestListeners();
-        return reply(true, "null");
-    }
-    try {
-        auto listener = readRequestListener(asciiLowercased(loaded.key), call.args,
-                                            holdsPermission(loaded.record, "webRequestBlocking"));
-        listeners.emplace_back(weakView(view), std::move(listener));
-    } catch (const ExtensionCallError& error) {
-        return reply(false, error.what());
-    }
+void WebKitExtensionRuntime::watchRequestListeners(WebKitWebView* view) {
     // A page that loads anew (a reload, another document) has none of its listeners left.
     if (view && !g_object_get_data(G_OBJECT(view), "mirl-request-listeners")) {
         g_object_set_data(G_OBJECT(view), "mirl-request-listeners", GINT_TO_POINTER(1));
@@ -1206,8 +1005,6 @@ void WebKitExtensionRuntime::answerRequestListeners(Loaded& loaded, WebKitWebVie
             new Weak(lifetime_.weak()), [](gpointer data, GClosure*) { delete static_cast<Weak*>(data); },
             GConnectFlags(0));
     }
-    announceRequestListeners();
-    reply(true, "null");
 }
 
 void WebKitExtensionRuntime::announceRequestListeners() {
@@ -1349,146 +1146,9 @@ void WebKitExtensionRuntime::dispatchNavigation(WebKitWebView* view, NavigationE
             dispatchToPages(loaded.key, name, arguments);
 }
 
-void WebKitExtensionRuntime::answerNavigation(const ExtensionCall& call,
-                                              std::function<void(bool, const std::string&)> reply) {
-    const JsonValue& details = call.args[0];
-    const JsonValue* tab = details.isObject() ? details.find("tabId") : nullptr;
-    if (!tab || !tab->isInteger()) return reply(false, "Wrong arguments for " + call.api + ".");
-    std::optional<std::string> url;
-    auto page = browserCalls_.page ? browserCalls_.page(tab->asInteger(), url) : nullptr;
-    if (!url && !page) return reply(false, "No tab with id: " + std::to_string(tab->asInteger()) + ".");
-    auto answer = [api = call.api, details](const std::vector<InjectionFrame>& frames,
-                                            const std::function<void(bool, const std::string&)>& reply) {
-        try {
-            reply(true, writeJson(answerFrameQuery(api, details, frames)));
-        } catch (const ExtensionCallError& error) {
-            reply(false, error.what());
-        }
-    };
-    // A tab whose page isn't made shows its top frame alone.
-    auto* shown = dynamic_cast<WebKitPage*>(page.get());
-    if (!shown || !shown->view()) {
-        InjectionFrame top;
-        top.url = url.value_or("");
-        return answer({top}, reply);
-    }
-    PageFrames::ask(shown->view(),
-                    [answer, reply = std::move(reply)](WebKitWebView*, std::vector<InjectionFrame> frames) {
-                        answer(frames, reply);
-                    });
-}
-
 std::shared_ptr<WebsiteDataStore> WebKitExtensionRuntime::cookieJar() {
     if (dataStore_) return dataStore_;
     return std::make_shared<WebKitDataStore>(GObjectRef<WebKitNetworkSession>::retain(session()));
-}
-
-void WebKitExtensionRuntime::answerCookies(const Uuid& recordID, const ExtensionCall& call,
-                                           std::function<void(bool, const std::string&)> reply) {
-    const InstalledExtension record = loaded_.at(recordID).record;
-    const JsonValue details = call.args[0];
-    auto jar = cookieJar();
-    try {
-        if (call.api == "cookies.getAllCookieStores") {
-            std::vector<std::int64_t> tabs;
-            if (browserCalls_.pages)
-                for (const auto& [number, page] : browserCalls_.pages()) tabs.push_back(number);
-            return reply(true, writeJson(cookieStores(tabs)));
-        }
-        if (call.api == "cookies.set") {
-            auto cookie = cookieToSet(details, record);
-            // The answer is the cookie as the jar then holds it.
-            return jar->setCookie(cookie, [jar, cookie, details, record, reply] {
-                jar->fetchCookies([cookie, details, record, reply](std::vector<WebsiteCookie> cookies) {
-                    for (const auto& held : cookies)
-                        if (held.name == cookie.name && held.domain == cookie.domain &&
-                            held.path == cookie.path)
-                            return reply(true, writeJson(extensionCookieJson(held)));
-                    // An expiry in the past removes the cookie: nothing is there to describe.
-                    reply(true, "null");
-                });
-            });
-        }
-        if (call.api == "cookies.get" || call.api == "cookies.getAll") {
-            // Refused before the jar is read.
-            answerCookieQuery(call.api, details, {}, record);
-            return jar->fetchCookies(
-                [api = call.api, details, record, reply](std::vector<WebsiteCookie> cookies) {
-                    try {
-                        reply(true, writeJson(answerCookieQuery(api, details, cookies, record)));
-                    } catch (const ExtensionCallError& error) {
-                        reply(false, error.what());
-                    }
-                });
-        }
-        if (call.api == "cookies.remove") {
-            cookieRemoval(details, {}, record);
-            return jar->fetchCookies([jar, details, record, reply](std::vector<WebsiteCookie> cookies) {
-                auto removal = cookieRemoval(details, cookies, record);
-                if (removal.removed.empty()) return reply(true, writeJson(removal.answer));
-                auto waiting = std::make_shared<std::size_t>(removal.removed.size());
-                for (const auto& cookie : removal.removed)
-                    jar->deleteCookie(cookie, [waiting, answer = removal.answer, reply] {
-                        if (--*waiting == 0) reply(true, writeJson(answer));
-                    });
-            });
-        }
-        reply(false, "unsupported extension API: " + call.api);
-    } catch (const ExtensionCallError& error) {
-        reply(false, error.what());
-    }
-}
-
-void WebKitExtensionRuntime::answerNotifications(const Uuid& recordID, const ExtensionCall& call,
-                                                 std::function<void(bool, const std::string&)> reply) {
-    Loaded& loaded = loaded_.at(recordID);
-    auto& shown = loaded.notifications;
-    auto show = [&](const std::string& id,
-                    const std::optional<ExtensionNotice>& notice) -> std::optional<std::string> {
-        if (!browserCalls_.notify)
-            return notice ? std::optional<std::string>(noNotificationService) : std::nullopt;
-        return browserCalls_.notify(recordID, id, notice);
-    };
-    try {
-        if (call.api == "notifications.getAll") {
-            auto all = JsonValue::object();
-            for (const auto& [id, notice] : shown) all[id] = true;
-            return reply(true, writeJson(all));
-        }
-        if (call.api == "notifications.getPermissionLevel")
-            return reply(true, writeJson(JsonValue("granted")));
-        const JsonValue& given = call.args[0];
-        if (!given.isNull() && !given.isString())
-            throw ExtensionCallError("Wrong arguments for " + call.api + ".");
-        std::string id = given.isString() ? given.asString() : "";
-        if (call.api == "notifications.create") {
-            // Without an id of its own, one the extension can't have used.
-            if (id.empty()) id = "mirl-" + Uuid::make().toString();
-            auto notice = noticeFromOptions(call.args[1], true);
-            if (auto refusal = show(id, notice)) return reply(false, *refusal);
-            shown[id] = notice;
-            return reply(true, writeJson(JsonValue(id)));
-        }
-        auto found = shown.find(id);
-        if (call.api == "notifications.update") {
-            if (found == shown.end()) return reply(true, writeJson(JsonValue(false)));
-            auto notice = noticeFromOptions(call.args[1], false, found->second);
-            if (auto refusal = show(id, notice)) return reply(false, *refusal);
-            found->second = notice;
-            return reply(true, writeJson(JsonValue(true)));
-        }
-        if (call.api == "notifications.clear") {
-            if (found == shown.end()) return reply(true, writeJson(JsonValue(false)));
-            show(id, std::nullopt);
-            shown.erase(found);
-            dispatchToPages(loaded.key, "notifications.onClosed",
-                            JsonValue::array({JsonValue(id), JsonValue(false)}));
-            return reply(true, writeJson(JsonValue(true)));
-        }
-        reply(false, "unsupported extension API: " + call.api);
-    } catch (const ExtensionCallError& error) {
-        reply(false, error.what());
-    }
 }
 
 SideFileProblem WebKitExtensionRuntime::fileProblem() {
@@ -1537,43 +1197,6 @@ void WebKitExtensionRuntime::announceStart(const Uuid& recordID) {
     dispatchToView(loaded.background.get(), name, writeJson(arguments));
     // Alarms that came due while the browser wasn't running fire now that it listens.
     if (loaded.alarms) loaded.alarms->start();
-}
-
-void WebKitExtensionRuntime::answerPermissions(const Uuid& recordID, const ExtensionCall& call,
-                                               std::function<void(bool, const std::string&)> reply) {
-    Loaded& loaded = loaded_.at(recordID);
-    try {
-        if (call.api == "permissions.getAll")
-            return reply(true, writeJson(permissionSetJson(grantedPermissions(loaded.record))));
-        auto set = permissionSet(call.args[0], call.api);
-        if (call.api == "permissions.contains")
-            return reply(true, holdsPermissions(loaded.record, set) ? "true" : "false");
-        if (call.api == "permissions.remove") {
-            auto changed = withoutPermissions(loaded.record, set, loaded.manifest);
-            bool removed = changed != loaded.record;
-            if (removed) {
-                regrant(recordID, changed);
-                dispatchToPages(loaded.key, "permissions.onRemoved",
-                                JsonValue::array({permissionSetJson(set)}));
-            }
-            return reply(true, removed ? "true" : "false");
-        }
-        if (auto refusal = permissionRequestRefusal(loaded.manifest, set)) return reply(false, *refusal);
-        if (holdsPermissions(loaded.record, set)) return reply(true, "true");
-        if (!browserCalls_.ask) return reply(true, "false");
-        // "allow" grants the whole request, "deny" (or no window to ask in) none of it.
-        browserCalls_.ask(recordID, permissionRequestText(set),
-                          lifetime_.guard([recordID, set, reply](WebKitExtensionRuntime& self, bool allowed) {
-                              auto found = self.loaded_.find(recordID);
-                              if (!allowed || found == self.loaded_.end()) return reply(true, "false");
-                              self.regrant(recordID, withPermissions(found->second.record, set));
-                              self.dispatchToPages(found->second.key, "permissions.onAdded",
-                                                   JsonValue::array({permissionSetJson(set)}));
-                              reply(true, "true");
-                          }));
-    } catch (const ExtensionCallError& error) {
-        reply(false, error.what());
-    }
 }
 
 void WebKitExtensionRuntime::regrant(const Uuid& recordID, const InstalledExtension& record) {
@@ -1668,39 +1291,6 @@ void WebKitExtensionRuntime::answerUserScriptPage(Loaded& loaded, WebKitWebView*
         });
 }
 
-void WebKitExtensionRuntime::answerNativePort(const Uuid& recordID, WebKitWebView* view,
-                                              const ExtensionCall& call,
-                                              std::function<void(bool, const std::string&)> reply) {
-    Loaded& loaded = loaded_.at(recordID);
-    const std::string& host = call.args[0].asString();
-    const std::string& portID = call.args[1].asString();
-    if (auto refusal = nativePortRefusal(host, loaded.userScripts != nullptr)) return reply(false, *refusal);
-    if (call.api == "runtime.connectNative") {
-        // One port serves the manager: its background's. Its pages would take it away.
-        if (!loaded.background || view != loaded.background.get())
-            return reply(false, "Only the extension’s background connects to the user-script host.");
-        loaded.userScriptPort = portID;
-        loaded.userScripts->attachPort(lifetime_.guard([recordID, portID](WebKitExtensionRuntime& self,
-                                                                          const JsonValue& message) {
-            auto found = self.loaded_.find(recordID);
-            if (found == self.loaded_.end() || found->second.userScriptPort != portID ||
-                !found->second.background)
-                return;
-            dispatchToView(found->second.background.get(), "runtime.nativePort",
-                           writeJson(JsonValue::array({JsonValue(portID), JsonValue("message"), message})));
-        }));
-        return reply(true, "null");
-    }
-    if (portID != loaded.userScriptPort) return reply(false, "Attempting to use a disconnected port object");
-    if (call.api == "runtime.nativePortMessage") {
-        loaded.userScripts->portMessage(call.args[2]);
-        return reply(true, "null");
-    }
-    loaded.userScriptPort.clear();
-    loaded.userScripts->portDisconnected();
-    reply(true, "null");
-}
-
 void WebKitExtensionRuntime::inject(const Loaded& loaded, const ExtensionCall& call, bool version2,
                                     std::function<void(bool, const std::string&)> reply) {
     ExtensionInjection injection;
@@ -1724,21 +1314,6 @@ void WebKitExtensionRuntime::inject(const Loaded& loaded, const ExtensionCall& c
                                   "permission to access the respective host.");
     std::string world = injection.mainWorld ? "" : contentScriptWorld(loaded.key);
     injectInFrames(shown->view(), loaded.record, std::move(injection), world, std::move(reply));
-}
-
-void WebKitExtensionRuntime::answerRegistrations(const Uuid& recordID, const ExtensionCall& call,
-                                                 std::function<void(bool, const std::string&)> reply) {
-    Loaded& loaded = loaded_.at(recordID);
-    if (!loaded.registrations) return reply(false, "unsupported extension API: " + call.api);
-    JsonValue result;
-    try {
-        auto before = loaded.registrations->scripts();
-        result = loaded.registrations->perform(call.api, call.args);
-        if (loaded.registrations->scripts() != before) installRegisteredScripts(loaded);
-    } catch (const std::exception& error) {
-        return reply(false, error.what());
-    }
-    reply(true, writeJson(result));
 }
 
 bool WebKitExtensionRuntime::installRegisteredScripts(const Loaded& loaded) {

@@ -17,6 +17,7 @@
 #include "core/extensions/ExtensionTabs.h"
 #include "core/extensions/UserScriptHost.h"
 #include "core/extensions/WebRequestEvents.h"
+#include "core/extensions/api/ExtensionApi.h"
 #include "platform/GLibHandle.h"
 #include "web/WebKitContentRuleStore.h"
 #include "web/extensions/WebKitOffscreenDocument.h"
@@ -119,9 +120,6 @@ private:
 
     WebKitNetworkSession* session() const;
     void stop(const Uuid& recordID, Loaded& loaded);
-    // Answers a content-script registration call and gives the engine the scripts registered now.
-    void answerRegistrations(const Uuid& recordID, const ExtensionCall& call,
-                             std::function<void(bool, const std::string&)> reply);
     // Puts the registered content scripts into the session's views; false when a file can't be
     // read.
     bool installRegisteredScripts(const Loaded& loaded);
@@ -136,9 +134,6 @@ private:
     // Hands a `tabs.sendMessage` message to the content scripts of the tab's main frame.
     void sendToTab(const Loaded& loaded, const ExtensionCallSource& source, const ExtensionCall& call,
                    std::function<void(bool, const std::string&)> reply);
-    // Answers a `permissions` call, asking the user for a request of more.
-    void answerPermissions(const Uuid& recordID, const ExtensionCall& call,
-                           std::function<void(bool, const std::string&)> reply);
     // Gives a loaded extension the grants of its changed record and keeps that record.
     void regrant(const Uuid& recordID, const InstalledExtension& record);
     // Runs a `scripting` call's script in the tab it names (`version2`: for version 2's `tabs` calls).
@@ -154,11 +149,11 @@ private:
                             std::function<void(bool, const std::string&)> reply);
     // Puts the user scripts of the extension's registrations into the session's views.
     void installUserScripts(const Uuid& recordID);
+    // The user-script host's messages on the port `portID` go to the extension's background.
+    void attachUserScriptPort(const Uuid& recordID, const std::string& portID);
     // A message of a user-script document, and the background's port to the user-script host.
     void answerUserScriptPage(Loaded& loaded, WebKitWebView* view, const ExtensionCallSource& source,
                               const ExtensionCall& call, std::function<void(bool, const std::string&)> reply);
-    void answerNativePort(const Uuid& recordID, WebKitWebView* view, const ExtensionCall& call,
-                          std::function<void(bool, const std::string&)> reply);
     // The sender a receiver sees: with the tab, where the call came from a tab's page.
     JsonValue senderOf(const Uuid& recordID, WebKitWebView* view, const ExtensionCallSource& source) const;
     // The number of the tab that shows `view`; none for another view.
@@ -177,35 +172,30 @@ private:
     // Compiles the extension's request rules and puts them into the session's views; the calls
     // waiting for them are answered then. Refused rules are listed on the extensions page.
     void compileRequestRules(const Uuid& recordID);
-    void answerRequestRules(const Uuid& recordID, const ExtensionCall& call,
-                            std::function<void(bool, const std::string&)> reply);
     // Follows a tab view's main-frame loads for the webNavigation events.
     void watchNavigation(WebKitWebView* view);
     // Hands a webNavigation event of a tab's view to the extensions that may hear it.
     void dispatchNavigation(WebKitWebView* view, NavigationEventFacts facts);
-    void answerNavigation(const ExtensionCall& call, std::function<void(bool, const std::string&)> reply);
-    // Keeps or drops a page's webRequest listener, and tells the web processes of the filters.
-    void answerRequestListeners(Loaded& loaded, WebKitWebView* view, const ExtensionCall& call,
-                                std::function<void(bool, const std::string&)> reply);
+    // A page's webRequest listeners go when it loads anew; the web processes hear the filters.
+    void keepRequestListener(const Uuid& recordID, WebKitWebView* view, RequestListener listener);
+    void dropRequestListener(const Uuid& recordID, WebKitWebView* view, std::int64_t number);
+    void watchRequestListeners(WebKitWebView* view);
     void announceRequestListeners();
     // A web process's request of a page this runtime knows: the listeners that may hear it do,
     // and the answer is what the deciding ones made of it; false for a page of another runtime.
     bool answerRequest(const webrequest::Ask& ask, std::function<void(const webrequest::Answer&)>& answer);
     void rememberRequest(const webrequest::Ask& ask, bool cancelled);
-    // Answers a "cookies.…" call over the profile's cookie jar.
-    void answerCookies(const Uuid& recordID, const ExtensionCall& call,
-                       std::function<void(bool, const std::string&)> reply);
     // The profile's website data, or the default session's where the runtime was given none.
     std::shared_ptr<WebsiteDataStore> cookieJar();
-    // Answers a "notifications.…" call through the desktop's notifications.
-    void answerNotifications(const Uuid& recordID, const ExtensionCall& call,
-                             std::function<void(bool, const std::string&)> reply);
     // The alarms of a loaded extension, in its record's folder; they fire to all its pages.
     std::unique_ptr<ExtensionAlarms> makeAlarms(const Loaded& loaded);
     // Tells the browser what happened to an extension's side file.
     SideFileProblem fileProblem();
     // Tells a background that has loaded why it started: installed, updated or the browser's start.
     void announceStart(const Uuid& recordID);
+    Loaded* loadedOf(const Uuid& recordID);
+    // The namespaces the engine serves, each over its ports (WebKitExtensionNamespaces.cpp).
+    void addEngineNamespaces();
     // Answers a call of one of the loaded extensions' worlds.
     void handleCall(WebKitWebView* view, const ExtensionCallSource& source, const ExtensionCall& call,
                     std::function<void(bool, const std::string&)> reply);
@@ -215,6 +205,7 @@ private:
     const Clock& clock_;
     ActionCalls actionCalls_;
     BrowserCalls browserCalls_;
+    ExtensionApiTable namespaces_;
     std::map<Uuid, Loaded> loaded_;
     // The order the extensions loaded in, which their menu items keep.
     std::vector<Uuid> loadOrder_;

@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "core/app/ExtensionTabCalls.h"
+#include "core/base/Base64.h"
 #include "core/base/Text.h"
 #include "core/extensions/ExtensionCalls.h"
 #include "core/model/Profile.h"
 #include "core/tabs/BrowserTab.h"
+#include "support/FakeExtensionRuntime.h"
 #include "support/WindowFixture.h"
 
 namespace mirl {
@@ -21,6 +23,8 @@ protected:
         app.updateProfile(first, [this](Profile& profile) { profile.extensions.push_back(record); });
         tabs = showPages(3);
         coordinator.focusedWindow = window.get();
+        engine.listening = {record};
+        calls.engineFor = [this](const Uuid&) { return &engine; };
     }
 
     JsonValue answer(const std::string& api, const std::string& args) {
@@ -35,10 +39,48 @@ protected:
         return "no error";
     }
     std::int64_t number(const BrowserTab& tab) { return calls.tabNumber(tab.id); }
+    std::string id(const BrowserTab& tab) { return std::to_string(number(tab)); }
+    // The extension as the profile keeps it and as it listens, after a change.
+    void change(const std::function<void(InstalledExtension&)>& edit) {
+        edit(record);
+        app.updateProfile(first, [this](Profile& profile) { profile.extensions.back() = record; });
+        engine.listening = {record};
+    }
+    // The tabs' numbers in the order the extension sees them in its window.
+    std::vector<std::int64_t> order() {
+        std::vector<std::int64_t> out;
+        auto found = answer("tabs.query", R"([{"windowId": -2}])");
+        for (const auto& tab : found.asArray()) out.push_back(tab["id"].asInteger());
+        return out;
+    }
+    // The events the extension heard of a name, their arguments in order.
+    std::vector<JsonValue> heard(const std::string& name) {
+        std::vector<JsonValue> out;
+        for (const auto& [recordID, event, arguments] : engine.events)
+            if (event == name) out.push_back(arguments);
+        return out;
+    }
+    // Takes the answer of a call the browser answers later, once it said it is ready.
+    JsonValue settled(const JsonValue& pending) {
+        auto ticket = pending["pending"].asInteger();
+        bool told = false;
+        for (const auto& arguments : heard("tabs.settled")) told = told || arguments[0].asInteger() == ticket;
+        EXPECT_TRUE(told);
+        return answer("tabs.settled", "[" + std::to_string(ticket) + "]");
+    }
+    std::string settledRefusal(const JsonValue& pending) {
+        try {
+            settled(pending);
+        } catch (const ExtensionCallError& error) {
+            return error.what();
+        }
+        return "no error";
+    }
 
     InstalledExtension record;
     ExtensionTabCalls calls{app};
     std::vector<std::shared_ptr<BrowserTab>> tabs;
+    FakeExtensionRuntime engine;
 };
 
 TEST_F(ExtensionTabCallsTest, TheProfilesOwnTabsAndWindowsOnly) {
@@ -230,6 +272,324 @@ TEST_F(ExtensionTabCallsTest, WithoutTheTabsPermissionAddressesStayHidden) {
     auto found = answer("tabs.query", R"([{"url": "https://example.com/*"}])");
     EXPECT_EQ(found.size(), 0u);
     EXPECT_FALSE(answer("tabs.query", "[{}]")[0].contains("url"));
+}
+
+// Moved tabs go where asked, pinned tabs staying before the others whatever index they are
+// given, and several tabs go one after another.
+TEST_F(ExtensionTabCallsTest, MovedTabsKeepThePinnedTabsFirst) {
+    auto more = answer("tabs.create", R"([{"url": "https://d.example/", "active": false, "index": 9}])");
+    auto d = more["id"].asInteger();
+    auto a = number(*tabs[0]), b = number(*tabs[1]), c = number(*tabs[2]);
+    answer("tabs.update", "[" + id(*tabs[2]) + R"(, {"pinned": true}])");
+    ASSERT_EQ(order(), (std::vector<std::int64_t>{c, a, b, d}));
+    auto& moves = extensionEvents(first);
+    struct Case {
+        std::string tabs;
+        int index;
+        std::vector<std::int64_t> expected;
+    };
+    const std::vector<Case> cases = {
+        // An unpinned tab asked before the pins stops right after them.
+        {std::to_string(d), 0, {c, d, a, b}},
+        // A pin asked after the unpinned tabs stays the last pin.
+        {std::to_string(c), 3, {c, d, a, b}},
+        {std::to_string(a), -1, {c, d, b, a}},
+        {"[" + std::to_string(a) + ", " + std::to_string(b) + "]", 1, {c, a, b, d}},
+        {std::to_string(d), 99, {c, a, b, d}},
+    };
+    for (const auto& entry : cases) {
+        auto moved = answer("tabs.move", "[" + entry.tabs + R"(, {"index": )" + std::to_string(entry.index) + "}]");
+        EXPECT_EQ(order(), entry.expected) << entry.tabs << " to " << entry.index;
+        EXPECT_EQ(moved.isArray(), entry.tabs.starts_with("[")) << writeJson(moved);
+    }
+    // The window's own records follow, and the extension heard of the moves.
+    ASSERT_TRUE(calls.tab(first, d));
+    std::vector<Uuid> unpinnedRecords;
+    for (const auto& saved : window->tabStrip.workspaces[first].tabs)
+        if (!saved.pinned) unpinnedRecords.push_back(saved.id);
+    EXPECT_EQ(unpinnedRecords.back(), calls.tab(first, d)->id);
+    EXPECT_TRUE(std::any_of(moves.begin(), moves.end(), [](const WebExtensionController::Event& event) {
+        return event.kind == WebExtensionController::Event::Kind::moveTab;
+    }));
+
+    EXPECT_EQ(refusal("tabs.move", R"([999, {"index": 0}])"), "No tab with id: 999.");
+    EXPECT_EQ(refusal("tabs.move", "[" + std::to_string(a) + R"(, {"index": 0, "windowId": 777}])"),
+              "No window with id: 777.");
+    EXPECT_EQ(refusal("tabs.move", "[" + std::to_string(a) + R"(, {}])"), "Wrong arguments for tabs.move.");
+    EXPECT_EQ(refusal("tabs.move", R"([[], {"index": 0}])"), "You must specify at least one tab.");
+}
+
+// A tab moved into another window is the same tab to the extension: its number, its address.
+TEST_F(ExtensionTabCallsTest, ATabMovedIntoAnotherWindowKeepsItsNumber) {
+    auto* other = coordinator.newWindow(first, Url::parse("https://other.example/"), false);
+    ASSERT_TRUE(other);
+    auto otherNumber = answer("tabs.query", R"([{"url": "https://other.example/"}])")[0]["windowId"].asInteger();
+    const std::string moving = id(*tabs[1]);
+    auto moved = answer("tabs.move", "[" + moving + R"(, {"windowId": )" + std::to_string(otherNumber) +
+                                         R"(, "index": 0}])");
+    EXPECT_EQ(std::to_string(moved["id"].asInteger()), moving);
+    EXPECT_EQ(moved["windowId"].asInteger(), otherNumber);
+    EXPECT_EQ(moved["index"].asInteger(), 0);
+    EXPECT_EQ(moved["url"].asString(), "https://example.com/1");
+    EXPECT_EQ(window->tabs().size(), 2u);
+    auto found = answer("tabs.get", "[" + moving + "]");
+    EXPECT_EQ(found["windowId"].asInteger(), otherNumber);
+    EXPECT_EQ(found["url"].asString(), "https://example.com/1");
+}
+
+// Back and forward follow the page's history, and say so when it has nowhere to go.
+TEST_F(ExtensionTabCallsTest, BackAndForwardNeedAPageToGoTo) {
+    auto& page = pageOf(*tabs[0]);
+    page.list.back.clear();
+    page.list.forward.clear();
+    EXPECT_EQ(refusal("tabs.goBack", "[" + id(*tabs[0]) + "]"), "Cannot find a previous page in history.");
+    EXPECT_EQ(refusal("tabs.goForward", "[null]"), "Cannot find a next page in history.");
+    page.list.back = {page.list.current};
+    EXPECT_EQ(refusal("tabs.goBack", "[null]"), "no error");
+    EXPECT_EQ(refusal("tabs.goBack", "[999]"), "No tab with id: 999.");
+}
+
+// The zoom reads and changes per tab within the browser's own zoom levels; 0 is the default.
+TEST_F(ExtensionTabCallsTest, ZoomStaysWithinTheBrowsersLevels) {
+    struct Case {
+        const char* factor;
+        const char* error;
+        double zoom;
+    };
+    const Case cases[] = {
+        {"2", nullptr, 2.0},
+        {"0.5", nullptr, 0.5},
+        {"3", nullptr, 3.0},
+        {"0", nullptr, 1.0},
+        {"0.3", "Zoom value is out of range.", 1.0},
+        {"5", "Zoom value is out of range.", 1.0},
+        {"-1", "Zoom value is out of range.", 1.0},
+        {"\"big\"", "Wrong arguments for tabs.setZoom.", 1.0},
+    };
+    for (const auto& c : cases) {
+        std::string error = refusal("tabs.setZoom", "[" + id(*tabs[0]) + ", " + c.factor + "]");
+        EXPECT_EQ(error, c.error ? c.error : "no error") << c.factor;
+        EXPECT_DOUBLE_EQ(answer("tabs.getZoom", "[" + id(*tabs[0]) + "]").asDouble(), c.zoom) << c.factor;
+        EXPECT_DOUBLE_EQ(pageOf(*tabs[0]).zoom, c.zoom) << c.factor;
+    }
+    auto settings = answer("tabs.getZoomSettings", "[null]");
+    EXPECT_EQ(settings["mode"].asString(), "automatic");
+    EXPECT_EQ(settings["scope"].asString(), "per-origin");
+    EXPECT_DOUBLE_EQ(settings["defaultZoomFactor"].asDouble(), 1.0);
+    EXPECT_EQ(refusal("tabs.getZoom", "[999]"), "No tab with id: 999.");
+}
+
+// Highlighting selects the first tab named and, with more, puts them all in the sidebar's
+// multi-selection.
+TEST_F(ExtensionTabCallsTest, HighlightingSelectsTheFirstAndMultiSelectsTheRest) {
+    auto shown = answer("tabs.highlight", R"([{"tabs": [1, 2]}])");
+    EXPECT_EQ(window->selectedTab(), tabs[1]);
+    EXPECT_EQ(window->tabList.selectedTabIDs.get(), (std::set<Uuid>{tabs[1]->id, tabs[2]->id}));
+    ASSERT_EQ(shown["tabs"].size(), 3u);
+    EXPECT_FALSE(shown["tabs"][0]["highlighted"].asBool());
+    EXPECT_TRUE(shown["tabs"][1]["highlighted"].asBool());
+    EXPECT_TRUE(shown["tabs"][1]["active"].asBool());
+    EXPECT_TRUE(shown["tabs"][2]["highlighted"].asBool());
+    EXPECT_EQ(answer("tabs.query", R"([{"highlighted": true}])").size(), 2u);
+
+    answer("tabs.highlight", R"([{"tabs": 0}])");
+    EXPECT_EQ(window->selectedTab(), tabs[0]);
+    EXPECT_TRUE(window->tabList.selectedTabIDs.get().empty());
+    EXPECT_EQ(refusal("tabs.highlight", R"([{"tabs": [0, 9]}])"), "No tab at index: 9.");
+    EXPECT_EQ(refusal("tabs.highlight", R"([{"windowId": 777, "tabs": 0}])"), "No window with id: 777.");
+    EXPECT_EQ(refusal("tabs.highlight", R"([{"tabs": []}])"), "Wrong arguments for tabs.highlight.");
+}
+
+// The palette's colours read back as the names extensions know; names it lacks take the nearest.
+TEST_F(ExtensionTabCallsTest, GroupColoursMapOntoThePalette) {
+    struct Case {
+        const char* asked;
+        const char* reads;
+    };
+    const Case cases[] = {
+        {"grey", "grey"},     {"blue", "blue"},     {"red", "pink"},     {"yellow", "yellow"}, {"green", "green"},
+        {"pink", "pink"},     {"purple", "purple"}, {"cyan", "green"},   {"orange", "orange"},
+    };
+    change([](InstalledExtension& extension) { extension.permissions.push_back("tabGroups"); });
+    auto group = answer("tabs.group", "[{\"tabIds\": " + id(*tabs[0]) + "}]").asInteger();
+    for (const auto& c : cases) {
+        auto updated = answer("tabGroups.update", "[" + std::to_string(group) + R"(, {"color": ")" + c.asked + "\"}]");
+        EXPECT_EQ(updated["color"].asString(), c.reads) << c.asked;
+    }
+    EXPECT_EQ(refusal("tabGroups.update", "[" + std::to_string(group) + R"(, {"color": "black"}])"),
+              "Wrong arguments for tabGroups.update.");
+}
+
+// Grouping makes a window group or fills one; the tabs name it, and the groups' calls and events
+// follow what happens to it until its last tab leaves.
+TEST_F(ExtensionTabCallsTest, GroupsAreMadeChangedAndGoWithTheirLastTab) {
+    change([](InstalledExtension& extension) { extension.permissions.push_back("tabGroups"); });
+    answer("tabGroups.query", "[{}]");
+    auto group = answer("tabs.group", "[{\"tabIds\": [" + id(*tabs[1]) + ", " + id(*tabs[2]) + "]}]").asInteger();
+    ASSERT_TRUE(tabs[1]->groupID);
+    EXPECT_EQ(tabs[2]->groupID, tabs[1]->groupID);
+    EXPECT_EQ(answer("tabs.get", "[" + id(*tabs[1]) + "]")["groupId"].asInteger(), group);
+    EXPECT_EQ(answer("tabs.get", "[" + id(*tabs[0]) + "]")["groupId"].asInteger(), -1);
+    EXPECT_EQ(answer("tabs.query", "[{\"groupId\": " + std::to_string(group) + "}]").size(), 2u);
+    ASSERT_EQ(heard("tabGroups.onCreated").size(), 1u);
+    EXPECT_EQ(heard("tabGroups.onCreated")[0][0]["id"].asInteger(), group);
+
+    auto described = answer("tabGroups.get", "[" + std::to_string(group) + "]");
+    EXPECT_EQ(described["title"].asString(), "untitled group");
+    EXPECT_EQ(described["color"].asString(), "blue");
+    EXPECT_FALSE(described["collapsed"].asBool());
+    EXPECT_EQ(described["windowId"], answer("windows.getCurrent", "[{}]")["id"]);
+
+    auto updated = answer("tabGroups.update",
+                          "[" + std::to_string(group) + R"(, {"title": "reading", "color": "purple", "collapsed": true}])");
+    EXPECT_EQ(updated["title"].asString(), "reading");
+    EXPECT_EQ(updated["color"].asString(), "purple");
+    EXPECT_TRUE(updated["collapsed"].asBool());
+    auto stored = window->currentGroups();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].name, "reading");
+    EXPECT_EQ(stored[0].color, 5);
+    EXPECT_TRUE(stored[0].collapsed);
+    ASSERT_EQ(heard("tabGroups.onUpdated").size(), 1u);
+    EXPECT_EQ(answer("tabGroups.query", R"([{"color": "purple"}])").size(), 1u);
+    EXPECT_EQ(answer("tabGroups.query", R"([{"color": "blue"}])").size(), 0u);
+    EXPECT_EQ(answer("tabGroups.query", R"([{"title": "read*"}])").size(), 1u);
+
+    // Another tab joins the group by its number; both ways of naming it at once are refused.
+    answer("tabs.group", "[{\"tabIds\": " + id(*tabs[0]) + ", \"groupId\": " + std::to_string(group) + "}]");
+    EXPECT_EQ(tabs[0]->groupID, tabs[1]->groupID);
+    EXPECT_EQ(refusal("tabs.group", "[{\"tabIds\": 1, \"groupId\": 1, \"createProperties\": {}}]"),
+              "Cannot specify 'createProperties' along with a 'groupId'.");
+    EXPECT_EQ(refusal("tabs.group", "[{\"tabIds\": " + id(*tabs[0]) + ", \"groupId\": 999}]"), "No group with id: 999.");
+    EXPECT_EQ(refusal("tabGroups.get", "[999]"), "No group with id: 999.");
+    EXPECT_EQ(refusal("tabGroups.update", "[999, {}]"), "No group with id: 999.");
+
+    answer("tabs.ungroup", "[[" + id(*tabs[0]) + ", " + id(*tabs[1]) + "]]");
+    EXPECT_FALSE(tabs[0]->groupID);
+    EXPECT_EQ(window->currentGroups().size(), 1u);
+    EXPECT_TRUE(heard("tabGroups.onRemoved").empty());
+    answer("tabs.ungroup", "[" + id(*tabs[2]) + "]");
+    EXPECT_TRUE(window->currentGroups().empty());
+    ASSERT_EQ(heard("tabGroups.onRemoved").size(), 1u);
+    EXPECT_EQ(heard("tabGroups.onRemoved")[0][0]["id"].asInteger(), group);
+    EXPECT_EQ(refusal("tabGroups.get", "[" + std::to_string(group) + "]"),
+              "No group with id: " + std::to_string(group) + ".");
+}
+
+// A group moves with all its tabs, never into the pinned tabs or into another group.
+TEST_F(ExtensionTabCallsTest, AGroupMovesWithItsTabs) {
+    change([](InstalledExtension& extension) { extension.permissions.push_back("tabGroups"); });
+    auto d = answer("tabs.create", R"([{"url": "https://d.example/", "active": false, "index": 9}])")["id"].asInteger();
+    auto a = number(*tabs[0]), b = number(*tabs[1]), c = number(*tabs[2]);
+    answer("tabs.update", "[" + std::to_string(a) + R"(, {"pinned": true}])");
+    auto group = answer("tabs.group", "[{\"tabIds\": [" + std::to_string(c) + ", " + std::to_string(d) + "]}]").asInteger();
+    ASSERT_EQ(order(), (std::vector<std::int64_t>{a, b, c, d}));
+    auto moved = answer("tabGroups.move", "[" + std::to_string(group) + R"(, {"index": 1}])");
+    EXPECT_EQ(order(), (std::vector<std::int64_t>{a, c, d, b}));
+    EXPECT_EQ(moved["id"].asInteger(), group);
+    ASSERT_EQ(heard("tabGroups.onMoved").size(), 1u);
+    answer("tabGroups.move", "[" + std::to_string(group) + R"(, {"index": -1}])");
+    EXPECT_EQ(order(), (std::vector<std::int64_t>{a, b, c, d}));
+    EXPECT_EQ(refusal("tabGroups.move", "[" + std::to_string(group) + R"(, {"index": 0}])"),
+              "Cannot move the group to an index that is in the middle of pinned tabs.");
+    EXPECT_EQ(refusal("tabGroups.move", R"([999, {"index": 0}])"), "No group with id: 999.");
+    EXPECT_EQ(order(), (std::vector<std::int64_t>{a, b, c, d}));
+}
+
+// The picture of the window's selected tab arrives later as a data address in the format asked;
+// without a grant for every site or the current tab, none is taken.
+TEST_F(ExtensionTabCallsTest, ACaptureOfTheVisibleTabAnswersADataAddress) {
+    EXPECT_EQ(refusal("tabs.captureVisibleTab", "[null, null]"),
+              "Either the '<all_urls>' or 'activeTab' permission is required.");
+    EXPECT_TRUE(pageOf(*tabs[0]).snapshots.empty());
+    change([](InstalledExtension& extension) { extension.hosts = {"<all_urls>"}; });
+    struct Case {
+        const char* options;
+        const char* prefix;
+        std::string magic;
+    };
+    const Case cases[] = {
+        {"null", "data:image/jpeg;base64,", "\xFF\xD8"},
+        {R"({"format": "jpeg", "quality": 10})", "data:image/jpeg;base64,", "\xFF\xD8"},
+        {R"({"format": "png"})", "data:image/png;base64,", "\x89PNG"},
+    };
+    for (const auto& c : cases) {
+        auto& page = pageOf(*tabs[0]);
+        page.snapshots.clear();
+        auto pending = answer("tabs.captureVisibleTab", std::string("[null, ") + c.options + "]");
+        ASSERT_EQ(page.snapshots.size(), 1u) << c.options;
+        EXPECT_DOUBLE_EQ(page.snapshots[0].width, page.width);
+        auto picture = std::make_shared<PageSnapshot>();
+        picture->width = 2;
+        picture->height = 2;
+        picture->rgba.assign(16, 200);
+        page.snapshots[0].done(picture);
+        auto address = settled(pending);
+        ASSERT_TRUE(address.isString()) << c.options;
+        ASSERT_TRUE(address.asString().starts_with(c.prefix)) << address.asString();
+        auto bytes = base64Decode(address.asString().substr(std::string(c.prefix).size()));
+        ASSERT_TRUE(bytes);
+        EXPECT_TRUE(bytes->starts_with(c.magic)) << c.options;
+    }
+    // A picture the engine couldn't take fails the call.
+    auto pending = answer("tabs.captureVisibleTab", "[-2, null]");
+    pageOf(*tabs[0]).snapshots.back().done(nullptr);
+    EXPECT_EQ(settledRefusal(pending), "Failed to capture tab: unknown error");
+    EXPECT_EQ(refusal("tabs.captureVisibleTab", R"([null, {"format": "gif"}])"),
+              "Wrong arguments for tabs.captureVisibleTab.");
+    EXPECT_EQ(refusal("tabs.captureVisibleTab", R"([777, null])"), "No window with id: 777.");
+    // The current tab's grant alone is enough.
+    change([](InstalledExtension& extension) {
+        extension.hosts.clear();
+        extension.permissions.push_back("activeTab");
+    });
+    EXPECT_TRUE(answer("tabs.captureVisibleTab", "[null, null]").contains("pending"));
+}
+
+// A background tab with a loaded page sleeps when discarded and says so; the selected tab can't.
+TEST_F(ExtensionTabCallsTest, DiscardingPutsABackgroundTabToSleep) {
+    auto pending = answer("tabs.discard", "[" + id(*tabs[0]) + "]");
+    EXPECT_EQ(settledRefusal(pending), "Cannot discard tab with id: " + id(*tabs[0]) + ".");
+    EXPECT_FALSE(tabs[0]->sleeping.get());
+
+    auto& background = *tabs[1];
+    background.load(*Url::parse("https://example.com/1"));
+    finishLoading(background);
+    background.lastActivated = env.clock.now().addingSeconds(-60);
+    pending = answer("tabs.discard", "[" + id(background) + "]");
+    auto scripts = pageOf(background).scriptsBesidesIconQuery();
+    ASSERT_FALSE(scripts.empty());
+    scripts.back()->done({JsonValue::object({{"x", 0}, {"y", 0}}), {}});
+    auto discarded = settled(pending);
+    EXPECT_TRUE(background.sleeping.get());
+    EXPECT_TRUE(discarded["discarded"].asBool());
+    EXPECT_EQ(discarded["id"].asInteger(), number(background));
+    EXPECT_EQ(answer("tabs.query", R"([{"discarded": true}])").size(), 1u);
+    // Asleep already, it answers at once.
+    EXPECT_TRUE(settled(answer("tabs.discard", "[" + id(background) + "]"))["discarded"].asBool());
+    EXPECT_EQ(refusal("tabs.discard", "[999]"), "No tab with id: 999.");
+}
+
+// Grouped tabs come into the group's window from others, and pinned ones leave the pins first.
+TEST_F(ExtensionTabCallsTest, GroupedTabsComeIntoTheGroupsWindowAndLeaveThePins) {
+    ASSERT_TRUE(coordinator.newWindow(first, Url::parse("https://other.example/"), false));
+    auto elsewhere = answer("tabs.query", R"([{"url": "https://other.example/"}])")[0]["id"].asInteger();
+    answer("tabs.update", "[" + id(*tabs[0]) + R"(, {"pinned": true}])");
+    auto here = answer("windows.getCurrent", "[{}]")["id"].asInteger();
+    auto group = answer("tabs.group", "[{\"tabIds\": [" + id(*tabs[0]) + ", " + std::to_string(elsewhere) +
+                                          "], \"createProperties\": {\"windowId\": " + std::to_string(here) + "}}]")
+                     .asInteger();
+    auto pinnedBefore = answer("tabs.get", "[" + id(*tabs[0]) + "]");
+    EXPECT_FALSE(pinnedBefore["pinned"].asBool());
+    EXPECT_EQ(pinnedBefore["groupId"].asInteger(), group);
+    auto moved = answer("tabs.get", "[" + std::to_string(elsewhere) + "]");
+    EXPECT_EQ(moved["windowId"].asInteger(), here);
+    EXPECT_EQ(moved["groupId"].asInteger(), group);
+    EXPECT_EQ(moved["url"].asString(), "https://other.example/");
+    EXPECT_EQ(answer("tabs.query", "[{\"groupId\": " + std::to_string(group) + "}]").size(), 2u);
+    EXPECT_EQ(refusal("tabs.group", R"([{"tabIds": 1, "createProperties": {"windowId": 777}}])"),
+              "No window with id: 777.");
+    EXPECT_EQ(refusal("tabs.ungroup", "[999]"), "No tab with id: 999.");
 }
 
 }  // namespace

@@ -65,6 +65,8 @@ TEST(ExtensionStatus, TheVerdictNamesWhatMirlLacks) {
           "bookmarks"},
          {},
          "installed · works"},
+        // The windows' tab groups are served.
+        {"grouping", {"tabs", "tabGroups"}, {}, "installed · works"},
         // uBlock Origin's and Privacy Badger's request filter is served.
         {"blocking", {"alarms", "webRequest", "webRequestBlocking", "storage"}, {}, "installed · works"},
         // KeePassXC-Browser's.
@@ -73,12 +75,13 @@ TEST(ExtensionStatus, TheVerdictNamesWhatMirlLacks) {
           "webRequestBlocking"},
          {},
          "installed · may not work: uses native messaging"},
+        {"served over the browsing state", {"sessions", "topSites", "search"}, {}, "installed · works"},
         {"seen once",
-         {"topSites"},
-         {"uses chrome.topSites, which mirl doesn’t offer",
+         {"tts"},
+         {"uses chrome.tts, which mirl doesn’t offer",
           "uses chrome.webRequest, which mirl doesn’t offer", "uses chrome.gcm, which mirl doesn’t offer",
           "note"},
-         "installed · may not work: uses topSites, chrome.webRequest, chrome.gcm"},
+         "installed · may not work: uses tts, chrome.webRequest, chrome.gcm"},
         {"seen, named",
          {"gcm"},
          {"uses chrome.gcm, which mirl doesn’t offer"},

@@ -88,6 +88,36 @@ TEST(ClosedWindows, ReopensTheNewestUsableEntryWithOnlyRegularProfiles) {
     EXPECT_FALSE(stack.canReopen(profiles));
 }
 
+// An entry taken by its id comes back as the newest would, the others stay; an id the stack
+// doesn't hold, or an entry with nothing left to reopen, takes and announces nothing.
+TEST(ClosedWindows, TakesTheEntryNamedByItsID) {
+    auto regular = profile(), deleted = profile();
+    std::vector<Profile> profiles{regular};
+    ClosedWindowStack stack;
+    int announced = 0;
+    stack.changed.connect([&] { ++announced; });
+    auto first = closed({regular.id}, regular.id), unusable = closed({deleted.id}, deleted.id),
+         last = closed({regular.id}, regular.id);
+    first.closedAt = Date{100};
+    for (const auto& window : {first, unusable, last}) stack.push(window);
+    announced = 0;
+
+    EXPECT_FALSE(stack.take(Uuid::make(), profiles));
+    EXPECT_FALSE(stack.take(unusable.saved.id, profiles));
+    EXPECT_EQ(announced, 0);
+    EXPECT_EQ(stack.entries().size(), 3u);
+
+    auto taken = stack.take(first.saved.id, profiles);
+    ASSERT_TRUE(taken);
+    EXPECT_NE(taken->saved.id, first.saved.id);
+    EXPECT_EQ(taken->saved.workspaces.size(), 1u);
+    EXPECT_EQ(taken->closedAt, Date{100});
+    EXPECT_EQ(announced, 1);
+    ASSERT_EQ(stack.entries().size(), 2u);
+    EXPECT_EQ(stack.entries()[0].saved.id, unusable.saved.id);
+    EXPECT_EQ(stack.entries()[1].saved.id, last.saved.id);
+}
+
 TEST(ClosedWindows, TheQuestionBeforeClosingCountsTabsAndProfiles) {
     struct Case {
         int tabs, profiles;

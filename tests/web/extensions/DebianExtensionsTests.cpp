@@ -87,7 +87,7 @@ const Packaged packaged[] = {
      "return document.getElementById('disabled').classList.contains('on')",
      "What's My IP?",
      "return document.body.innerText.includes('You do not have any proxy settings')",
-     "installed · may not work: uses downloads, proxy, browsingData",
+     "installed · may not work: uses proxy, browsingData",
      {"proxy"}},
     // Its pop-up's table is drawn, empty; its options page offers its date formats.
     {"/usr/share/webext/form-history-control",
@@ -593,7 +593,7 @@ TEST_F(DebianOwnPagesTest, BulkMediaDownloadersWindowOpensFromItsToolbarButton) 
         << writeJson(shows).substr(0, 500);
     EXPECT_GT(shows["controls"].asInteger(), 0) << writeJson(shows).substr(0, 500);
     EXPECT_EQ(run(window->view(), "return String(document.styleSheets.length > 0)"), "true");
-    expectReportedOnly({"missing: downloads"});
+    expectReportedOnly({});
 }
 
 // What Debian links into another package's folder comes with the installed copy: Browserpass's
@@ -729,7 +729,7 @@ INSTANTIATE_TEST_SUITE_P(
         Starting{"/usr/share/webext/foxyproxy",
                  "FoxyProxy Standard",
                  {"proxy"},
-                 "installed · may not work: uses downloads, proxy, browsingData",
+                 "installed · may not work: uses proxy, browsingData",
                  nullptr},
         // Its background formats dates in the user's language.
         Starting{"/usr/share/webext/form-history-control",
@@ -740,12 +740,12 @@ INSTANTIATE_TEST_SUITE_P(
         Starting{"/usr/share/webext/lightbeam",
                  "Lightbeam 3.0",
                  {},
-                 "installed · may not work: uses downloads",
+                 "installed · works",
                  nullptr},
         Starting{"/usr/share/chromium/extensions/bulk-media-downloader",
                  "Bulk Media Downloader",
-                 {"downloads"},
-                 "installed · may not work: uses downloads",
+                 {},
+                 "installed · works",
                  nullptr}),
     [](const auto& info) {
         std::string name;

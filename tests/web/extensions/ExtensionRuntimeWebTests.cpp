@@ -1169,12 +1169,12 @@ TEST_F(ExtensionRuntimeWebTest, MessagesAndScriptsReachTheDocumentTheyName) {
 TEST_F(ExtensionRuntimeWebTest, TheRuntimeAnswersWhatExtensionsCallFirst) {
     auto folder = pageExtension(temp / "record" / "runtime",
                                 R"(, "default_locale": "en", "description": "__MSG_about__",
-        "permissions": ["storage", "alarms", "contextMenus", "privacy", "topSites"],
+        "permissions": ["storage", "alarms", "contextMenus", "privacy", "tts"],
         "commands": {"go": {"description": "__MSG_about__"}}, "options_ui": {"page": "options.html"})");
     write(folder / "manifest.json",
           std::string(R"({"manifest_version": 2, "name": "__MSG_name__", "version": "1",)") +
               R"("background": {"page": "bg.html"}, "default_locale": "en", "description": "__MSG_about__",
-        "permissions": ["storage", "alarms", "contextMenus", "privacy", "topSites"],
+        "permissions": ["storage", "alarms", "contextMenus", "privacy", "tts"],
         "commands": {"go": {"description": "__MSG_about__"}}})");
     write(folder / "_locales/en/messages.json", R"({
         "name": {"message": "Test Name"}, "about": {"message": "About it"},
@@ -1252,8 +1252,8 @@ TEST_F(ExtensionRuntimeWebTest, TheRuntimeAnswersWhatExtensionsCallFirst) {
          "soon"},
         {"return (await chrome.management.getSelf()).name", "Test Name"},
         // A namespace mirl can't serve answers with its error instead of being undefined.
-        {"try { await chrome.topSites.get(); } catch (e) { return e.message; }",
-         "chrome.topSites.get is not available in mirl."},
+        {"try { await chrome.tts.speak('hi'); } catch (e) { return e.message; }",
+         "chrome.tts.speak is not available in mirl."},
         // Namespaces without their permission stay away, as feature tests expect.
         {"return [typeof chrome.cookies, typeof chrome.notifications, typeof "
          "chrome.runtime.getBrowserInfo].join()",
@@ -1281,7 +1281,7 @@ TEST_F(ExtensionRuntimeWebTest, TheRuntimeAnswersWhatExtensionsCallFirst) {
     for (const auto& [kind, text] : reported)
         EXPECT_EQ(text.find("Receiving end"), std::string::npos) << text;
     EXPECT_NE(std::find(reported.begin(), reported.end(),
-                        std::pair<std::string, std::string>{"missing", "topSites"}),
+                        std::pair<std::string, std::string>{"missing", "tts"}),
               reported.end());
 
     // Loaded again, the same version starts rather than installs.

@@ -24,7 +24,7 @@ ExtensionApiNamespace* ExtensionApiTable::find(std::string_view api) const {
     auto dot = api.find('.');
     if (dot == std::string_view::npos) return nullptr;
     auto found = handlers_.find(api.substr(0, dot));
-    return found == handlers_.end() ? nullptr : found->second.get();
+    return found == handlers_.end() || !found->second->takes(api) ? nullptr : found->second.get();
 }
 
 bool ExtensionApiTable::dispatch(const ExtensionApiRequest& request, const ExtensionApiReply& reply) const {

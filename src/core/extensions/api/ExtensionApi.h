@@ -22,6 +22,9 @@ struct ExtensionApiRequest {
     const InstalledExtension& record;
     const ExtensionCall& call;
     const ExtensionCallSource& source;
+    // The calling page as the engine knows it, for the engine's ports that answer from it; none
+    // elsewhere.
+    void* page = nullptr;
 };
 
 // The answer to a call: a value its promise resolves with, or the text it rejects with.
@@ -35,6 +38,10 @@ struct ExtensionApiAnswer {
 };
 
 using ExtensionApiReply = std::function<void(ExtensionApiAnswer)>;
+
+// Hands an event to every page and worker of one loaded extension.
+using ExtensionPageEvents =
+    std::function<void(const Uuid& recordID, const std::string& name, const JsonValue& arguments)>;
 
 // Hands an event to every loaded extension of the profile that `arguments` gives arguments for
 // (none: it doesn't hear it, say for lack of a permission).
@@ -60,6 +67,11 @@ public:
     virtual std::string_view permission() const { return {}; }
     // Content scripts reach only a few namespaces, as in other browsers.
     virtual bool reachesContentScripts() const { return false; }
+    // Whether the namespace serves the call; the ones it leaves are the engine's to carry.
+    virtual bool takes(std::string_view api) const {
+        (void)api;
+        return true;
+    }
     // Answers the call, now or later; a call the namespace lacks is refused with
     // `unsupportedCall`.
     virtual void perform(const ExtensionApiRequest& request, ExtensionApiReply reply) = 0;
