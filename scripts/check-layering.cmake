@@ -57,7 +57,7 @@ set(uses_sidebar addresses downloads icons media model profiles sites sites/tab 
 set(uses_windows
     addresses ai ai/tab downloads downloads/tab extensions icons import library model omnibar passwords
     passwords/tab profiles search sidebar sites sites/tab tabs ui web)
-set(uses_extensions/api downloads extensions model network sites web)
+set(uses_extensions/api downloads extensions library model network sites web)
 set(uses_omnibar/window addresses model network omnibar profiles search tabs web windows)
 set(uses_library/window icons import library model windows)
 set(uses_privacy/window downloads model omnibar privacy profiles sites tabs web windows)

@@ -1248,6 +1248,32 @@
     }
 
     // The profile's bookmarks ("bookmarks").
+    if (permissionNames.has('bookmarks')) {
+      const counts = {get: 1, getChildren: 1, getRecent: 1, getTree: 0, getSubTree: 1, search: 1, create: 1,
+        move: 2, update: 2, remove: 1, removeTree: 1};
+      const bookmarkCall = (name) => (...args) => {
+        const {list, callback} = split(args);
+        const given = [];
+        for (let i = 0; i < counts[name]; i++) given.push(list[i] === undefined ? null : list[i]);
+        const asked = request('bookmarks.' + name, given);
+        // The removals answer nothing.
+        const answer = name.startsWith('remove') ? asked.then(() => undefined) : asked;
+        return finishing(answer, callback);
+      };
+      const bookmarkEvents = {};
+      for (const name of ['onCreated', 'onRemoved', 'onChanged', 'onMoved']) {
+        bookmarkEvents[name] = event();
+        events['bookmarks.' + name] = bookmarkEvents[name];
+      }
+      api.bookmarks = Object.assign({
+        MAX_WRITE_OPERATIONS_PER_HOUR: 1000000,
+        MAX_SUSTAINED_WRITE_OPERATIONS_PER_MINUTE: 1000000,
+        onChildrenReordered: event(),
+        onImportBegan: event(),
+        onImportEnded: event(),
+      }, bookmarkEvents);
+      for (const name of Object.keys(counts)) api.bookmarks[name] = bookmarkCall(name);
+    }
 
     // Recently closed tabs and windows ("sessions"), the popular sites ("topSites") and the
     // default search engine ("search").
@@ -1480,7 +1506,7 @@
       },
     });
     for (const namespace of ['webRequest', 'webNavigation', 'declarativeNetRequest', 'cookies', 'notifications',
-      'history', 'bookmarks', 'identity', 'tts', 'debugger',
+      'history', 'identity', 'tts', 'debugger',
       'pageCapture', 'tabCapture', 'desktopCapture', 'fontSettings', 'gcm', 'browsingData', 'contentSettings',
       'declarativeContent', 'sidePanel', 'readingList', 'system.cpu', 'system.memory',
       'system.display', 'system.storage'])

@@ -23,6 +23,8 @@
 #include "core/extensions/ExtensionHistory.h"
 #include "core/extensions/ExtensionManager.h"
 #include "core/extensions/ExtensionRuntime.h"
+#include "core/extensions/api/ExtensionApi.h"
+#include "core/extensions/api/ExtensionBookmarks.h"
 #include "core/monitor/BrowsingTime.h"
 #include "core/monitor/ResourceMonitor.h"
 #include "core/omnibar/WonderbarChoices.h"
@@ -693,6 +695,7 @@ void BrowserApplication::updateProfile(const Uuid& profileID, const std::functio
     bool historyChanged = false, cookiePolicyChanged = false;
     std::optional<Visit> visited;
     std::set<std::string> pointerLockSites;
+    std::vector<std::pair<std::string, JsonValue>> bookmarkEvents;
     profileInUpdate_ = profileID;
     struct EndOfUpdate {
         std::optional<Uuid>& profile;
@@ -703,7 +706,18 @@ void BrowserApplication::updateProfile(const Uuid& profileID, const std::functio
         const bool blockedCookies = stored.blocksCookies.value_or(false);
         auto before = historyEnds(stored.history);
         auto choicesBefore = pointerLockChoices(stored.siteSettings);
+        auto bookmarksBefore = bookmarkTreeState(stored);
         change(stored);
+        // Compared in place: this runs for every page load's visit.
+        const bool bookmarksChanged =
+            stored.favorites != bookmarksBefore.favorites ||
+            (stored.bookmarkFolders ? *stored.bookmarkFolders != bookmarksBefore.folders
+                                    : !bookmarksBefore.folders.empty());
+        if (bookmarksChanged) {
+            dateBookmarkChanges(stored, bookmarksBefore, environment_.clock.now());
+            if (extensionRuntime(profileID))
+                bookmarkEvents = bookmarkChangeEvents(bookmarksBefore, bookmarkTreeState(stored));
+        }
         auto after = historyEnds(stored.history);
         historyChanged = after != before;
         if (historyChanged) visited = newestVisitAdded(before, after);
@@ -737,6 +751,16 @@ void BrowserApplication::updateProfile(const Uuid& profileID, const std::functio
                     return item;
                 });
         }
+    // The profile's extensions that may read its bookmarks hear how they changed, whoever
+    // changed them.
+    if (!bookmarkEvents.empty())
+        if (auto* engine = extensionRuntime(profileID))
+            for (const auto& [event, arguments] : bookmarkEvents)
+                engine->dispatchEvent(event,
+                                      [&arguments = arguments](const InstalledExtension& record) -> std::optional<JsonValue> {
+                                          if (!holdsApiPermission(record, "bookmarks")) return std::nullopt;
+                                          return arguments;
+                                      });
     // A site's pointer-lock choice changed: its pages that hold the lock or wait for an answer
     // follow the new choice.
     if (!pointerLockSites.empty())

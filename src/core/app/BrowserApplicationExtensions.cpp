@@ -16,6 +16,7 @@
 #include "core/extensions/ExtensionStatus.h"
 #include "core/extensions/ExtensionStorage.h"
 #include "core/extensions/InstallConfirmation.h"
+#include "core/extensions/api/BookmarksApi.h"
 #include "core/extensions/api/DownloadsApi.h"
 #include "core/extensions/api/ExtensionApi.h"
 #include "core/extensions/api/HistoryApi.h"
@@ -68,6 +69,7 @@ std::shared_ptr<ExtensionApiTable> BrowserApplication::makeExtensionNamespaces(c
     };
     auto table = std::make_shared<ExtensionApiTable>();
     table->add(makeHistoryApi(access, environment_.clock, events));
+    table->add(makeBookmarksApi(access, environment_.clock));
     table->add(makeTabGroupsApi(
         [this, profileID](const Uuid& recordID, const std::string& api, const JsonValue& args) {
             if (!extensionTabCalls_) extensionTabCalls_ = std::make_unique<ExtensionTabCalls>(*this);

@@ -128,6 +128,18 @@ constexpr Shape shapes[] = {
     {"proxy.settings.clear", 1, 0},
 
     // bookmarks
+    // An id, a list of ids, a count or a query; absent arguments arrive as null.
+    {"bookmarks.get", 1, 0},
+    {"bookmarks.getChildren", 1, 1},
+    {"bookmarks.getRecent", 1, 0},
+    {"bookmarks.getTree", 0, 0},
+    {"bookmarks.getSubTree", 1, 1},
+    {"bookmarks.search", 1, 0},
+    {"bookmarks.create", 1, 0},
+    {"bookmarks.move", 2, 1},
+    {"bookmarks.update", 2, 1},
+    {"bookmarks.remove", 1, 1},
+    {"bookmarks.removeTree", 1, 1},
 
     // sessions, topSites, search
     // A filter, a session id or a query's details, each null where the extension gave none.

@@ -46,7 +46,6 @@ std::vector<std::string> lackingCapabilities(const InstalledExtension& record) {
     static const std::pair<const char*, const char*> lacked[] = {
         {"nativeMessaging", "native messaging"},
         {"declarativeNetRequestFeedback", "declarativeNetRequest feedback"},
-        {"bookmarks", "bookmarks"},
         {"identity", "identity"},
         {"tts", "tts"},
         {"ttsEngine", "ttsEngine"},

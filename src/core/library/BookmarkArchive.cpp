@@ -8,6 +8,9 @@ BookmarkArchive BookmarkArchive::of(const Profile& profile) {
     BookmarkArchive archive;
     archive.bookmarks = profile.favorites;
     if (profile.bookmarkFolders) archive.folders = *profile.bookmarkFolders;
+    // An export carries the bookmarks themselves, not when this profile came to hold them.
+    for (auto& bookmark : archive.bookmarks) bookmark.added.reset();
+    for (auto& folder : archive.folders) folder.added = folder.contentsChanged = std::nullopt;
     return archive;
 }
 

@@ -7,6 +7,8 @@ namespace mirl {
 constexpr auto bookmarkFolderFields = [](auto& field, auto& folder) {
     field("id", folder.id);
     field("name", folder.name);
+    field("added", folder.added);
+    field("contentsChanged", folder.contentsChanged);
 };
 
 void toJson(JsonWriter& out, const BookmarkFolder& value) { writeFields(out, value, bookmarkFolderFields); }

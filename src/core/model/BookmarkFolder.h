@@ -1,7 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "core/base/Date.h"
 #include "core/base/JsonFwd.h"
 #include "core/base/Uuid.h"
 
@@ -11,6 +13,10 @@ namespace mirl {
 struct BookmarkFolder {
     Uuid id = Uuid::make();
     std::string name;
+    // When the profile first held it, and when its bookmarks last changed; none for a folder
+    // older than the record of it.
+    std::optional<Date> added;
+    std::optional<Date> contentsChanged;
 
     bool operator==(const BookmarkFolder&) const = default;
 };

@@ -50,6 +50,7 @@ constexpr auto favoriteFields = [](auto& field, auto& favorite) {
     field("address", favorite.address);
     field("folderID", favorite.folderID);
     field("split", favorite.split);
+    field("added", favorite.added);
 };
 
 void toJson(JsonWriter& out, const Favorite& value) { writeFields(out, value, favoriteFields); }

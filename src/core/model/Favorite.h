@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "core/base/Date.h"
 #include "core/base/JsonFwd.h"
 #include "core/base/Uuid.h"
 
@@ -27,6 +28,8 @@ struct Favorite {
     // The folder holding it; absent: top level.
     std::optional<Uuid> folderID;
     std::optional<SavedBookmarkSplit> split;
+    // When the profile first held it; none for a bookmark older than the record of it.
+    std::optional<Date> added;
 
     bool operator==(const Favorite&) const = default;
 };

@@ -61,7 +61,8 @@ TEST(ExtensionStatus, TheVerdictNamesWhatMirlLacks) {
     };
     const Case cases[] = {
         {"served",
-         {"alarms", "contextMenus", "storage", "tabs", "privacy", "cookies", "webNavigation", "history"},
+         {"alarms", "contextMenus", "storage", "tabs", "privacy", "cookies", "webNavigation", "history",
+          "bookmarks"},
          {},
          "installed · works"},
         // The windows' tab groups are served.

@@ -23,7 +23,9 @@
 #include "core/extensions/ExtensionAction.h"
 #include "core/extensions/ExtensionManager.h"
 #include "core/extensions/ExtensionStorage.h"
+#include "core/extensions/api/BookmarksApi.h"
 #include "core/extensions/api/ExtensionApi.h"
+#include "core/extensions/api/ExtensionBookmarks.h"
 #include "core/extensions/api/HistoryApi.h"
 #include "core/extensions/api/ManagementApi.h"
 #include "core/model/Profile.h"
@@ -2124,6 +2126,70 @@ TEST_F(ExtensionRuntimeWebTest, HistoryCallsReachTheProfilesVisits) {
     EXPECT_EQ(profile.history[0].address, "https://a.example/");
     EXPECT_EQ(call(background, "try { await chrome.history.getVisits({}); } catch (e) { return e.message; }"),
               "Wrong arguments for history.getVisits.");
+}
+
+// An extension's page builds in the profile's bookmarks and reads them back as a tree, hearing
+// each change as the browser tells it where the profile changes; the profile keeps the changes.
+TEST_F(ExtensionRuntimeWebTest, BookmarkCallsReachTheProfilesBookmarks) {
+    auto folder = pageExtension(temp / "ext", R"(, "permissions": ["bookmarks"])");
+    write(folder / "bg.js", R"(
+        globalThis.heard = [];
+        for (const name of ['onCreated', 'onRemoved', 'onChanged', 'onMoved'])
+          chrome.bookmarks[name].addListener((id, info) => heard.push(name + ' ' + (info.title || info.parentId)));
+        document.title = 'ready';)");
+    record.permissions = {"bookmarks"};
+    Profile profile;
+    Favorite kept;
+    kept.title = "Kept";
+    kept.address = "https://kept.example/";
+    profile.favorites.push_back(kept);
+    ExtensionRuntime::BrowserCalls calls;
+    SystemClock clock;
+    calls.namespaces = std::make_shared<ExtensionApiTable>();
+    // The browser's update tells the profile's extensions how its bookmarks changed.
+    calls.namespaces->add(makeBookmarksApi(
+        {[&] { return &profile; },
+         [&](const std::function<void(Profile&)>& change) {
+             auto before = bookmarkTreeState(profile);
+             change(profile);
+             for (const auto& [name, arguments] : bookmarkChangeEvents(before, bookmarkTreeState(profile)))
+                 runtime.dispatchEvent(name, [&](const InstalledExtension&) { return std::optional(arguments); });
+         }},
+        clock));
+    runtime.setBrowserCalls(calls);
+    WebKitWebView* background = loadedBackground(runtime, record, folder);
+    ASSERT_TRUE(titled(background, "ready"));
+
+    EXPECT_EQ(call(background,
+                   "const made = await chrome.bookmarks.create({title: 'reading'});"
+                   "const page = await new Promise((done) => chrome.bookmarks.create("
+                   "  {parentId: made.id, title: 'Page', url: 'page.example/a'}, done));"
+                   "const [tree] = await chrome.bookmarks.getTree();"
+                   "const top = tree.children[0];"
+                   "return [tree.id, top.id, top.title, top.children.map((c) => c.title).join(','),"
+                   "  top.children[0].children[0].url, page.parentId === made.id, typeof page.dateAdded].join(' ');"),
+              "0 1 favorites reading,Kept https://page.example/a true number");
+    EXPECT_EQ(call(background,
+                   "const [found] = await chrome.bookmarks.search('page');"
+                   "await chrome.bookmarks.update(found.id, {title: 'Renamed'});"
+                   "await chrome.bookmarks.move(found.id, {parentId: '1'});"
+                   "return (await chrome.bookmarks.getChildren('1')).map((c) => c.title).join(',');"),
+              "reading,Kept,Renamed");
+    EXPECT_EQ(call(background,
+                   "try { await chrome.bookmarks.remove('1'); } catch (e) { return e.message; }"),
+              "The bookmark root cannot be modified");
+    EXPECT_EQ(call(background,
+                   "const [folder] = await chrome.bookmarks.search({title: 'reading'});"
+                   "return String(await chrome.bookmarks.removeTree(folder.id));"),
+              "undefined");
+    EXPECT_TRUE(test::runMainLoopUntil([&] {
+        return call(background, "return heard.join(' | ')") ==
+               "onCreated reading | onCreated Page | onChanged Renamed | onMoved 1 | onRemoved 1";
+    })) << call(background, "return heard.join(' | ')");
+    ASSERT_EQ(profile.favorites.size(), 2u);
+    EXPECT_EQ(profile.favorites[1].title, "Renamed");
+    EXPECT_EQ(profile.favorites[1].address, "https://page.example/a");
+    EXPECT_TRUE(profile.bookmarkFolders && profile.bookmarkFolders->empty());
 }
 
 // A port ends when the document at either end goes: the background hears the end of a pop-up's
