@@ -436,10 +436,35 @@
       }
       return finishing(request('action.' + name, [tabId === undefined ? {} : {tabId}]), callback);
     };
+    // An ImageData goes to the browser as its size and its RGBA bytes in Base64, which the
+    // message's JSON carries where a typed array would not.
+    const isImage = (value) => value !== null && typeof value === 'object' &&
+      typeof value.width === 'number' && typeof value.height === 'number' &&
+      value.data !== null && typeof value.data === 'object' && typeof value.data.length === 'number';
+    const sentImage = (image) => {
+      if (!isImage(image)) return image;
+      const bytes = new Uint8Array(image.data.buffer, image.data.byteOffset, image.data.byteLength);
+      let text = '';
+      for (let start = 0; start < bytes.length; start += 0x8000)
+        text += String.fromCharCode.apply(null, bytes.subarray(start, start + 0x8000));
+      return {width: image.width, height: image.height, data: global.btoa(text)};
+    };
+    const sentImageData = (data) => {
+      if (data === null || typeof data !== 'object' || isImage(data)) return sentImage(data);
+      const images = {};
+      for (const size of Object.keys(data)) images[size] = sentImage(data[size]);
+      return images;
+    };
+    const setIconCall = actionCall('setIcon');
     const action = {onClicked: event()};
     for (const name of ['setTitle', 'getTitle', 'setBadgeText', 'getBadgeText', 'setBadgeBackgroundColor',
-      'getBadgeBackgroundColor', 'setPopup', 'getPopup', 'setIcon'])
+      'getBadgeBackgroundColor', 'setPopup', 'getPopup'])
       action[name] = actionCall(name);
+    action.setIcon = (details, callback) => {
+      if (details !== null && typeof details === 'object' && details.imageData !== undefined)
+        details = Object.assign({}, details, {imageData: sentImageData(details.imageData)});
+      return setIconCall(details, callback);
+    };
     for (const name of ['enable', 'disable', 'isEnabled']) action[name] = tabCall(name);
     api.action = action;
 

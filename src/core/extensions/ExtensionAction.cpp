@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
+#include "core/base/Base64.h"
 #include "core/extensions/ExtensionCalls.h"
 #include "core/extensions/PackageRewriting.h"
 
@@ -72,6 +74,43 @@ void setText(ExtensionActionState& state, std::optional<std::int64_t> tab, const
     valuesFor(state, tab).*field = value->asString();
 }
 
+// The values whose icon shows on the tab: the tab's own where it set one, else those for every tab.
+const ExtensionActionValues& iconValues(const ExtensionActionState& state, std::optional<std::int64_t> tab) {
+    if (tab)
+        if (auto found = state.tabs.find(*tab);
+            found != state.tabs.end() && (found->second.icons || found->second.iconImages))
+            return found->second;
+    return state.defaults;
+}
+
+// A size the extension names its icon by: a whole number of pixels.
+std::optional<int> iconSize(const std::string& text) {
+    if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    int pixels = std::atoi(text.c_str());
+    if (pixels <= 0) return std::nullopt;
+    return pixels;
+}
+
+// Image data as a call gives it: one image, keyed by its width, or images by their sizes.
+std::map<int, ActionIconImage> iconImagesOf(const JsonValue& value) {
+    if (!value.isObject() || value.asObject().empty())
+        throw ExtensionCallError("The icon’s image data is not an image.");
+    std::map<int, ActionIconImage> images;
+    if (value.contains("width")) {
+        auto image = parseActionIconImage(value);
+        int size = image.width;
+        images.emplace(size, std::move(image));
+        return images;
+    }
+    for (const auto& [key, image] : value.asObject()) {
+        auto size = iconSize(key);
+        if (!size) throw ExtensionCallError("The icon’s image data is not an image.");
+        images[*size] = parseActionIconImage(image);
+    }
+    return images;
+}
+
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -94,7 +133,10 @@ BadgeColor ExtensionActionState::badgeColor(std::optional<std::int64_t> tab) con
     return lookup(*this, tab, &ExtensionActionValues::badgeColor).value_or(defaultBadgeColor);
 }
 std::map<int, std::string> ExtensionActionState::icons(std::optional<std::int64_t> tab) const {
-    return lookup(*this, tab, &ExtensionActionValues::icons).value_or(std::map<int, std::string>{});
+    return iconValues(*this, tab).icons.value_or(std::map<int, std::string>{});
+}
+std::map<int, ActionIconImage> ExtensionActionState::iconImages(std::optional<std::int64_t> tab) const {
+    return iconValues(*this, tab).iconImages.value_or(std::map<int, ActionIconImage>{});
 }
 bool ExtensionActionState::enabled(std::optional<std::int64_t> tab) const {
     return lookup(*this, tab, &ExtensionActionValues::enabled).value_or(true);
@@ -129,6 +171,40 @@ std::optional<std::string> actionIconPath(const std::map<int, std::string>& icon
     if (icons.empty()) return std::nullopt;
     auto fitting = icons.lower_bound(pixels);
     return fitting == icons.end() ? icons.rbegin()->second : fitting->second;
+}
+
+const ActionIconImage* actionIconImage(const std::map<int, ActionIconImage>& images, int pixels) {
+    const ActionIconImage* nearest = nullptr;
+    int distance = 0;
+    for (const auto& [size, image] : images) {
+        int off = std::abs(size - pixels);
+        // Sizes come in rising order: an equally near larger one wins, being sharper scaled down.
+        if (!nearest || off <= distance) {
+            nearest = &image;
+            distance = off;
+        }
+    }
+    return nearest;
+}
+
+ActionIconImage parseActionIconImage(const JsonValue& value) {
+    const JsonValue* width = value.isObject() ? value.find("width") : nullptr;
+    const JsonValue* height = value.isObject() ? value.find("height") : nullptr;
+    const std::string* data = value.isObject() ? stringMember(value, "data") : nullptr;
+    if (!width || !height || !data || !width->isInteger() || !height->isInteger())
+        throw ExtensionCallError("The icon’s image data is not an image.");
+    constexpr std::int64_t largest = 256;
+    if (width->asInteger() < 1 || width->asInteger() > largest || height->asInteger() < 1 ||
+        height->asInteger() > largest)
+        throw ExtensionCallError("The icon’s image must be 1 to 256 pixels wide and high.");
+    ActionIconImage image;
+    image.width = static_cast<int>(width->asInteger());
+    image.height = static_cast<int>(height->asInteger());
+    auto bytes = base64Decode(*data);
+    if (!bytes || bytes->size() != static_cast<std::size_t>(image.width) * image.height * 4)
+        throw ExtensionCallError("The icon’s image data does not hold four bytes for each pixel.");
+    image.rgba.assign(bytes->begin(), bytes->end());
+    return image;
 }
 
 std::optional<BadgeColor> parseBadgeColor(const JsonValue& value) {
@@ -225,11 +301,18 @@ JsonValue applyActionCall(ExtensionActionState& state, const std::string& api, c
         return popup.empty() ? std::string() : baseURL + popup;
     }
     if (api == "action.setIcon") {
-        if (details.contains("imageData"))
-            throw ExtensionCallError("An icon from image data is not supported; give its path.");
+        if (const JsonValue* data = details.find("imageData"); data && !data->isNull()) {
+            auto images = iconImagesOf(*data);
+            auto& values = valuesFor(state, tab);
+            values.icons.reset();
+            values.iconImages = std::move(images);
+            return {};
+        }
         auto icons = iconsOf(details.find("path"), baseURL);
         if (!icons) throw ExtensionCallError("The icon must be a file of the extension.");
-        valuesFor(state, tab).icons = *icons;
+        auto& values = valuesFor(state, tab);
+        values.iconImages.reset();
+        values.icons = *icons;
         return {};
     }
     if (api == "action.enable" || api == "action.disable") {

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/base/JsonValue.h"
 
@@ -12,6 +13,15 @@ namespace mirl {
 
 // A badge's background as red, green, blue and alpha, 0 to 255 each.
 using BadgeColor = std::array<int, 4>;
+
+// An icon the extension drew: `width` × `height` pixels of straight (not premultiplied) red,
+// green, blue and alpha bytes, row by row.
+struct ActionIconImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
+    friend bool operator==(const ActionIconImage&, const ActionIconImage&) = default;
+};
 
 // What an extension's action shows and does, as its manifest starts it and its calls change it.
 struct ExtensionActionValues {
@@ -22,6 +32,8 @@ struct ExtensionActionValues {
     std::optional<BadgeColor> badgeColor;
     // Icon paths inside the extension by their size in pixels.
     std::optional<std::map<int, std::string>> icons;
+    // Or icons the extension drew, by their size; a values' icon is one or the other.
+    std::optional<std::map<int, ActionIconImage>> iconImages;
     std::optional<bool> enabled;
     // Whether a version 2 page action shows: only on the tabs it was shown on.
     std::optional<bool> shown;
@@ -39,7 +51,9 @@ struct ExtensionActionState {
     std::string popup(std::optional<std::int64_t> tab = {}) const;
     std::string badgeText(std::optional<std::int64_t> tab = {}) const;
     BadgeColor badgeColor(std::optional<std::int64_t> tab = {}) const;
+    // The icon files, or the drawn icons, in effect for the tab: one of the two is empty.
     std::map<int, std::string> icons(std::optional<std::int64_t> tab = {}) const;
+    std::map<int, ActionIconImage> iconImages(std::optional<std::int64_t> tab = {}) const;
     bool enabled(std::optional<std::int64_t> tab = {}) const;
     bool shown(std::optional<std::int64_t> tab = {}) const;
 };
@@ -56,6 +70,15 @@ ExtensionActionState extensionActionFromManifest(const JsonValue& manifest, cons
 // The icon to draw at `pixels`: the smallest at least that large, else the largest; none
 // without icons.
 std::optional<std::string> actionIconPath(const std::map<int, std::string>& icons, int pixels);
+
+// The drawn icon to show at `pixels`: the one of the nearest size (the larger of two as near);
+// none without images.
+const ActionIconImage* actionIconImage(const std::map<int, ActionIconImage>& images, int pixels);
+
+// An icon image as the script side sends it: {"width", "height", "data": the RGBA bytes in
+// Base64}. Throws ExtensionCallError for sizes outside 1…256 pixels, or bytes that are not
+// four for each pixel.
+ActionIconImage parseActionIconImage(const JsonValue& value);
 
 // The badge text's colour on a background: black on light ones, else white.
 BadgeColor badgeInk(const BadgeColor& background);

@@ -15,4 +15,12 @@ GObjectRef<GdkTexture> readExtensionIcon(const std::filesystem::path& folder, co
     return GObjectRef<GdkTexture>::adopt(texture);
 }
 
+GObjectRef<GdkTexture> extensionIconTexture(const ActionIconImage& image) {
+    const auto stride = static_cast<gsize>(image.width) * 4;
+    if (image.width <= 0 || image.height <= 0 || image.rgba.size() != stride * image.height) return {};
+    auto data = GLibHandle<GBytes, g_bytes_unref>(g_bytes_new(image.rgba.data(), image.rgba.size()));
+    return GObjectRef<GdkTexture>::adopt(
+        gdk_memory_texture_new(image.width, image.height, GDK_MEMORY_R8G8B8A8, data.get(), stride));
+}
+
 }  // namespace mirl

@@ -242,6 +242,11 @@ GObjectRef<GdkPaintable> menuIconOf(WebKitWebView* view, const ExtensionManager&
     if (auto* window = browserWindowOf(GTK_WIDGET(view)))
         if (auto* calls = ExtensionTabCalls::of(window->state().application)) tabNumber = calls->tabNumber(tab.id);
     const int pixels = 16 * std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(view)));
+    auto images = found->second.action.iconImages(tabNumber);
+    if (const auto* image = actionIconImage(images, pixels)) {
+        auto texture = extensionIconTexture(*image);
+        return GObjectRef<GdkPaintable>::retain(texture ? GDK_PAINTABLE(texture.get()) : nullptr);
+    }
     auto path = actionIconPath(found->second.action.icons(tabNumber), pixels);
     if (!path) return {};
     auto texture = readExtensionIcon(found->second.folder, *path);

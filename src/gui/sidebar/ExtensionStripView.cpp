@@ -87,7 +87,7 @@ ExtensionStripButton::ExtensionStripButton(const Uuid& id, UserDefaults* default
     badge_ = std::make_unique<Badge>();
     overlay->add_overlay(*badge_);
     set_child(*overlay);
-    show("", {}, std::nullopt, "", defaultBadgeColor, true, false);
+    show("", {}, std::nullopt, nullptr, "", defaultBadgeColor, true, false);
 }
 
 ExtensionStripButton::~ExtensionStripButton() {
@@ -96,21 +96,28 @@ ExtensionStripButton::~ExtensionStripButton() {
 }
 
 void ExtensionStripButton::show(const std::string& name, const std::filesystem::path& folder,
-                                const std::optional<std::string>& iconPath, const std::string& badge,
-                                const BadgeColor& badgeColor, bool enabled, bool dragged) {
+                                const std::optional<std::string>& iconPath, const ActionIconImage* iconImage,
+                                const std::string& badge, const BadgeColor& badgeColor, bool enabled,
+                                bool dragged) {
     if (name != name_) {
         name_ = name;
         set_tooltip_text(name);
         setAccessibleLabel(*this, name);
     }
     std::optional<std::pair<std::filesystem::path, std::string>> file;
-    if (iconPath) file.emplace(folder, *iconPath);
-    if (!icon_ || file != iconFile_) {
+    if (iconPath && !iconImage) file.emplace(folder, *iconPath);
+    std::optional<ActionIconImage> drawn;
+    if (iconImage) drawn = *iconImage;
+    if (!icon_ || file != iconFile_ || drawn != iconImage_) {
         iconFile_ = file;
+        iconImage_ = std::move(drawn);
         if (icon_) face_.remove(*icon_);
         icon_.reset();
         showsIcon_ = false;
-        if (auto texture = file ? readExtensionIcon(file->first, file->second) : GObjectRef<GdkTexture>()) {
+        auto texture = iconImage_ ? extensionIconTexture(*iconImage_)
+                       : file     ? readExtensionIcon(file->first, file->second)
+                                  : GObjectRef<GdkTexture>();
+        if (texture) {
             // An image of a fixed pixel size: a picture takes its texture's own size (16 to 38
             // pixels in real extensions), which a size request only raises.
             auto image = std::make_unique<Gtk::Image>(Glib::wrap(GDK_PAINTABLE(texture.get()), true));
@@ -272,14 +279,15 @@ void ExtensionStripView::update() {
                 context = &found->second;
         if (context) {
             const auto& action = context->action;
-            button.show(record.name, context->folder,
-                        actionIconPath(action.icons(tabNumber), iconPoints * std::max(1, get_scale_factor())),
-                        action.badgeText(tabNumber), action.badgeColor(tabNumber),
-                        // A page action hidden on the tab greys as a turned-off one.
-                        action.enabled(tabNumber) && action.shown(tabNumber),
-                        draggedExtensionID_ == record.id);
+            const int pixels = iconPoints * std::max(1, get_scale_factor());
+            auto images = action.iconImages(tabNumber);
+            button.show(
+                record.name, context->folder, actionIconPath(action.icons(tabNumber), pixels),
+                actionIconImage(images, pixels), action.badgeText(tabNumber), action.badgeColor(tabNumber),
+                // A page action hidden on the tab greys as a turned-off one.
+                action.enabled(tabNumber) && action.shown(tabNumber), draggedExtensionID_ == record.id);
         } else {
-            button.show(record.name, {}, std::nullopt, "", defaultBadgeColor, true,
+            button.show(record.name, {}, std::nullopt, nullptr, "", defaultBadgeColor, true,
                         draggedExtensionID_ == record.id);
         }
         (i < layout.rowCount ? row : grid).push_back(record.id);

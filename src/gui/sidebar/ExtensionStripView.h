@@ -35,11 +35,12 @@ public:
     ~ExtensionStripButton() override;
 
     const Uuid id;
-    // Shows the extension as it stands: its icon is the file at `iconPath` of the extension's
-    // `folder`, read when the path changes; the puzzle piece without one or when it can't be read.
+    // Shows the extension as it stands: its icon is the image it drew where given, else the file
+    // at `iconPath` of the extension's `folder`, read when the path changes; the puzzle piece
+    // without one or when it can't be read.
     void show(const std::string& name, const std::filesystem::path& folder,
-              const std::optional<std::string>& iconPath, const std::string& badge,
-              const BadgeColor& badgeColor, bool enabled, bool dragged);
+              const std::optional<std::string>& iconPath, const ActionIconImage* iconImage,
+              const std::string& badge, const BadgeColor& badgeColor, bool enabled, bool dragged);
     const std::string& badgeText() const { return badgeText_; }
     bool showsIcon() const { return showsIcon_; }
 
@@ -50,6 +51,7 @@ private:
     std::unique_ptr<Badge> badge_;
     std::string name_;
     std::optional<std::pair<std::filesystem::path, std::string>> iconFile_;
+    std::optional<ActionIconImage> iconImage_;
     std::string badgeText_;
     bool showsIcon_ = false;
     UserDefaults* defaults_;

@@ -160,8 +160,7 @@ TEST(ExtensionActionCalls, SettersChangeWhatTheGettersAndTheStripRead) {
         {"action.setPopup", R"({"popup": ""})", "null"},
         {"action.getPopup", "{}", R"("")"},
         {"action.setIcon", R"({"path": {"16": "on16.png", "32": "on32.png"}})", "null"},
-        {"action.setIcon", R"({"imageData": {}})",
-         "error: An icon from image data is not supported; give its path."},
+        {"action.setIcon", R"({"imageData": {}})", "error: The icon’s image data is not an image."},
         {"action.setIcon", R"({"path": "../x.png"})", "error: The icon must be a file of the extension."},
         {"action.setIcon", R"({"path": "https://example.com/x.png"})",
          "error: The icon must be a file of the extension."},
@@ -182,6 +181,95 @@ TEST(ExtensionActionCalls, SettersChangeWhatTheGettersAndTheStripRead) {
         EXPECT_EQ(apply(state, step.api, step.details), step.result) << step.api << " " << step.details;
     EXPECT_EQ(state.icons(), (std::map<int, std::string>{{16, "on16.png"}, {32, "on32.png"}}));
     EXPECT_FALSE(state.enabled());
+}
+
+// An icon the extension drew comes as its size and its RGBA bytes: one image, keyed by its width,
+// or images by their sizes. Sizes outside 1…256 pixels and bytes that are not four a pixel are
+// refused and change nothing; a tab keeps its drawn icon as it keeps a file's.
+TEST(ExtensionActionCalls, SetIconTakesImageDataOfCheckedSizes) {
+    const ActionIconImage red{1, 1, {255, 0, 0, 255}};
+    const ActionIconImage pair{2, 1, {0, 0, 255, 255, 0, 255, 0, 128}};
+    struct Case {
+        const char* details;
+        const char* result;
+        std::map<int, ActionIconImage> images;  // on tab 4 afterwards, where the call succeeds
+    };
+    const Case cases[] = {
+        {R"({"tabId": 4, "imageData": {"width": 1, "height": 1, "data": "/wAA/w=="}})", "null", {{1, red}}},
+        {R"({"tabId": 4, "imageData": {"16": {"width": 1, "height": 1, "data": "/wAA/w=="},
+            "32": {"width": 2, "height": 1, "data": "AAD//wD/AIA="}}})",
+         "null",
+         {{16, red}, {32, pair}}},
+        {R"({"tabId": 4, "imageData": {"width": 2, "height": 1, "data": "/wAA/w=="}})",
+         "error: The icon’s image data does not hold four bytes for each pixel."},
+        {R"({"tabId": 4, "imageData": {"width": 1, "height": 1, "data": "AQID"}})",
+         "error: The icon’s image data does not hold four bytes for each pixel."},
+        {R"({"tabId": 4, "imageData": {"width": 1, "height": 1, "data": "not base64!"}})",
+         "error: The icon’s image data does not hold four bytes for each pixel."},
+        {R"({"tabId": 4, "imageData": {"width": 257, "height": 1, "data": ""}})",
+         "error: The icon’s image must be 1 to 256 pixels wide and high."},
+        {R"({"tabId": 4, "imageData": {"width": 1, "height": 0, "data": ""}})",
+         "error: The icon’s image must be 1 to 256 pixels wide and high."},
+        {R"({"tabId": 4, "imageData": {"width": -3, "height": 1, "data": ""}})",
+         "error: The icon’s image must be 1 to 256 pixels wide and high."},
+        {R"({"tabId": 4, "imageData": {"width": 1.5, "height": 1, "data": "/wAA/w=="}})",
+         "error: The icon’s image data is not an image."},
+        {R"({"tabId": 4, "imageData": {"width": 1, "height": 1}})",
+         "error: The icon’s image data is not an image."},
+        {R"({"tabId": 4, "imageData": {"width": 1, "height": 1, "data": [255, 0, 0, 255]}})",
+         "error: The icon’s image data is not an image."},
+        {R"({"tabId": 4, "imageData": {"16": {"width": 1, "height": 1, "data": "/wAA/w=="}, "big": {}}})",
+         "error: The icon’s image data is not an image."},
+        {R"({"tabId": 4, "imageData": {"16": "icon.png"}})", "error: The icon’s image data is not an image."},
+        {R"({"tabId": 4, "imageData": 7})", "error: The icon’s image data is not an image."},
+        {R"({"tabId": 4, "imageData": {}})", "error: The icon’s image data is not an image."},
+    };
+    for (const auto& c : cases) {
+        auto state = extensionActionFromManifest(json(R"({"action": {"default_icon": "on.png"}})"), "Drawer");
+        const auto before = state;
+        EXPECT_EQ(apply(state, "action.setIcon", c.details), c.result) << c.details;
+        if (std::string(c.result) != "null") {
+            EXPECT_EQ(state, before) << c.details;
+            continue;
+        }
+        EXPECT_EQ(state.iconImages(4), c.images) << c.details;
+        EXPECT_TRUE(state.icons(4).empty()) << c.details;
+        // The other tabs keep the manifest's file.
+        EXPECT_EQ(state.icons(5), (std::map<int, std::string>{{16, "on.png"}})) << c.details;
+        EXPECT_TRUE(state.iconImages(5).empty()) << c.details;
+    }
+
+    // A drawn icon for every tab gives way to a tab's file, and a file for every tab to a tab's
+    // drawing; setting one kind takes the other away.
+    auto state = extensionActionFromManifest(json(R"({"action": {}})"), "Drawer");
+    EXPECT_EQ(
+        apply(state, "action.setIcon", R"({"imageData": {"width": 1, "height": 1, "data": "/wAA/w=="}})"),
+        "null");
+    EXPECT_EQ(apply(state, "action.setIcon", R"({"tabId": 2, "path": "two.png"})"), "null");
+    EXPECT_EQ(state.iconImages(), (std::map<int, ActionIconImage>{{1, red}}));
+    EXPECT_EQ(state.iconImages(3), (std::map<int, ActionIconImage>{{1, red}}));
+    EXPECT_TRUE(state.iconImages(2).empty());
+    EXPECT_EQ(state.icons(2), (std::map<int, std::string>{{16, "two.png"}}));
+    EXPECT_EQ(apply(state, "action.setIcon", R"({"path": "all.png"})"), "null");
+    EXPECT_TRUE(state.iconImages().empty());
+    EXPECT_EQ(state.icons(3), (std::map<int, std::string>{{16, "all.png"}}));
+    EXPECT_EQ(apply(state, "action.setIcon", R"({"tabId": 3, "imageData": {"width": 1, "height": 1,
+        "data": "/wAA/w=="}})"),
+              "null");
+    EXPECT_EQ(state.iconImages(3), (std::map<int, ActionIconImage>{{1, red}}));
+    EXPECT_TRUE(state.icons(3).empty());
+}
+
+// The strip draws the drawn icon of the size nearest its own, the larger of two as near.
+TEST(ExtensionActionCalls, TheNearestDrawnIconShows) {
+    const std::map<int, ActionIconImage> images{{16, {16, 16, {}}}, {32, {32, 32, {}}}, {48, {48, 48, {}}}};
+    const std::pair<int, int> cases[] = {{1, 16}, {16, 16}, {18, 16}, {25, 32}, {36, 32}, {40, 48}, {96, 48}};
+    for (const auto& [pixels, size] : cases) {
+        const auto* image = actionIconImage(images, pixels);
+        ASSERT_TRUE(image) << pixels;
+        EXPECT_EQ(image->width, size) << pixels;
+    }
+    EXPECT_FALSE(actionIconImage({}, 18));
 }
 
 // A version 2 page action shows on no tab until the extension shows it there, and only there;

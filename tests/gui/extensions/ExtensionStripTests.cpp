@@ -1392,3 +1392,66 @@ chrome.pageAction.setTitle({title: 'listening'});
     EXPECT_TRUE(test::runMainLoopUntil([&] { return manager().contexts->at(id).action.title(number) == "clicked"; }))
         << manager().contexts->at(id).action.title(number);
 }
+
+namespace {
+
+// The texture the button's icon shows; none for the puzzle piece.
+GdkTexture* buttonIcon(ExtensionStripButton& button) {
+    auto* overlay = dynamic_cast<Gtk::Overlay*>(button.get_child());
+    auto* face = overlay ? overlay->get_child() : nullptr;
+    auto* image = face ? dynamic_cast<Gtk::Image*>(face->get_first_child()) : nullptr;
+    GdkPaintable* paintable = image ? gtk_image_get_paintable(image->gobj()) : nullptr;
+    return paintable && GDK_IS_TEXTURE(paintable) ? GDK_TEXTURE(paintable) : nullptr;
+}
+
+}  // namespace
+
+// An icon the background draws on an offscreen canvas shows in its button: of the sizes it
+// gives, the one nearest the strip's 18 pixels, in the drawing's own colours; an icon it draws
+// for the tab in front takes its place there.
+TEST_F(ExtensionStripTest, AnIconTheExtensionDrawsShowsInItsButton) {
+    auto folder = temp / "drawer";
+    write(folder / "manifest.json", R"({"manifest_version": 3, "name": "Drawer", "version": "1",
+        "action": {}, "background": {"service_worker": "bg.js"}})");
+    write(folder / "bg.js", R"(
+const drawn = (size, colour) => {
+  const context = new OffscreenCanvas(size, size).getContext('2d');
+  context.fillStyle = colour;
+  context.fillRect(0, 0, size, size);
+  return context.getImageData(0, 0, size, size);
+};
+chrome.action.onClicked.addListener((tab) =>
+  chrome.action.setIcon({tabId: tab.id, imageData: drawn(24, '#20c040')}).then(
+    () => chrome.action.setTitle({tabId: tab.id, title: 'drawn for the tab'})));
+chrome.action.setIcon({imageData: {16: drawn(16, '#d02030'), 32: drawn(32, '#2040d0')}}).then(
+  () => chrome.action.setTitle({title: 'drawn'}), (error) => chrome.action.setTitle({title: error.message}));
+)");
+    auto id = install(folder);
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        return manager().contexts->count(id) && manager().contexts->at(id).action.title() != "Drawer";
+    }));
+    ASSERT_EQ(manager().contexts->at(id).action.title(), "drawn");
+    ASSERT_EQ(strip().get_scale_factor(), 1);
+    ASSERT_TRUE(
+        test::runMainLoopUntil([&] { return strip().buttonOf(id) && strip().buttonOf(id)->showsIcon(); }));
+    GdkTexture* icon = buttonIcon(*strip().buttonOf(id));
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(gdk_texture_get_width(icon), 16);
+    EXPECT_EQ(centrePixel(icon), 0xd02030ffu);
+
+    auto tab = state->selectedTab();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return tab->title.get() == "website" && !tab->loading.get(); }));
+    std::optional<std::int64_t> number;
+    if (auto* calls = ExtensionTabCalls::of(web.app)) number = calls->tabNumber(tab->id);
+    ASSERT_TRUE(number);
+    click(*strip().buttonOf(id));
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] { return manager().contexts->at(id).action.title(number) == "drawn for the tab"; }));
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        GdkTexture* shown = strip().buttonOf(id) ? buttonIcon(*strip().buttonOf(id)) : nullptr;
+        return shown && gdk_texture_get_width(shown) == 24;
+    }));
+    EXPECT_EQ(centrePixel(buttonIcon(*strip().buttonOf(id))), 0x20c040ffu);
+    // Every other tab keeps the icon for all of them.
+    EXPECT_EQ(manager().contexts->at(id).action.iconImages(*number + 1000).begin()->first, 16);
+}

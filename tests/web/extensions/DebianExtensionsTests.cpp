@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/base/Text.h"
+#include "core/extensions/ExtensionAction.h"
 #include "core/extensions/ExtensionCalls.h"
 #include "core/extensions/ExtensionManager.h"
 #include "core/extensions/ExtensionNotifications.h"
@@ -686,6 +687,8 @@ struct Starting {
     const char* notice;
     // The errors it meets as it starts, which mirl is known to cause.
     std::vector<std::string> errors = {};
+    // The size of the icon it draws for its button as it starts, if it draws one.
+    int drawnIcon = 0;
 };
 
 void PrintTo(const Starting& extension, std::ostream* out) { *out << extension.name; }
@@ -719,6 +722,19 @@ TEST_P(DebianStartTest, InstallsFromItsFolderAndStartsWithoutAnError) {
     std::vector<std::string> errors, lacking;
     for (const auto& line : reports) (line.starts_with("error: ") ? errors : lacking).push_back(line);
     EXPECT_EQ(errors, extension.errors);
+    if (extension.drawnIcon) {
+        auto drawn = [&] { return manager.contexts->at(record.id).action.iconImages(); };
+        EXPECT_TRUE(test::runMainLoopUntil([&] { return !drawn().empty(); }));
+        auto images = drawn();
+        const auto* image = actionIconImage(images, extension.drawnIcon);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->width, extension.drawnIcon);
+        EXPECT_EQ(image->height, extension.drawnIcon);
+        // Its mode's colour fills the middle of the drawing.
+        const std::size_t middle =
+            static_cast<std::size_t>(image->height / 2 * image->width + image->width / 2) * 4;
+        EXPECT_EQ(image->rgba.at(middle + 3), 255);
+    }
     for (const auto& line : lacking)
         EXPECT_TRUE(std::find(extension.lacks.begin(), extension.lacks.end(),
                               line.substr(line.find(' ') + 1)) != extension.lacks.end())
@@ -754,19 +770,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  "installed · works",
                  nullptr},
-        Starting{"/usr/share/webext/lightbeam",
-                 "Lightbeam 3.0",
-                 {},
-                 "installed · works",
-                 nullptr},
+        Starting{"/usr/share/webext/lightbeam", "Lightbeam 3.0", {}, "installed · works", nullptr},
         // Its background reads the profile's proxy setting as it starts and draws its mode into
-        // its button's icon, which mirl draws only from the extension's files.
+        // its button's icon on a canvas.
         Starting{"/usr/share/chromium/extensions/proxy-switcher",
                  "Proxy Switcher and Manager",
                  {},
                  "installed · works",
                  nullptr,
-                 {"error: An icon from image data is not supported; give its path."}},
+                 {},
+                 48},
         Starting{"/usr/share/chromium/extensions/bulk-media-downloader",
                  "Bulk Media Downloader",
                  {},
