@@ -1,5 +1,7 @@
 #include "web/MirlWebView.h"
 
+#include "core/web/WebPage.h"
+
 struct _MirlWebView {
     WebKitWebView parent_instance;
     mirl::WebPageDelegate* owner;

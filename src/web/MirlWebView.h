@@ -4,14 +4,14 @@
 
 #include <optional>
 
-#include "core/web/WebPage.h"
-
 G_BEGIN_DECLS
 #define MIRL_TYPE_WEB_VIEW (mirl_web_view_get_type())
 G_DECLARE_FINAL_TYPE(MirlWebView, mirl_web_view, MIRL, WEB_VIEW, WebKitWebView)
 G_END_DECLS
 
 namespace mirl {
+
+class WebPageDelegate;
 
 // The web view of every tab. Back and forward reach the tab's own destinations (into the
 // tab that opened it) when a tab owns the view; the strip along the top that the host keeps

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/base/Lifetime.h"
-#include "core/web/WebPage.h"
+#include "core/web/PageNavigation.h"
 #include "platform/AsyncCall.h"
 #include "platform/GLibHandle.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "core/app/KeyRules.h"
+#include "core/base/RgbaColor.h"
 #include "core/model/UserAgentMode.h"
-#include "core/web/WebPage.h"
 
 namespace mirl {
 class BrowserWindowState;

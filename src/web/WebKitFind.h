@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/base/GLibHandle.h"
-#include "core/web/WebPage.h"
+#include "core/web/PageFind.h"
 
 namespace mirl {
 

@@ -6,6 +6,7 @@
 
 #include "core/base/GLibHandle.h"
 #include "core/tabs/PageRequestDelegate.h"
+#include "core/web/WebPage.h"
 #include "web/WebKitNotifications.h"
 
 namespace mirl {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/web/WebPage.h"
+#include "core/web/FrameInfo.h"
 
 namespace mirl {
 

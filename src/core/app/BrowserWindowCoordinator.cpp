@@ -13,7 +13,7 @@
 #include "core/tabs/BrowserTab.h"
 #include "core/tabs/NavigationPolicy.h"
 #include "core/tabs/ShownTabFirst.h"
-#include "core/web/WebPage.h"
+#include "core/web/PageNavigation.h"
 #include "core/windows/BrowserWindowState.h"
 #include "core/windows/NativeWindow.h"
 #include "core/windows/WindowHost.h"
@@ -392,7 +392,7 @@ std::map<Uuid, std::shared_ptr<SessionState>> BrowserWindowCoordinator::interact
             auto live = runtime->second->tab(tab.id);
             if (!live) continue;
             std::shared_ptr<SessionState> state;
-            if (const auto& view = live->existingWebView()) state = view->sessionState();
+            if (const PageNavigation* view = live->existingWebView().get()) state = view->sessionState();
             if (!state) state = live->currentNavigation.sleepState;
             if (state) states.emplace(tab.id, std::move(state));
         }

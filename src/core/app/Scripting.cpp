@@ -11,7 +11,7 @@
 #include "core/model/BrowserPage.h"
 #include "core/network/WebAddress.h"
 #include "core/tabs/BrowserTab.h"
-#include "core/web/WebPage.h"
+#include "core/web/PageScripts.h"
 #include "core/windows/BrowserWindowState.h"
 #include "core/windows/NativeWindow.h"
 
@@ -286,7 +286,7 @@ void Scripting::runJavaScript(const std::string& script, const JavaScriptTarget&
         tab->isDisposed.get())
         return refuse("choose a live web tab and a script under 100 KB");
     // A tab that never showed its page gets one now.
-    WebPage* page = tab->webView();
+    PageScripts* page = tab->webView();
     if (!page) return refuse("unable to start JavaScript execution");
     auto pending = std::make_shared<PendingAnswer>();
     pending->answer = std::move(answer);

@@ -11,7 +11,7 @@
 #include "core/base/UrlValue.h"
 #include "core/base/Uuid.h"
 #include "core/model/InstalledExtension.h"
-#include "core/web/WebPage.h"
+#include "core/web/PageSnapshots.h"
 
 namespace mirl {
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/RgbaColor.h"
 #include "core/base/Uuid.h"
 #include "core/icons/MirlIcon.h"
 #include "core/model/SearchRedirect.h"
 #include "core/omnibar/Suggestion.h"
-#include "core/web/WebPage.h"
 
 namespace mirl {
 

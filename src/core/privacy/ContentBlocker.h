@@ -15,7 +15,7 @@
 #include "core/base/Lifetime.h"
 #include "core/base/Published.h"
 #include "core/network/AssetTransfer.h"
-#include "core/web/WebPage.h"
+#include "core/web/PageScripts.h"
 
 namespace mirl {
 

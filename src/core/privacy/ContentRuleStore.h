@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/web/WebPage.h"
+#include "core/web/PageScripts.h"
 
 namespace mirl {
 

@@ -81,10 +81,10 @@ ShownSiteSettings shownSiteSettings(const SiteSettings& settings) {
     return shown;
 }
 
-std::optional<CaptureRow> captureRow(WebPage::CaptureDevice device, WebPage::CaptureState state) {
-    using State = WebPage::CaptureState;
+std::optional<CaptureRow> captureRow(PageMedia::CaptureDevice device, PageMedia::CaptureState state) {
+    using State = PageMedia::CaptureState;
     if (state == State::none) return std::nullopt;
-    const std::string name = device == WebPage::CaptureDevice::camera ? "camera" : "microphone";
+    const std::string name = device == PageMedia::CaptureDevice::camera ? "camera" : "microphone";
     if (state == State::active) return CaptureRow{name + " is active", "mute", State::muted};
     return CaptureRow{name + " is muted", "unmute", State::active};
 }

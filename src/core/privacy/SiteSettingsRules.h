@@ -8,7 +8,7 @@
 
 #include "core/model/SiteSettings.h"
 #include "core/model/UserAgentMode.h"
-#include "core/web/WebPage.h"
+#include "core/web/PageMedia.h"
 #include "core/web/WebsiteDataStore.h"
 
 namespace mirl {
@@ -79,9 +79,9 @@ ShownSiteSettings shownSiteSettings(const SiteSettings& settings);
 struct CaptureRow {
     std::string text;
     std::string button;
-    WebPage::CaptureState next = WebPage::CaptureState::none;
+    PageMedia::CaptureState next = PageMedia::CaptureState::none;
     bool operator==(const CaptureRow&) const = default;
 };
-std::optional<CaptureRow> captureRow(WebPage::CaptureDevice device, WebPage::CaptureState state);
+std::optional<CaptureRow> captureRow(PageMedia::CaptureDevice device, PageMedia::CaptureState state);
 
 }  // namespace mirl

@@ -22,7 +22,7 @@ void TabPreviewCache::capture(BrowserTab& tab) {
     const auto rect = previewSnapshotRect(width, height);
     pending.insert(tabID);
     std::weak_ptr<BrowserTab> weakTab = tab.weakHandle();
-    std::weak_ptr<WebPage> weakView = view;
+    std::weak_ptr<PageSnapshots> weakView = view;
     view->takeSnapshot(rect.width, rect.height, snapshotWidth,
                        lifetime_.guard([weakTab, weakView, navigation, profile, tabID](
                                            TabPreviewCache& cache, std::shared_ptr<const PageSnapshot> image) {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "core/base/Lifetime.h"
+#include "core/base/ProfileDataOwner.h"
 #include "core/base/Published.h"
 #include "core/base/Uuid.h"
-#include "core/base/ProfileDataOwner.h"
-#include "core/web/WebPage.h"
+#include "core/web/PageSnapshots.h"
 
 namespace mirl {
 

@@ -127,7 +127,7 @@ WebPage* BrowserTab::webView() {
     return made;
 }
 
-void BrowserTab::installUserScripts(WebPage& page) {
+void BrowserTab::installUserScripts(PageScripts& page) {
     addPageUserScripts(page, store_ ? store_->webStoreOrigin() : std::string(defaultWebStoreOrigin));
     tellHelpers([&](TabHelper& helper) { helper.addPageScripts(page); });
 }

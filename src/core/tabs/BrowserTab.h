@@ -94,7 +94,7 @@ public:
     void releaseWebView();
     // Adds the browser's page scripts to `page` (its message handlers stay as they are), after
     // the page's scripts were removed so that they follow changed settings.
-    void installUserScripts(WebPage& page);
+    void installUserScripts(PageScripts& page);
     // Brings the content blocker's rule lists in the page in line with the profile's blocker
     // switch and allowed sites for the tab's address. Nothing without a page or a window.
     void applyContentRules();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/web/WebPage.h"
+#include "core/web/PageNavigation.h"
 
 namespace mirl {
 

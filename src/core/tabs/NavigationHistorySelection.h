@@ -8,7 +8,7 @@
 
 #include "core/base/Published.h"
 #include "core/tabs/NavigationBubbleMotion.h"
-#include "core/web/WebPage.h"
+#include "core/web/PageNavigation.h"
 
 namespace mirl {
 

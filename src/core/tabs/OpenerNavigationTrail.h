@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "core/base/Uuid.h"
-#include "core/web/WebPage.h"
+#include "core/web/PageNavigation.h"
 
 namespace mirl {
 
 class BrowserTab;
+class WebPage;
 
 // Destination lists stop here, in each direction.
 inline constexpr std::size_t historyDestinationLimit = 30;

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/web/WebPage.h"
+#include "core/web/PageNavigation.h"
 
 namespace mirl {
 

@@ -11,7 +11,7 @@
 #include "core/base/Lifetime.h"
 #include "core/base/MainQueue.h"
 #include "core/base/Uuid.h"
-#include "core/web/WebPage.h"
+#include "core/web/PageNavigation.h"
 
 namespace mirl {
 

@@ -6,7 +6,8 @@
 #include "core/base/Clock.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/tabs/TabHost.h"
-#include "core/web/WebPage.h"
+#include "core/web/PageNavigation.h"
+#include "core/web/PageScripts.h"
 
 namespace mirl {
 
@@ -199,7 +200,7 @@ void PageSwipe::applyScrollTest(std::optional<bool> scrollsSideways, const Uuid&
 }
 
 void PageSwipe::askPage(BrowserTab& tab, const PageScroll& scroll) {
-    WebPage* view = tab.existingWebView().get();
+    PageScripts* view = tab.existingWebView().get();
     if (!view) return;
     JsonValue arguments = JsonValue::object({{"x", scroll.x}, {"y", scroll.y}});
     auto alive = lifetime_.weak();

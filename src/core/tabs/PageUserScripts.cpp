@@ -42,7 +42,7 @@ const std::vector<std::string_view>& pageScriptMessageNames() {
     return names;
 }
 
-void addPageUserScripts(WebPage& page, const std::string& storeOrigin) {
+void addPageUserScripts(PageScripts& page, const std::string& storeOrigin) {
     for (const auto& script : pageUserScripts()) {
         auto source = pageUserScriptSource(script);
         // A script missing from the build is left out; the others still run.
@@ -57,7 +57,7 @@ void addPageUserScripts(WebPage& page, const std::string& storeOrigin) {
 }
 
 void addPageScriptMessageHandlers(
-    WebPage& page,
+    PageScripts& page,
     std::function<void(std::string_view name, const JsonValue& body, const ScriptMessageSender& sender)> deliver) {
     auto shared = std::make_shared<decltype(deliver)>(std::move(deliver));
     for (auto name : pageScriptMessageNames())

@@ -7,7 +7,7 @@
 
 #include "core/extensions/WebStoreBridge.h"
 #include "core/tabs/PageScriptMessages.h"
-#include "core/web/WebPage.h"
+#include "core/web/PageScripts.h"
 
 namespace mirl {
 
@@ -34,13 +34,13 @@ const std::vector<std::string_view>& pageScriptMessageNames();
 // Gives a page the browser's scripts, in their order, the extension store's page script last
 // (for the store at `storeOrigin`). A page whose scripts were removed gets them again this way;
 // its message handlers stay.
-void addPageUserScripts(WebPage& page, const std::string& storeOrigin = defaultWebStoreOrigin);
+void addPageUserScripts(PageScripts& page, const std::string& storeOrigin = defaultWebStoreOrigin);
 
 // Gives a new page a handler for each of the scripts' messages, once. Messages reach `deliver`
 // with the sender the browser's part of the web process reported (only the browser's own world
 // can post them), for the tab to check.
 void addPageScriptMessageHandlers(
-    WebPage& page,
+    PageScripts& page,
     std::function<void(std::string_view name, const JsonValue& body, const ScriptMessageSender& sender)> deliver);
 
 }  // namespace mirl

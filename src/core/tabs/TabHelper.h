@@ -8,6 +8,7 @@ namespace mirl {
 class BrowserTab;
 class DownloadTransfer;
 class JsonValue;
+class PageScripts;
 class Url;
 class WebPage;
 struct ScriptMessageSender;
@@ -26,7 +27,7 @@ public:
         return false;
     }
     // The tab's page `page` has the tab's own scripts; a helper adds its feature's after them.
-    virtual void addPageScripts(WebPage& /*page*/) {}
+    virtual void addPageScripts(PageScripts& /*page*/) {}
     // The tab's page opened `opened` for a new window it asked for.
     virtual void openedTab(BrowserTab& /*opened*/) {}
     // The tab starts a load of its own of `target`, away from what it showed; the tab still

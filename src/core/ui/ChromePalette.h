@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/web/WebPage.h"
+#include "core/base/RgbaColor.h"
 
 namespace mirl {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/base/AnimatedValue.h"
-#include "core/web/WebPage.h"
+#include "core/base/RgbaColor.h"
 
 namespace mirl {
 

@@ -136,8 +136,8 @@ void FindController::reset(bool clearingQuery) {
     if (clearingQuery) query = "";
 }
 
-void FindController::setWebView(WebPage* view) {
-    WebPage* previous = webView_;
+void FindController::setWebView(PageFind* view) {
+    PageFind* previous = webView_;
     if (previous && previous == view) return;
     if (previous) previous->hideFindResults();
     answers_.disconnect();

@@ -11,7 +11,7 @@
 #include "core/base/MainQueue.h"
 #include "core/base/Published.h"
 #include "core/base/Uuid.h"
-#include "core/web/WebPage.h"
+#include "core/web/PageFind.h"
 
 namespace mirl {
 
@@ -56,8 +56,8 @@ public:
     std::string statusText() const;
 
     // The tab's page; set whenever the tab makes, swaps or releases it. Not owned.
-    WebPage* webView() const { return webView_; }
-    void setWebView(WebPage* view);
+    PageFind* webView() const { return webView_; }
+    void setWebView(PageFind* view);
 
     static constexpr std::chrono::seconds answerTimeout{3};
 
@@ -70,7 +70,7 @@ private:
     void cancelTimeout();
 
     MainQueue& queue_;
-    WebPage* webView_ = nullptr;
+    PageFind* webView_ = nullptr;
     sigc::connection answers_;
     std::optional<Request> active_;
     std::deque<Request> pending_;

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "core/web/WebPage.h"
+#include "core/web/PageNavigation.h"
 
 namespace mirl {
 

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "core/web/FrameInfo.h"
 
 namespace mirl {
 
@@ -33,6 +36,86 @@ struct BackForwardList {
 class SessionState {
 public:
     virtual ~SessionState() = default;
+};
+
+// Keys held while a navigation was asked for, named as the browser's commands name them:
+// `command` is the primary modifier (Control here), `option` is Alt, `control` the secondary
+// modifier (Super).
+struct ModifierKeys {
+    bool command = false;
+    bool option = false;
+    bool shift = false;
+    bool control = false;
+    bool operator==(const ModifierKeys&) const = default;
+};
+
+enum class NavigationType { linkActivated, formSubmitted, backForward, reload, formResubmitted, other };
+
+// Where a navigation would load: a frame of the page (the engine does not say whether the
+// main frame or one of its sub-frames) or a new window the page asks for.
+enum class NavigationTarget { frame, newWindow };
+
+// One navigation the engine asks the browser about, before anything loads.
+struct NavigationAction {
+    // The request's address as the engine gives it; none when the request has no URL.
+    std::optional<std::string> address;
+    // The HTTP method; none when the engine does not say.
+    std::optional<std::string> method;
+    NavigationType type = NavigationType::other;
+    ModifierKeys modifiers;
+    NavigationTarget target = NavigationTarget::frame;
+    bool shouldPerformDownload = false;
+    // The engine says the user asked for it (a click, a key) rather than a script or a timer.
+    bool userInitiated = false;
+    // The frame that asked, where the browser's part of the web process knows it (a script's
+    // `window.open`); none for every other action, whose frame the engine doesn't name.
+    std::optional<FrameInfo> sourceFrame;
+};
+
+enum class NavigationPolicy { cancel, allow, download };
+
+// A response one of the page's frames received for a navigation, as far as the browser's
+// decision needs it.
+struct NavigationResponse {
+    // None for a response that did not come over HTTP (file, data, blob).
+    std::optional<int> statusCode;
+    // Header names lower-cased; HTTP responses only.
+    std::map<std::string, std::string> headers;
+    // As the engine reports it; none when the response has none.
+    std::optional<std::string> mimeType;
+    // The engine can show the type itself.
+    bool canShowMIMEType = false;
+    bool mainFrame = false;
+};
+
+// What the browser sets for the document of a main-frame navigation.
+struct WebpagePreferences {
+    // Page scripts run; the browser's own scripts always do.
+    bool allowsContentJavaScript = true;
+};
+
+struct NavigationError {
+    enum class Kind {
+        cancelled,                  // replaced by another load, stopped, or cancelled by the policy
+        interruptedByPolicyChange,  // the response became a download
+        pluginHandledLoad,
+        other,
+    };
+    Kind kind = Kind::other;
+    // The engine's description, as the user reads it.
+    std::string message;
+};
+
+// The failure of a page whose certificate the engine doesn't trust.
+inline constexpr const char* untrustedCertificateMessage = "The certificate for this server is invalid.";
+
+// A form a frame submits, known before the submission leaves the page.
+struct FormSubmission {
+    // The frame of the form.
+    FrameInfo frame;
+    // The frame that loads the answer.
+    std::uint64_t targetFrameID = 0;
+    bool targetIsMainFrame = false;
 };
 
 // A page's loads and its back/forward list.

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/web/WebPage.h"
+#include "core/web/PageScripts.h"
 
 namespace mirl {
 

@@ -7,20 +7,9 @@
 #include <string>
 
 #include "core/base/JsonValue.h"
+#include "core/web/FrameInfo.h"
 
 namespace mirl {
-
-// A frame of a page as the browser's own part of the web process reports it, never as the
-// page describes itself: a page script can't forge any of it.
-struct FrameInfo {
-    // The engine's id of the frame; a cross-site navigation that moves the page to another web
-    // process gives its frames new ids.
-    std::uint64_t frameID = 0;
-    bool mainFrame = false;
-    // The origin of the frame's document ("https://example.com:8443"), "null" for an opaque one.
-    std::string origin;
-    bool operator==(const FrameInfo&) const = default;
-};
 
 // A compiled list of content rules (what the content blocker keeps out of pages), made by the
 // engine and kept opaque. A list rebuilt from the same rules is another object, so lists are

@@ -7,7 +7,7 @@
 #include "core/base/JsonValue.h"
 #include "core/base/UrlValue.h"
 #include "core/base/Uuid.h"
-#include "core/web/WebPage.h"
+#include "core/web/PageNavigation.h"
 
 namespace mirl {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/web/WebPage.h"
+#include "core/web/PageNavigation.h"
 
 namespace mirl {
 

@@ -9,6 +9,8 @@
 #include "core/library/BookmarkURL.h"
 #include "core/profiles/ProfileRuntime.h"
 #include "core/tabs/NavigationPolicy.h"
+#include "core/web/PageScripts.h"
+#include "core/web/PageZoom.h"
 #include "core/web/SplitLayout.h"
 #include "core/windows/WindowTabLookup.h"
 
@@ -84,7 +86,7 @@ void BrowserWindowState::reinstallUserScripts() {
     for (const auto& [profileID, runtime] : application.runtimes())
         for (const auto& [id, tab] : runtime->tabs()) {
             // A tab without a page gets the scripts when its page is made.
-            const auto& page = tab->existingWebView();
+            PageScripts* page = tab->existingWebView().get();
             if (!tab->store() || !page) continue;
             page->removeAllUserScripts();
             tab->installUserScripts(*page);
@@ -128,7 +130,7 @@ void BrowserWindowState::setZoom(double factor) {
     if (!std::isfinite(factor)) return;
     auto tab = selectedTab();
     if (!tab || tab->page.get() != BrowserPage::web || !tab->url.get()) return;
-    WebPage* view = tab->webView();
+    PageZoom* view = tab->webView();
     if (!view) return;
     factor = std::clamp(factor, minimumZoom, maximumZoom);
     const double previous = view->pageZoom();
@@ -146,7 +148,7 @@ void BrowserWindowState::setZoom(double factor) {
 void BrowserWindowState::resetZoom() {
     auto tab = selectedTab();
     if (!tab || tab->page.get() != BrowserPage::web || !tab->url.get()) return;
-    WebPage* view = tab->webView();
+    PageZoom* view = tab->webView();
     if (!view) return;
     const double previous = view->pageZoom();
     setZoom(1.0);

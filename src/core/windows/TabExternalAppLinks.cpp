@@ -1,9 +1,9 @@
 #include "core/windows/TabExternalAppLinks.h"
 
 #include "core/tabs/BrowserTab.h"
+#include "core/web/PageNavigation.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
-#include "core/web/WebPage.h"
 
 namespace mirl {
 

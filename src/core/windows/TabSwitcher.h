@@ -9,9 +9,9 @@
 #include "core/base/Lifetime.h"
 #include "core/base/MainQueue.h"
 #include "core/base/Published.h"
+#include "core/base/RgbaColor.h"
 #include "core/base/Uuid.h"
 #include "core/sidebar/TabRowLook.h"
-#include "core/web/WebPage.h"
 
 namespace mirl {
 

@@ -8,7 +8,8 @@
 #include "core/app/BrowserApplication.h"
 #include "core/monitor/ResourceMonitor.h"
 #include "core/tabs/BrowserTab.h"
-#include "core/web/WebPage.h"
+#include "core/web/PageNavigation.h"
+#include "core/web/PageZoom.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/page/PageContextMenu.h"
 #include "gui/ui/KeyWindow.h"
@@ -21,7 +22,7 @@ namespace mirl {
 
 namespace {
 
-WebPage* pageOf(BrowserWindowState* window) {
+PageNavigation* pageOf(BrowserWindowState* window) {
     if (!window) return nullptr;
     auto tab = window->selectedTab();
     return tab ? tab->webView() : nullptr;
@@ -82,7 +83,7 @@ MenuState ApplicationMenuModel::menuState() const {
             t.canGoBack = tab->canGoBack.get();
             t.canGoForward = tab->canGoForward.get();
             t.pinned = tab->pinned.get();
-            if (const auto& page = tab->existingWebView()) t.pageZoom = page->pageZoom();
+            if (const PageZoom* page = tab->existingWebView().get()) t.pageZoom = page->pageZoom();
             w.tab = t;
         }
         w.siteUserAgentMode = window->userAgents.selectedSiteMode();

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/base/RgbaColor.h"
 #include "core/base/Uuid.h"
 #include "core/web/BrowserSplit.h"
-#include "core/web/WebPage.h"
 
 namespace mirl {
 

@@ -425,7 +425,7 @@ void saveTabPage(BrowserWindowState& window, BrowserTab& tab, bool applicationRe
 }
 
 void showPageSource(BrowserTab& tab) {
-    WebPage* page = tab.webView();
+    PageScripts* page = tab.webView();
     if (!page) return;
     page->evaluateScript(
         "document.documentElement.outerHTML", ScriptWorld::client,

@@ -407,24 +407,24 @@ void SiteSettingsView::refresh() {
 
 void SiteSettingsView::refreshCaptureRows() {
     auto tab = session_->isCurrent() ? window_.selectedTab() : nullptr;
-    auto page = tab ? tab->existingWebView() : nullptr;
+    std::shared_ptr<PageMedia> page = tab ? tab->existingWebView() : nullptr;
     // A page that starts or stops using a device while the panel is open shows it at once.
     if (capturePage_.lock() != page) {
         captureChange_.disconnect();
         capturePage_ = page;
         if (page) captureChange_ = page->captureChanged().connect([this] { update_.schedule(); });
     }
-    using State = WebPage::CaptureState;
+    using State = PageMedia::CaptureState;
     const std::pair<State, State> states{
-        page ? page->captureState(WebPage::CaptureDevice::camera) : State::none,
-        page ? page->captureState(WebPage::CaptureDevice::microphone) : State::none};
+        page ? page->captureState(PageMedia::CaptureDevice::camera) : State::none,
+        page ? page->captureState(PageMedia::CaptureDevice::microphone) : State::none};
     // The rows are made again only when what they say changes.
     if (states == shownCapture_ && captureRevision_ == shownCaptureRevision_) return;
     shownCapture_ = states;
     shownCaptureRevision_ = captureRevision_;
     while (auto* child = captureRows_.get_first_child()) captureRows_.remove(*child);
     if (!page) return;
-    for (auto device : {WebPage::CaptureDevice::camera, WebPage::CaptureDevice::microphone}) {
+    for (auto device : {PageMedia::CaptureDevice::camera, PageMedia::CaptureDevice::microphone}) {
         auto row = captureRow(device, page->captureState(device));
         if (!row) continue;
         auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
@@ -436,8 +436,8 @@ void SiteSettingsView::refreshCaptureRows() {
         button->add_css_class("mirl-site-small-button");
         button->set_valign(Gtk::Align::CENTER);
         setAccessibleLabel(*button, row->button + " " +
-                                        (device == WebPage::CaptureDevice::camera ? "camera" : "microphone"));
-        std::weak_ptr<WebPage> weakPage = page;
+                                        (device == PageMedia::CaptureDevice::camera ? "camera" : "microphone"));
+        std::weak_ptr<PageMedia> weakPage = page;
         button->signal_clicked().connect([this, weakPage, device, next = row->next] {
             auto live = weakPage.lock();
             if (!live || !session_->isCurrent()) return;

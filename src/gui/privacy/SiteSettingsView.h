@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/base/Lifetime.h"
-#include "core/web/WebPage.h"
+#include "core/web/PageMedia.h"
 #include "gui/ui/ViewUpdate.h"
 
 namespace mirl {
@@ -78,9 +78,9 @@ private:
     Confirmation confirmation_ = Confirmation::none;
     int captureRevision_ = 0;
     int shownCaptureRevision_ = -1;
-    std::pair<WebPage::CaptureState, WebPage::CaptureState> shownCapture_;
+    std::pair<PageMedia::CaptureState, PageMedia::CaptureState> shownCapture_;
     // The page whose camera and microphone the rows follow as they change.
-    std::weak_ptr<WebPage> capturePage_;
+    std::weak_ptr<PageMedia> capturePage_;
     sigc::connection captureChange_;
 
     Gtk::Label title_, connection_, profileLine_;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/web/WebPage.h"
+#include "core/web/PageSnapshots.h"
 
 namespace mirl {
 

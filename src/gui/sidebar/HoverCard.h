@@ -16,8 +16,9 @@
 #include <optional>
 #include <vector>
 
+#include "core/base/RgbaColor.h"
 #include "core/icons/MirlIcon.h"
-#include "core/web/WebPage.h"
+#include "core/web/PageSnapshots.h"
 #include "core/windows/TabHoverController.h"
 #include "gui/ui/ViewUpdate.h"
 

@@ -6,7 +6,8 @@
 #include "core/base/Desktop.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/tabs/PageSwipe.h"
-#include "core/web/WebPage.h"
+#include "core/web/PageNavigation.h"
+#include "core/web/PageZoom.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/tabs/NavigationHistoryPicker.h"
@@ -92,7 +93,7 @@ void attachPageSwipe(Gtk::Widget& host, std::weak_ptr<BrowserTab> tab) {
         event.dy = -dy;
         event.modified = modified(*controller);
         double zoom = 1;
-        if (auto* page = tab->existingWebView().get()) zoom = page->pageZoom() > 0 ? page->pageZoom() : 1;
+        if (const PageZoom* page = tab->existingWebView().get()) zoom = page->pageZoom() > 0 ? page->pageZoom() : 1;
         event.x = state->x / zoom;
         event.y = state->y / zoom;
         event.viewFrame = {0, 0, static_cast<double>(widget->get_width()),

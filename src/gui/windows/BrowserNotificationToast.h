@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "core/web/WebPage.h"
+#include "core/base/RgbaColor.h"
 #include "core/windows/NoticeToast.h"
 
 namespace mirl {

@@ -2,7 +2,7 @@
 
 #include <gtkmm/widget.h>
 
-#include "core/web/WebPage.h"
+#include "core/base/RgbaColor.h"
 
 namespace mirl {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/base/RgbaColor.h"
 #include "core/ui/WindowSurface.h"
-#include "core/web/WebPage.h"
 #include "gui/ui/HoverTracking.h"
 
 namespace mirl {

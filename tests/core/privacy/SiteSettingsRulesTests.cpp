@@ -140,8 +140,8 @@ TEST(SiteSettingsRules, TheDefaultRecordTakesThePreferredIdentity) {
 }
 
 TEST(SiteSettingsRules, ALiveDeviceOffersToMuteOrResume) {
-    using State = WebPage::CaptureState;
-    using Device = WebPage::CaptureDevice;
+    using State = PageMedia::CaptureState;
+    using Device = PageMedia::CaptureDevice;
     EXPECT_FALSE(captureRow(Device::camera, State::none));
     EXPECT_EQ(captureRow(Device::camera, State::active),
               (CaptureRow{"camera is active", "mute", State::muted}));

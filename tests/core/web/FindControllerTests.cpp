@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/web/FindController.h"
-#include "support/FakeWebPage.h"
+#include "support/FakePageFind.h"
 #include "support/ManualClock.h"
 #include "support/ManualMainQueue.h"
 
@@ -24,7 +24,7 @@ protected:
 
     test::ManualClock clock;
     test::ManualMainQueue queue;
-    test::FakeWebPage page;
+    test::FakePageFind page;
     FindController finder;
 };
 
@@ -174,7 +174,7 @@ TEST_F(FindControllerTest, ResetDropsLateAnswersAndANewPageStartsAfresh) {
 
     // The watchdog of the page that went away does not fire on the new page.
     type("late");
-    test::FakeWebPage other;
+    test::FakePageFind other;
     finder.setWebView(&other);
     answer("late", 4);  // the old page's answer
     EXPECT_EQ(finder.count.get(), std::nullopt);

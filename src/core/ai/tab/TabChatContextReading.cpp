@@ -16,7 +16,8 @@
 #include "core/base/Text.h"
 #include "core/base/UnicodeText.h"
 #include "core/tabs/BrowserTab.h"
-#include "core/web/WebPage.h"
+#include "core/web/PagePrinting.h"
+#include "core/web/PageScripts.h"
 
 namespace mirl {
 
@@ -246,7 +247,7 @@ void readTabChatContext(BrowserTab& tab, const std::optional<std::string>& selec
                 });
             });
         };
-        auto view = start.view;
+        std::shared_ptr<PagePrinting> view = start.view;
         return view->mainDocumentData(
             chatAttachmentFileLimit, [view, sections, done](std::optional<std::string> bytes) {
                 if (bytes && bytes->starts_with("%PDF-")) return sections(std::move(*bytes), false);
@@ -263,7 +264,7 @@ void readTabChatContext(BrowserTab& tab, const std::optional<std::string>& selec
     auto arguments = JsonValue::object(
         {{"mainContentOnly", JsonValue(pageContextMainContentOnly(question))},
          {"characterLimit", JsonValue(static_cast<std::int64_t>(pageContextCharacterLimit))}});
-    auto view = start.view;
+    std::shared_ptr<PageScripts> view = start.view;
     // The page's own scripts can neither see nor change these: they run in the browser's world.
     view->callAsyncScript(
         pageScript("page-reading.js"), arguments, ScriptWorld::client,
@@ -287,7 +288,7 @@ void readTabSelection(BrowserTab& tab, std::function<void(std::optional<std::str
         if (t.readerDocument.get()) return t.readerWebView.lock();
         return t.existingWebView();
     };
-    auto view = chosenView(tab);
+    std::shared_ptr<PageScripts> view = chosenView(tab);
     if (!view || !tab.url.get()) return done(std::nullopt);
     const std::string url = tab.url.get()->absoluteString();
     const Uuid navigation = tab.currentNavigation.id;

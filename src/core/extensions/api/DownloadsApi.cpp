@@ -17,7 +17,6 @@
 #include "core/downloads/DownloadManager.h"
 #include "core/downloads/DownloadNames.h"
 #include "core/downloads/DownloadWindow.h"
-#include "core/web/WebPage.h"
 
 namespace mirl {
 

@@ -12,7 +12,7 @@ TabPasswords& TabPasswords::attach(BrowserTab& tab) { return tab.attachHelper(st
 
 TabPasswords* TabPasswords::of(const BrowserTab& tab) { return tab.helper<TabPasswords>(); }
 
-void TabPasswords::addPageScripts(WebPage& page) {
+void TabPasswords::addPageScripts(PageScripts& page) {
     TabHost* store = tab_.store();
     if (!store) return;
     const BrowserPreferences& preferences = store->preferences();

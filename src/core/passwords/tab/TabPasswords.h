@@ -59,7 +59,7 @@ public:
 
     // The login script comes after the tab's others, in its own world and the top document
     // only, for a profile that saves or suggests passwords and is not private.
-    void addPageScripts(WebPage& page) override;
+    void addPageScripts(PageScripts& page) override;
     // The window's fill ends with the page it was offered on: a load, another navigation, the
     // tab's end.
     void loadStarted(const Url& target) override;

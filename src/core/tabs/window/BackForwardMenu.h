@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/sites/IconImage.h"
-#include "core/web/WebPage.h"
+#include "core/web/PageNavigation.h"
 
 namespace mirl {
 
