@@ -107,8 +107,7 @@ constexpr Shape shapes[] = {
     {"history.deleteUrl", 1, 0},
     {"history.deleteRange", 1, 0},
     {"history.deleteAll", 1, 0},
-    // downloads
-    // An options object, a query or a download's id; absent arguments arrive as null.
+    // downloads: an options object, a query or a download's id; absent arguments arrive as null.
     {"downloads.download", 1, 0},
     {"downloads.search", 1, 0},
     {"downloads.pause", 1, 0},
@@ -127,8 +126,7 @@ constexpr Shape shapes[] = {
     {"proxy.settings.set", 1, 0},
     {"proxy.settings.clear", 1, 0},
 
-    // bookmarks
-    // An id, a list of ids, a count or a query; absent arguments arrive as null.
+    // bookmarks: an id, a list of ids, a count or a query; absent arguments arrive as null.
     {"bookmarks.get", 1, 0},
     {"bookmarks.getChildren", 1, 1},
     {"bookmarks.getRecent", 1, 0},
@@ -141,8 +139,8 @@ constexpr Shape shapes[] = {
     {"bookmarks.remove", 1, 1},
     {"bookmarks.removeTree", 1, 1},
 
-    // sessions, topSites, search
-    // A filter, a session id or a query's details, each null where the extension gave none.
+    // sessions, topSites, search: a filter, a session id or a query's details, each null where the extension
+    // gave none.
     {"sessions.getRecentlyClosed", 1, 0},
     {"sessions.getDevices", 1, 0},
     {"sessions.restore", 1, 0},
