@@ -1,15 +1,20 @@
 // An extension's API call from a page's world: read or refused with an ExtensionCallError, and a
 // read call names an API the browser knows with an argument list, whose arguments its storage
-// areas, tab queries, injections (and the frames they reach), content-script registrations and
-// permission sets take or refuse with their own errors; the
+// areas, tab queries, injections (and the frames they reach), content-script registrations,
+// permission sets, proxy settings, drawn icons and bookmark changes take or refuse with their own
+// errors; the
 // resource paths a page asks for never leave the extension's folder.
 #include "FuzzSupport.h"
 #include "core/extensions/ContentScriptRegistrations.h"
+#include "core/extensions/ExtensionAction.h"
 #include "core/extensions/ExtensionCalls.h"
 #include "core/extensions/ExtensionPermissions.h"
 #include "core/extensions/ExtensionResources.h"
 #include "core/extensions/ExtensionStorageArea.h"
 #include "core/extensions/ExtensionTabs.h"
+#include "core/extensions/api/ExtensionBookmarks.h"
+#include "core/extensions/api/ProxyApi.h"
+#include "core/model/Profile.h"
 
 using namespace mirl;
 
@@ -42,10 +47,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     bool known = false;
-    for (const char* area :
-         {"runtime.", "action.", "storage.", "tabs.", "windows.", "scripting.", "permissions.", "commands.",
-          "declarativeNetRequest.", "cookies.", "webNavigation.", "webRequest.", "alarms.", "contextMenus.",
-          "notifications.", "userScripts."})
+    for (const char* area : {"runtime.",       "action.",        "storage.",
+                             "tabs.",          "windows.",       "scripting.",
+                             "permissions.",   "commands.",      "declarativeNetRequest.",
+                             "cookies.",       "webNavigation.", "webRequest.",
+                             "alarms.",        "contextMenus.",  "notifications.",
+                             "userScripts.",   "history.",       "downloads.",
+                             "proxy.",         "bookmarks.",     "sessions.",
+                             "topSites.",      "search.",        "management.",
+                             "tabGroups.",     "menus.",         "pageAction.",
+                             "browserAction.", "browsingData."})
         known = known || call.api.starts_with(area);
     fuzz::require(known);
     fuzz::require(call.args.isArray());
@@ -86,6 +97,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else if (call.api == "windows.update") {
             auto update = extensionWindowUpdate(call.args[1]);
             fuzz::require(!update.width || *update.width >= 1);
+        } else if (call.api == "proxy.settings.set" && call.args[0].isObject()) {
+            if (const auto* value = call.args[0].find("value")) {
+                auto config = proxyConfigFromJson(*value);
+                // What a get answers reads back as the same configuration.
+                fuzz::require(proxyConfigFromJson(proxyConfigJson(config)) == config);
+                networkProxySettings(config);
+            }
+        } else if (call.api.ends_with(".setIcon") && call.args[0].isObject()) {
+            if (const auto* imageData = call.args[0].find("imageData"); imageData && imageData->isObject()) {
+                auto image = parseActionIconImage(*imageData);
+                fuzz::require(image.width >= 1 && image.height >= 1);
+                fuzz::require(image.rgba.size() == static_cast<std::size_t>(image.width) * image.height * 4);
+            }
+        } else if (call.api.starts_with("bookmarks.")) {
+            Profile profile;
+            BookmarkFolder folder;
+            folder.name = "reading";
+            profile.bookmarkFolders = std::vector<BookmarkFolder>{folder};
+            if (isBookmarkQuery(call.api))
+                answerBookmarkQuery(profile, call.api, call.args);
+            else
+                performBookmarkCall(profile, call.api, call.args, Date{0});
+            for (const auto& kept : profile.bookmarkFolders.value_or(std::vector<BookmarkFolder>{}))
+                fuzz::require(!kept.name.empty());
         } else if (call.api.starts_with("permissions.") && call.args.size() == 1) {
             auto set = permissionSet(call.args[0], call.api);
             permissionRequestRefusal(JsonValue::object(), set);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "CoordinatedFixture.h"
+#include "NamespaceCalls.h"
 #include "core/downloads/DownloadManager.h"
 #include "core/extensions/ExtensionCalls.h"
 #include "core/extensions/ExtensionRuntime.h"
@@ -11,19 +12,7 @@
 using namespace mirl;
 using namespace mirl::test::fixtures;
 
-namespace {
-
-ExtensionApiAnswer perform(const ExtensionApiTable& table, const InstalledExtension& caller,
-                           const std::string& api, const std::string& args) {
-    ExtensionCall call{api, parseJson(args)};
-    ExtensionCallSource source;
-    std::optional<ExtensionApiAnswer> answer;
-    EXPECT_TRUE(
-        table.dispatch({caller.id, caller, call, source}, [&](ExtensionApiAnswer given) { answer = given; }));
-    return answer.value_or(ExtensionApiAnswer::reject("no answer"));
-}
-
-}  // namespace
+namespace {}  // namespace
 
 // The application serves a profile's extensions its own downloads, from the one download list of
 // every profile; what they download goes with the profile's window into the folder the
@@ -53,15 +42,14 @@ TEST(ExtensionDownloadCalls, AProfilesExtensionsReachItsOwnDownloadsAndItsWindow
     auto preferences = app->preferences();
     preferences.downloadFolder = chosen.string();
     app->setPreferences(preferences);
-    test::addDownload(app->downloads(), Uuid::make(), [](DownloadItem& item) {
-        item.sourceURL = "https://files.test/another-profile.txt";
-    });
+    test::addDownload(app->downloads(), Uuid::make(),
+                      [](DownloadItem& item) { item.sourceURL = "https://files.test/another-profile.txt"; });
     test::addDownload(app->downloads(), profileID, [&](DownloadItem& item) {
         item.finished = true;
         item.sourceURL = "https://files.test/mine.txt";
         item.destination = chosen / "mine.txt";
     });
-    auto found = perform(table, caller, "downloads.search", "[{}]");
+    auto found = test::callWithArguments(table, caller, "downloads.search", "[{}]");
     ASSERT_TRUE(found.ok) << found.error;
     ASSERT_EQ(found.value.size(), 1u);
     EXPECT_EQ(found.value[0]["url"].asString(), "https://files.test/mine.txt");
@@ -70,11 +58,14 @@ TEST(ExtensionDownloadCalls, AProfilesExtensionsReachItsOwnDownloadsAndItsWindow
     EXPECT_EQ(std::get<1>(engine->events[0]), "downloads.onCreated");
 
     // Without a window of the profile nothing can fetch it.
-    EXPECT_EQ(perform(table, caller, "downloads.download", R"([{"url": "https://files.test/new.txt"}])").error,
+    EXPECT_EQ(test::callWithArguments(table, caller, "downloads.download",
+                                      R"([{"url": "https://files.test/new.txt"}])")
+                  .error,
               "No browser window of the profile can download.");
     auto window = app->openWindow(profileID, std::nullopt, true);
     launch.env.settle();
-    auto started = perform(table, caller, "downloads.download", R"([{"url": "https://files.test/new.txt"}])");
+    auto started = test::callWithArguments(table, caller, "downloads.download",
+                                           R"([{"url": "https://files.test/new.txt"}])");
     ASSERT_TRUE(started.ok) << started.error;
     EXPECT_EQ(started.value.asInteger(), 2);
     const auto& newest = *app->downloads().items().front();

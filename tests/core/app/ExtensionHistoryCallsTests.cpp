@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "CoordinatedFixture.h"
+#include "NamespaceCalls.h"
 #include "core/extensions/ExtensionCalls.h"
 #include "core/extensions/ExtensionHistory.h"
 #include "core/extensions/ExtensionRuntime.h"
@@ -12,17 +13,6 @@ using namespace mirl;
 using namespace mirl::test::fixtures;
 
 namespace {
-
-// What the profile's namespaces answer the reading extension's call.
-ExtensionApiAnswer perform(const ExtensionApiTable& table, const InstalledExtension& caller,
-                           const std::string& api, const std::string& details) {
-    ExtensionCall call{api, JsonValue::array({parseJson(details)})};
-    ExtensionCallSource source;
-    std::optional<ExtensionApiAnswer> answer;
-    EXPECT_TRUE(
-        table.dispatch({caller.id, caller, call, source}, [&](ExtensionApiAnswer given) { answer = given; }));
-    return answer.value_or(ExtensionApiAnswer::reject("no answer"));
-}
 
 // The browser serves the history calls of a profile's extensions over the profile it keeps, and
 // tells those that may read it of each new visit.
@@ -61,25 +51,27 @@ TEST(ExtensionHistoryCalls, TheCallsChangeTheKeptProfileAndNewVisitsAreHeard) {
     EXPECT_EQ(arguments[0]["url"].asString(), "https://a.example/");
     EXPECT_EQ(arguments[0]["title"].asString(), "Alpha");
 
-    auto found = perform(table, reader, "history.search", R"({"text": "alpha"})");
+    auto found = test::callWithDetails(table, reader, "history.search", R"({"text": "alpha"})");
     ASSERT_TRUE(found.ok);
     ASSERT_EQ(found.value.size(), 1u);
     EXPECT_EQ(found.value[0]["visitCount"].asInteger(), 1);
     // The extension's own visit is heard as any other.
-    EXPECT_TRUE(perform(table, reader, "history.addUrl", R"({"url": "https://b.example/"})").ok);
+    EXPECT_TRUE(
+        test::callWithDetails(table, reader, "history.addUrl", R"({"url": "https://b.example/"})").ok);
     EXPECT_EQ(app->profile(profileID)->history.front().address, "https://b.example/");
     ASSERT_EQ(engine->events.size(), 2u);
     EXPECT_EQ(std::get<2>(engine->events[1])[0]["url"].asString(), "https://b.example/");
 
-    EXPECT_TRUE(perform(table, reader, "history.deleteUrl", R"({"url": "https://b.example/"})").ok);
+    EXPECT_TRUE(
+        test::callWithDetails(table, reader, "history.deleteUrl", R"({"url": "https://b.example/"})").ok);
     EXPECT_EQ(app->profile(profileID)->history.size(), 1u);
     // A deletion is no new visit: only the reader hears what went.
     ASSERT_EQ(engine->events.size(), 3u);
     EXPECT_EQ(std::get<0>(engine->events[2]), reader.id);
     EXPECT_EQ(std::get<1>(engine->events[2]), "history.onVisitRemoved");
     // A refusal leaves the profile as it was, and so does a caller without the permission.
-    EXPECT_FALSE(perform(table, reader, "history.deleteRange", "{}").ok);
-    EXPECT_EQ(perform(table, other, "history.deleteAll", "{}").error,
+    EXPECT_FALSE(test::callWithDetails(table, reader, "history.deleteRange", "{}").ok);
+    EXPECT_EQ(test::callWithDetails(table, other, "history.deleteAll", "{}").error,
               "The extension has no “history” permission.");
     EXPECT_EQ(app->profile(profileID)->history.size(), 1u);
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "CoordinatedFixture.h"
+#include "NamespaceCalls.h"
 #include "core/extensions/ExtensionCalls.h"
 #include "core/extensions/ExtensionRuntime.h"
 #include "core/extensions/ExtensionStorage.h"
@@ -15,16 +16,6 @@ using namespace mirl;
 using namespace mirl::test::fixtures;
 
 namespace {
-
-ExtensionApiAnswer perform(const ExtensionApiTable& table, const InstalledExtension& caller,
-                           const std::string& api, const std::string& details) {
-    ExtensionCall call{api, JsonValue::array({parseJson(details)})};
-    ExtensionCallSource source;
-    std::optional<ExtensionApiAnswer> answer;
-    EXPECT_TRUE(
-        table.dispatch({caller.id, caller, call, source}, [&](ExtensionApiAnswer given) { answer = given; }));
-    return answer.value_or(ExtensionApiAnswer::reject("no answer"));
-}
 
 // The browser applies the proxy an extension of the profile sets to that profile's session and
 // keeps it in the extension's record folder; turning the extension off gives the session back
@@ -56,9 +47,9 @@ TEST(ExtensionProxyCalls, TheProfilesSessionFollowsItsExtensionsAsTheyAreTurnedO
     std::filesystem::create_directories(folder);
     app->updateProfile(profileID, [&](Profile& profile) { profile.extensions.push_back(setter); });
 
-    auto set =
-        perform(table, setter, "proxy.settings.set",
-                R"({"value": {"mode": "fixed_servers", "rules": {"singleProxy": {"host": "p.example"}}}})");
+    auto set = test::callWithDetails(
+        table, setter, "proxy.settings.set",
+        R"({"value": {"mode": "fixed_servers", "rules": {"singleProxy": {"host": "p.example"}}}})");
     ASSERT_TRUE(set.ok) << set.error;
     ASSERT_EQ(store->proxy.applied.size(), 1u);
     EXPECT_EQ(store->proxy.applied.back().defaultProxy, "http://p.example:80");
@@ -75,8 +66,9 @@ TEST(ExtensionProxyCalls, TheProfilesSessionFollowsItsExtensionsAsTheyAreTurnedO
 
     app->updateProfile(profileID, [&](Profile& profile) { profile.extensions.back().enabled = true; });
     EXPECT_EQ(store->proxy.applied.back().defaultProxy, "http://p.example:80");
-    EXPECT_EQ(perform(table, setter, "proxy.settings.get", "{}").value["levelOfControl"].asString(),
-              "controlled_by_this_extension");
+    EXPECT_EQ(
+        test::callWithDetails(table, setter, "proxy.settings.get", "{}").value["levelOfControl"].asString(),
+        "controlled_by_this_extension");
 }
 
 }  // namespace

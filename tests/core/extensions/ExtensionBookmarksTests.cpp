@@ -13,7 +13,7 @@
 namespace mirl {
 namespace {
 
-const Date now = Date::fromUnixSeconds(1'800'000'000);
+const Date bookmarksNow = Date::fromUnixSeconds(1'800'000'000);
 const Date earlier = Date::fromUnixSeconds(1'700'000'000);
 
 // The fixture's ids, written back as their names in the answers.
@@ -36,14 +36,15 @@ Favorite bookmark(const char* id, const char* title, const char* address, std::o
 
 // Two folders ("reading" holds Beta, "work" nothing) and two bookmarks at the top level, one of
 // them older than the record of dates.
-Profile fixture() {
+Profile bookmarksFixture() {
     Profile profile;
     profile.bookmarkFolders = std::vector<BookmarkFolder>{
         BookmarkFolder{*Uuid::fromString(reading), "reading", earlier, earlier.addingSeconds(2)},
         BookmarkFolder{*Uuid::fromString(work), "work", earlier.addingSeconds(3), std::nullopt}};
-    profile.favorites = {bookmark(alpha, "Alpha", "https://a.example/", std::nullopt, earlier.addingSeconds(1)),
-                         bookmark(beta, "Beta", "https://b.example/page", reading, earlier.addingSeconds(2)),
-                         bookmark(gamma, "Gamma", "http://c.example/", std::nullopt, std::nullopt)};
+    profile.favorites = {
+        bookmark(alpha, "Alpha", "https://a.example/", std::nullopt, earlier.addingSeconds(1)),
+        bookmark(beta, "Beta", "https://b.example/page", reading, earlier.addingSeconds(2)),
+        bookmark(gamma, "Gamma", "http://c.example/", std::nullopt, std::nullopt)};
     return profile;
 }
 
@@ -52,27 +53,31 @@ std::string readable(std::string text) {
     const std::vector<std::pair<std::string, std::string>> names = {
         {reading, "reading"}, {work, "work"}, {alpha, "alpha"}, {beta, "beta"}, {gamma, "gamma"}};
     for (const auto& [id, name] : names) text = std::regex_replace(text, std::regex(id), name);
-    text = std::regex_replace(text, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}"),
-                              "new");
-    text = std::regex_replace(text, std::regex(std::to_string(static_cast<long long>(now.unixSeconds() * 1000)) +
-                                               "(\\.0)?"),
-                              "now");
+    text = std::regex_replace(
+        text, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}"), "new");
+    text = std::regex_replace(
+        text,
+        std::regex(std::to_string(static_cast<long long>(bookmarksNow.unixSeconds() * 1000)) + "(\\.0)?"),
+        "now");
     text = std::regex_replace(text, std::regex("17000000[0-9]{5}(\\.0)?"), "then");
     return std::regex_replace(text, std::regex("\\\\/"), "/");
 }
 
 // The fixture's ids where the arguments name them as "$name".
 std::string withIDs(std::string text) {
-    const std::vector<std::pair<std::string, std::string>> names = {
-        {"\\$reading", reading}, {"\\$work", work}, {"\\$alpha", alpha}, {"\\$beta", beta}, {"\\$gamma", gamma}};
+    const std::vector<std::pair<std::string, std::string>> names = {{"\\$reading", reading},
+                                                                    {"\\$work", work},
+                                                                    {"\\$alpha", alpha},
+                                                                    {"\\$beta", beta},
+                                                                    {"\\$gamma", gamma}};
     for (const auto& [name, id] : names) text = std::regex_replace(text, std::regex(name), id);
     return text;
 }
 
 // The call's answer, or its error.
-std::string perform(Profile& profile, const std::string& api, const std::string& args) {
+std::string performBookmarks(Profile& profile, const std::string& api, const std::string& args) {
     try {
-        return readable(writeJson(performBookmarkCall(profile, api, parseJson(withIDs(args)), now)));
+        return readable(writeJson(performBookmarkCall(profile, api, parseJson(withIDs(args)), bookmarksNow)));
     } catch (const ExtensionCallError& error) {
         return std::string("error: ") + error.what();
     }
@@ -115,7 +120,8 @@ TEST(ExtensionBookmarks, TheQueriesAnswerTheProfilesTreeOfNodes) {
          R"("https://b.example/page","dateAdded":then}]}])"},
         {"bookmarks.getSubTree", R"(["nothing"])", "error: Can't find bookmark for id."},
         // get answers nodes without their children, one or a list, each of which must exist.
-        {"bookmarks.get", R"(["1"])", R"([{"id":"1","parentId":"0","index":0,"title":"favorites","unmodifiable":"managed"}])"},
+        {"bookmarks.get", R"(["1"])",
+         R"([{"id":"1","parentId":"0","index":0,"title":"favorites","unmodifiable":"managed"}])"},
         {"bookmarks.get", R"([["$gamma","$beta"]])",
          R"([{"id":"gamma","parentId":"1","index":3,"title":"Gamma","url":"http://c.example/"},{"id":"beta",)"
          R"("parentId":"reading","index":0,"title":"Beta","url":"https://b.example/page","dateAdded":then}])"},
@@ -125,7 +131,8 @@ TEST(ExtensionBookmarks, TheQueriesAnswerTheProfilesTreeOfNodes) {
          R"([{"id":"1","parentId":"0","index":0,"title":"favorites","unmodifiable":"managed"}])"},
         {"bookmarks.getChildren", R"(["$work"])", "[]"},
         {"bookmarks.getChildren", R"(["$alpha"])", "[]"},
-        {"bookmarks.getChildren", R"(["B0000000-0000-4000-8000-00000000000F"])", "error: Can't find bookmark for id."},
+        {"bookmarks.getChildren", R"(["B0000000-0000-4000-8000-00000000000F"])",
+         "error: Can't find bookmark for id."},
         // Newest first; a bookmark older than the record of dates comes after the dated ones.
         {"bookmarks.getRecent", "[2]",
          R"([{"id":"beta","parentId":"reading","index":0,"title":"Beta","url":"https://b.example/page",)"
@@ -153,12 +160,13 @@ TEST(ExtensionBookmarks, TheQueriesAnswerTheProfilesTreeOfNodes) {
         {"bookmarks.search", "[7]", "error: Wrong arguments for bookmarks.search."},
     };
     for (const auto& [api, args, answer] : cases) {
-        Profile profile = fixture();
-        EXPECT_EQ(perform(profile, api, args), answer) << api << " " << args;
-        EXPECT_EQ(bookmarkTreeState(profile), bookmarkTreeState(fixture())) << api << " changed the bookmarks";
+        Profile profile = bookmarksFixture();
+        EXPECT_EQ(performBookmarks(profile, api, args), answer) << api << " " << args;
+        EXPECT_EQ(bookmarkTreeState(profile), bookmarkTreeState(bookmarksFixture()))
+            << api << " changed the bookmarks";
     }
     // Every node but the two fixed ones, for an empty query.
-    Profile profile = fixture();
+    Profile profile = bookmarksFixture();
     EXPECT_EQ(answerBookmarkQuery(profile, "bookmarks.search", parseJson(R"([{}])")).size(), 5u);
 }
 
@@ -207,7 +215,8 @@ TEST(ExtensionBookmarks, TheChangesKeepTheLibrarysRulesAndRefuseWithTheDocumente
          "error: Can't find parent bookmark for id.", unchanged},
         {"bookmarks.create", R"([{"parentId":"$work","index":1,"url":"https://d.example/"}])",
          "error: Index out of bounds.", unchanged},
-        {"bookmarks.create", R"([{"type":"separator"}])", "error: mirl keeps no bookmark separators.", unchanged},
+        {"bookmarks.create", R"([{"type":"separator"}])", "error: mirl keeps no bookmark separators.",
+         unchanged},
         // A move counts its index among the folder's children as they stand, the node among them.
         {"bookmarks.move", R"(["$gamma",{"index":2}])",
          R"({"id":"gamma","parentId":"1","index":2,"title":"Gamma","url":"http://c.example/"})",
@@ -243,27 +252,29 @@ TEST(ExtensionBookmarks, TheChangesKeepTheLibrarysRulesAndRefuseWithTheDocumente
         {"bookmarks.update", R"(["$work",{"url":"https://a.example/"}])",
          "error: Can't set URL of a bookmark folder.", unchanged},
         {"bookmarks.update", R"(["$alpha",{"url":"mirl://history"}])", "error: Invalid URL.", unchanged},
-        {"bookmarks.update", R"(["0",{"title":"mine"}])", "error: The bookmark root cannot be modified", unchanged},
-        {"bookmarks.update", R"(["1",{"title":"mine"}])", "error: The bookmark root cannot be modified", unchanged},
+        {"bookmarks.update", R"(["0",{"title":"mine"}])", "error: The bookmark root cannot be modified",
+         unchanged},
+        {"bookmarks.update", R"(["1",{"title":"mine"}])", "error: The bookmark root cannot be modified",
+         unchanged},
         // A folder that holds bookmarks goes only with them, through removeTree.
         {"bookmarks.remove", R"(["$alpha"])", "null", "reading@1/0 Beta@reading/0 work@1/1 Gamma@1/2"},
         {"bookmarks.remove", R"(["$work"])", "null", "reading@1/0 Beta@reading/0 Alpha@1/1 Gamma@1/2"},
-        {"bookmarks.remove", R"(["$reading"])", "error: Can't remove non-empty folder (use recursive to force).",
-         unchanged},
+        {"bookmarks.remove", R"(["$reading"])",
+         "error: Can't remove non-empty folder (use recursive to force).", unchanged},
         {"bookmarks.removeTree", R"(["$reading"])", "null", "work@1/0 Alpha@1/1 Gamma@1/2"},
         {"bookmarks.remove", R"(["1"])", "error: The bookmark root cannot be modified", unchanged},
         {"bookmarks.removeTree", R"(["0"])", "error: The bookmark root cannot be modified", unchanged},
         {"bookmarks.remove", R"(["nothing"])", "error: Can't find bookmark for id.", unchanged},
     };
     for (const auto& [api, args, answer, tree] : cases) {
-        Profile profile = fixture();
-        EXPECT_EQ(perform(profile, api, args), answer) << api << " " << args;
+        Profile profile = bookmarksFixture();
+        EXPECT_EQ(performBookmarks(profile, api, args), answer) << api << " " << args;
         EXPECT_EQ(outline(profile), tree) << api << " " << args;
     }
     // A folder name keeps its first 80 characters, as the library's prompt does.
-    Profile profile = fixture();
-    performBookmarkCall(profile, "bookmarks.create", parseJson(R"([{"title":")" + std::string(100, 'f') + R"("}])"),
-                        now);
+    Profile profile = bookmarksFixture();
+    performBookmarkCall(profile, "bookmarks.create",
+                        parseJson(R"([{"title":")" + std::string(100, 'f') + R"("}])"), bookmarksNow);
     EXPECT_EQ(profile.bookmarkFolders->back().name, std::string(80, 'f'));
 }
 
@@ -279,7 +290,8 @@ std::string told(const BookmarkTreeState& before, const Profile& after) {
                 node += "+" + std::to_string(details["node"]["children"].size());
             details["node"] = node;
         }
-        text += (text.empty() ? "" : " ") + name.substr(10) + " " + arguments[0].asString() + " " + writeJson(details);
+        text += (text.empty() ? "" : " ") + name.substr(10) + " " + arguments[0].asString() + " " +
+                writeJson(details);
     }
     return readable(text);
 }
@@ -293,13 +305,16 @@ TEST(ExtensionBookmarks, ChangesOfTheProfileAreToldAsTheEventsThatMakeThem) {
     const EventCase cases[] = {
         {"nothing", [](Profile&) {}, ""},
         {"the editor's save of a new page",
-         [](Profile& p) { updateOrAppendBookmark(p, *bookmarkToSave(p, {"Delta", "d.example", std::nullopt})); },
+         [](Profile& p) {
+             updateOrAppendBookmark(p, *bookmarkToSave(p, {"Delta", "d.example", std::nullopt}));
+         },
          R"(onCreated new "Delta")"},
         {"a rename", [](Profile& p) { p.favorites[0].title = "A"; },
          R"(onChanged alpha {"title":"A","url":"https://a.example/"})"},
         {"a folder renamed", [](Profile& p) { saveBookmarkFolder(p, *Uuid::fromString(work), "play"); },
          R"(onChanged work {"title":"play"})"},
-        {"a move into a folder", [](Profile& p) { moveBookmark(p, *Uuid::fromString(gamma), Uuid::fromString(work)); },
+        {"a move into a folder",
+         [](Profile& p) { moveBookmark(p, *Uuid::fromString(gamma), Uuid::fromString(work)); },
          R"(onMoved gamma {"parentId":"work","index":0,"oldParentId":"1","oldIndex":3})"},
         // Moving one of two swaps them; the one told of is the one whose order changed.
         {"a reorder", [](Profile& p) { std::swap(p.favorites[0], p.favorites[2]); },
@@ -315,12 +330,12 @@ TEST(ExtensionBookmarks, ChangesOfTheProfileAreToldAsTheEventsThatMakeThem) {
          R"(onRemoved reading {"parentId":"1","index":0,"node":"reading+0"})"},
         {"a folder removed with its bookmarks",
          [](Profile& p) {
-             performBookmarkCall(p, "bookmarks.removeTree", JsonValue::array({reading}), now);
+             performBookmarkCall(p, "bookmarks.removeTree", JsonValue::array({reading}), bookmarksNow);
          },
          R"(onRemoved reading {"parentId":"1","index":0,"node":"reading+1"})"},
     };
     for (const auto& [what, change, events] : cases) {
-        Profile profile = fixture();
+        Profile profile = bookmarksFixture();
         auto before = bookmarkTreeState(profile);
         change(profile);
         EXPECT_EQ(told(before, profile), events) << what;
@@ -328,24 +343,24 @@ TEST(ExtensionBookmarks, ChangesOfTheProfileAreToldAsTheEventsThatMakeThem) {
 }
 
 TEST(ExtensionBookmarks, NewBookmarksAndFoldersAreDatedAndAFolderWhoseBookmarksChanged) {
-    Profile profile = fixture();
+    Profile profile = bookmarksFixture();
     auto before = bookmarkTreeState(profile);
     updateOrAppendBookmark(profile, *bookmarkToSave(profile, {"Delta", "d.example", Uuid::fromString(work)}));
     saveBookmarkFolder(profile, std::nullopt, "news");
     profile.favorites[2].title = "Gamma renamed";
-    dateBookmarkChanges(profile, before, now);
-    EXPECT_EQ(profile.favorites.back().added, now);
-    EXPECT_EQ(profile.bookmarkFolders->back().added, now);
+    dateBookmarkChanges(profile, before, bookmarksNow);
+    EXPECT_EQ(profile.favorites.back().added, bookmarksNow);
+    EXPECT_EQ(profile.bookmarkFolders->back().added, bookmarksNow);
     // Those the profile had keep their dates, and so does one older than the record of dates.
     EXPECT_EQ(profile.favorites[0].added, earlier.addingSeconds(1));
     EXPECT_EQ(profile.favorites[2].added, std::nullopt);
-    EXPECT_EQ((*profile.bookmarkFolders)[1].contentsChanged, now);
+    EXPECT_EQ((*profile.bookmarkFolders)[1].contentsChanged, bookmarksNow);
     EXPECT_EQ((*profile.bookmarkFolders)[0].contentsChanged, earlier.addingSeconds(2));
     // The dates are kept with the profile.
     Profile read = decodeDocument<Profile>(encodeDocument(profile));
-    EXPECT_EQ(read.favorites.back().added, now);
-    EXPECT_EQ(read.bookmarkFolders->back().added, now);
-    EXPECT_EQ((*read.bookmarkFolders)[1].contentsChanged, now);
+    EXPECT_EQ(read.favorites.back().added, bookmarksNow);
+    EXPECT_EQ(read.bookmarkFolders->back().added, bookmarksNow);
+    EXPECT_EQ((*read.bookmarkFolders)[1].contentsChanged, bookmarksNow);
 }
 
 }  // namespace

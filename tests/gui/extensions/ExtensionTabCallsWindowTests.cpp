@@ -24,20 +24,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void write(const fs::path& file, const std::string& text) {
+void writeTabCallsFile(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << text;
 }
 
-GLibMainQueue& extensionQueue() {
+GLibMainQueue& tabCallsQueue() {
     static GLibMainQueue queue;
     return queue;
 }
 
-BrowserApplication::Options withExtensions() {
+BrowserApplication::Options withTabCallsExtensions() {
     BrowserApplication::Options options;
     options.extensionRuntime = [](const Uuid&, std::shared_ptr<WebsiteDataStore> dataStore) {
-        return std::make_unique<WebKitExtensionRuntime>(std::move(dataStore), extensionQueue());
+        return std::make_unique<WebKitExtensionRuntime>(std::move(dataStore), tabCallsQueue());
     };
     return options;
 }
@@ -53,8 +53,9 @@ protected:
 
     void SetUp() override {
         server.server.Get("/page", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("<!DOCTYPE html><title>website</title><body style=\"background:#2a7de1\">page</body>",
-                            "text/html");
+            res.set_content(
+                "<!DOCTYPE html><title>website</title><body style=\"background:#2a7de1\">page</body>",
+                "text/html");
         });
         server.start();
         SavedTab saved;
@@ -86,7 +87,7 @@ protected:
     }
 
     test::TempDir temp;
-    test::WebApplication<> web{withExtensions()};
+    test::WebApplication<> web{withTabCallsExtensions()};
     test::LoopbackServer server;
     std::shared_ptr<BrowserWindowState> state;
     std::unique_ptr<MirlBrowserWindow> shown;
@@ -98,16 +99,17 @@ protected:
 // zooms the tab and takes a picture of it, all through the window the user sees.
 TEST_F(ExtensionTabCallsWindowTest, AnExtensionPageGroupsZoomsAndCapturesTheShownTab) {
     auto folder = temp / "grouper";
-    write(folder / "manifest.json", R"({"manifest_version": 2, "name": "Grouper", "version": "1",
+    writeTabCallsFile(folder / "manifest.json", R"({"manifest_version": 2, "name": "Grouper", "version": "1",
         "permissions": ["tabs", "tabGroups", "activeTab"], "background": {"scripts": ["bg.js"]}})");
-    write(folder / "bg.js", R"(
+    writeTabCallsFile(folder / "bg.js", R"(
         globalThis.updates = [];
         chrome.tabGroups.onUpdated.addListener((group) => updates.push(group.title + ' ' + group.color));
         document.title = 'ready';)");
     auto tab = state->selectedTab();
     ASSERT_TRUE(test::runMainLoopUntil([&] { return tab->title.get() == "website" && !tab->loading.get(); }));
     GtkWidget* view = static_cast<WebKitPage*>(tab->webView())->widget();
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return gtk_widget_get_mapped(view) && gtk_widget_get_width(view) > 100; }));
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] { return gtk_widget_get_mapped(view) && gtk_widget_get_width(view) > 100; }));
 
     Uuid id = install(folder);
     auto* engine = static_cast<WebKitExtensionRuntime*>(web.app.extensionRuntime(web.profileID));

@@ -26,9 +26,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* key = "abcdefghijklmnopabcdefghijklmnop";
+constexpr const char* browsingKey = "abcdefghijklmnopabcdefghijklmnop";
 
-void write(const fs::path& file, const std::string& text) {
+void writeBrowsingFile(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << text;
 }
@@ -76,10 +76,10 @@ TEST(BrowsingNamespacesWeb, AnExtensionPageReachesSessionsTopSitesAndSearch) {
     GLibMainQueue queue;
     WebKitExtensionRuntime runtime{nullptr, queue};
     const fs::path folder = temp / "ext";
-    write(folder / "manifest.json", R"({"manifest_version": 3, "name": "t", "version": "1",
+    writeBrowsingFile(folder / "manifest.json", R"({"manifest_version": 3, "name": "t", "version": "1",
         "background": {"page": "bg.html"}, "permissions": ["sessions", "topSites", "search", "tabs"]})");
-    write(folder / "bg.html", "<!DOCTYPE html><script src=\"bg.js\"></script>");
-    write(folder / "bg.js", R"(
+    writeBrowsingFile(folder / "bg.html", "<!DOCTYPE html><script src=\"bg.js\"></script>");
+    writeBrowsingFile(folder / "bg.js", R"(
         globalThis.changes = 0;
         chrome.sessions.onChanged.addListener(() => changes++);
         document.title = 'ready';)");
@@ -110,7 +110,7 @@ TEST(BrowsingNamespacesWeb, AnExtensionPageReachesSessionsTopSitesAndSearch) {
     runtime.setBrowserCalls(calls);
 
     std::optional<std::exception_ptr> done;
-    runtime.load(record, folder, key, [&](std::exception_ptr failure) { done = failure; });
+    runtime.load(record, folder, browsingKey, [&](std::exception_ptr failure) { done = failure; });
     ASSERT_TRUE(test::runMainLoopUntil([&] { return done.has_value(); }));
     ASSERT_FALSE(done.value_or(nullptr));
     WebKitWebView* background = runtime.backgroundView(record.id);

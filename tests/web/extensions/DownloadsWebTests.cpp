@@ -25,9 +25,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* key = "abcdefghijklmnopabcdefghijklmnop";
+constexpr const char* downloadsKey = "abcdefghijklmnopabcdefghijklmnop";
 
-void write(const fs::path& file, const std::string& text) {
+void writeDownloadsFile(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << text;
 }
@@ -87,15 +87,16 @@ TEST(DownloadsWebTest, AnExtensionDownloadsSearchesAndHearsItsDownloadEnd) {
     ExtensionRuntime::BrowserCalls calls;
     calls.namespaces = std::make_shared<ExtensionApiTable>();
     calls.namespaces->add(makeDownloadsApi(
-        {manager, profile, [&] { return std::shared_ptr<DownloadWindow>(window); }, [&] { return saved; }}, clock,
+        {manager, profile, [&] { return std::shared_ptr<DownloadWindow>(window); }, [&] { return saved; }},
+        clock,
         [&](const std::string& name, const auto& arguments) { runtime.dispatchEvent(name, arguments); }));
     runtime.setBrowserCalls(calls);
 
     const fs::path folder = temp / "ext";
-    write(folder / "manifest.json", R"({"manifest_version": 3, "name": "t", "version": "1",
+    writeDownloadsFile(folder / "manifest.json", R"({"manifest_version": 3, "name": "t", "version": "1",
         "background": {"page": "bg.html"}, "permissions": ["downloads"]})");
-    write(folder / "bg.html", "<!DOCTYPE html><script src=\"bg.js\"></script>");
-    write(folder / "bg.js", R"(
+    writeDownloadsFile(folder / "bg.html", "<!DOCTYPE html><script src=\"bg.js\"></script>");
+    writeDownloadsFile(folder / "bg.js", R"(
         globalThis.created = [];
         globalThis.states = [];
         chrome.downloads.onCreated.addListener((item) => created.push(item.id + ' ' + item.state));
@@ -106,7 +107,7 @@ TEST(DownloadsWebTest, AnExtensionDownloadsSearchesAndHearsItsDownloadEnd) {
     InstalledExtension record;
     record.permissions = {"downloads"};
     std::optional<std::exception_ptr> loaded;
-    runtime.load(record, folder, key, [&](std::exception_ptr failure) { loaded = failure; });
+    runtime.load(record, folder, downloadsKey, [&](std::exception_ptr failure) { loaded = failure; });
     ASSERT_TRUE(test::runMainLoopUntil([&] { return loaded.has_value(); }));
     ASSERT_FALSE(*loaded);
     WebKitWebView* background_ = runtime.backgroundView(record.id);
@@ -120,13 +121,15 @@ TEST(DownloadsWebTest, AnExtensionDownloadsSearchesAndHearsItsDownloadEnd) {
     EXPECT_EQ(call("return String(await chrome.downloads.download({url: '" + server.url("/file.bin") +
                    "', filename: 'got/file.bin'}))"),
               "1");
-    EXPECT_TRUE(test::runMainLoopUntil([&] { return call("return states.join(' | ')") == "1 in_progress complete"; }))
-        << call("return states.join(' | ')");
+    EXPECT_TRUE(test::runMainLoopUntil([&] {
+        return call("return states.join(' | ')") == "1 in_progress complete";
+    })) << call("return states.join(' | ')");
     EXPECT_EQ(call("return created.join(' | ')"), "1 in_progress");
-    EXPECT_EQ(call("const [item] = await chrome.downloads.search({id: 1});"
-                   "return [item.state, item.filename, item.bytesReceived, item.fileSize, item.exists, item.danger,"
-                   "  item.url === item.finalUrl, typeof item.startTime].join(' ')"),
-              "complete " + (saved / "got" / "file.bin").string() + " 300000 300000 true safe true string");
+    EXPECT_EQ(
+        call("const [item] = await chrome.downloads.search({id: 1});"
+             "return [item.state, item.filename, item.bytesReceived, item.fileSize, item.exists, item.danger,"
+             "  item.url === item.finalUrl, typeof item.startTime].join(' ')"),
+        "complete " + (saved / "got" / "file.bin").string() + " 300000 300000 true safe true string");
     EXPECT_EQ(fileText(saved / "got" / "file.bin"), bytes);
 
     // Lightbeam's way: its page's own blob, under a name it gives.

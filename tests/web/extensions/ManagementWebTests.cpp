@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void write(const fs::path& file, const std::string& text) {
+void writeManagementFile(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << text;
 }
@@ -85,7 +85,8 @@ protected:
     }
     std::string title(const Uuid& id) {
         auto found = manager().contexts->find(id);
-        return found == manager().contexts->end() ? std::string("(not loaded)") : found->second.action.title();
+        return found == manager().contexts->end() ? std::string("(not loaded)")
+                                                  : found->second.action.title();
     }
     bool titled(const Uuid& id, const std::string& expected) {
         bool reached = test::runMainLoopUntil([&] { return title(id) == expected; });
@@ -107,13 +108,15 @@ protected:
 // the extensions page does and moves its folder to the Trash.
 TEST_F(ManagementWebTest, AnExtensionPageDescribesItselfAndTheOthersAndRemovesItself) {
     auto otherFolder = temp / "other";
-    write(otherFolder / "manifest.json", R"({"manifest_version": 3, "name": "Other", "version": "3"})");
+    writeManagementFile(otherFolder / "manifest.json",
+                        R"({"manifest_version": 3, "name": "Other", "version": "3"})");
     auto other = install(otherFolder);
 
     auto folder = temp / "keeper";
-    write(folder / "manifest.json", R"({"manifest_version": 3, "name": "Keeper", "version": "1.5",
+    writeManagementFile(folder / "manifest.json",
+                        R"({"manifest_version": 3, "name": "Keeper", "version": "1.5",
         "action": {}, "permissions": ["management"], "background": {"service_worker": "bg.js"}})");
-    write(folder / "bg.js", R"(
+    writeManagementFile(folder / "bg.js", R"(
 const show = (text) => chrome.action.setTitle({title: text});
 (async () => {
   const self = await chrome.management.getSelf();

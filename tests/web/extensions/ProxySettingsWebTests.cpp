@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void write(const fs::path& file, const std::string& text) {
+void writeProxyFile(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << text;
 }
@@ -105,10 +105,10 @@ protected:
 // Loopback addresses go through only where the extension asks for it with "<-loopback>".
 TEST_F(ProxySettingsWebTest, TheProfilesRequestsGoThroughTheProxyItsExtensionSets) {
     const fs::path folder = temp / "ext";
-    write(folder / "manifest.json", R"({"manifest_version": 3, "name": "t", "version": "1",
+    writeProxyFile(folder / "manifest.json", R"({"manifest_version": 3, "name": "t", "version": "1",
         "background": {"page": "bg.html"}, "permissions": ["proxy"]})");
-    write(folder / "bg.html", "<!DOCTYPE html><script src=\"bg.js\"></script>");
-    write(folder / "bg.js", R"(
+    writeProxyFile(folder / "bg.html", "<!DOCTYPE html><script src=\"bg.js\"></script>");
+    writeProxyFile(folder / "bg.js", R"(
         globalThis.changes = [];
         chrome.proxy.settings.onChange.addListener((details) =>
             changes.push(details.value.mode + ' ' + details.levelOfControl));

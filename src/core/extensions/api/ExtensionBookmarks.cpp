@@ -144,24 +144,25 @@ const std::vector<BookmarkFolder>& foldersOf(const Profile& profile) {
 
 Tree treeOf(const Profile& profile) { return Tree(profile.favorites, foldersOf(profile)); }
 
-std::string wrongArguments(const std::string& api) { return "Wrong arguments for " + api + "."; }
+std::string wrongBookmarkArguments(const std::string& api) { return "Wrong arguments for " + api + "."; }
 
 const std::string& idArgument(const JsonValue& args, const std::string& api) {
-    if (!args.isArray() || args.size() == 0 || !args[0].isString()) throw ExtensionCallError(wrongArguments(api));
+    if (!args.isArray() || args.size() == 0 || !args[0].isString())
+        throw ExtensionCallError(wrongBookmarkArguments(api));
     return args[0].asString();
 }
 
 const JsonValue& objectArgument(const JsonValue& args, std::size_t at, const std::string& api) {
     static const JsonValue empty = JsonValue::object();
     if (!args.isArray() || args.size() <= at || args[at].isNull()) return empty;
-    if (!args[at].isObject()) throw ExtensionCallError(wrongArguments(api));
+    if (!args[at].isObject()) throw ExtensionCallError(wrongBookmarkArguments(api));
     return args[at];
 }
 
 const std::string* textMember(const JsonValue& details, const char* key, const std::string& api) {
     const JsonValue* given = details.find(key);
     if (!given || given->isNull()) return nullptr;
-    if (!given->isString()) throw ExtensionCallError(wrongArguments(api));
+    if (!given->isString()) throw ExtensionCallError(wrongBookmarkArguments(api));
     return &given->asString();
 }
 
@@ -169,7 +170,7 @@ std::optional<std::int64_t> indexMember(const JsonValue& details, const std::str
     const JsonValue* given = details.find("index");
     if (!given || given->isNull()) return std::nullopt;
     if (!given->isNumber() || given->asDouble() != std::floor(given->asDouble()))
-        throw ExtensionCallError(wrongArguments(api));
+        throw ExtensionCallError(wrongBookmarkArguments(api));
     if (given->asDouble() < 0) throw ExtensionCallError(badIndex);
     return given->asInteger();
 }
@@ -216,12 +217,13 @@ void placeBookmark(Profile& profile, const Uuid& id, std::size_t index) {
     // In "1" the folders come first.
     std::size_t skipped = parent == topID ? tree.folderCount() : 0;
     std::size_t slot = index > skipped ? index - skipped : 0;
-    std::vector<std::string> bookmarks(siblings.begin() + static_cast<std::ptrdiff_t>(skipped), siblings.end());
+    std::vector<std::string> bookmarks(siblings.begin() + static_cast<std::ptrdiff_t>(skipped),
+                                       siblings.end());
     if (slot >= bookmarks.size()) {
-        auto last = bookmarks.empty() ? list.end()
-                                      : std::find_if(list.begin(), list.end(), [&](const Favorite& f) {
-                                            return f.id.toString() == bookmarks.back();
-                                        }) + 1;
+        auto last =
+            bookmarks.empty() ? list.end() : std::find_if(list.begin(), list.end(), [&](const Favorite& f) {
+                                                 return f.id.toString() == bookmarks.back();
+                                             }) + 1;
         list.insert(last, std::move(moving));
         return;
     }
@@ -351,9 +353,9 @@ JsonValue remove(Profile& profile, const JsonValue& args, bool tree) {
 std::vector<std::string> ids(const JsonValue& given, const std::string& api) {
     std::vector<std::string> out;
     if (given.isString()) return {given.asString()};
-    if (!given.isArray() || given.size() == 0) throw ExtensionCallError(wrongArguments(api));
+    if (!given.isArray() || given.size() == 0) throw ExtensionCallError(wrongBookmarkArguments(api));
     for (const auto& one : given.asArray()) {
-        if (!one.isString()) throw ExtensionCallError(wrongArguments(api));
+        if (!one.isString()) throw ExtensionCallError(wrongBookmarkArguments(api));
         out.push_back(one.asString());
     }
     return out;
@@ -384,7 +386,7 @@ JsonValue search(const Profile& profile, const JsonValue& args) {
         url = textMember(given, "url", api);
         title = textMember(given, "title", api);
     } else {
-        throw ExtensionCallError(wrongArguments(api));
+        throw ExtensionCallError(wrongBookmarkArguments(api));
     }
     std::optional<std::string> wanted;
     if (url) {
@@ -411,7 +413,7 @@ JsonValue recent(const Profile& profile, const JsonValue& args) {
     const std::string api = "bookmarks.getRecent";
     if (!args.isArray() || args.size() == 0 || !args[0].isNumber() ||
         args[0].asDouble() != std::floor(args[0].asDouble()))
-        throw ExtensionCallError(wrongArguments(api));
+        throw ExtensionCallError(wrongBookmarkArguments(api));
     if (args[0].asDouble() < 1) throw ExtensionCallError("numberOfItems cannot be less than 1.");
     const auto count = static_cast<std::size_t>(std::min(args[0].asDouble(), 1e9));
     // Newest first; the list keeps the order bookmarks came in, so among undated ones the later
@@ -441,9 +443,10 @@ bool isBookmarkQuery(const std::string& api) {
 JsonValue answerBookmarkQuery(const Profile& profile, const std::string& api, const JsonValue& args) {
     Tree tree = treeOf(profile);
     if (api == "bookmarks.get") {
-        if (!args.isArray() || args.size() == 0) throw ExtensionCallError(wrongArguments(api));
+        if (!args.isArray() || args.size() == 0) throw ExtensionCallError(wrongBookmarkArguments(api));
         JsonValue found = JsonValue::array();
-        for (const auto& id : ids(args[0], api)) found.push_back(tree.node(existingNode(tree, id, true), false));
+        for (const auto& id : ids(args[0], api))
+            found.push_back(tree.node(existingNode(tree, id, true), false));
         return found;
     }
     if (api == "bookmarks.getChildren") {
@@ -482,7 +485,9 @@ JsonValue performBookmarkCall(Profile& profile, const std::string& api, const Js
     return answer;
 }
 
-BookmarkTreeState bookmarkTreeState(const Profile& profile) { return {profile.favorites, foldersOf(profile)}; }
+BookmarkTreeState bookmarkTreeState(const Profile& profile) {
+    return {profile.favorites, foldersOf(profile)};
+}
 
 void dateBookmarkChanges(Profile& profile, const BookmarkTreeState& before, Date now) {
     std::set<Uuid> known;
@@ -495,7 +500,8 @@ void dateBookmarkChanges(Profile& profile, const BookmarkTreeState& before, Date
     std::map<Uuid, std::vector<std::string>> held;
     {
         Tree is(profile.favorites, *profile.bookmarkFolders);
-        for (const auto& folder : *profile.bookmarkFolders) held[folder.id] = is.children(folder.id.toString());
+        for (const auto& folder : *profile.bookmarkFolders)
+            held[folder.id] = is.children(folder.id.toString());
     }
     for (auto& folder : *profile.bookmarkFolders) {
         if (!folder.added && !known.count(folder.id)) folder.added = now;
@@ -522,10 +528,11 @@ std::vector<std::pair<std::string, JsonValue>> bookmarkChangeEvents(const Bookma
                 if (!is.has(child["id"].asString())) gone.push_back(child);
             node["children"] = std::move(gone);
         }
-        events.emplace_back("bookmarks.onRemoved",
-                            JsonValue::array({id, JsonValue::object({{"parentId", at.parent},
-                                                                     {"index", static_cast<std::int64_t>(at.index)},
-                                                                     {"node", std::move(node)}})}));
+        events.emplace_back(
+            "bookmarks.onRemoved",
+            JsonValue::array({id, JsonValue::object({{"parentId", at.parent},
+                                                     {"index", static_cast<std::int64_t>(at.index)},
+                                                     {"node", std::move(node)}})}));
     };
     // Bookmarks first; a folder's removal, told last, takes those that were in it along.
     for (const auto& id : wasIDs)
@@ -582,12 +589,13 @@ std::vector<std::pair<std::string, JsonValue>> bookmarkChangeEvents(const Bookma
         if (changes.size() > 0) events.emplace_back("bookmarks.onChanged", JsonValue::array({id, changes}));
         if (moved.count(id)) {
             Place from = *was.place(id), to = *is.place(id);
-            events.emplace_back("bookmarks.onMoved",
-                                JsonValue::array({id, JsonValue::object(
-                                                          {{"parentId", to.parent},
-                                                           {"index", static_cast<std::int64_t>(to.index)},
-                                                           {"oldParentId", from.parent},
-                                                           {"oldIndex", static_cast<std::int64_t>(from.index)}})}));
+            events.emplace_back(
+                "bookmarks.onMoved",
+                JsonValue::array(
+                    {id, JsonValue::object({{"parentId", to.parent},
+                                            {"index", static_cast<std::int64_t>(to.index)},
+                                            {"oldParentId", from.parent},
+                                            {"oldIndex", static_cast<std::int64_t>(from.index)}})}));
         }
     }
     for (const auto& id : wasIDs)
