@@ -41,12 +41,23 @@ constexpr DataType dataTypes[] = {
 
 void choose(DataRemoval& removal, Target target) {
     switch (target) {
-        case Target::none: break;
-        case Target::history: removal.history = true; break;
-        case Target::cookies: removal.cookies = true; break;
-        case Target::storage: removal.storage = true; break;
-        case Target::cache: removal.cache = true; break;
-        case Target::downloads: removal.downloads = true; break;
+        case Target::none:
+            break;
+        case Target::history:
+            removal.history = true;
+            break;
+        case Target::cookies:
+            removal.cookies = true;
+            break;
+        case Target::storage:
+            removal.storage = true;
+            break;
+        case Target::cache:
+            removal.cache = true;
+            break;
+        case Target::downloads:
+            removal.downloads = true;
+            break;
     }
 }
 
@@ -55,7 +66,8 @@ std::vector<std::string> hostsOf(const JsonValue& list, std::string_view key, bo
     if (!list.isArray()) throw std::invalid_argument("“" + std::string(key) + "” must be a list of texts.");
     std::vector<std::string> hosts;
     for (const auto& item : list.asArray()) {
-        if (!item.isString()) throw std::invalid_argument("“" + std::string(key) + "” must be a list of texts.");
+        if (!item.isString())
+            throw std::invalid_argument("“" + std::string(key) + "” must be a list of texts.");
         std::string host;
         if (origins) {
             auto url = Url::parse(item.asString());
@@ -86,7 +98,8 @@ void readOptions(DataRemoval& removal, const JsonValue& options) {
     if (origins && origins->isNull()) origins = nullptr;
     if (hostnames && hostnames->isNull()) hostnames = nullptr;
     if (excluded && excluded->isNull()) excluded = nullptr;
-    if (origins && excluded) throw std::invalid_argument("“origins” and “excludeOrigins” can’t be used together.");
+    if (origins && excluded)
+        throw std::invalid_argument("“origins” and “excludeOrigins” can’t be used together.");
     if (origins || hostnames) {
         std::vector<std::string> sites;
         if (origins) sites = hostsOf(*origins, "origins", true);
@@ -130,10 +143,12 @@ public:
                     if (const JsonValue* value = chosen.find(type.name); value && value->asBool())
                         choose(removal, type.target);
             } else {
-                const auto* type = std::find_if(std::begin(dataTypes), std::end(dataTypes), [&](const DataType& type) {
-                    return *type.shorthand && api == std::string("browsingData.") + type.shorthand;
-                });
-                if (type == std::end(dataTypes)) return reply(ExtensionApiAnswer::reject(unsupportedCall(api)));
+                const auto* type =
+                    std::find_if(std::begin(dataTypes), std::end(dataTypes), [&](const DataType& type) {
+                        return *type.shorthand && api == std::string("browsingData.") + type.shorthand;
+                    });
+                if (type == std::end(dataTypes))
+                    return reply(ExtensionApiAnswer::reject(unsupportedCall(api)));
                 choose(removal, type->target);
             }
         } catch (const std::invalid_argument& error) {

@@ -138,15 +138,16 @@ std::string siteOf(std::string_view name) {
 
 }  // namespace
 
-void removeDataThen(ApplicationState& application, const DataRemoval& removal, const Uuid& profileID, Date now,
-                    std::function<void()> done) {
+void removeDataThen(ApplicationState& application, const DataRemoval& removal, const Uuid& profileID,
+                    Date now, std::function<void()> done) {
     auto run = BusyProfileMark::make(application, profileID, done);
     if (!run) return done();
     const bool isPrivate = application.profile(profileID)->privateMode;
     const Date since = removal.since;
     std::optional<std::chrono::microseconds> within;
     if (since > Date::fromUnixSeconds(0))
-        within = std::chrono::microseconds(static_cast<std::int64_t>(std::max(0.0, now.secondsSince(since)) * 1e6));
+        within = std::chrono::microseconds(
+            static_cast<std::int64_t>(std::max(0.0, now.secondsSince(since)) * 1e6));
     ProfileRuntime* runtime = application.runtime(profileID);
     std::shared_ptr<WebsiteDataStore> store = runtime ? runtime->dataStore() : nullptr;
     auto steps = std::make_shared<std::vector<Step>>();
@@ -154,14 +155,16 @@ void removeDataThen(ApplicationState& application, const DataRemoval& removal, c
 
     if (removal.history) {
         steps->push_back([app, profileID, since](std::function<void()> next) {
-            app->updateProfile(profileID, [&](Profile& profile) { removeVisitsSince(profile.history, since); });
+            app->updateProfile(profileID,
+                               [&](Profile& profile) { removeVisitsSince(profile.history, since); });
             app->wonderbarChoices().forgetChoices(profileID, since);
             next();
         });
         steps->push_back([app, profileID, isPrivate, since](std::function<void()> next) {
             FaviconProvider* icons = app->siteIcons();
             if (!icons) return next();
-            icons->clearIcons(isPrivate ? std::optional<Uuid>(profileID) : std::nullopt, since, std::move(next));
+            icons->clearIcons(isPrivate ? std::optional<Uuid>(profileID) : std::nullopt, since,
+                              std::move(next));
         });
     }
     const bool limited = removal.sites || !removal.exceptSites.empty();
@@ -179,11 +182,13 @@ void removeDataThen(ApplicationState& application, const DataRemoval& removal, c
         // in the user's own clearing.
         steps->push_back([store, chosen](std::function<void()> next) {
             deleteCookiesWhere(
-                store, [chosen](const WebsiteCookie& cookie) { return chosen(cookie.domain); }, std::move(next));
+                store, [chosen](const WebsiteCookie& cookie) { return chosen(cookie.domain); },
+                std::move(next));
         });
     if (limited && (removal.storage || removal.cache) && store)
         steps->push_back([store, chosen](std::function<void()> next) {
-            store->removeSiteData([chosen](const std::string& name) { return chosen(name); }, std::move(next));
+            store->removeSiteData([chosen](const std::string& name) { return chosen(name); },
+                                  std::move(next));
         });
     if (!limited && removal.storage && store)
         steps->push_back([store, within](std::function<void()> next) {
@@ -195,7 +200,8 @@ void removeDataThen(ApplicationState& application, const DataRemoval& removal, c
         });
     if (removal.downloads)
         steps->push_back([app, profileID, since](std::function<void()> next) {
-            if (DownloadManager* downloads = app->downloadManager()) downloads->clearRecords(profileID, since);
+            if (DownloadManager* downloads = app->downloadManager())
+                downloads->clearRecords(profileID, since);
             next();
         });
     steps->push_back([app](std::function<void()> next) {
