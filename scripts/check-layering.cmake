@@ -67,6 +67,7 @@ set(uses_monitor icons model tabs web windows)
 set(uses_settings icons model privacy/window profiles tabs windows)
 set(uses_app
     addresses ai ai/tab downloads extensions extensions/api model monitor network omnibar onboarding passwords privacy
+    privacy/window
     profiles session sidebar sites sites/tab start sync tabs ui weather web windows)
 
 set(problems "")

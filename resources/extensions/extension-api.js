@@ -1366,6 +1366,28 @@
       api.management = management;
     }
 
+    // Removing the profile's browsing data ("browsingData"): the browser answers once the data
+    // has gone.
+    if (permissionNames.has('browsingData')) {
+      const given = (list, count) => {
+        const out = [];
+        for (let i = 0; i < count; ++i) out.push(list[i] === undefined ? null : list[i]);
+        return out;
+      };
+      const browsingDataCall = (name, count) => (...args) => {
+        const {list, callback} = split(args);
+        return finishing(request('browsingData.' + name, given(list, count)).then(() => undefined), callback);
+      };
+      const browsingData = {
+        settings: (...args) => finishing(request('browsingData.settings', []), split(args).callback),
+        remove: browsingDataCall('remove', 2),
+      };
+      for (const name of ['Appcache', 'Cache', 'CacheStorage', 'Cookies', 'Downloads', 'FileSystems', 'FormData',
+        'History', 'IndexedDB', 'LocalStorage', 'Passwords', 'PluginData', 'ServiceWorkers', 'WebSQL'])
+        browsingData['remove' + name] = browsingDataCall('remove' + name, 1);
+      api.browsingData = browsingData;
+    }
+
     // The extension's items in the pages' context menus, kept by the browser. An item's own
     // `onclick` (version 2) runs in the page that made it.
     if (permissionNames.has('contextMenus') || permissionNames.has('menus')) {
@@ -1532,7 +1554,7 @@
     });
     for (const namespace of ['webRequest', 'webNavigation', 'declarativeNetRequest', 'cookies', 'notifications',
       'history', 'identity', 'tts', 'debugger',
-      'pageCapture', 'tabCapture', 'desktopCapture', 'fontSettings', 'gcm', 'browsingData', 'contentSettings',
+      'pageCapture', 'tabCapture', 'desktopCapture', 'fontSettings', 'gcm', 'contentSettings',
       'declarativeContent', 'sidePanel', 'readingList', 'system.cpu', 'system.memory',
       'system.display', 'system.storage'])
       if (permissionNames.has(namespace) && !api[namespace]) {

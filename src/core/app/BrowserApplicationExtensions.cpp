@@ -17,6 +17,7 @@
 #include "core/extensions/ExtensionStorage.h"
 #include "core/extensions/InstallConfirmation.h"
 #include "core/extensions/api/BookmarksApi.h"
+#include "core/extensions/api/BrowsingDataApi.h"
 #include "core/extensions/api/DownloadsApi.h"
 #include "core/extensions/api/ExtensionApi.h"
 #include "core/extensions/api/HistoryApi.h"
@@ -29,6 +30,7 @@
 #include "core/extensions/api/TopSitesApi.h"
 #include "core/model/Profile.h"
 #include "core/network/AssetTransfer.h"
+#include "core/privacy/window/DataClearing.h"
 #include "core/profiles/ProfileRuntime.h"
 #include "core/profiles/ProfileRuntimes.h"
 #include "core/sites/PopularSites.h"
@@ -69,6 +71,9 @@ std::shared_ptr<ExtensionApiTable> BrowserApplication::makeExtensionNamespaces(c
     };
     auto table = std::make_shared<ExtensionApiTable>();
     table->add(makeHistoryApi(access, environment_.clock, events));
+    table->add(makeBrowsingDataApi([this, profileID](const DataRemoval& removal, std::function<void()> done) {
+        removeDataThen(*this, removal, profileID, environment_.clock.now(), std::move(done));
+    }));
     table->add(makeBookmarksApi(access, environment_.clock));
     table->add(makeTabGroupsApi(
         [this, profileID](const Uuid& recordID, const std::string& api, const JsonValue& args) {

@@ -55,7 +55,6 @@ std::vector<std::string> lackingCapabilities(const InstalledExtension& record) {
         {"desktopCapture", "desktopCapture"},
         {"fontSettings", "fontSettings"},
         {"gcm", "gcm"},
-        {"browsingData", "browsingData"},
         {"contentSettings", "contentSettings"},
         {"declarativeContent", "declarativeContent"},
         {"sidePanel", "sidePanel"},

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +30,22 @@ struct ClearingRequest {
     bool downloads = false;
 
     bool operator==(const ClearingRequest&) const = default;
+};
+
+// A removal an extension asks for: the kinds of data changed since a moment, over the same
+// stores the user's own clearing empties. `sites` limits the cookies and website data to the
+// sites of those hosts; `exceptSites` keeps theirs. History and downloads are never limited.
+struct DataRemoval {
+    Date since;
+    bool history = false;
+    bool cookies = false;
+    bool storage = false;  // local storage, IndexedDB, service workers, cache storage...
+    bool cache = false;
+    bool downloads = false;
+    std::optional<std::vector<std::string>> sites;
+    std::vector<std::string> exceptSites;
+
+    bool operator==(const DataRemoval&) const = default;
 };
 
 }  // namespace mirl

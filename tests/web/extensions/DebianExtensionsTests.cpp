@@ -91,7 +91,7 @@ const Packaged packaged[] = {
      "return document.getElementById('disabled').classList.contains('on')",
      "What's My IP?",
      "return document.body.innerText.includes('You do not have any proxy settings')",
-     "installed · may not work: uses browsingData",
+     "installed · works",
      {"proxy.onRequest"}},
     // Its pop-up's table is drawn, empty; its options page offers its date formats.
     {"/usr/share/webext/form-history-control",
@@ -762,7 +762,7 @@ INSTANTIATE_TEST_SUITE_P(
         Starting{"/usr/share/webext/foxyproxy",
                  "FoxyProxy Standard",
                  {"proxy.onRequest"},
-                 "installed · may not work: uses browsingData",
+                 "installed · works",
                  nullptr},
         // Its background formats dates in the user's language.
         Starting{"/usr/share/webext/form-history-control",

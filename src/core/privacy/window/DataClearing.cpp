@@ -1,6 +1,9 @@
 #include "core/privacy/window/DataClearing.h"
 
+#include <algorithm>
 #include <memory>
+#include <set>
+#include <string>
 #include <utility>
 
 #include "core/base/Text.h"
@@ -112,6 +115,90 @@ void clearBrowsingData(ApplicationState& application, const ClearingRequest& req
             store->removeData(WebsiteDataKind::caches, within, std::move(next));
         });
     if (request.downloads)
+        steps->push_back([app, profileID, since](std::function<void()> next) {
+            if (DownloadManager* downloads = app->downloadManager())
+                downloads->clearRecords(profileID, since);
+            next();
+        });
+    steps->push_back([app](std::function<void()> next) {
+        app->saveAllInBackground();
+        next();
+    });
+    runSteps(std::move(run), std::move(steps), 0);
+}
+
+namespace {
+
+// The registrable domain of a host or data record name, or the name itself where it has none.
+std::string siteOf(std::string_view name) {
+    std::string host = bareDomain(name);
+    std::string site = registrableDomain(host, publicSuffixRules());
+    return site.empty() ? host : site;
+}
+
+}  // namespace
+
+void removeDataThen(ApplicationState& application, const DataRemoval& removal, const Uuid& profileID,
+                    Date now, std::function<void()> done) {
+    auto run = BusyProfileMark::make(application, profileID, done);
+    if (!run) return done();
+    const bool isPrivate = application.profile(profileID)->privateMode;
+    const Date since = removal.since;
+    std::optional<std::chrono::microseconds> within;
+    if (since > Date::fromUnixSeconds(0))
+        within = std::chrono::microseconds(
+            static_cast<std::int64_t>(std::max(0.0, now.secondsSince(since)) * 1e6));
+    ProfileRuntime* runtime = application.runtime(profileID);
+    std::shared_ptr<WebsiteDataStore> store = runtime ? runtime->dataStore() : nullptr;
+    auto steps = std::make_shared<std::vector<Step>>();
+    ApplicationState* app = &application;
+
+    if (removal.history) {
+        steps->push_back([app, profileID, since](std::function<void()> next) {
+            app->updateProfile(profileID,
+                               [&](Profile& profile) { removeVisitsSince(profile.history, since); });
+            app->wonderbarChoices().forgetChoices(profileID, since);
+            next();
+        });
+        steps->push_back([app, profileID, isPrivate, since](std::function<void()> next) {
+            FaviconProvider* icons = app->siteIcons();
+            if (!icons) return next();
+            icons->clearIcons(isPrivate ? std::optional<Uuid>(profileID) : std::nullopt, since,
+                              std::move(next));
+        });
+    }
+    const bool limited = removal.sites || !removal.exceptSites.empty();
+    std::set<std::string> sites, kept;
+    for (const auto& host : removal.sites.value_or(std::vector<std::string>{})) sites.insert(siteOf(host));
+    for (const auto& host : removal.exceptSites) kept.insert(siteOf(host));
+    auto chosen = [limited, sites, kept, only = removal.sites.has_value()](std::string_view name) {
+        if (!limited) return true;
+        std::string site = siteOf(name);
+        if (only && !sites.count(site)) return false;
+        return !kept.count(site);
+    };
+    if (removal.cookies && store)
+        // A cookie's age says nothing of its last use: the chosen ones go whatever the range, as
+        // in the user's own clearing.
+        steps->push_back([store, chosen](std::function<void()> next) {
+            deleteCookiesWhere(
+                store, [chosen](const WebsiteCookie& cookie) { return chosen(cookie.domain); },
+                std::move(next));
+        });
+    if (limited && (removal.storage || removal.cache) && store)
+        steps->push_back([store, chosen](std::function<void()> next) {
+            store->removeSiteData([chosen](const std::string& name) { return chosen(name); },
+                                  std::move(next));
+        });
+    if (!limited && removal.storage && store)
+        steps->push_back([store, within](std::function<void()> next) {
+            store->removeData(WebsiteDataKind::storage, within, std::move(next));
+        });
+    if (!limited && removal.cache && store)
+        steps->push_back([store, within](std::function<void()> next) {
+            store->removeData(WebsiteDataKind::caches, within, std::move(next));
+        });
+    if (removal.downloads)
         steps->push_back([app, profileID, since](std::function<void()> next) {
             if (DownloadManager* downloads = app->downloadManager())
                 downloads->clearRecords(profileID, since);

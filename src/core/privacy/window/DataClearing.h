@@ -45,6 +45,13 @@ void deleteCookiesInOrder(std::shared_ptr<WebsiteDataStore> store, std::vector<W
 // otherwise the profile is busy until the run ends, and `done` runs then, whichever way it ends.
 void clearBrowsingData(ApplicationState& application, const ClearingRequest& request, const Uuid& profileID,
                        Date now, std::function<void()> done = {});
+// Removes what an extension asks for in the profile, as the user's own clearing does: the history
+// (visits, learned choices, recent site icons) and download records since `removal.since`;
+// every cookie, or those of the chosen sites' registrable domains; the website storage and caches
+// changed since then, or all of the chosen sites'. `done` runs when the run ends, or at once when
+// there was nothing to run (an unknown or busy profile).
+void removeDataThen(ApplicationState& application, const DataRemoval& removal, const Uuid& profileID, Date now,
+                    std::function<void()> done);
 // Clears the cookies of the site's host and its parent domains and every other kind of website
 // data recorded for the site, in the profile. Does nothing without a host or for an unknown or busy
 // profile; `done` runs when a started run ends.
