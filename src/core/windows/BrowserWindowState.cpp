@@ -447,7 +447,7 @@ void BrowserWindowState::windowWillClose() {
     for (auto& [key, tab] : pinPreviews) tab->dispose();
     pinPreviews.clear();
     tabHover.dismiss();
-    sitePanel().close();
+    sitePanelController.close();
     tabSwitcher().finish(false);
     feedback.dismiss();
     downloads->feedback().tearDown();
@@ -738,7 +738,7 @@ double BrowserWindowState::pageLeadingInset() const {
     return sidebar.pageLeadingInset(application.preferences());
 }
 
-bool BrowserWindowState::revealSidebarOnHover(Point point, double time) {
+bool BrowserWindowState::revealSidebarOnHover(SidebarPresentation::Point point, double time) {
     if (!nativeWindow_) return false;
     std::optional<SidebarPresentation::Size> size;
     if (auto content = nativeWindow_->contentSize()) size = SidebarPresentation::Size{content->width, content->height};
