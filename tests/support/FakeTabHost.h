@@ -5,6 +5,7 @@
 #include <set>
 #include <utility>
 
+#include "core/ai/tab/TabChat.h"
 #include "core/ai/tab/TabChatHost.h"
 #include "core/base/Clock.h"
 #include "core/tabs/BrowserTab.h"
@@ -115,10 +116,11 @@ public:
     bool isKeyWindow() const override { return keyWindow; }
     WebNotifications* notifications() override { return notificationService; }
     DownloadRequests* downloadRequests() override { return downloads; }
-    void attachHelpers(BrowserTab& tab) override {
-        TabDownloads::attach(tab, clock_);
-        TabPasswords::attach(tab);
-        TabFavicons::attach(tab);
+    void attachFeatures(BrowserTab& tab) override {
+        TabDownloads::attach(tab, clock_, *this);
+        TabPasswords::attach(tab, *this);
+        TabFavicons::attach(tab, *this);
+        TabChat::attach(tab, *this);
     }
     std::shared_ptr<BrowserTab> openWindowForPage(BrowserTab& opener,
                                                   std::shared_ptr<const WebPageConfiguration> configuration) override {

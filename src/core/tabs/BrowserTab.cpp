@@ -53,7 +53,7 @@ std::shared_ptr<BrowserTab> BrowserTab::make(const SavedTab& saved, const Uuid& 
     auto tab = std::make_shared<BrowserTab>(MadeShared(), saved, profileID, store, clock, queue);
     // The helpers' delayed work reaches the tab through its handle, which exists once the tab
     // is shared.
-    store.attachHelpers(*tab);
+    store.attachFeatures(*tab);
     return tab;
 }
 
@@ -91,7 +91,7 @@ BrowserTab::~BrowserTab() {
     going_.emit();
     for (auto& connection : observations_) connection.disconnect();
     if (existingWebView_) existingWebView_->setDelegate(nullptr);
-    while (!helpers_.empty()) helpers_.pop_back();
+    features_.clear();
 }
 
 // ---- the page ----

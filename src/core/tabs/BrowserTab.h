@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <typeindex>
 #include <utility>
 #include <vector>
 
@@ -30,7 +29,7 @@
 #include "core/tabs/PageSheetPresenter.h"
 #include "core/tabs/PermissionDecisions.h"
 #include "core/tabs/ResponsePolicy.h"
-#include "core/tabs/TabHelper.h"
+#include "core/tabs/TabFeatures.h"
 #include "core/tabs/TabHost.h"
 #include "core/web/FindController.h"
 #include "core/web/PointerLockPolicy.h"
@@ -157,23 +156,10 @@ public:
     void unloadIfEligible(std::chrono::seconds idleInterval, bool sleepEnabled,
                           std::function<void(bool slept)> done = {});
 
-    // ---- helpers ----
-    // The features' parts of the tab, one of each kind, in the order attached; they go, last
-    // attached first, with the tab.
-    template <class Helper>
-    Helper* helper() const {
-        for (const auto& [kind, made] : helpers_)
-            if (kind == std::type_index(typeid(Helper))) return static_cast<Helper*>(made.get());
-        return nullptr;
-    }
-    // Attaches `made` unless a helper of its kind is there already; answers the tab's one.
-    template <class Helper>
-    Helper& attachHelper(std::unique_ptr<Helper> made) {
-        if (Helper* existing = helper<Helper>()) return *existing;
-        Helper& attached = *made;
-        helpers_.emplace_back(std::type_index(typeid(Helper)), std::move(made));
-        return attached;
-    }
+    // ---- features ----
+    // The features' parts of the tab, which its maker added as it made it (TabHost::attachFeatures).
+    TabFeatures& features() { return features_; }
+    const TabFeatures& features() const { return features_; }
 
     // ---- responses and downloads (BrowserTabDownloads.cpp) ----
     // The lower-cased type of the main frame's last response; none when it had none.
@@ -485,11 +471,11 @@ private:
     // The user asked for a blocked pop-up: the page's repeated call is the user's.
     bool reopeningBlockedPopup_ = false;
     // Last: they go first, while the rest of the tab is still there.
-    std::vector<std::pair<std::type_index, std::unique_ptr<TabHelper>>> helpers_;
-    // Tells each helper, one attached meanwhile included.
+    TabFeatures features_;
+    // Tells each helper, one added meanwhile included.
     template <class Event>
     void tellHelpers(Event event) {
-        for (std::size_t i = 0; i < helpers_.size(); ++i) event(*helpers_[i].second);
+        features_.tell(event);
     }
 };
 

@@ -16,8 +16,7 @@ NavigationPolicy BrowserTab::decideResponsePolicy(const WebPage* source, const N
 void BrowserTab::pageStartedDownload(const WebPage* source, std::shared_ptr<DownloadTransfer> download) {
     if (isDisposed || !existingWebView_ || existingWebView_.get() != source || !store_ || !store_->contains(*this))
         return;
-    for (std::size_t i = 0; i < helpers_.size(); ++i)
-        if (helpers_[i].second->pageStartedDownload(source, download)) return;
+    features_.tellUntil([&](TabHelper& helper) { return helper.pageStartedDownload(source, download); });
 }
 
 void BrowserTab::pagePressed(double x, double y) {

@@ -14,8 +14,8 @@ class WebPage;
 struct ScriptMessageSender;
 
 // A feature's part of one tab, kept by the tab for its life: it hears the page events the
-// feature needs, so that the tab knows no feature beyond this interface. The window attaches a
-// tab's helpers as it makes the tab (TabHost::attachHelpers).
+// feature needs, so that the tab knows no feature beyond this interface. The window adds a
+// tab's helpers to its features as it makes the tab (TabHost::attachFeatures, TabFeatures).
 class TabHelper {
 public:
     virtual ~TabHelper() = default;

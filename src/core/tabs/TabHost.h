@@ -24,6 +24,7 @@
 namespace mirl {
 
 class BrowserTab;
+class BrowserWindowState;
 class PageSheetPresenter;
 class TabNotificationsHost;
 class TabPointerLockHost;
@@ -67,8 +68,12 @@ public:
     virtual void pagesOnScreenChanged() {}
     virtual void webViewMade() { pagesOnScreenChanged(); }
 
-    // Gives a tab just made the helpers of the window's features.
-    virtual void attachHelpers(BrowserTab&) {}
+    // Gives a tab just made its features' helpers (BrowserTab::features), each made with the
+    // side of the window its feature asks.
+    virtual void attachFeatures(BrowserTab&) = 0;
+    // The window state this host is the tabs' side of, for the code above the tabs that works on
+    // a tab's window; none for a host that is no window's.
+    virtual BrowserWindowState* ownerWindow() { return nullptr; }
     // The tab is listed among this window's live tabs and not disposed.
     virtual bool contains(const BrowserTab& tab) const = 0;
     virtual bool isSelectedTab(const BrowserTab& tab) const = 0;

@@ -4,6 +4,7 @@
 
 #include "core/addresses/AddressRules.h"
 #include "core/ai/SideChatState.h"
+#include "core/ai/tab/TabChat.h"
 #include "core/ai/tab/TabChatHost.h"
 #include "core/base/Clock.h"
 #include "core/base/Desktop.h"
@@ -201,11 +202,13 @@ public:
     }
     bool isKeyWindow() const override { return window.nativeWindow() && window.nativeWindow()->isKeyWindow(); }
     DownloadRequests* downloadRequests() override { return window.application.downloadRequests(); }
-    void attachHelpers(BrowserTab& tab) override {
-        TabDownloads::attach(tab, window.application.environment().clock);
-        TabPasswords::attach(tab);
-        TabFavicons::attach(tab);
+    void attachFeatures(BrowserTab& tab) override {
+        TabDownloads::attach(tab, window.application.environment().clock, *this);
+        TabPasswords::attach(tab, *this);
+        TabFavicons::attach(tab, *this);
+        TabChat::attach(tab, *this);
     }
+    BrowserWindowState* ownerWindow() override { return &window; }
     WebNotifications* notifications() override { return window.application.webNotifications(); }
     void storeSiteNotificationPermission(const Uuid& profileID, const std::string& origin, bool allow) override {
         window.updateProfile(profileID, [&](Profile& profile) {
@@ -334,8 +337,8 @@ BrowserWindowState::~BrowserWindowState() {
 }
 
 BrowserWindowState* BrowserWindowState::owner(const BrowserTab& tab) {
-    auto* host = dynamic_cast<Host*>(tab.store());
-    return host ? &host->window : nullptr;
+    TabHost* host = tab.store();
+    return host ? host->ownerWindow() : nullptr;
 }
 
 void BrowserWindowState::setNativeWindow(NativeWindow* window) {
@@ -447,7 +450,7 @@ void BrowserWindowState::windowWillClose() {
     for (auto& [key, tab] : pinPreviews) tab->dispose();
     pinPreviews.clear();
     tabHover.dismiss();
-    sitePanel().close();
+    sitePanelController.close();
     tabSwitcher().finish(false);
     feedback.dismiss();
     downloads->feedback().tearDown();
@@ -738,7 +741,7 @@ double BrowserWindowState::pageLeadingInset() const {
     return sidebar.pageLeadingInset(application.preferences());
 }
 
-bool BrowserWindowState::revealSidebarOnHover(Point point, double time) {
+bool BrowserWindowState::revealSidebarOnHover(SidebarPresentation::Point point, double time) {
     if (!nativeWindow_) return false;
     std::optional<SidebarPresentation::Size> size;
     if (auto content = nativeWindow_->contentSize()) size = SidebarPresentation::Size{content->width, content->height};

@@ -70,21 +70,12 @@ class TabSwitcher;
 // runtimes. Lives on the main thread.
 class BrowserWindowState : public WindowContext {
 public:
-    using ClosedTab = mirl::ClosedTab;
     // A closed tab as menus and suggestions list it.
     struct RecentlyClosedTab {
         Uuid id;
         SavedTab saved;
         bool operator==(const RecentlyClosedTab&) const = default;
     };
-    using Point = SidebarPresentation::Point;
-
-    static constexpr std::size_t closedTabLimit = TabStrip::closedTabLimit;
-    static constexpr double topBarHeightWithoutSidebar = SidebarPresentation::topBarHeightWithoutSidebar;
-    static constexpr double pageInsetSize = SidebarPresentation::pageInsetSize;
-    static constexpr double hoverEdgeWidth = SidebarPresentation::hoverEdgeWidth;
-    static constexpr double revealDelaySeconds = SidebarPresentation::revealDelaySeconds;
-
     // Builds the state from a saved window or fresh; the shown profile is `profileID`, else the
     // saved window's, else the application's first, and falls back to the first profile when
     // the chosen one does not exist.
@@ -143,7 +134,6 @@ public:
     std::set<Uuid> restoredProfiles;
     std::map<Uuid, sigc::connection> tabObservers;
 
-    SiteSettingsPanelController& sitePanel() { return sitePanelController; }
     // The address bar's suggestions, made on first use.
     SuggestionEngine& suggestionEngine();
     SuggestionStore& suggestionStore();
@@ -207,7 +197,7 @@ public:
     double pageLeadingInset() const;
     // Reveals the hidden sidebar when the pointer (in content coordinates) reaches the left
     // edge; `time` is seconds on the monotonic clock.
-    bool revealSidebarOnHover(Point point, double time);
+    bool revealSidebarOnHover(SidebarPresentation::Point point, double time);
     void showTray();
     void toggleExtensions();
 
@@ -228,8 +218,6 @@ public:
     // A username row of the suggestion card showing `offer` was clicked: the fill starts while
     // the offer is still the window's, for its tab selected here.
     void fillFromSuggestionCard(const PasswordFillOffer& offer, const std::string& username);
-    // The card's site header was closed.
-    void dismissSuggestionCard() { passwords.passwordFillOffer = std::nullopt; }
 
     // ---- selection and opening ----
 

@@ -63,8 +63,8 @@ std::vector<std::shared_ptr<BrowserTab>> BrowserWindowState::groupPages(
             BrowserTab::make(saved, profileID, tabHost(), environment.clock, environment.mainQueue);
         if (entry.address)
             if (auto url = Url::parse(*entry.address); url)
-                if (auto* icons = application.siteIcons())
-                    TabFavicons::attach(*preview).icon =
+                if (auto* icons = application.siteIcons(); icons && TabFavicons::of(*preview))
+                    TabFavicons::of(*preview)->icon =
                         icons->cachedIcon(*url, privateProfile ? std::optional(profileID) : std::nullopt);
         groupPreviews[entry.id] = preview;
         pages.push_back(preview);

@@ -22,6 +22,9 @@ namespace mirl {
 
 namespace {
 
+// The tab's part of saved passwords, which the window gives each tab it makes.
+TabPasswords& passwordsOf(const BrowserTab& tab) { return *TabPasswords::of(tab); }
+
 constexpr double rememberedSeconds = 300;
 constexpr const char* fillFailed = "couldn’t fill this password. try again.";
 constexpr const char* formChanged = "the login form changed. focus it again to fill.";
@@ -135,7 +138,7 @@ void BrowserWindowState::handlePasswordMessage(BrowserTab& tab, const JsonValue&
                         // The password step of a login just filled fills by itself, once a target.
                         if (isFillApproved(*tab, origin, *pending, now)) {
                             std::string key = navigation.toString() + request.targetID;
-                            auto& automaticTarget = TabPasswords::attach(*tab).automaticTarget;
+                            auto& automaticTarget = passwordsOf(*tab).automaticTarget;
                             if (automaticTarget != key) {
                                 automaticTarget = key;
                                 self.fillSavedPassword(*tab, *pending, origin, navigation, request.targetID);
@@ -147,7 +150,7 @@ void BrowserWindowState::handlePasswordMessage(BrowserTab& tab, const JsonValue&
                         request.fieldKind, self.application.preferences().systemPasswordPicker,
                         SystemPasswordPicker::isSupported());
                     if (!makesFillOffer(usernames, systemField)) return;
-                    auto& suggestions = TabPasswords::attach(*tab).suggestions;
+                    auto& suggestions = passwordsOf(*tab).suggestions;
                     suggestions.anchor = request.anchor;
                     suggestions.query = request.query;
                     suggestions.selection = -1;
@@ -165,7 +168,7 @@ void BrowserWindowState::handlePasswordMessage(BrowserTab& tab, const JsonValue&
         }
         case PasswordMessageKind::positionFill: {
             if (!matchesOffer(passwords.passwordFillOffer.get(), tab, origin, body)) return;
-            auto& suggestions = TabPasswords::attach(tab).suggestions;
+            auto& suggestions = passwordsOf(tab).suggestions;
             auto anchor = PasswordFieldAnchor::fromMessage(body.find("anchor"));
             if (anchor != suggestions.anchor.get()) suggestions.anchor = anchor;
             const std::string* query = stringMember(body, "query");
@@ -186,7 +189,7 @@ void BrowserWindowState::handlePasswordMessage(BrowserTab& tab, const JsonValue&
             const std::string* key = stringMember(body, "key");
             if (!matchesOffer(current, tab, origin, body) || !key) return;
             const PasswordFillOffer offer = *current;
-            auto& suggestions = TabPasswords::attach(tab).suggestions;
+            auto& suggestions = passwordsOf(tab).suggestions;
             const auto users = matchingUsernames(offer.usernames, suggestions.query.get());
             const auto answer = suggestionKey(*key, users, offer.systemField.has_value(), suggestions.selection.get());
             if (answer.selection != suggestions.selection.get()) suggestions.selection = answer.selection;
@@ -280,7 +283,7 @@ void BrowserWindowState::fillSavedPassword(BrowserTab& tab, const std::string& u
                         }
                         const Date now = self.application.environment().clock.now();
                         tab->pendingLoginUsername = {origin, username, now};
-                        TabPasswords::attach(*tab).approvedFill = {origin, username, now};
+                        passwordsOf(*tab).approvedFill = {origin, username, now};
                     }));
             }));
     };

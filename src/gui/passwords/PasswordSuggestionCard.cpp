@@ -69,7 +69,7 @@ PasswordSuggestionCard::PasswordSuggestionCard(BrowserWindowState& state)
     dismiss_.add_css_class("mirl-password-suggestions-close");
     setAccessibleLabel(dismiss_, "dismiss saved logins");
     dismiss_.set_tooltip_text("dismiss saved logins");
-    dismiss_.signal_clicked().connect([this] { state_.dismissSuggestionCard(); });
+    dismiss_.signal_clicked().connect([this] { state_.passwords.passwordFillOffer = std::nullopt; });
     header->append(dismiss_);
     frame_.append(*header);
 

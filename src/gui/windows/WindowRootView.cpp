@@ -80,7 +80,7 @@ WindowRootView::WindowRootView(BrowserWindowState& state, UserDefaults* defaults
         double rx = 0, ry = 0;
         hoverStrip_.translate_coordinates(*this, x, y, rx, ry);
         double uptime = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-        state_.revealSidebarOnHover(BrowserWindowState::Point{rx, ry}, uptime);
+        state_.revealSidebarOnHover(SidebarPresentation::Point{rx, ry}, uptime);
     });
     hoverStrip_.add_controller(motion);
     hoverStrip_.set_parent(*this);

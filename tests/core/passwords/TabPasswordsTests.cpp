@@ -76,7 +76,7 @@ TEST_F(TabPasswordsTest, ATabKeepsOneAndItsPickerEndsWithTheTab) {
     auto tab = openTab(Profile{});
     TabPasswords* passwords = TabPasswords::of(*tab);
     ASSERT_TRUE(passwords);
-    EXPECT_EQ(&TabPasswords::attach(*tab), passwords);
+    EXPECT_EQ(&TabPasswords::attach(*tab, host), passwords);
     passwords->suggestions.selection = 2;
     EXPECT_EQ(TabPasswords::of(*tab)->suggestions.selection.get(), 2);
 

@@ -100,7 +100,7 @@ TEST_F(BrowserTabDownloadsTest, APageTheTabOpensCarriesItsPressOnAndAnotherKindO
     EXPECT_EQ(TabDownloads::of(*opened)->clickOrigin, TabDownloads::of(*opener)->clickOrigin);
 
     // One helper of a kind: attaching another answers the tab's one.
-    auto& again = TabDownloads::attach(*opener, clock);
+    auto& again = TabDownloads::attach(*opener, clock, host);
     EXPECT_EQ(&again, TabDownloads::of(*opener));
     EXPECT_EQ(again.clickOrigin, (DownloadClickOrigin{7, 8, clock.monotonic()}));
 }

@@ -33,7 +33,7 @@ TEST(SuccessorAfterClose, PrefersOpenerThenSplitThenRecentThenPosition) {
 }
 
 TEST(RecordClosedTab, KeepsTheNewestTwenty) {
-    std::vector<BrowserWindowState::ClosedTab> list;
+    std::vector<ClosedTab> list;
     std::vector<Uuid> ids;
     for (int i = 0; i < 21; ++i) {
         SavedTab saved;

@@ -20,7 +20,7 @@ TEST_F(WindowState, HoverRevealsTheHiddenSidebarOnlyAtTheEdgeAndAfterThePause) {
     EXPECT_FALSE(window->revealSidebarOnHover({0, 100}, now()));
     env.clock.advance(100ms);
     struct Case {
-        BrowserWindowState::Point point;
+        SidebarPresentation::Point point;
         bool reveals;
     };
     const Case cases[] = {

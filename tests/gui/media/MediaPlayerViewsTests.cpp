@@ -349,7 +349,7 @@ TEST_F(MediaPlayerViewsTest, PlayersUpdateForTheMediaAndOrderOfTheirTabsAndForNo
 
     // The card shows its tab's address and site icon, and nothing else of the tab.
     const std::vector<test::ViewChange> tabChanges = {
-        {"site icon", [&] { TabFavicons::attach(*first).icon = IconImageRef{}; }, true},
+        {"site icon", [&] { TabFavicons::of(*first)->icon = IconImageRef{}; }, true},
         {"title", [&] { first->title = "retitled again"; }, false},
         {"loading", [&] { first->loading = !first->loading.get(); }, false},
         {"progress", [&] { first->progress = 0.25; }, false},

@@ -8,19 +8,28 @@
 
 namespace mirl {
 
-TabChatHost* TabChatHost::of(const BrowserTab& tab) { return dynamic_cast<TabChatHost*>(tab.store()); }
-
 TabChat::~TabChat() = default;
 
-TabChat& TabChat::of(BrowserTab& tab) { return tab.attachHelper(std::make_unique<TabChat>(tab)); }
+TabChat& TabChat::attach(BrowserTab& tab, TabChatHost& host) {
+    return tab.features().add(std::make_unique<TabChat>(tab, host));
+}
+
+TabChat& TabChat::of(const BrowserTab& tab) { return *tab.features().chat(); }
+
+TabChatHost* TabChat::hostOf(const BrowserTab& tab) {
+    TabChat* chat = tab.features().chat();
+    return chat ? chat->host() : nullptr;
+}
+
+TabChatHost* TabChat::host() const { return tab_.store() ? &host_ : nullptr; }
 
 ChatSession* TabChat::existingChatGPTSearchOf(const BrowserTab& tab) {
-    auto* chat = tab.helper<TabChat>();
+    auto* chat = tab.features().chat();
     return chat ? chat->existingChatGPTSearch() : nullptr;
 }
 
 SideChatState* TabChat::existingSideChatOf(const BrowserTab& tab) {
-    auto* chat = tab.helper<TabChat>();
+    auto* chat = tab.features().chat();
     return chat ? chat->existingSideChat() : nullptr;
 }
 
@@ -30,7 +39,7 @@ ChatSession& TabChat::chatGPTSearch() {
         // The providers too, so a chat answers with what the program has when it asks.
         auto providers = [weak = tab_.weakHandle()]() -> ChatProviders {
             auto tab = weak.lock();
-            TabChatHost* host = tab && !tab->isDisposed ? TabChatHost::of(*tab) : nullptr;
+            TabChatHost* host = tab && !tab->isDisposed ? hostOf(*tab) : nullptr;
             return host ? host->chatProviders() : ChatProviders{};
         };
         chatGPTSearch_ = std::make_unique<ChatSession>(
@@ -44,7 +53,7 @@ ChatSession& TabChat::chatGPTSearch() {
                 return chatAnswerRunner(providers())(session, start);
             });
         // The ChatGPT connections' own choices for this chat, kept as long as it.
-        if (TabChatHost* host = TabChatHost::of(tab_)) chatGPTSearchWiring_ = host->prepareChat(*chatGPTSearch_);
+        if (TabChatHost* host = this->host()) chatGPTSearchWiring_ = host->prepareChat(*chatGPTSearch_);
     }
     return *chatGPTSearch_;
 }
@@ -52,7 +61,7 @@ ChatSession& TabChat::chatGPTSearch() {
 SideChatState& TabChat::sideChat() {
     if (!sideChat_) {
         sideChat_ = makeTabSideChat(tab_, tab_.mainQueue(), tab_.clock());
-        if (TabChatHost* host = TabChatHost::of(tab_)) sideChatWiring_ = host->prepareSideChat(*sideChat_);
+        if (TabChatHost* host = this->host()) sideChatWiring_ = host->prepareSideChat(*sideChat_);
     }
     return *sideChat_;
 }
@@ -68,7 +77,7 @@ void TabChat::pageChanged() {
 
 void TabChat::tabDisposing() {
     if (!sideChat_ || !tab_.store()) return;
-    TabChatHost* host = TabChatHost::of(tab_);
+    TabChatHost* host = this->host();
     auto show = host ? host->laterError() : nullptr;
     sideChat_->saveChat([chat = sideChat_.get(), show, weak = tab_.weakHandle()](bool kept) {
         if (kept || !show) return;

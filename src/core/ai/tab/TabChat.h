@@ -8,17 +8,23 @@
 
 namespace mirl {
 
+class TabChatHost;
+
 // A tab's chats: its AI search chat, which belongs to the tab's loads, and its side chat,
-// which forgets the page the tab leaves. Each is made on first use; the helper itself is
-// attached on first use too.
+// which forgets the page the tab leaves. Each is made on first use.
 class TabChat final : public TabHelper {
 public:
-    explicit TabChat(BrowserTab& tab) : tab_(tab) {}
+    TabChat(BrowserTab& tab, TabChatHost& host) : tab_(tab), host_(host) {}
     ~TabChat() override;
     TabChat(const TabChat&) = delete;
     TabChat& operator=(const TabChat&) = delete;
 
-    static TabChat& of(BrowserTab& tab);
+    // Adds one to the tab's features; answers the tab's one when it has one already.
+    static TabChat& attach(BrowserTab& tab, TabChatHost& host);
+    // The tab's one, which its maker gives every tab.
+    static TabChat& of(const BrowserTab& tab);
+    // The chat side of the tab's window; none once the window has let the tab go.
+    static TabChatHost* hostOf(const BrowserTab& tab);
     // The tab's chats; the `existing` ones never make one.
     static ChatSession& chatGPTSearchOf(BrowserTab& tab) { return of(tab).chatGPTSearch(); }
     static ChatSession* existingChatGPTSearchOf(const BrowserTab& tab);
@@ -40,7 +46,11 @@ public:
     void tabDisposed() override;
 
 private:
+    // The window's side; none once the window has let the tab go.
+    TabChatHost* host() const;
+
     BrowserTab& tab_;
+    TabChatHost& host_;
     std::unique_ptr<ChatSession> chatGPTSearch_;
     // Goes before the chat it serves.
     std::shared_ptr<void> chatGPTSearchWiring_;

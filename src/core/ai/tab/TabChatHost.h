@@ -18,13 +18,10 @@ class SideChatAccess;
 class SideChatState;
 
 // What a tab's chats ask of the window that owns the tab, beside what the tab asks of it
-// (`TabHost`); the window state's host is both.
+// (`TabHost`); the window state's host is both, and gives it to the tab's `TabChat`.
 class TabChatHost {
 public:
     virtual ~TabChatHost() = default;
-
-    // The chat side of the tab's window; none without a window or where it gives chats nothing.
-    static TabChatHost* of(const BrowserTab& tab);
 
     // The AI providers and web tools the tab's chats answer with; none can answer by default.
     virtual ChatProviders chatProviders() { return {}; }

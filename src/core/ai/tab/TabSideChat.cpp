@@ -9,6 +9,7 @@
 #include "core/ai/SideChatAccess.h"
 #include "core/base/Clock.h"
 #include "core/tabs/BrowserTab.h"
+#include "core/ai/tab/TabChat.h"
 #include "core/ai/tab/TabChatCaptureService.h"
 #include "core/ai/tab/TabChatContextReading.h"
 #include "core/ai/tab/TabChatHost.h"
@@ -97,7 +98,7 @@ public:
         std::shared_ptr<BrowserTab> tab = tab_.lock();
         if (tab && tabID) tab = findTab(*tabID);
         if (!tab || tab->isDisposed.get()) return done(ChatReply<TabChatContext>::failure(cancelled()));
-        TabChatHost* chats = TabChatHost::of(*tab);
+        TabChatHost* chats = TabChat::hostOf(*tab);
         BackgroundQueue* background = chats ? chats->backgroundQueue() : nullptr;
         if (!background) return done(ChatReply<TabChatContext>::failure(cancelled()));
         readTabChatContext(
@@ -124,7 +125,7 @@ private:
     }
     TabChatHost* chatHost() const {
         auto tab = tab_.lock();
-        return tab && !tab->isDisposed.get() ? TabChatHost::of(*tab) : nullptr;
+        return tab && !tab->isDisposed.get() ? TabChat::hostOf(*tab) : nullptr;
     }
     std::shared_ptr<BrowserTab> findTab(const Uuid& id) const {
         if (TabChatHost* chats = chatHost())
@@ -151,13 +152,13 @@ std::unique_ptr<SideChatState> makeTabSideChat(BrowserTab& tab, MainQueue& queue
         auto tab = weak.lock();
         if (!tab || !tab->store() || tab->isDisposed.get()) return false;
         if (!tab->store()->preferences().effectiveRequireSideChatPassword()) return true;
-        TabChatHost* chats = TabChatHost::of(*tab);
+        TabChatHost* chats = TabChat::hostOf(*tab);
         SideChatAccess* access = chats ? chats->sideChatAccess() : nullptr;
         return access && access->unlocked.get();
     };
     auto providers = [weak]() -> ChatProviders {
         auto tab = weak.lock();
-        TabChatHost* chats = tab && !tab->isDisposed.get() ? TabChatHost::of(*tab) : nullptr;
+        TabChatHost* chats = tab && !tab->isDisposed.get() ? TabChat::hostOf(*tab) : nullptr;
         return chats ? chats->chatProviders() : ChatProviders{};
     };
     ChatSessionSettings settings = withProviderStates(sideChatSettings(preferences, usable), providers);

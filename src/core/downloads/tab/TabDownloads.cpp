@@ -6,19 +6,19 @@
 
 namespace mirl {
 
-TabDownloadsHost* TabDownloadsHost::of(const BrowserTab& tab) { return dynamic_cast<TabDownloadsHost*>(tab.store()); }
-
-TabDownloads& TabDownloads::attach(BrowserTab& tab, const Clock& clock) {
-    return tab.attachHelper(std::make_unique<TabDownloads>(tab, clock));
+TabDownloads& TabDownloads::attach(BrowserTab& tab, const Clock& clock, TabDownloadsHost& host) {
+    return tab.features().add(std::make_unique<TabDownloads>(tab, clock, host));
 }
 
-TabDownloads* TabDownloads::of(const BrowserTab& tab) { return tab.helper<TabDownloads>(); }
+TabDownloads* TabDownloads::of(const BrowserTab& tab) { return tab.features().downloads(); }
+
+TabDownloadsHost* TabDownloads::host() const { return tab_.store() ? &host_ : nullptr; }
 
 void TabDownloads::pagePressed(double x, double y) { clickOrigin = DownloadClickOrigin{x, y, clock_.monotonic()}; }
 
 bool TabDownloads::pageStartedDownload(const WebPage*, std::shared_ptr<DownloadTransfer>& download) {
     TabHost* store = tab_.store();
-    TabDownloadsHost* host = TabDownloadsHost::of(tab_);
+    TabDownloadsHost* host = this->host();
     DownloadRequests* downloads = store && host ? host->downloadRequests() : nullptr;
     if (!downloads) return false;
     DownloadRequest request{std::move(download), store->windowID(), tab_.profileID, tab_.existingWebView(),

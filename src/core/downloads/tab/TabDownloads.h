@@ -12,13 +12,10 @@ class Clock;
 class DownloadRequests;
 
 // Where a tab's downloads go, beside what the tab asks of its window (`TabHost`); the window
-// state's host is both.
+// state's host is both, and gives it to the helper it makes.
 class TabDownloadsHost {
 public:
     virtual ~TabDownloadsHost() = default;
-
-    // The download side of the tab's window; none without a window or where it takes none.
-    static TabDownloadsHost* of(const BrowserTab& tab);
 
     // Who takes the downloads of the window's pages; none leaves them to the engine.
     virtual DownloadRequests* downloadRequests() { return nullptr; }
@@ -28,8 +25,10 @@ public:
 // hand-off of the page's downloads to the window's download list.
 class TabDownloads final : public TabHelper {
 public:
-    TabDownloads(BrowserTab& tab, const Clock& clock) : tab_(tab), clock_(clock) {}
-    static TabDownloads& attach(BrowserTab& tab, const Clock& clock);
+    TabDownloads(BrowserTab& tab, const Clock& clock, TabDownloadsHost& host)
+        : tab_(tab), clock_(clock), host_(host) {}
+    // Adds one to the tab's features; answers the tab's one when it has one already.
+    static TabDownloads& attach(BrowserTab& tab, const Clock& clock, TabDownloadsHost& host);
     // None before the window attached one.
     static TabDownloads* of(const BrowserTab& tab);
 
@@ -44,8 +43,12 @@ public:
     void openedTab(BrowserTab& opened) override;
 
 private:
+    // The window's side; none once the window has let the tab go.
+    TabDownloadsHost* host() const;
+
     BrowserTab& tab_;
     const Clock& clock_;
+    TabDownloadsHost& host_;
 };
 
 }  // namespace mirl

@@ -6,11 +6,13 @@
 
 namespace mirl {
 
-TabPasswordsHost* TabPasswordsHost::of(const BrowserTab& tab) { return dynamic_cast<TabPasswordsHost*>(tab.store()); }
+TabPasswords& TabPasswords::attach(BrowserTab& tab, TabPasswordsHost& host) {
+    return tab.features().add(std::make_unique<TabPasswords>(tab, host));
+}
 
-TabPasswords& TabPasswords::attach(BrowserTab& tab) { return tab.attachHelper(std::make_unique<TabPasswords>(tab)); }
+TabPasswords* TabPasswords::of(const BrowserTab& tab) { return tab.features().passwords(); }
 
-TabPasswords* TabPasswords::of(const BrowserTab& tab) { return tab.helper<TabPasswords>(); }
+TabPasswordsHost* TabPasswords::host() const { return tab_.store() ? &host_ : nullptr; }
 
 void TabPasswords::addPageScripts(PageScripts& page) {
     TabHost* store = tab_.store();
@@ -25,7 +27,7 @@ void TabPasswords::addPageScripts(PageScripts& page) {
 }
 
 void TabPasswords::cancelFill() {
-    if (TabPasswordsHost* host = TabPasswordsHost::of(tab_)) host->cancelPasswordFill(tab_);
+    if (TabPasswordsHost* host = this->host()) host->cancelPasswordFill(tab_);
 }
 
 void TabPasswords::loadStarted(const Url&) { cancelFill(); }
@@ -34,7 +36,7 @@ void TabPasswords::pageChanged() { cancelFill(); }
 
 void TabPasswords::pageMessage(std::string_view name, const JsonValue& body, const ScriptMessageSender& sender) {
     if (name != scriptMessageName::password) return;
-    if (TabPasswordsHost* host = TabPasswordsHost::of(tab_)) host->passwordMessage(tab_, body, sender);
+    if (TabPasswordsHost* host = this->host()) host->passwordMessage(tab_, body, sender);
 }
 
 void TabPasswords::tabDisposed() {

@@ -16,13 +16,10 @@ class JsonValue;
 struct ScriptMessageSender;
 
 // What a tab's saved passwords ask of the window that owns the tab, beside what the tab asks
-// of it (`TabHost`); the window state's host is both.
+// of it (`TabHost`); the window state's host is both, and gives it to the helper it makes.
 class TabPasswordsHost {
 public:
     virtual ~TabPasswordsHost() = default;
-
-    // The password side of the tab's window; none without a window.
-    static TabPasswordsHost* of(const BrowserTab& tab);
 
     // A message of the tab's password script, for the window to check and act on.
     virtual void passwordMessage(BrowserTab&, const JsonValue&, const ScriptMessageSender&) {}
@@ -36,9 +33,9 @@ public:
 // password area (capture and fill) keeps its state here, one per tab.
 class TabPasswords final : public TabHelper {
 public:
-    explicit TabPasswords(BrowserTab& tab) : tab_(tab) {}
-    // Answers the tab's one, attaching it when there is none yet.
-    static TabPasswords& attach(BrowserTab& tab);
+    TabPasswords(BrowserTab& tab, TabPasswordsHost& host) : tab_(tab), host_(host) {}
+    // Adds one to the tab's features; answers the tab's one when it has one already.
+    static TabPasswords& attach(BrowserTab& tab, TabPasswordsHost& host);
     // None before the window attached one.
     static TabPasswords* of(const BrowserTab& tab);
 
@@ -70,9 +67,12 @@ public:
     void tabDisposed() override;
 
 private:
+    // The window's side; none once the window has let the tab go.
+    TabPasswordsHost* host() const;
     void cancelFill();
 
     BrowserTab& tab_;
+    TabPasswordsHost& host_;
 };
 
 }  // namespace mirl

@@ -30,22 +30,21 @@ std::optional<Url> declaredIconURL(std::string_view link, const Url& page) {
     return url;
 }
 
-TabFaviconsHost* TabFaviconsHost::of(const BrowserTab& tab) { return dynamic_cast<TabFaviconsHost*>(tab.store()); }
-
-TabFavicons::TabFavicons(BrowserTab& tab) : icon(tab.objectWillChange, {}), tab_(tab) {}
+TabFavicons::TabFavicons(BrowserTab& tab, TabFaviconsHost& host)
+    : icon(tab.objectWillChange, {}), tab_(tab), host_(host) {}
 
 TabFavicons::~TabFavicons() { task_.cancel(); }
 
-TabFavicons& TabFavicons::attach(BrowserTab& tab) {
+TabFavicons& TabFavicons::attach(BrowserTab& tab, TabFaviconsHost& host) {
     if (TabFavicons* existing = of(tab)) return *existing;
-    TabFavicons& made = tab.attachHelper(std::make_unique<TabFavicons>(tab));
+    TabFavicons& made = tab.features().add(std::make_unique<TabFavicons>(tab, host));
     std::optional<Url> address = tab.url.get();
     if (!address && tab.pinned.get() && tab.pinnedAddress) address = Url::parse(*tab.pinnedAddress);
     if (address) made.prepare(*address, tab.pinned.get());
     return made;
 }
 
-TabFavicons* TabFavicons::of(const BrowserTab& tab) { return tab.helper<TabFavicons>(); }
+TabFavicons* TabFavicons::of(const BrowserTab& tab) { return tab.features().favicons(); }
 
 IconImageRef TabFavicons::iconOf(const BrowserTab& tab) {
     const TabFavicons* icons = of(tab);
@@ -53,8 +52,8 @@ IconImageRef TabFavicons::iconOf(const BrowserTab& tab) {
 }
 
 FaviconProvider* TabFavicons::provider() const {
-    TabFaviconsHost* host = TabFaviconsHost::of(tab_);
-    return host ? host->favicons() : nullptr;
+    // None once the window has let the tab go.
+    return tab_.store() ? host_.favicons() : nullptr;
 }
 
 std::optional<Uuid> TabFavicons::iconProfileID() const {

@@ -15,13 +15,10 @@
 namespace mirl {
 
 // Where a tab's icons come from, beside what the tab asks of its window (`TabHost`); the
-// window state's host is both.
+// window state's host is both, and gives it to the helper it makes.
 class TabFaviconsHost {
 public:
     virtual ~TabFaviconsHost() = default;
-
-    // The icon side of the tab's window; none without a window or where it gives no icons.
-    static TabFaviconsHost* of(const BrowserTab& tab);
 
     // Site icons; none where the window has no icon service.
     virtual FaviconProvider* favicons() { return nullptr; }
@@ -32,15 +29,15 @@ public:
 // makes; views read the icon here.
 class TabFavicons final : public TabHelper {
 public:
-    explicit TabFavicons(BrowserTab& tab);
+    TabFavicons(BrowserTab& tab, TabFaviconsHost& host);
     ~TabFavicons() override;
     TabFavicons(const TabFavicons&) = delete;
     TabFavicons& operator=(const TabFavicons&) = delete;
 
-    // Answers the tab's one, attaching it when there is none yet. A tab restored shows the icon
-    // it has and looks nothing up until it navigates; a pinned one's tile shows its site's icon
-    // from the start, so it asks for it when none is stored.
-    static TabFavicons& attach(BrowserTab& tab);
+    // Adds one to the tab's features; answers the tab's one when it has one already. A tab
+    // restored shows the icon it has and looks nothing up until it navigates; a pinned one's tile
+    // shows its site's icon from the start, so it asks for it when none is stored.
+    static TabFavicons& attach(BrowserTab& tab, TabFaviconsHost& host);
     // None before the window attached one.
     static TabFavicons* of(const BrowserTab& tab);
     // The icon the tab shows; none while unknown, or for a tab without the helper.
@@ -85,6 +82,8 @@ private:
     void cancelTask();
 
     BrowserTab& tab_;
+    // The window's side, reached while the window holds the tab.
+    TabFaviconsHost& host_;
     // The running icon request; a new preparation, new links or disposal cancel it, and the
     // generation tells its later steps apart from a newer task's.
     IconRequest task_;
