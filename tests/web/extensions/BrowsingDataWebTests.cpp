@@ -24,20 +24,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void write(const fs::path& file, const std::string& text) {
+void writeClearingFile(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << text;
 }
 
-GLibMainQueue& extensionQueue() {
+GLibMainQueue& clearingQueue() {
     static GLibMainQueue queue;
     return queue;
 }
 
-BrowserApplication::Options options() {
+BrowserApplication::Options clearingOptions() {
     BrowserApplication::Options made;
     made.extensionRuntime = [](const Uuid&, std::shared_ptr<WebsiteDataStore> dataStore) {
-        return std::make_unique<WebKitExtensionRuntime>(std::move(dataStore), extensionQueue());
+        return std::make_unique<WebKitExtensionRuntime>(std::move(dataStore), clearingQueue());
     };
     return made;
 }
@@ -59,7 +59,7 @@ protected:
     }
 
     test::TempDir temp;
-    test::WebApplication<> web{options()};
+    test::WebApplication<> web{clearingOptions()};
     std::shared_ptr<BrowserWindowState> window;
 };
 
@@ -82,9 +82,9 @@ TEST_F(BrowsingDataWebTest, AnExtensionRemovesTheProfilesCookiesAndRecentHistory
     });
 
     auto folder = temp / "cleaner";
-    write(folder / "manifest.json", R"({"manifest_version": 3, "name": "Cleaner", "version": "1",
+    writeClearingFile(folder / "manifest.json", R"({"manifest_version": 3, "name": "Cleaner", "version": "1",
         "action": {}, "permissions": ["browsingData"], "background": {"service_worker": "bg.js"}})");
-    write(folder / "bg.js", R"(
+    writeClearingFile(folder / "bg.js", R"(
 (async () => {
   try {
     const settings = await chrome.browsingData.settings();
