@@ -73,6 +73,41 @@ void deleteCookiesInOrder(std::shared_ptr<WebsiteDataStore> store, std::vector<W
                   std::move(done));
 }
 
+namespace {
+
+// The steps that take the profile's visits since `since` away, with what was learned from them
+// and the site icons of the visits.
+void addHistorySteps(std::vector<Step>& steps, ApplicationState* app, const Uuid& profileID, bool isPrivate,
+                     Date since) {
+    steps.push_back([app, profileID, since](std::function<void()> next) {
+        app->updateProfile(profileID, [&](Profile& profile) { removeVisitsSince(profile.history, since); });
+        // The update has the windows showing the profile prepare their suggestions again.
+        app->wonderbarChoices().forgetChoices(profileID, since);
+        next();
+    });
+    steps.push_back([app, profileID, isPrivate, since](std::function<void()> next) {
+        FaviconProvider* icons = app->siteIcons();
+        if (!icons) return next();
+        icons->clearIcons(isPrivate ? std::optional<Uuid>(profileID) : std::nullopt, since, std::move(next));
+    });
+}
+
+// The last steps: the download records since `since` where asked, and a save of what changed.
+void addRecordSteps(std::vector<Step>& steps, ApplicationState* app, const Uuid& profileID, Date since,
+                    bool downloads) {
+    if (downloads)
+        steps.push_back([app, profileID, since](std::function<void()> next) {
+            if (DownloadManager* manager = app->downloadManager()) manager->clearRecords(profileID, since);
+            next();
+        });
+    steps.push_back([app](std::function<void()> next) {
+        app->saveAllInBackground();
+        next();
+    });
+}
+
+}  // namespace
+
 void clearBrowsingData(ApplicationState& application, const ClearingRequest& request, const Uuid& profileID,
                        Date now, std::function<void()> done) {
     auto run = BusyProfileMark::make(application, profileID, std::move(done));
@@ -85,21 +120,7 @@ void clearBrowsingData(ApplicationState& application, const ClearingRequest& req
     auto steps = std::make_shared<std::vector<Step>>();
     ApplicationState* app = &application;
 
-    if (request.history) {
-        steps->push_back([app, profileID, since](std::function<void()> next) {
-            app->updateProfile(profileID,
-                               [&](Profile& profile) { removeVisitsSince(profile.history, since); });
-            // The update has the windows showing the profile prepare their suggestions again.
-            app->wonderbarChoices().forgetChoices(profileID, since);
-            next();
-        });
-        steps->push_back([app, profileID, isPrivate, since](std::function<void()> next) {
-            FaviconProvider* icons = app->siteIcons();
-            if (!icons) return next();
-            icons->clearIcons(isPrivate ? std::optional<Uuid>(profileID) : std::nullopt, since,
-                              std::move(next));
-        });
-    }
+    if (request.history) addHistorySteps(*steps, app, profileID, isPrivate, since);
     if (request.cookies && store) {
         // Every cookie goes, whatever the range: a cookie's age says nothing of its last use.
         steps->push_back([store](std::function<void()> next) {
@@ -114,16 +135,7 @@ void clearBrowsingData(ApplicationState& application, const ClearingRequest& req
         steps->push_back([store, within](std::function<void()> next) {
             store->removeData(WebsiteDataKind::caches, within, std::move(next));
         });
-    if (request.downloads)
-        steps->push_back([app, profileID, since](std::function<void()> next) {
-            if (DownloadManager* downloads = app->downloadManager())
-                downloads->clearRecords(profileID, since);
-            next();
-        });
-    steps->push_back([app](std::function<void()> next) {
-        app->saveAllInBackground();
-        next();
-    });
+    addRecordSteps(*steps, app, profileID, since, request.downloads);
     runSteps(std::move(run), std::move(steps), 0);
 }
 
@@ -153,20 +165,7 @@ void removeDataThen(ApplicationState& application, const DataRemoval& removal, c
     auto steps = std::make_shared<std::vector<Step>>();
     ApplicationState* app = &application;
 
-    if (removal.history) {
-        steps->push_back([app, profileID, since](std::function<void()> next) {
-            app->updateProfile(profileID,
-                               [&](Profile& profile) { removeVisitsSince(profile.history, since); });
-            app->wonderbarChoices().forgetChoices(profileID, since);
-            next();
-        });
-        steps->push_back([app, profileID, isPrivate, since](std::function<void()> next) {
-            FaviconProvider* icons = app->siteIcons();
-            if (!icons) return next();
-            icons->clearIcons(isPrivate ? std::optional<Uuid>(profileID) : std::nullopt, since,
-                              std::move(next));
-        });
-    }
+    if (removal.history) addHistorySteps(*steps, app, profileID, isPrivate, since);
     const bool limited = removal.sites || !removal.exceptSites.empty();
     std::set<std::string> sites, kept;
     for (const auto& host : removal.sites.value_or(std::vector<std::string>{})) sites.insert(siteOf(host));
@@ -198,16 +197,7 @@ void removeDataThen(ApplicationState& application, const DataRemoval& removal, c
         steps->push_back([store, within](std::function<void()> next) {
             store->removeData(WebsiteDataKind::caches, within, std::move(next));
         });
-    if (removal.downloads)
-        steps->push_back([app, profileID, since](std::function<void()> next) {
-            if (DownloadManager* downloads = app->downloadManager())
-                downloads->clearRecords(profileID, since);
-            next();
-        });
-    steps->push_back([app](std::function<void()> next) {
-        app->saveAllInBackground();
-        next();
-    });
+    addRecordSteps(*steps, app, profileID, since, removal.downloads);
     runSteps(std::move(run), std::move(steps), 0);
 }
 
