@@ -20,13 +20,7 @@ namespace {}  // namespace
 TEST(ExtensionDownloadCalls, AProfilesExtensionsReachItsOwnDownloadsAndItsWindow) {
     Launch launch;
     test::FakeExtensionRuntime* engine = nullptr;
-    BrowserApplication::Options options;
-    options.extensionRuntime = [&](const Uuid&, std::shared_ptr<WebsiteDataStore>) {
-        auto made = std::make_unique<test::FakeExtensionRuntime>();
-        made->answersAtOnce = true;
-        engine = made.get();
-        return made;
-    };
+    BrowserApplication::Options options = test::answeringExtensions(engine);
     auto app = launch.start(std::move(options));
     launch.env.settle();
     const Uuid profileID = app->profiles.get().front().id;

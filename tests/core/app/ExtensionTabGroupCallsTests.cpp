@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "CoordinatedFixture.h"
+#include "NamespaceCalls.h"
 #include "core/extensions/ExtensionCalls.h"
 #include "core/extensions/ExtensionRuntime.h"
 #include "core/extensions/api/ExtensionApi.h"
@@ -16,13 +17,7 @@ namespace {
 TEST(ExtensionTabGroupCalls, TheGroupsNeedTheirPermissionAndAnExtensionPage) {
     Launch launch;
     test::FakeExtensionRuntime* engine = nullptr;
-    BrowserApplication::Options options;
-    options.extensionRuntime = [&](const Uuid&, std::shared_ptr<WebsiteDataStore>) {
-        auto made = std::make_unique<test::FakeExtensionRuntime>();
-        made->answersAtOnce = true;
-        engine = made.get();
-        return made;
-    };
+    BrowserApplication::Options options = test::answeringExtensions(engine);
     auto app = launch.start(std::move(options));
     launch.env.settle();
     const Uuid profileID = app->profiles.get().front().id;
@@ -50,9 +45,12 @@ TEST(ExtensionTabGroupCalls, TheGroupsNeedTheirPermissionAndAnExtensionPage) {
         {"unknown group", &grouping, false, "tabGroups.get", "[5]", "No group with id: 5."},
         {"bad colour", &grouping, false, "tabGroups.query", R"([{"color": "black"}])",
          "Wrong arguments for tabGroups.query."},
-        {"no permission", &other, false, "tabGroups.query", "[{}]", "The extension has no “tabGroups” permission."},
-        {"content script", &grouping, true, "tabGroups.query", "[{}]", "unsupported extension API: tabGroups.query"},
-        {"no such call", &grouping, false, "tabGroups.create", "[{}]", "unsupported extension API: tabGroups.create"},
+        {"no permission", &other, false, "tabGroups.query", "[{}]",
+         "The extension has no “tabGroups” permission."},
+        {"content script", &grouping, true, "tabGroups.query", "[{}]",
+         "unsupported extension API: tabGroups.query"},
+        {"no such call", &grouping, false, "tabGroups.create", "[{}]",
+         "unsupported extension API: tabGroups.create"},
     };
     for (const auto& c : cases) {
         ExtensionCall call{c.api, parseJson(c.args)};

@@ -5,11 +5,26 @@
 #include <optional>
 #include <string>
 
+#include "core/app/BrowserApplication.h"
 #include "core/base/Json.h"
 #include "core/extensions/api/ExtensionApi.h"
 #include "core/model/InstalledExtension.h"
+#include "support/FakeExtensionRuntime.h"
 
 namespace mirl::test {
+
+// Options whose profiles' extension runtimes are fakes that answer loads at once; `engine` is the
+// last one made.
+inline BrowserApplication::Options answeringExtensions(FakeExtensionRuntime*& engine) {
+    BrowserApplication::Options options;
+    options.extensionRuntime = [&engine](const Uuid&, std::shared_ptr<WebsiteDataStore>) {
+        auto made = std::make_unique<FakeExtensionRuntime>();
+        made->answersAtOnce = true;
+        engine = made.get();
+        return made;
+    };
+    return options;
+}
 
 // What the profile's namespaces answer `caller`'s call with the arguments `args` (a JSON array).
 inline ExtensionApiAnswer callWithArguments(const ExtensionApiTable& table, const InstalledExtension& caller,
