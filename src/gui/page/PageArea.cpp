@@ -232,7 +232,7 @@ void PageArea::update(const Environment& environment) {
         showReader(nullptr);
         showStartPage(false);
         if (!surface_) {
-            surface_ = std::make_unique<BrowserWebSurface>(state_);
+            surface_ = std::make_unique<BrowserWebSurface>(state_, state_.split, state_.omnibar, state_.sidebar);
             column_.remove(placeholder_);
             column_.append(*surface_);
         }
@@ -240,7 +240,7 @@ void PageArea::update(const Environment& environment) {
         if (identity != identity_ && !identity_.empty()) {
             // A new identity is a new surface.
             column_.remove(*surface_);
-            surface_ = std::make_unique<BrowserWebSurface>(state_);
+            surface_ = std::make_unique<BrowserWebSurface>(state_, state_.split, state_.omnibar, state_.sidebar);
             column_.append(*surface_);
         }
         identity_ = identity;
@@ -282,7 +282,7 @@ void PageArea::update(const Environment& environment) {
     if (find && tab) {
         if (!findBar_ || findBar_->tab() != tab.get()) {
             if (findBar_) column_.remove(*findBar_);
-            findBar_ = std::make_unique<PageFindBar>(state_, state_.find, tab);
+            findBar_ = std::make_unique<PageFindBar>(state_, state_.find, state_.omnibar, tab);
             column_.prepend(*findBar_);
         }
         findBar_->set_margin_top(static_cast<int>(topBar));

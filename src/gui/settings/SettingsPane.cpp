@@ -94,8 +94,8 @@ void SettingsPane::refresh() {
 }
 
 std::unique_ptr<Gtk::Widget> makeSettingsPane(const std::string& section, WindowContext& window,
-                                              SettingsRoot& root) {
-    if (section == "sync") return makeSyncPane(window, root);
+                                              SettingsRoot& root, const SettingsWindowActions& actions) {
+    if (section == "sync") return makeSyncPane(window, root, actions);
     if (section == "intelligence") {
         if (auto* application = dynamic_cast<BrowserApplication*>(&window.application))
             return std::make_unique<AISettingsView>(window, root, *application);
@@ -105,9 +105,9 @@ std::unique_ptr<Gtk::Widget> makeSettingsPane(const std::string& section, Window
     if (section == "appearance") return makeAppearancePane(window, root);
     if (section == "sidebar") return makeSidebarPane(window, root);
     if (section == "search") return makeSearchPane(window, root);
-    if (section == "profiles") return makeProfilesPane(window, root);
+    if (section == "profiles") return makeProfilesPane(window, root, actions);
     if (section == "websites") return makeWebsitesPane(window, root);
-    if (section == "privacy") return makePrivacyPane(window, root);
+    if (section == "privacy") return makePrivacyPane(window, root, actions);
     if (section == "passwords") {
         if (auto services = PasswordSettingsView::servicesOf(window.state()))
             return std::make_unique<PasswordSettingsView>(window.state(), std::move(*services));

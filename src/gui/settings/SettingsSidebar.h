@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/base/Uuid.h"
+#include "gui/settings/SettingsWindowActions.h"
 #include "gui/ui/PopUpButton.h"
 
 namespace mirl {
@@ -22,7 +23,7 @@ struct SettingsRootState;
 // step through them) and the menu that switches the window's profile.
 class SettingsSidebar : public Gtk::Box {
 public:
-    SettingsSidebar(WindowContext& window, SettingsRoot& root);
+    SettingsSidebar(WindowContext& window, SettingsRoot& root, SettingsWindowActions actions);
     ~SettingsSidebar() override;
 
     // Shows the root's state: the selected row, the search text, the clear button.
@@ -39,6 +40,7 @@ private:
     bool sectionKey(unsigned key);
 
     WindowContext& window_;
+    SettingsWindowActions actions_;
     SettingsRoot& root_;
     Gtk::Box searchBox_{Gtk::Orientation::HORIZONTAL, 8};
     Gtk::Entry search_;

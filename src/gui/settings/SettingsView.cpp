@@ -7,6 +7,9 @@
 
 #include "core/app/BrowserApplication.h"
 #include "core/monitor/ResourceMonitor.h"
+#include "core/base/Url.h"
+#include "core/base/Lifetime.h"
+#include "core/windows/BrowserWindowState.h"
 #include "core/windows/WindowContext.h"
 #include "gui/settings/SettingsPane.h"
 #include "gui/sites/TarnveldIcon.h"
@@ -30,13 +33,34 @@ Gtk::Widget* findNamed(Gtk::Widget& from, const std::string& name) {
     return nullptr;
 }
 
+// The settings' actions on the window they show in.
+SettingsWindowActions actionsOn(BrowserWindowState& window) {
+    auto alive = window.aliveHandle();
+    auto on = [alive](auto action) {
+        return [alive, action](auto&&... arguments) {
+            if (auto* window = Lifetime<BrowserWindowState>::get(alive)) action(*window, arguments...);
+        };
+    };
+    return {
+        .openPage = on([](BrowserWindowState& window, BrowserPage page) { window.openPage(page); }),
+        .openAddress = on([](BrowserWindowState& window, const Url& url, const Uuid& profileID) {
+            window.openTab(url, profileID, false, nullptr, true);
+        }),
+        .createProfile = on([](BrowserWindowState& window) { window.createProfile("untitled", "🌱", false); }),
+        .selectProfile = on([](BrowserWindowState& window, const Uuid& profileID) {
+            window.selectProfile(profileID, false);
+        }),
+    };
+}
+
 }  // namespace
 
 SettingsView::SettingsView(WindowContext& window, const std::string& section)
     : Gtk::Box(Gtk::Orientation::HORIZONTAL, 0),
       window_(window),
+      actions_(actionsOn(window.state())),
       root_(window, section, batteryOf(window)),
-      sidebar_(window, root_) {
+      sidebar_(window, root_, actions_) {
     set_name("settings-view");
     add_css_class("mirl-settings");
     installStyleSheet("css/settings.css");
@@ -142,7 +166,7 @@ void SettingsView::follow(const SettingsRootState& before) {
 void SettingsView::showPane() {
     if (pane_) page_.remove(*pane_);
     if (results_.get_parent()) page_.remove(results_);
-    pane_ = makeSettingsPane(root_.state().section, window_, root_);
+    pane_ = makeSettingsPane(root_.state().section, window_, root_, actions_);
     pane_->add_css_class("mirl-settings-form");
     page_.append(*pane_);
     scroller_.get_vadjustment()->set_value(0);

@@ -49,6 +49,7 @@ private:
     void schedulePendingScroll();
 
     WindowContext& window_;
+    SettingsWindowActions actions_;
     SettingsRoot root_;
     SettingsSidebar sidebar_;
     Gtk::Separator divider_{Gtk::Orientation::VERTICAL};

@@ -61,7 +61,7 @@ MirlBrowserWindow::MirlBrowserWindow(BrowserWindowState& state) : state_(state) 
     pageArea_.set_vexpand(true);
     pageArea_.add_css_class("mirl-page-area");
     auto* defaults = &state_.application.environment().defaults;
-    omnibar_ = std::make_unique<OmnibarOverlay>(state_, defaults);
+    omnibar_ = std::make_unique<OmnibarOverlay>(state_, state_.omnibar, defaults);
     rootView_ = std::make_unique<WindowRootView>(state_, defaults);
     rootView_->setOmnibarOverlay(*omnibar_);
     rootView_->installInto(*this);

@@ -11,6 +11,7 @@ namespace mirl {
 
 class BrowserWindowState;
 class OwnerAuthentication;
+class PasswordFillState;
 class PasswordPromptCard;
 class PasswordSaving;
 
@@ -18,7 +19,9 @@ class PasswordSaving;
 // none without one. The window content places it in its top trailing corner at its own size.
 class PasswordPromptLayer : public Gtk::Widget {
 public:
-    PasswordPromptLayer(BrowserWindowState& state, PasswordSaving& vault, OwnerAuthentication& owner);
+    // The prompt of `state`'s offers, which `passwords` holds.
+    PasswordPromptLayer(BrowserWindowState& state, PasswordFillState& passwords, PasswordSaving& vault,
+                        OwnerAuthentication& owner);
     ~PasswordPromptLayer() override;
 
     PasswordPromptCard* card() const { return card_.get(); }
@@ -34,6 +37,7 @@ protected:
 
 private:
     BrowserWindowState& state_;
+    PasswordFillState& passwords_;
     PasswordSaving& vault_;
     OwnerAuthentication& owner_;
     std::unique_ptr<PasswordPromptCard> card_;

@@ -64,7 +64,8 @@ WindowRootView::WindowRootView(BrowserWindowState& state, UserDefaults* defaults
     toast_->set_parent(*this);
     // The save prompt stores through the application's vault, after the owner's check.
     if (auto* vault = state.application.passwordVault()) {
-        passwordPrompt_ = std::make_unique<PasswordPromptLayer>(state, *vault, state.application.environment().owner);
+        passwordPrompt_ = std::make_unique<PasswordPromptLayer>(state, state.passwords, *vault,
+                                                               state.application.environment().owner);
         passwordPrompt_->set_parent(*this);
     }
     if (auto* updates = SoftwareUpdateManager::shared()) {
