@@ -81,8 +81,8 @@ void SiteSettingsPanel::open(Gtk::Widget& anchor) {
         window_, SiteSettingsSession::Hooks{[&window] { window.toggleSiteBlockerAllowance(); },
                                             [&window](double factor) { window.setZoom(factor); },
                                             [&window] { window.resetZoom(); }});
-    sessionChanges_ = connectSiteSessionChanges(window_, window_.selectedTab().get(), [this] { update_.schedule(); });
-    view_ = std::make_unique<SiteSettingsView>(window_, session_,
+    sessionChanges_ = connectSiteSessionChanges(window_, window_.tabStrip, window_.selectedTab().get(), [this] { update_.schedule(); });
+    view_ = std::make_unique<SiteSettingsView>(window_, window_.tabStrip, session_,
                                                [this] { window_.sitePanelController.close(); });
     popover_.set_child(*view_);
     reposition();
