@@ -25,6 +25,7 @@
 #include "gui/windows/BrowserToolbar.h"
 #include "gui/windows/ContentStyles.h"
 #include "gui/windows/SelectedTabChanges.h"
+#include "gui/windows/WindowActions.h"
 #include "gui/windows/WindowColorScheme.h"
 
 namespace mirl {
@@ -194,7 +195,7 @@ void PageArea::showLibraryPage(BrowserTab* tab) {
     if (ask)
         libraryPage_ = std::make_unique<ChatGPTSearchView>(state_, TabChat::chatGPTSearchOf(*tab));
     else
-        libraryPage_ = makeLibraryPageView(tab->page.get(), state_, state_.library, defaults_);
+        libraryPage_ = makeLibraryPageView(tab->page.get(), state_, state_.library, windowActions(state_), defaults_);
     if (!libraryPage_) return;
     libraryPage_->set_hexpand(true);
     libraryPage_->set_vexpand(true);

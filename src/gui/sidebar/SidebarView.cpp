@@ -261,7 +261,8 @@ SidebarView::SidebarView(BrowserWindowState& window, UserDefaults* defaults)
                                               [this] { return motion_->moving(now()); });
     motion_->started.connect([this] { static_cast<ShiftedArea&>(*listArea_).follow(); });
     auto* application = dynamic_cast<BrowserApplication*>(&window.application);
-    tray_ = std::make_unique<TrayView>(window, application ? &application->downloads() : nullptr,
+    tray_ = std::make_unique<TrayView>(window, window.traySwipeDistance, windowActions(window),
+                                       application ? &application->downloads() : nullptr,
                                        [this] { settleTray(std::nullopt, 0); });
     tray_->set_margin_start(8);
     tray_->set_margin_end(8);
@@ -272,7 +273,8 @@ SidebarView::SidebarView(BrowserWindowState& window, UserDefaults* defaults)
     column_.append(*listArea_);
     // The bottom panel: the tray over the controls, pulled open by scrolls near its bottom. Media
     // playing in the window's tabs shows its players at its top, below the tab list.
-    mediaPlayers_ = std::make_unique<SidebarMediaPlayers>(window);
+    mediaPlayers_ = std::make_unique<SidebarMediaPlayers>(window, window.sidebarMedia, window.tabStrip,
+                                                          windowActions(window));
     mediaPlayers_->set_margin_start(8);
     mediaPlayers_->set_margin_end(8);
     mediaPlayers_->set_margin_bottom(8);
