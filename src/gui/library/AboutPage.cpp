@@ -164,7 +164,7 @@ AboutPage::AboutPage(WindowContext& state, WindowActions actions, UserDefaults* 
 
 AboutPage::~AboutPage() = default;
 
-void AboutPage::openLink(const Url& url) { actions_.openTab(url); }
+void AboutPage::openLink(const Url& url) { actions_.openTab(url, std::nullopt); }
 
 CookiePage::CookiePage(WindowContext& state, WindowActions actions, UserDefaults* defaults)
     : Gtk::Box(Gtk::Orientation::VERTICAL) {

@@ -27,8 +27,8 @@ class WindowContext;
 class AboutBrowserContents : public Gtk::ScrolledWindow {
 public:
     // The grid's tiles open their pages through `actions`.
-    AboutBrowserContents(WindowContext& state, WindowActions actions, std::function<void(const Url&)> openLink,
-                         UserDefaults* defaults = nullptr);
+    AboutBrowserContents(WindowContext& state, WindowActions actions,
+                         std::function<void(const Url&)> openLink, UserDefaults* defaults = nullptr);
     ~AboutBrowserContents() override;
 
     const Gtk::Label& versionLabel() const { return version_; }

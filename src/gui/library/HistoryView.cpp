@@ -452,8 +452,8 @@ private:
     Lifetime<List> alive_{this};
 };
 
-HistoryView::HistoryView(WindowContext& state, WindowLibrary& library, WindowActions actions, UserDefaults* defaults,
-                         std::unique_ptr<HistoryPresentation> presentation)
+HistoryView::HistoryView(WindowContext& state, WindowLibrary& library, WindowActions actions,
+                         UserDefaults* defaults, std::unique_ptr<HistoryPresentation> presentation)
     : state_(state), defaults_(defaults) {
     installLibraryStyles();
     add_css_class("mirl-library-page");
@@ -463,7 +463,8 @@ HistoryView::HistoryView(WindowContext& state, WindowLibrary& library, WindowAct
                         : std::make_unique<HistoryPresentation>(state.application.profiles,
                                                                 state.selectedProfileID, servicesOf(state));
     controller_ = std::make_unique<HistoryPageController>(
-        state, library, *presentation_, HistoryPageController::Hooks{std::move(actions.openAddress), std::move(actions.openPage)});
+        state, library, *presentation_,
+        HistoryPageController::Hooks{std::move(actions.openAddress), std::move(actions.openPage)});
 
     header_ = std::make_unique<LibraryHeader>("history", MirlIcon::history, defaults);
     append(*header_);

@@ -39,7 +39,8 @@ public:
     class List;
 
     // A visit opens, and the page opens other pages, through `actions`.
-    HistoryView(WindowContext& state, WindowLibrary& library, WindowActions actions, UserDefaults* defaults = nullptr,
+    HistoryView(WindowContext& state, WindowLibrary& library, WindowActions actions,
+                UserDefaults* defaults = nullptr,
                 std::unique_ptr<HistoryPresentation> presentation = nullptr);
     ~HistoryView() override;
 

@@ -14,8 +14,8 @@
 #include "core/sites/tab/TabFavicons.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/WindowContext.h"
 #include "core/windows/NativeWindow.h"
+#include "core/windows/WindowContext.h"
 #include "gui/sites/ChromeSettings.h"
 #include "gui/sites/SiteIconView.h"
 #include "gui/ui/TextureDrawing.h"
@@ -68,8 +68,8 @@ private:
 };
 }  // namespace
 
-MediaMiniPlayer::MediaMiniPlayer(WindowContext& window, WindowActions commands, const std::shared_ptr<BrowserTab>& tab,
-                                 const MediaSource& source)
+MediaMiniPlayer::MediaMiniPlayer(WindowContext& window, WindowActions commands,
+                                 const std::shared_ptr<BrowserTab>& tab, const MediaSource& source)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 4),
       window_(window),
       actions_(std::move(commands)),
@@ -225,7 +225,8 @@ void MediaMiniPlayer::send(const std::string& action, double value) {
 }
 
 void MediaMiniPlayer::selectTab() {
-    if (auto tab = tab_.lock(); tab && !tab->isDisposed.get()) actions_.selectTab(*tab);
+    if (auto tab = tab_.lock(); tab && !tab->isDisposed.get() && actions_.contains(*tab))
+        actions_.selectTab(*tab);
 }
 
 void MediaMiniPlayer::dismiss() {

@@ -8,8 +8,8 @@
 
 namespace mirl {
 
-SidebarMediaPlayers::SidebarMediaPlayers(WindowContext& window, SidebarMediaCollection& media, TabStrip& tabStrip,
-                                         WindowActions actions)
+SidebarMediaPlayers::SidebarMediaPlayers(WindowContext& window, SidebarMediaCollection& media,
+                                         TabStrip& tabStrip, WindowActions actions)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 8), window_(window), media_(media), actions_(std::move(actions)) {
     add_css_class("mirl-media-players");
     // The cards follow which tabs have media, the selected profile's tabs and their order; a

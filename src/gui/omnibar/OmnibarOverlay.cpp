@@ -1,10 +1,9 @@
 #include "gui/omnibar/OmnibarOverlay.h"
 
-#include <gtkmm/gestureclick.h>
-#include <gtk/gtk.h>
-#include <gtkmm/snapshot.h>
-
 #include <glibmm/main.h>
+#include <gtk/gtk.h>
+#include <gtkmm/gestureclick.h>
+#include <gtkmm/snapshot.h>
 
 #include <chrono>
 

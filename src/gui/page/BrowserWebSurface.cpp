@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
-#include "core/tabs/BrowserTab.h"
-#include "core/web/SplitLayout.h"
 #include "core/omnibar/OmnibarState.h"
 #include "core/profiles/ProfileRuntime.h"
 #include "core/sidebar/SidebarPresentation.h"
+#include "core/tabs/BrowserTab.h"
+#include "core/web/SplitLayout.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/WindowContext.h"
 #include "core/windows/WindowSplit.h"

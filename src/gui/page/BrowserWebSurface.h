@@ -27,7 +27,8 @@ class WindowSplit;
 // same tab, so web views are not moved while the split is dragged.
 class BrowserWebSurface : public Gtk::Widget {
 public:
-    BrowserWebSurface(WindowContext& state, WindowSplit& split, OmnibarState& omnibar, SidebarPresentation& sidebar);
+    BrowserWebSurface(WindowContext& state, WindowSplit& split, OmnibarState& omnibar,
+                      SidebarPresentation& sidebar);
     ~BrowserWebSurface() override;
 
     // Shows `tab`, or the window's active split, with the top inset and the sidebar state.

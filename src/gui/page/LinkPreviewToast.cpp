@@ -1,13 +1,13 @@
 #include "gui/page/LinkPreviewToast.h"
 
 #include <gdkmm/seat.h>
-#include <gtkmm/eventcontrollermotion.h>
 #include <glibmm/main.h>
+#include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/window.h>
 
+#include "core/omnibar/OmnibarState.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/ApplicationState.h"
-#include "core/omnibar/OmnibarState.h"
 #include "core/windows/WindowContext.h"
 #include "gui/ui/KeyWindow.h"
 #include "gui/ui/KitStyles.h"
@@ -114,8 +114,8 @@ void LinkPreviewToast::refresh() {
         return;
     }
     const bool shows = tab && !tab->isDisposed.get() &&
-                       linkPreviewShows(preferenceOn, omnibar_.visible.get(),
-                                        tab->inElementFullscreen.get(), tab->hoveredLink.get().has_value());
+                       linkPreviewShows(preferenceOn, omnibar_.visible.get(), tab->inElementFullscreen.get(),
+                                        tab->hoveredLink.get().has_value());
     if (shows && !showing_) {
         // A new preview starts at the leading side; the next layout looks where the pointer is.
         avoidance_.onRight = false;

@@ -14,7 +14,7 @@
 #include "core/tabs/BrowserTab.h"
 #include "core/web/PageContextMenu.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "gui/extensions/ExtensionIcon.h"
 #include "gui/page/MenuIconRows.h"
 #include "gui/page/RecentInput.h"
@@ -114,7 +114,7 @@ void run(GtkWidget* webView, const std::weak_ptr<BrowserTab>& handle, const Page
                 std::string text = result.value->asString();
                 if (text.empty()) return;
                 if (command == C::translateSelection) {
-                    if (auto* window = browserWindowOf(webView)) window->state().translationText = text;
+                    if (auto* window = browserWindowOf(webView)) window->setTranslationText(text);
                     return;
                 }
                 auto url = searchURL(SearchEngine::google, text, std::nullopt);
@@ -136,7 +136,7 @@ void run(GtkWidget* webView, const std::weak_ptr<BrowserTab>& handle, const Page
         break;
     case C::reload: tab->reload(); break;
     case C::saveAs:
-        if (window) saveTabPage(window->state(), *tab, true, false);
+        if (window) saveTabPage(window->context(), *tab, true, false);
         break;
     case C::print: tab->printPage(); break;
     case C::viewPageSource: showPageSource(*tab); break;
@@ -164,7 +164,7 @@ void dropMenuCommand(gpointer data, GClosure*) { delete static_cast<MenuCommand*
 // The extensions of the tab's profile, where it has them.
 ExtensionManager* extensionsOf(GtkWidget* webView, const BrowserTab& tab) {
     auto* window = browserWindowOf(webView);
-    auto* application = window ? dynamic_cast<BrowserApplication*>(&window->state().application) : nullptr;
+    auto* application = window ? dynamic_cast<BrowserApplication*>(&window->context().application) : nullptr;
     auto* runtime = application ? application->runtime(tab.profileID) : nullptr;
     return runtime ? &runtime->extensions() : nullptr;
 }
@@ -240,7 +240,8 @@ GObjectRef<GdkPaintable> menuIconOf(WebKitWebView* view, const ExtensionManager&
     if (found == manager.contexts->end()) return {};
     std::optional<std::int64_t> tabNumber;
     if (auto* window = browserWindowOf(GTK_WIDGET(view)))
-        if (auto* calls = ExtensionTabCalls::of(window->state().application)) tabNumber = calls->tabNumber(tab.id);
+        if (auto* calls = ExtensionTabCalls::of(window->context().application))
+            tabNumber = calls->tabNumber(tab.id);
     const int pixels = 16 * std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(view)));
     auto images = found->second.action.iconImages(tabNumber);
     if (const auto* image = actionIconImage(images, pixels)) {
@@ -410,17 +411,15 @@ void installPageContextMenu(GtkWidget* webView) {
     g_signal_connect(webView, "context-menu", G_CALLBACK(onContextMenu), nullptr);
 }
 
-void saveTabPage(BrowserWindowState& window, BrowserTab& tab, bool applicationReady, bool menuOpen) {
+void saveTabPage(WindowContext& window, BrowserTab& tab, bool applicationReady, bool menuOpen) {
     BrowserTab::SaveConditions conditions;
     NativeWindow* native = window.nativeWindow();
     conditions.windowReady = applicationReady && !window.application.onboardingVisible.get() && native &&
                              native->isKeyWindow() && !native->hasAttachedSheet();
     conditions.assistive = RecentInput::assistiveTechnology();
     conditions.menuOpen = menuOpen;
-    ApplicationState* application = &window.application;
-    tab.savePage(RecentInput::trigger(), conditions, [application, id = window.id](const std::string& error) {
-        for (const auto& state : application->windows.get())
-            if (state->id == id) state->error = error;
+    tab.savePage(RecentInput::trigger(), conditions, [alive = window.weakHandle()](const std::string& error) {
+        if (auto* window = WindowContext::of(alive)) window->error = error;
     });
 }
 

@@ -278,7 +278,8 @@ CookieManagerView::CookieManagerView(WindowContext& window, WindowActions action
         [this] { model_->deleteSelected(); },
         [this] {
             auto* coordinator = window_.application.coordinator;
-            return confirmation_ != nullptr || (coordinator && coordinator->isPresentingSheet(window_.state()));
+            return confirmation_ != nullptr ||
+                   (coordinator && coordinator->isPresentingSheet(window_.state()));
         });
 
     connections_.push_back(model_->itemsReplaced.connect(

@@ -38,8 +38,8 @@ void secondary(Gtk::Label& label, const char* sizeClass) {
 
 }  // namespace
 
-SiteSettingsView::SiteSettingsView(WindowContext& window, TabStrip& tabs, std::shared_ptr<SiteSettingsSession> session,
-                                   std::function<void()> close)
+SiteSettingsView::SiteSettingsView(WindowContext& window, TabStrip& tabs,
+                                   std::shared_ptr<SiteSettingsSession> session, std::function<void()> close)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0),
       window_(window),
       tabs_(tabs),
@@ -70,7 +70,8 @@ SiteSettingsView::SiteSettingsView(WindowContext& window, TabStrip& tabs, std::s
     loadCookieCount();
 }
 
-std::vector<sigc::connection> connectSiteSessionChanges(WindowContext& window, TabStrip& tabs, BrowserTab* tab,
+std::vector<sigc::connection> connectSiteSessionChanges(WindowContext& window, TabStrip& tabs,
+                                                        BrowserTab* tab,
                                                         const std::function<void()>& changed) {
     std::vector<sigc::connection> connections{
         window.application.profiles.changed().connect(changed),

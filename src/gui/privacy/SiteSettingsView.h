@@ -117,7 +117,8 @@ private:
 // Connects `changed` to what decides whether a site settings session made now stays current:
 // the profiles, the window's profile and tab list (`tabs`), and the address, load and page of
 // `tab`, the window's selected tab now (none: no tab).
-std::vector<sigc::connection> connectSiteSessionChanges(WindowContext& window, TabStrip& tabs, BrowserTab* tab,
+std::vector<sigc::connection> connectSiteSessionChanges(WindowContext& window, TabStrip& tabs,
+                                                        BrowserTab* tab,
                                                         const std::function<void()>& changed);
 
 }  // namespace mirl

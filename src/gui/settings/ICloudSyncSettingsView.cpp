@@ -45,7 +45,7 @@ std::string lastSyncedText(Date date) {
 class ICloudSyncSettingsView : public SettingsPane {
 public:
     ICloudSyncSettingsView(WindowContext& window, SettingsRoot& root, BrowserApplication& application,
-                           SettingsWindowActions actions)
+                           WindowActions actions)
         : SettingsPane(window, root),
           application_(application),
           sync_(application.cloudSync()),
@@ -261,7 +261,7 @@ private:
         bool regular = std::any_of(profiles.begin(), profiles.end(),
                                    [&](const Profile& p) { return p.id == tab.profileID && !p.privateMode; });
         if (!regular) return;
-        actions_.openAddress(*url, tab.profileID);
+        actions_.openTab(*url, tab.profileID);
     }
 
     void confirmCacheReset() {
@@ -308,13 +308,13 @@ private:
     std::optional<std::vector<SyncedMac>> shown_;
     std::vector<Profile> shownProfiles_;
     sigc::connection syncChanged_;
-    SettingsWindowActions actions_;
+    WindowActions actions_;
 };
 
 }  // namespace
 
 std::unique_ptr<Gtk::Widget> makeSyncPane(WindowContext& window, SettingsRoot& root,
-                                          const SettingsWindowActions& actions) {
+                                          const WindowActions& actions) {
     auto* application = dynamic_cast<BrowserApplication*>(&window.application);
     if (!application) return makeUnavailablePane(window, root);
     return std::make_unique<ICloudSyncSettingsView>(window, root, *application, actions);

@@ -24,7 +24,7 @@ std::string groupedCount(std::size_t count) {
 // Content blocking with its exceptions, the profile's cookies, and clearing browsing data.
 class PrivacyPane : public SettingsPane {
 public:
-    PrivacyPane(WindowContext& window, SettingsRoot& root, SettingsWindowActions actions)
+    PrivacyPane(WindowContext& window, SettingsRoot& root, WindowActions actions)
         : SettingsPane(window, root), actions_(std::move(actions)) {
         auto* application = dynamic_cast<BrowserApplication*>(&window.application);
         blocker_ = application ? &application->blocker() : nullptr;
@@ -117,7 +117,7 @@ private:
 
     ContentBlocker* blocker_ = nullptr;
     ClearingView* clearing_ = nullptr;
-    SettingsWindowActions actions_;
+    WindowActions actions_;
     Gtk::Box exceptions_;
     std::vector<std::string> shownSites_{"-"};
     std::vector<sigc::connection> blockerChanges_;
@@ -127,7 +127,7 @@ private:
 }  // namespace
 
 std::unique_ptr<Gtk::Widget> makePrivacyPane(WindowContext& window, SettingsRoot& root,
-                                             const SettingsWindowActions& actions) {
+                                             const WindowActions& actions) {
     return std::make_unique<PrivacyPane>(window, root, actions);
 }
 

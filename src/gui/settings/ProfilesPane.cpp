@@ -18,7 +18,7 @@ constexpr std::size_t profileLimit = 8;
 // add one.
 class ProfilesPane : public SettingsPane {
 public:
-    ProfilesPane(WindowContext& window, SettingsRoot& root, SettingsWindowActions actions)
+    ProfilesPane(WindowContext& window, SettingsRoot& root, WindowActions actions)
         : SettingsPane(window, root), actions_(std::move(actions)) {
         reorder_->window = window.id;
         reorder_->changed = [this] {
@@ -113,7 +113,7 @@ private:
     void addProfile() {
         std::vector<Uuid> before;
         for (const auto& profile : window().application.profiles.get()) before.push_back(profile.id);
-        actions_.createProfile();
+        actions_.createProfile("untitled", "🌱", false);
         // Only a profile that was made gets its editor: a refused one opens none.
         for (const auto& profile : window().application.profiles.get())
             if (std::find(before.begin(), before.end(), profile.id) == before.end())
@@ -129,7 +129,7 @@ private:
         bool operator==(const ShownRow&) const = default;
     };
 
-    SettingsWindowActions actions_;
+    WindowActions actions_;
     std::unique_ptr<ProfileImportView> import_;
     Gtk::Box list_;
     std::vector<ShownRow> shownRows_;
@@ -140,7 +140,7 @@ private:
 }  // namespace
 
 std::unique_ptr<Gtk::Widget> makeProfilesPane(WindowContext& window, SettingsRoot& root,
-                                              const SettingsWindowActions& actions) {
+                                              const WindowActions& actions) {
     return std::make_unique<ProfilesPane>(window, root, actions);
 }
 

@@ -12,7 +12,7 @@
 
 namespace mirl {
 
-SettingsSidebar::SettingsSidebar(WindowContext& window, SettingsRoot& root, SettingsWindowActions actions)
+SettingsSidebar::SettingsSidebar(WindowContext& window, SettingsRoot& root, WindowActions actions)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0), window_(window), actions_(std::move(actions)), root_(root) {
     add_css_class("mirl-settings-sidebar");
     set_size_request(208, -1);

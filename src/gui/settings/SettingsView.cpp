@@ -7,9 +7,6 @@
 
 #include "core/app/BrowserApplication.h"
 #include "core/monitor/ResourceMonitor.h"
-#include "core/base/Url.h"
-#include "core/base/Lifetime.h"
-#include "core/windows/BrowserWindowState.h"
 #include "core/windows/WindowContext.h"
 #include "gui/settings/SettingsPane.h"
 #include "gui/sites/TarnveldIcon.h"
@@ -33,32 +30,12 @@ Gtk::Widget* findNamed(Gtk::Widget& from, const std::string& name) {
     return nullptr;
 }
 
-// The settings' actions on the window they show in.
-SettingsWindowActions actionsOn(BrowserWindowState& window) {
-    auto alive = window.aliveHandle();
-    auto on = [alive](auto action) {
-        return [alive, action](auto&&... arguments) {
-            if (auto* window = Lifetime<BrowserWindowState>::get(alive)) action(*window, arguments...);
-        };
-    };
-    return {
-        .openPage = on([](BrowserWindowState& window, BrowserPage page) { window.openPage(page); }),
-        .openAddress = on([](BrowserWindowState& window, const Url& url, const Uuid& profileID) {
-            window.openTab(url, profileID, false, nullptr, true);
-        }),
-        .createProfile = on([](BrowserWindowState& window) { window.createProfile("untitled", "🌱", false); }),
-        .selectProfile = on([](BrowserWindowState& window, const Uuid& profileID) {
-            window.selectProfile(profileID, false);
-        }),
-    };
-}
-
 }  // namespace
 
-SettingsView::SettingsView(WindowContext& window, const std::string& section)
+SettingsView::SettingsView(WindowContext& window, WindowActions actions, const std::string& section)
     : Gtk::Box(Gtk::Orientation::HORIZONTAL, 0),
       window_(window),
-      actions_(actionsOn(window.state())),
+      actions_(std::move(actions)),
       root_(window, section, batteryOf(window)),
       sidebar_(window, root_, actions_) {
     set_name("settings-view");

@@ -118,7 +118,10 @@ private:
 
 DownloadTrayButton::DownloadTrayButton(WindowContext& window, DownloadManager* downloads,
                                        std::function<void()> action, UserDefaults* defaults)
-    : window_(window), downloads_(downloads), action_(std::move(action)), icon_(MirlIcon::tray, 16, 100, false, defaults) {
+    : window_(window),
+      downloads_(downloads),
+      action_(std::move(action)),
+      icon_(MirlIcon::tray, 16, 100, false, defaults) {
     add_css_class("mirl-tray-button");
     set_has_frame(false);
     set_size_request(32, 32);

@@ -96,7 +96,8 @@ public:
             Beside beside;
             if (found != previews_.end()) beside = std::move(*found);
             else {
-                beside.view = std::make_unique<ProfileSidebarPreviewView>(window, placement.profile);
+                beside.view = std::make_unique<ProfileSidebarPreviewView>(
+                    window, window.tabStrip, window.pinPreviews, window.groupPreviews, placement.profile);
                 beside.view->set_parent(*this);
             }
             beside.side = placement.offset < list ? -1 : 1;
@@ -246,7 +247,15 @@ SidebarView::SidebarView(BrowserWindowState& window, UserDefaults* defaults)
     header_ = std::make_unique<SidebarHeader>(window, defaults);
     pins_ = std::make_unique<PinnedTabGrid>(window);
     list_ = std::make_unique<TabListView>(window);
-    controls_ = std::make_unique<SidebarControls>(window, defaults);
+    controls_ = std::make_unique<SidebarControls>(
+        window, window.sidebar,
+        SidebarControls::Actions{
+            .toggleExtensions = [&window] { window.toggleExtensions(); },
+            .manageExtensions = [&window] { window.openPage(BrowserPage::extensions); },
+            .selectProfile = [&window](const Uuid& profileID) { window.selectProfile(profileID, false); },
+            .editProfile = [&window] { window.editingProfileID = window.selectedProfileID.get(); },
+        },
+        defaults);
     divider_ = std::make_unique<SidebarDivider>(window);
     auto* lists = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
     lists->append(*pins_);
@@ -292,7 +301,8 @@ SidebarView::SidebarView(BrowserWindowState& window, UserDefaults* defaults)
     }
     panel_.append(*traySlot_);
     // The extension strip stands just above the controls row.
-    strip_ = std::make_unique<ExtensionStripView>(window, defaults);
+    strip_ = std::make_unique<ExtensionStripView>(window, window.sidebar, window.tabStrip,
+                                                  windowActions(window), defaults);
     strip_->fallbackAnchor = [this]() -> Gtk::Widget* { return &controls_->extensionsButton(); };
     panel_.append(*strip_);
     panel_.append(*controls_);

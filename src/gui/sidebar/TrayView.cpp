@@ -1,11 +1,10 @@
 #include "gui/sidebar/TrayView.h"
 
+#include <gdk/gdkkeysyms.h>
+#include <glibmm/main.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/settings.h>
 #include <gtkmm/snapshot.h>
-#include <glibmm/main.h>
-
-#include <gdk/gdkkeysyms.h>
 
 #include <algorithm>
 
@@ -231,7 +230,8 @@ void TrayView::buildMore() {
         {MirlIcon::extensionPuzzle, "extensions", [this] { actions_.openPage(BrowserPage::extensions); }},
         {MirlIcon::settings, "settings…",
          [this] {
-             if (auto* coordinator = window_.application.coordinator) coordinator->showSettings(window_.state(), "");
+             if (auto* coordinator = window_.application.coordinator)
+                 coordinator->showSettings(window_.state(), "");
          }},
     };
     for (const auto& item : items) {
@@ -374,7 +374,8 @@ void TrayView::showLinks(const std::vector<TrayLinkRow>& links) {
         line->append(*lines);
         row.button->set_child(*line);
         const std::size_t index = linkRows_.size();
-        row.button->signal_clicked().connect([this, index] { actions_.openAddress(linkRows_[index].address, true); });
+        row.button->signal_clicked().connect(
+            [this, index] { actions_.openAddress(linkRows_[index].address, true); });
         linkRows_.push_back(row);
     }
     for (std::size_t i = 0; i < linkRows_.size(); ++i) {

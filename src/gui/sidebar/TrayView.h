@@ -7,14 +7,14 @@
 
 #include <functional>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <vector>
 
-#include "core/sidebar/TrayContent.h"
-#include "core/sites/FaviconProvider.h"
 #include "core/base/AnimatedValue.h"
 #include "core/base/Published.h"
+#include "core/sidebar/TrayContent.h"
+#include "core/sites/FaviconProvider.h"
 #include "gui/ui/HoverTracking.h"
 #include "gui/ui/ViewUpdate.h"
 #include "gui/windows/WindowActions.h"

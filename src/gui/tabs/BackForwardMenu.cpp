@@ -38,8 +38,9 @@ Gtk::Widget* rowIcon(const HistoryDestination& destination) {
 
 }  // namespace
 
-BackForwardMenuPopover::BackForwardMenuPopover(WindowContext& window, std::vector<HistoryDestination> destinations,
-                                       const std::string& title)
+BackForwardMenuPopover::BackForwardMenuPopover(WindowContext& window,
+                                               std::vector<HistoryDestination> destinations,
+                                               const std::string& title)
     : window_(window.weakHandle()), destinations_(std::move(destinations)) {
     installStyleSheet("css/history-menu.css");
     add_css_class("mirl-history-menu");

@@ -28,7 +28,7 @@ void attachBackForwardMenu(Gtk::Widget& button, WindowContext& window, bool back
 class BackForwardMenuPopover : public Gtk::Popover {
 public:
     BackForwardMenuPopover(WindowContext& window, std::vector<HistoryDestination> destinations,
-                       const std::string& title);
+                           const std::string& title);
 
     const std::vector<HistoryDestination>& destinations() const { return destinations_; }
     // The rows, in the destinations' order.

@@ -9,8 +9,8 @@
 
 namespace mirl {
 
-PasswordPromptLayer::PasswordPromptLayer(BrowserWindowState& state, PasswordFillState& passwords, PasswordSaving& vault,
-                                         OwnerAuthentication& owner)
+PasswordPromptLayer::PasswordPromptLayer(BrowserWindowState& state, PasswordFillState& passwords,
+                                         PasswordSaving& vault, OwnerAuthentication& owner)
     : state_(state), passwords_(passwords), vault_(vault), owner_(owner) {
     set_name("mirl-password-prompt-layer");
     // The card follows a turn later: its own buttons end the offer, and it may not go while

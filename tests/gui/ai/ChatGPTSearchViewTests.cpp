@@ -1214,7 +1214,7 @@ TEST_F(LongChatTest, ALongChatShowsFromItsTopBuildingOnlyWhatIsNearAndShowsItsLa
     // The page shown again, as when its tab comes back: a fresh view of the same chat.
     Gtk::Window toplevel;
     toplevel.set_default_size(1000, 800);
-    auto view = std::make_unique<ChatGPTSearchView>(state(), chat);
+    auto view = std::make_unique<ChatGPTSearchView>(state(), chat, windowActions(state()));
     toplevel.set_child(*view);
     toplevel.present();
     ASSERT_TRUE(runMainLoopUntil([&] { return view->get_mapped() && view->transcript().get_height() > 0; }));

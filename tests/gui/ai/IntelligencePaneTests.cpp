@@ -50,7 +50,7 @@ protected:
         ShellPageTest::TearDown();
     }
     AISettingsView* open() {
-        settings.showSection(state(), "intelligence");
+        settings.showSection(state(), windowActions(state()), "intelligence");
         settings.present();
         AISettingsView* pane = nullptr;
         EXPECT_TRUE(runMainLoopUntil([&] {
@@ -185,7 +185,7 @@ TEST_F(IntelligencePaneTest, ThePaneSpeaksOfThisComputer) {
 // layout) reached a freed window on the next turn of the main loop.
 TEST_F(IntelligencePaneTest, AClosedSettingsWindowStaysUntilItsSurfaceGoes) {
     auto window = std::make_unique<MirlSettingsWindow>();
-    window->showSection(state(), "intelligence");
+    window->showSection(state(), windowActions(state()), "intelligence");
     window->present();
     ASSERT_TRUE(runMainLoopUntil([&] {
         auto* pane = window->view()->pane();
@@ -219,7 +219,7 @@ TEST_F(IntelligencePaneTest, SearchingClaudeWithAStoredKeyShowsItConnectedOnTheH
     // A key kept from an earlier run: the account reads it when it is first made.
     keychain.items[{claudeKeychainService, claudeKeychainAccount}] = "sk-ant-kept";
     fake.queueModels(FakeClaudeServer::modelsPage({"claude-sonnet-9", "claude-haiku-9"}));
-    settings.showSection(state(), "general");
+    settings.showSection(state(), windowActions(state()), "general");
     settings.present();
     ASSERT_TRUE(runMainLoopUntil([&] { return settings.is_active() && settings.view()->get_mapped(); }, 30));
     XPointer::typeText("claude");

@@ -58,11 +58,13 @@ protected:
         Gtk::init_gtkmm_internals();
     }
     PasswordPane() {
-        PasswordSettingsView::Services services{app.passwords(), owner, &clipboard,
-                                                [this](std::function<void(const std::filesystem::path&)> chosen) {
-                                                    ++fileRequests;
-                                                    if (chosenFile) chosen(*chosenFile);
-                                                }};
+        PasswordSettingsView::Services services{
+            app.passwords(), owner, &clipboard,
+            [this](std::function<void(const std::filesystem::path&)> chosen) {
+                ++fileRequests;
+                if (chosenFile) chosen(*chosenFile);
+            },
+            [this] { window->reinstallUserScripts(); }};
         pane = std::make_unique<PasswordSettingsView>(*window, std::move(services));
         pane->set_margin(24);
         gtkWindow.set_default_size(700, 640);
@@ -554,9 +556,9 @@ protected:
 
 TEST_F(SettingsPasswordsSection, ShowsTheLockedPaneAndStaysLockedWithoutAnAgent) {
     MirlSettingsWindow settings;
-    settings.showSection(*window, "general");
+    settings.showSection(*window, windowActions(*window), "general");
     EXPECT_FALSE(settings.passwords());
-    settings.showSection(*window, "passwords");
+    settings.showSection(*window, windowActions(*window), "passwords");
     ASSERT_TRUE(settings.passwords());
     settings.present();
     ASSERT_TRUE(runMainLoopUntil([&] { return settings.passwords()->get_mapped(); }, 60));

@@ -53,7 +53,7 @@ protected:
         feed = std::make_unique<ApplicationActivityFeed>(gtkApp, env.desktop, env.mainQueue);
         resigned = env.desktop.applicationDidResignActive.connect([this] { ++resignations; });
         gtkApp->add_window(settings);
-        settings.showSection(*window, "passwords");
+        settings.showSection(*window, windowActions(*window), "passwords");
         settings.present();
         EXPECT_TRUE(runMainLoopUntil([&] { return settings.is_active() && settings.passwords(); }, 60));
         EXPECT_TRUE(env.desktop.applicationActive);

@@ -63,7 +63,7 @@ protected:
         Gtk::Switch* toggle = nullptr;
     };
     std::optional<Pane> showPane() {
-        settings.showSection(*window, "sync");
+        settings.showSection(*window, windowActions(*window), "sync");
         settings.present();
         if (!runMainLoopUntil([&] { return settings.view() && settings.view()->pane(); }, 30))
             return std::nullopt;
