@@ -253,12 +253,6 @@ TEST_F(IntelligencePaneTest, SearchingClaudeWithAStoredKeyShowsItConnectedOnTheH
     pictureIfAsked("intelligence-claude-searched", &form);
 }
 
-}  // namespace
-}  // namespace mirl::test
-
-namespace mirl::test {
-namespace {
-
 TEST_F(IntelligencePaneTest, ChatGPTConnectionsAreAddedSignedInAndRemovedFromThePane) {
     FakeChatGPTAuth auth;
     FakeResponsesService api;
