@@ -447,14 +447,7 @@ TEST_F(DownloadManagerTest, ARestartAsksWithTheSourcePagesAgentAndAsksNothingAga
 }
 
 TEST_F(DownloadManagerTest, ASaveThatFailsKeepsTheTransferToSaveAgain) {
-    allowAndSaveAs("sub/a.txt");
-    std::filesystem::create_directories(saved / "sub");
-    auto transfer = start();
-    transfer->askDestination("a.txt", answerOf(5));
-    transfer->receive("bytes");
-    std::filesystem::remove_all(saved / "sub");
-    transfer->finish();
-    settle();
+    finishWithoutItsFolder("sub", "a.txt", answerOf(5), "bytes");
     auto& item = front();
     ASSERT_TRUE(item.error);
     EXPECT_TRUE(item.error->starts_with("transfer complete, save failed: ")) << *item.error;
@@ -676,26 +669,28 @@ TEST_F(DownloadManagerTest, TheRecordsFileIsWrittenOnlyWhenARecordChanged) {
     EXPECT_TRUE(decodeDownloadRecords(readFile(records())).empty());
 }
 
-// Two finished downloads of the fixture's window, dated a day apart, written as the file.
-std::vector<DownloadRecord> twoFinishedRecords(const Uuid& profile, const Uuid& window) {
-    std::vector<DownloadRecord> records(2);
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        records[i].id = Uuid::make();
-        records[i].profileID = profile;
-        records[i].windowID = window;
-        records[i].name = "f" + std::to_string(i);
-        records[i].date = Date::fromUnixSeconds(1.7e9 - 86400.0 * static_cast<double>(i));
-        records[i].finished = true;
+// A manager that started from a file of two finished downloads of the fixture's window, f0 and
+// f1, dated a day apart.
+struct TwoStoredRecordsTest : DownloadManagerTest {
+    std::vector<DownloadRecord> file = std::vector<DownloadRecord>(2);
+    void SetUp() override {
+        DownloadManagerTest::SetUp();
+        for (std::size_t i = 0; i < file.size(); ++i) {
+            file[i].id = Uuid::make();
+            file[i].profileID = profile;
+            file[i].windowID = window->id;
+            file[i].name = "f" + std::to_string(i);
+            file[i].date = Date::fromUnixSeconds(1.7e9 - 86400.0 * static_cast<double>(i));
+            file[i].finished = true;
+        }
+        writeDownloadRecords(records(), file);
+        makeManager();
     }
-    return records;
-}
+};
 
 // The main thread only hands the records over: the file changes when the background job runs,
 // a save with nothing changed gives it no job, and `written` comes after the write.
-TEST_F(DownloadManagerTest, TheRecordsAreWrittenOnTheBackgroundQueue) {
-    auto file = twoFinishedRecords(profile, window->id);
-    writeDownloadRecords(records(), file);
-    makeManager();
+TEST_F(TwoStoredRecordsTest, TheRecordsAreWrittenOnTheBackgroundQueue) {
     background.runsAtOnce = false;
     for (int save = 0; save < 3; ++save) manager->save();
     EXPECT_EQ(background.pendingCount(), 0u);  // the file holds them already
@@ -722,10 +717,7 @@ TEST_F(DownloadManagerTest, TheRecordsAreWrittenOnTheBackgroundQueue) {
 
 // A write made at once (for work that reads the file next) lands before the queued ones, which
 // then must not put older records back.
-TEST_F(DownloadManagerTest, AQueuedWriteNeverGoesOverANewerOne) {
-    auto file = twoFinishedRecords(profile, window->id);
-    writeDownloadRecords(records(), file);
-    makeManager();
+TEST_F(TwoStoredRecordsTest, AQueuedWriteNeverGoesOverANewerOne) {
     background.runsAtOnce = false;
     manager->clearRecords(profile, file[0].date);
     front().name = "renamed";
@@ -738,15 +730,20 @@ TEST_F(DownloadManagerTest, AQueuedWriteNeverGoesOverANewerOne) {
     EXPECT_EQ(decodeDownloadRecords(readFile(records())), now);
 }
 
-// Records handed to the queue and not written yet are on disk once a write at once returns, even
-// when nothing changed since they were handed over (the quit writes so, and the program ends).
-TEST_F(DownloadManagerTest, AWriteAtOnceMakesTheWriteStillQueued) {
-    auto file = twoFinishedRecords(profile, window->id);
-    writeDownloadRecords(records(), file);
-    makeManager();
+// The ends of a run that must leave the records still queued on disk before they return.
+struct QueuedRecordsEnd {
+    const char* name;
+    std::function<void(std::unique_ptr<DownloadManager>&)> end;
+};
+
+void PrintTo(const QueuedRecordsEnd& end, std::ostream* out) { *out << end.name; }
+
+struct QueuedRecordsTest : TwoStoredRecordsTest, ::testing::WithParamInterface<QueuedRecordsEnd> {};
+
+TEST_P(QueuedRecordsTest, AreOnDiskOnceTheEndReturns) {
     background.runsAtOnce = false;
     manager->clearRecords(profile, file[0].date);
-    manager->saveNow();
+    GetParam().end(manager);
     auto stored = decodeDownloadRecords(readFile(records()));
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].name, "f1");
@@ -755,21 +752,17 @@ TEST_F(DownloadManagerTest, AWriteAtOnceMakesTheWriteStillQueued) {
     EXPECT_EQ(readFile(records()), text);
 }
 
-// The manager that goes (the program ends) writes what its queue still holds.
-TEST_F(DownloadManagerTest, AManagerThatGoesWritesTheRecordsStillQueued) {
-    auto file = twoFinishedRecords(profile, window->id);
-    writeDownloadRecords(records(), file);
-    makeManager();
-    background.runsAtOnce = false;
-    manager->clearRecords(profile, file[0].date);
-    manager.reset();
-    auto stored = decodeDownloadRecords(readFile(records()));
-    ASSERT_EQ(stored.size(), 1u);
-    EXPECT_EQ(stored[0].name, "f1");
-    const auto text = readFile(records());
-    background.runAll();
-    EXPECT_EQ(readFile(records()), text);
-}
+INSTANTIATE_TEST_SUITE_P(
+    DownloadManager, QueuedRecordsTest,
+    ::testing::Values(
+        // A write at once (the quit writes so, and the program ends) makes them, even when nothing
+        // changed since they were handed over.
+        QueuedRecordsEnd{"AWriteAtOnce",
+                         [](std::unique_ptr<DownloadManager>& manager) { manager->saveNow(); }},
+        // The manager that goes (the program ends) writes what its queue still holds.
+        QueuedRecordsEnd{"AManagerThatGoes",
+                         [](std::unique_ptr<DownloadManager>& manager) { manager.reset(); }}),
+    [](const ::testing::TestParamInfo<QueuedRecordsEnd>& info) { return std::string(info.param.name); });
 
 // A first launch has no download to keep: no file is written for an empty list.
 TEST_F(DownloadManagerTest, AFirstLaunchWritesNoEmptyRecordsFile) {
@@ -782,10 +775,7 @@ TEST_F(DownloadManagerTest, AFirstLaunchWritesNoEmptyRecordsFile) {
 
 // A write that failed leaves the manager knowing the file is behind: the next save writes, even
 // with nothing changed since.
-TEST_F(DownloadManagerTest, AFailedRecordsWriteIsMadeAgainAtTheNextSave) {
-    auto file = twoFinishedRecords(profile, window->id);
-    writeDownloadRecords(records(), file);
-    makeManager();
+TEST_F(TwoStoredRecordsTest, AFailedRecordsWriteIsMadeAgainAtTheNextSave) {
     std::filesystem::remove(records());
     std::filesystem::create_directory(records());  // nothing can be renamed over it
     front().name = "renamed";
