@@ -361,15 +361,22 @@ TEST(SyncKeysOnWebDAV, TheFirstComputerMakesTheKeyFileTheOthersNeedTheSamePassph
 
 // Every server the sync is tested with: the ones that tag files and honour conditions, one that
 // ignores the conditions and one that gives no tags at all.
-class TwoComputersOnEachServer : public testing::TestWithParam<test::WebDAVPeerKind> {};
+class TwoComputersOnEachServer : public testing::TestWithParam<test::WebDAVPeerKind> {
+protected:
+    // The sync's key, made on the server for the account.
+    void SetUp() override {
+        key = serverKey(queue, account, passphrase, true);
+        ASSERT_FALSE(key.empty());
+    }
 
-TEST_P(TwoComputersOnEachServer, ChangesTravelBothWaysAcrossOffAndOnAndARemovedCopy) {
-    test::WebDAVPeer server(GetParam());
+    test::WebDAVPeer server{GetParam()};
     TransferQueue queue;
     test::ManualClock clock;
     WebDAVAccount account{server.address(), "sync", "secret words"};
-    auto key = serverKey(queue, account, passphrase, true);
-    ASSERT_FALSE(key.empty());
+    std::string key;
+};
+
+TEST_P(TwoComputersOnEachServer, ChangesTravelBothWaysAcrossOffAndOnAndARemovedCopy) {
     RealComputer a(queue, clock, account, key, "Ada’s profile");
     RealComputer b(queue, clock, account, key, "Ada’s profile");
     b.state.profiles[0].id = id(2);
@@ -445,12 +452,6 @@ std::size_t profileFiles(const test::WebDAVPeer& server) {
 }
 
 TEST_P(TwoComputersOnEachServer, ComputersJoiningAfterAFirstStartTakeTheCopysProfiles) {
-    test::WebDAVPeer server(GetParam());
-    TransferQueue queue;
-    test::ManualClock clock;
-    WebDAVAccount account{server.address(), "sync", "secret words"};
-    auto key = serverKey(queue, account, passphrase, true);
-    ASSERT_FALSE(key.empty());
     const std::vector<std::string> firstStart{"personal", "school"};
 
     // The first computer makes the copy with its own two profiles.
@@ -500,12 +501,6 @@ TEST_P(TwoComputersOnEachServer, ComputersJoiningAfterAFirstStartTakeTheCopysPro
 }
 
 TEST_P(TwoComputersOnEachServer, AProfileChangedBeforeJoiningIsKeptAndReachesTheCopy) {
-    test::WebDAVPeer server(GetParam());
-    TransferQueue queue;
-    test::ManualClock clock;
-    WebDAVAccount account{server.address(), "sync", "secret words"};
-    auto key = serverKey(queue, account, passphrase, true);
-    ASSERT_FALSE(key.empty());
     RealComputer a(queue, clock, account, key, "unused");
     a.startFresh();
     a.turnOn();
