@@ -23,6 +23,17 @@ std::string bytesFromHex(std::string_view hex) {
     return out;
 }
 
+// Letters in a fixed random order: text that does not compress.
+std::string incompressibleText(std::size_t size) {
+    std::string noise(size, '\0');
+    std::uint32_t state = 7;
+    for (auto& c : noise) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>('a' + (state >> 16) % 26);
+    }
+    return noise;
+}
+
 ChatTurn archivedTurn(std::string query, std::string answer = "an answer") {
     ChatTurn turn(Uuid::make(), std::move(query));
     turn.text = std::move(answer);
@@ -485,12 +496,7 @@ TEST_F(QueuedArchive, SyncPayloadsAreSealedOnTheWorkerAndAskedForAgainOnceMade) 
 }
 
 TEST_F(QueuedArchive, APayloadTooLargeForSyncIsThrownWhenAskedAgainUntilTheListChanges) {
-    std::string noise(1100000, '\0');
-    std::uint32_t state = 7;
-    for (auto& c : noise) {
-        state = state * 1103515245u + 12345u;
-        c = static_cast<char>('a' + (state >> 16) % 26);
-    }
+    const std::string noise = incompressibleText(1100000);
     auto archive = queued();
     auto id = Uuid::make();
     archive->save(id, profile, {archivedTurn(noise)});
@@ -576,12 +582,7 @@ TEST_F(Payloads, AnExportHoldsEachChatOfTheProfileWithoutWhatStaysOnThisComputer
 
 TEST_F(Payloads, AChatWhosePayloadReachesTheLimitIsNotExported) {
     // Random text does not compress: its payload passes 600,000 bytes.
-    std::string noise(1100000, '\0');
-    std::uint32_t state = 7;
-    for (auto& c : noise) {
-        state = state * 1103515245u + 12345u;
-        c = static_cast<char>('a' + (state >> 16) % 26);
-    }
+    const std::string noise = incompressibleText(1100000);
     archive->save(Uuid::make(), profile, {archivedTurn(noise)});
     try {
         archive->syncPayloads(profile);
