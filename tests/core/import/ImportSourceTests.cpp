@@ -151,6 +151,13 @@ std::map<fs::path, FileState> snapshotOf(const fs::path& folder) {
     return files;
 }
 
+// The preview's cookies as name=value, in its order.
+std::vector<std::string> previewCookieNames(const ProfileImportPreview& preview) {
+    std::vector<std::string> names;
+    for (const auto& cookie : preview.cookies) names.push_back(cookie.name + "=" + cookie.value);
+    return names;
+}
+
 }  // namespace
 
 TEST_F(ImportSourceTest, ReadsAChromiumProfileWithAndWithoutItsKey) {
@@ -171,17 +178,14 @@ TEST_F(ImportSourceTest, ReadsAChromiumProfileWithAndWithoutItsKey) {
     ASSERT_EQ(preview.tabs.size(), 1u);
     EXPECT_EQ(preview.tabs[0].address, "https://pinned.test/");
     EXPECT_TRUE(preview.tabs[0].pinned);
-    std::vector<std::string> names;
-    for (const auto& cookie : preview.cookies) names.push_back(cookie.name + "=" + cookie.value);
-    EXPECT_EQ(names, (std::vector<std::string>{"plain=p", "ten=ten"}));
+    EXPECT_EQ(previewCookieNames(preview), (std::vector<std::string>{"plain=p", "ten=ten"}));
     EXPECT_EQ(preview.cookies[0].expires, 1'900'000'000);
     EXPECT_FALSE(preview.cookies[1].expires);
     EXPECT_EQ(preview.warnings, std::vector<std::string>{protectedWarning});
 
     auto unlocked = readImportSource(folder, key);
-    names.clear();
-    for (const auto& cookie : unlocked[0].cookies) names.push_back(cookie.name + "=" + cookie.value);
-    EXPECT_EQ(names, (std::vector<std::string>{"plain=p", "ten=ten", "eleven=eleven"}));
+    EXPECT_EQ(previewCookieNames(unlocked[0]),
+              (std::vector<std::string>{"plain=p", "ten=ten", "eleven=eleven"}));
     EXPECT_TRUE(unlocked[0].warnings.empty());
 
     EXPECT_EQ(snapshotOf(folder), before);
