@@ -25,7 +25,22 @@ Bytes namedAs(const Bytes& resumeData, const std::string& name) { return namedRe
 
 }  // namespace
 
-using DownloadManagerTest = DownloadFixture;
+struct DownloadManagerTest : DownloadFixture {
+    // A download of the site allowed without asking and saved as `name`, `length` bytes long.
+    std::shared_ptr<ScriptedTransfer> startSaving(const std::string& name, std::int64_t length) {
+        allowAndSaveAs(name);
+        auto transfer = start();
+        transfer->askDestination(name, answerOf(length));
+        return transfer;
+    }
+    // a.bin, ten bytes long, paused with its first five in.
+    std::shared_ptr<ScriptedTransfer> pausedHalfway() {
+        auto transfer = startSaving("a.bin", 10);
+        transfer->receive("12345");
+        manager->pause(front());
+        return transfer;
+    }
+};
 
 TEST_F(DownloadManagerTest, ADownloadIsAskedForSavedByteForByteAndRecorded) {
     auto transfer = start();
@@ -184,9 +199,7 @@ TEST_F(DownloadManagerTest, ClosingAWindowAnswersItsWaitingQuestions) {
 
 TEST_F(DownloadManagerTest, AnExistingFileIsKeptUntilTheMoveAndAMissingFolderFailsAtOnce) {
     writeText(saved / "old.txt", "old");
-    allowAndSaveAs("old.txt");
-    auto transfer = start();
-    transfer->askDestination("old.txt", answerOf(3));
+    auto transfer = startSaving("old.txt", 3);
     EXPECT_FALSE(front().reservedDestination);
     EXPECT_EQ(fileText(saved / "old.txt"), "old");
     transfer->receive("new");
@@ -203,9 +216,7 @@ TEST_F(DownloadManagerTest, AnExistingFileIsKeptUntilTheMoveAndAMissingFolderFai
 }
 
 TEST_F(DownloadManagerTest, ABodyShortOfItsLengthIsAFailureThatKeepsWhatArrived) {
-    allowAndSaveAs("big.bin");
-    auto transfer = start();
-    transfer->askDestination("big.bin", answerOf(1000));
+    auto transfer = startSaving("big.bin", 1000);
     transfer->receive(std::string(400, 'x'));
     transfer->finish();
     settle();
@@ -261,17 +272,13 @@ TEST_F(DownloadManagerTest, ABodyShortOfItsLengthKeepsNothingTheServerCantSendTh
 }
 
 TEST_F(DownloadManagerTest, FailuresKeepOrDropWhatResumesThem) {
-    allowAndSaveAs("a.bin");
-    auto kept = start();
-    kept->askDestination("a.bin", answerOf(10));
+    auto kept = startSaving("a.bin", 10);
     kept->receive("12345");
     kept->fail("The network connection was lost.", Bytes{"resume"});
     EXPECT_EQ(front().resumeData, Bytes{"resume"});
     EXPECT_TRUE(front().transfer);
 
-    allowAndSaveAs("b.bin");
-    auto dropped = start();
-    dropped->askDestination("b.bin", answerOf(10));
+    auto dropped = startSaving("b.bin", 10);
     dropped->receive("12345");
     const auto transfer = *front().transfer;
     dropped->fail("The server went away.");
@@ -283,11 +290,7 @@ TEST_F(DownloadManagerTest, FailuresKeepOrDropWhatResumesThem) {
 }
 
 TEST_F(DownloadManagerTest, PausingKeepsWhatResumesAndStoppingDropsIt) {
-    allowAndSaveAs("a.bin");
-    auto transfer = start();
-    transfer->askDestination("a.bin", answerOf(10));
-    transfer->receive("12345");
-    manager->pause(front());
+    auto transfer = pausedHalfway();
     EXPECT_TRUE(transfer->keptPartial);
     EXPECT_EQ(front().error, "paused");
     EXPECT_EQ(front().resumeData, namedAs(transfer->resumeData, "a.bin"));
@@ -303,9 +306,7 @@ TEST_F(DownloadManagerTest, PausingKeepsWhatResumesAndStoppingDropsIt) {
     EXPECT_FALSE(front().transfer);
     EXPECT_TRUE(std::filesystem::is_empty(transfers()));
 
-    allowAndSaveAs("b.bin");
-    auto stopped = start();
-    stopped->askDestination("b.bin", answerOf(10));
+    auto stopped = startSaving("b.bin", 10);
     manager->stop(front(), "cancelled");
     EXPECT_FALSE(stopped->keptPartial);
     EXPECT_FALSE(front().resumeData);
@@ -331,11 +332,7 @@ TEST_F(DownloadManagerTest, PausingWhileTheQuestionShowsEndsIt) {
 }
 
 TEST_F(DownloadManagerTest, ResumeAndRestartStartInTheWindowsPageAndAttachWhatComes) {
-    allowAndSaveAs("a.bin");
-    auto transfer = start();
-    transfer->askDestination("a.bin", answerOf(10));
-    transfer->receive("12345");
-    manager->pause(front());
+    auto transfer = pausedHalfway();
     auto& item = front();
 
     // Refused from a window that shows another profile or has no page.
@@ -467,9 +464,7 @@ TEST_F(DownloadManagerTest, ASaveThatFailsKeepsTheTransferToSaveAgain) {
 }
 
 TEST_F(DownloadManagerTest, RemovingTakesTheTransferAndPlaceholderButNeverTheSavedFile) {
-    allowAndSaveAs("a.txt");
-    auto running = start();
-    running->askDestination("a.txt", answerOf(5));
+    auto running = startSaving("a.txt", 5);
     manager->remove(front());
     EXPECT_EQ(manager->items().size(), 1u);
     running->receive("bytes");
@@ -479,9 +474,7 @@ TEST_F(DownloadManagerTest, RemovingTakesTheTransferAndPlaceholderButNeverTheSav
     EXPECT_TRUE(manager->items().empty());
     EXPECT_EQ(fileText(saved / "a.txt"), "bytes");
 
-    allowAndSaveAs("b.txt");
-    auto stopped = start();
-    stopped->askDestination("b.txt", answerOf(5));
+    auto stopped = startSaving("b.txt", 5);
     stopped->receive("by");
     manager->pause(front());
     manager->remove(front());
@@ -560,11 +553,7 @@ TEST_F(DownloadManagerTest, ABadRecordsFileIsSetAsideAndLosesNothing) {
 }
 
 TEST_F(DownloadManagerTest, RecordsReloadAsStoppedDownloads) {
-    allowAndSaveAs("a.bin");
-    auto transfer = start();
-    transfer->askDestination("a.bin", answerOf(10));
-    transfer->receive("12345");
-    manager->pause(front());
+    auto transfer = pausedHalfway();
     const Uuid id = front().id;
     makeManager();
     ASSERT_EQ(manager->items().size(), 1u);
@@ -606,9 +595,7 @@ TEST_F(DownloadManagerTest, TheLauncherShowsProgressThenACountThenNothing) {
 }
 
 TEST_F(DownloadManagerTest, TheDockRefreshSamplesRunningTransfers) {
-    allowAndSaveAs("a.bin");
-    auto transfer = start();
-    transfer->askDestination("a.bin", answerOf(1000));
+    auto transfer = startSaving("a.bin", 1000);
     transfer->received = 250;
     queue.advance(std::chrono::milliseconds(500));
     EXPECT_EQ(front().statistics.receivedBytes, 250);
@@ -627,9 +614,7 @@ TEST_F(DownloadManagerTest, TheDockRefreshSamplesRunningTransfers) {
 // Bytes that arrive without a progress notice from the engine (it drops the notices of the last
 // chunks before a pause) still show: the refresh reads the transfer.
 TEST_F(DownloadManagerTest, TheRefreshFollowsBytesThatCameWithoutANotice) {
-    allowAndSaveAs("big.bin");
-    auto transfer = start();
-    transfer->askDestination("big.bin", answerOf(100'000'000));
+    auto transfer = startSaving("big.bin", 100'000'000);
     int published = 0;
     auto counted = front().changed.connect([&] { ++published; });
     struct Case {
@@ -650,11 +635,7 @@ TEST_F(DownloadManagerTest, TheRefreshFollowsBytesThatCameWithoutANotice) {
 
 // Each session save asks the manager to save: only a change of a record writes the file again.
 TEST_F(DownloadManagerTest, TheRecordsFileIsWrittenOnlyWhenARecordChanged) {
-    allowAndSaveAs("a.bin");
-    auto transfer = start();
-    transfer->askDestination("a.bin", answerOf(10));
-    transfer->receive("12345");
-    manager->pause(front());
+    auto transfer = pausedHalfway();
     auto inode = [&] {
         struct stat info {};
         EXPECT_EQ(::stat(records().c_str(), &info), 0);
@@ -793,9 +774,7 @@ TEST_F(TwoStoredRecordsTest, AFailedRecordsWriteIsMadeAgainAtTheNextSave) {
 // The engine reports every chunk it writes: a burst of them within one frame reaches the item's
 // rows and the tray summary once, and never makes every window refresh.
 TEST_F(DownloadManagerTest, ProgressReachesTheRowsOnceAFrameAndNeverTheWindows) {
-    allowAndSaveAs("a.bin");
-    auto transfer = start();
-    transfer->askDestination("a.bin", answerOf(1000));
+    auto transfer = startSaving("a.bin", 1000);
     settle();
     int rowUpdates = 0, windowUpdates = 0, summaries = 0;
     auto row = front().changed.connect([&] { ++rowUpdates; });

@@ -77,20 +77,6 @@ protected:
         if (view) connectClaude(*view);
         return view;
     }
-    // The fake's next answer: these pieces of text, streamed whole.
-    void queueAnswer(const std::vector<std::string>& pieces) {
-        FakeClaudeReply whole;
-        whole.pieces = claudeTextStream(pieces);
-        fake.queueMessages(whole);
-    }
-    // The fake's next answers: `words` and a web search for `query`, then `answer` to the search.
-    void queueSearchThenAnswer(const std::string& words, const std::string& query,
-                               const std::string& answer) {
-        FakeClaudeReply call;
-        call.pieces = claudeToolStream(words, {{"search_web", JsonValue::object({{"query", query}})}});
-        fake.queueMessages(call);
-        queueAnswer({answer});
-    }
     // The last turn's row once `shown` holds for it, or null.
     ChatAnswerRow* waitForRow(ChatGPTSearchView& view, const std::function<bool(ChatAnswerRow&)>& shown) {
         ChatAnswerRow* row = nullptr;
@@ -159,7 +145,7 @@ TEST_F(ClaudeAskPageTest, AStreamedClaudeAnswerFillsItsRow) {
     EXPECT_EQ(row->error().get_text(), ChatSession::stoppedMessage);
     ASSERT_TRUE(runMainLoopUntil([&] { return fake.clientLeft(); }, 60));
 
-    queueAnswer({"Passkeys replace ", "passwords with key pairs."});
+    fake.queueAnswer({"Passkeys replace ", "passwords with key pairs."});
     ask(*view, "how do passkeys work?");
     row = waitForRow(*view, [&](ChatAnswerRow& shown) {
         return shown.answer().text() == "Passkeys replace passwords with key pairs." &&
@@ -228,7 +214,8 @@ TEST_F(ClaudeAskPageTest, ClaudesWebSearchWaitsForTheUsersApproval) {
     ASSERT_TRUE(view);
     web.results["passkey adoption 2026"] = {
         WebSearchResult{"https://a.example/adoption", "Adoption", "most sites offer passkeys", false}};
-    queueSearchThenAnswer("Let me check.", "passkey adoption 2026", "Most sites offer them [1].");
+    fake.queueWebSearch("Let me check.", "passkey adoption 2026");
+    fake.queueAnswer({"Most sites offer them [1]."});
     ask(*view, "how common are passkeys now?");
 
     ChatToolApprovalView* card = nullptr;
@@ -273,7 +260,7 @@ TEST_F(ClaudeAskPageTest, AChatWhoseClaudeKeyWentSaysHowToGoOn) {
         dynamic_cast<ChatConnectionRecovery*>(findWidgetNamed(*view, "chat-connection-recovery"));
     ASSERT_TRUE(recovery);
     EXPECT_FALSE(recovery->get_visible());  // no turns yet
-    queueAnswer({"Hello."});
+    fake.queueAnswer({"Hello."});
     ask(*view, "hi");
     ASSERT_TRUE(runMainLoopUntil([&] { return !session->searching.get() && !session->turns->empty(); }, 60));
     EXPECT_FALSE(recovery->get_visible());
@@ -303,7 +290,8 @@ TEST_F(ClaudeAskPageTest, TheProgramsChatAnswersThroughClaudeWhenTheRoutePicksIt
 
     web.results["tide times"] = {
         WebSearchResult{"https://tide.example/", "Tides", "high water at noon", false}};
-    queueSearchThenAnswer("Checking.", "tide times", "High water is at noon [1].");
+    fake.queueWebSearch("Checking.", "tide times");
+    fake.queueAnswer({"High water is at noon [1]."});
     ask(*view, "when is high water?");
     ChatToolApprovalView* card = nullptr;
     ASSERT_TRUE(runMainLoopUntil([&] { return (card = view->toolApproval()) != nullptr; }, 60));
@@ -344,7 +332,7 @@ TEST_F(RealKeyringAskPageTest, AChatAnsweredByClaudeIsSavedUnderAKeyOfTheLoginKe
     ChatArchive& archive = app.chatArchive();
     ASSERT_TRUE(runMainLoopUntil([&] { return archive.ready.get(); }));
     connectClaude(*view);
-    queueAnswer({"Merlins fly low ", "and fast over the heath."});
+    fake.queueAnswer({"Merlins fly low ", "and fast over the heath."});
     ask(*view, "how do merlins hunt?");
     ASSERT_TRUE(waitForCompleteAnswer());
     ASSERT_TRUE(runMainLoopUntil([&] { return controls->saveButton().get_mapped(); }));
@@ -373,7 +361,7 @@ TEST_F(ClaudeAskPageTest, AnAnsweredChatIsSavedSealedAndOpensAgainFromTheSavedCh
     EXPECT_TRUE(controls->historyButton().get_visible());
     EXPECT_FALSE(controls->saveButton().get_visible());  // nothing to save yet
     connectClaude(*view);
-    queueAnswer({"Kestrels hover ", "by facing the wind."});
+    fake.queueAnswer({"Kestrels hover ", "by facing the wind."});
     ask(*view, "how do kestrels hover?");
     ASSERT_TRUE(waitForCompleteAnswer());
     ASSERT_TRUE(runMainLoopUntil([&] { return controls->saveButton().get_mapped(); }));
@@ -440,7 +428,7 @@ TEST_F(ClaudeAskPageTest, APrivateProfileKeepsNoChats) {
     auto* controls = view->archiveControls();
     ASSERT_TRUE(controls);
     connectClaude(*view);
-    queueAnswer({"Hello."});
+    fake.queueAnswer({"Hello."});
     ask(*view, "hi");
     ASSERT_TRUE(runMainLoopUntil([&] { return !session->searching.get() && !session->turns->empty(); }, 60));
     EXPECT_TRUE(controls->saveButton().get_visible());

@@ -412,11 +412,8 @@ TEST_F(InstalledProgramUnderAPrefix, AnInstalledCopySummarizesAPdfTabWithItsPdfM
     server.start();
     test::FakeClaudeServer claude;
     claude.queueModels(test::FakeClaudeServer::modelsPage({"claude-sonnet-test"}));
-    for (const char* answer : {"They hold hands.", "So they don't drift apart."}) {
-        test::FakeClaudeReply reply;
-        reply.pieces = test::claudeTextStream({answer});
-        claude.queueMessages(reply);
-    }
+    for (const char* answer : {"They hold hands.", "So they don't drift apart."})
+        claude.queueAnswer({answer});
 
     // Claude's key in the session's secret service, as the settings keep it, and Claude chosen
     // for side chats and summaries.

@@ -421,16 +421,20 @@ TEST_F(ShellTest, WindowItemsOpenTheAboutPrivateAndReopenedWindows) {
     coordinator->aboutWindow()->hide();
 
     const auto before = app->windows->size();
+    // Closes the window and waits until it has gone and the menus have heard of it.
+    auto closeAndSettle = [&](std::shared_ptr<BrowserWindowState>& closing) {
+        coordinator->windowFor(*closing)->close();
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return app->windows->size() == before; }, 10));
+        closing.reset();
+        settleMenus();
+    };
     gtkApp->activate_action("newPrivateWindow");
     ASSERT_EQ(app->windows->size(), before + 1);
     auto privateWindow = app->windows->back();
     EXPECT_TRUE(privateWindow->selectedProfileRecord().privateMode);
 
     // A closed private window is not remembered: nothing to reopen.
-    coordinator->windowFor(*privateWindow)->close();
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return app->windows->size() == before; }, 10));
-    privateWindow.reset();
-    settleMenus();
+    ASSERT_NO_FATAL_FAILURE(closeAndSettle(privateWindow));
     EXPECT_FALSE(coordinator->canReopenClosedWindow());
     EXPECT_FALSE(enabled("reopenWindow"));
     // A new window from the regular window is regular, and is remembered once closed.
@@ -440,10 +444,7 @@ TEST_F(ShellTest, WindowItemsOpenTheAboutPrivateAndReopenedWindows) {
     ASSERT_FALSE(regular->selectedProfileRecord().privateMode);
     regular->openTab(Url::parse("https://example.com/"), std::nullopt, false, nullptr, true);
     const auto regularID = regular->id;
-    coordinator->windowFor(*regular)->close();
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return app->windows->size() == before; }, 10));
-    regular.reset();
-    settleMenus();
+    ASSERT_NO_FATAL_FAILURE(closeAndSettle(regular));
     ASSERT_TRUE(coordinator->canReopenClosedWindow());
     EXPECT_TRUE(enabled("reopenWindow"));
     gtkApp->activate_action("reopenWindow");
