@@ -75,14 +75,8 @@ protected:
     }
     void store(const std::string& origin, const std::string& username, const std::string& password,
                const std::string& title = "", const std::string& notes = "") {
-        PasswordOffer login;
-        login.profileID = first;
-        login.origin = origin;
-        login.username = username;
-        login.password = password;
-        login.title = title;
-        login.notes = notes;
-        PasswordVault::write(env.logins, login, false);
+        PasswordVault::write(env.logins, passwordOffer(first, origin, username, password, title, notes),
+                             false);
     }
     void unlock() {
         manager().unlock();
