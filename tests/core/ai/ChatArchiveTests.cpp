@@ -34,6 +34,16 @@ std::string incompressibleText(std::size_t size) {
     return noise;
 }
 
+// How reading the profile's payloads for sync fails; none when they are read.
+std::optional<ICloudSyncFailure::Kind> payloadsFailure(ChatArchive& archive, const Uuid& profile) {
+    try {
+        archive.syncPayloads(profile);
+    } catch (const ICloudSyncFailure& e) {
+        return e.kind();
+    }
+    return std::nullopt;
+}
+
 ChatTurn archivedTurn(std::string query, std::string answer = "an answer") {
     ChatTurn turn(Uuid::make(), std::move(query));
     turn.text = std::move(answer);
@@ -504,12 +514,7 @@ TEST_F(QueuedArchive, APayloadTooLargeForSyncIsThrownWhenAskedAgainUntilTheListC
     EXPECT_FALSE(archive->syncPayloads(profile));
     settle();
     for (int ask = 0; ask < 2; ++ask) {
-        try {
-            archive->syncPayloads(profile);
-            ADD_FAILURE();
-        } catch (const ICloudSyncFailure& e) {
-            EXPECT_EQ(e.kind(), ICloudSyncFailure::Kind::tooLarge);
-        }
+        EXPECT_EQ(payloadsFailure(*archive, profile), ICloudSyncFailure::Kind::tooLarge);
     }
     archive->deleteChat(id);
     settle();
@@ -584,12 +589,7 @@ TEST_F(Payloads, AChatWhosePayloadReachesTheLimitIsNotExported) {
     // Random text does not compress: its payload passes 600,000 bytes.
     const std::string noise = incompressibleText(1100000);
     archive->save(Uuid::make(), profile, {archivedTurn(noise)});
-    try {
-        archive->syncPayloads(profile);
-        ADD_FAILURE();
-    } catch (const ICloudSyncFailure& e) {
-        EXPECT_EQ(e.kind(), ICloudSyncFailure::Kind::tooLarge);
-    }
+    EXPECT_EQ(payloadsFailure(*archive, profile), ICloudSyncFailure::Kind::tooLarge);
 }
 
 TEST_F(Payloads, AStrictlyNewerChatReplacesTheLocalOneAndKeepsItsLocalParts) {

@@ -70,6 +70,12 @@ protected:
         app.setPreferences(changed);
     }
     SideChatAccessPanel* area() { return window().rootView().sideChat(); }
+    // The panel's tool card once it is on screen, or null.
+    ChatToolApprovalView* waitForToolCard(SideChatPanel& panel) {
+        ChatToolApprovalView* card = nullptr;
+        runMainLoopUntil([&] { return (card = panel.toolApproval()) != nullptr && card->get_mapped(); }, 60);
+        return card && card->get_mapped() ? card : nullptr;
+    }
     // Toggle Side Chat from the menu, then the panel once it is on screen.
     SideChatPanel* openSideChat() {
         gtkApp->activate_action("sideChat");
@@ -303,9 +309,8 @@ TEST_F(SideChatPanelTest, AWebSearchWaitsForItsCardAndARefusalGoesBackToTheModel
     fake.queueWebSearch("Let me look.", "otter sleep");
     fake.queueAnswer({"Without searching: they float together."});
     ask(*panel, "how do otters sleep?");
-    ChatToolApprovalView* card = nullptr;
-    ASSERT_TRUE(runMainLoopUntil(
-        [&] { return (card = panel->toolApproval()) != nullptr && card->get_mapped(); }, 60));
+    ChatToolApprovalView* card = waitForToolCard(*panel);
+    ASSERT_TRUE(card);
     // In the narrowest column the three answers stay inside their card.
     state().sideChat.width = SideChatColumn::minimumWidth;
     auto inside = [&](PageReadDecision decision) {
@@ -359,9 +364,8 @@ TEST_F(SideChatPanelTest, TheTranscriptFollowsTheNewQuestionWhenAToolCardTakesRo
     fake.queueWebSearch("Let me look.", "otter stones");
     fake.queueAnswer({"They do."});
     ask(*panel, "do otters keep stones?");
-    ChatToolApprovalView* card = nullptr;
-    ASSERT_TRUE(runMainLoopUntil(
-        [&] { return (card = panel->toolApproval()) != nullptr && card->get_mapped(); }, 60));
+    ChatToolApprovalView* card = waitForToolCard(*panel);
+    ASSERT_TRUE(card);
     const Uuid asked = chat->session.turns.get().back().id;
     Gtk::ScrolledWindow& transcript = panel->transcript();
     auto atEnd = [&] {
