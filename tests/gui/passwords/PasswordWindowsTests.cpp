@@ -19,6 +19,7 @@
 #include "gui/settings/MirlSettingsWindow.h"
 #include "support/FakePasswordSaving.h"
 #include "support/MainLoop.h"
+#include "support/PasswordFakes.h"
 #include "support/TempDir.h"
 #include "support/ToolkitLeaks.h"
 #include "support/WindowFixture.h"
@@ -78,12 +79,7 @@ protected:
             60);
     }
     void store(const std::string& origin, const std::string& username, const std::string& password) {
-        PasswordOffer login;
-        login.profileID = first;
-        login.origin = origin;
-        login.username = username;
-        login.password = password;
-        PasswordVault::write(env.logins, login, false);
+        PasswordVault::write(env.logins, passwordOffer(first, origin, username, password), false);
     }
     void unlock() {
         manager().unlock();
