@@ -11,6 +11,7 @@
 #include "core/extensions/ContentScripts.h"
 #include "core/extensions/DeclarativeNetRequest.h"
 #include "core/extensions/ExtensionManifest.h"
+#include "core/extensions/ExtensionMessages.h"
 #include "core/extensions/ExtensionResources.h"
 #include "core/extensions/ExtensionTabs.h"
 #include "core/extensions/api/ExtensionApi.h"
@@ -267,7 +268,69 @@ void offerPort(WebKitWebView* view, const std::string& portID, const std::string
         new Done(std::move(done)));
 }
 
-const char* const noReceivingEnd = "Could not establish connection. Receiving end does not exist.";
+const char* const noReceivingEnd = noReceivingEndText;
+
+// Hands a message to the listeners of the extension world `world` in one frame of a view's page
+// while it shows the document it showed when listed: whether one took it, and their answer as JSON
+// or why none did.
+void deliverToFrame(WebKitWebView* view, const InjectionFrame& frame, const std::string& world,
+                    const std::string& message, const std::string& sender,
+                    std::function<void(bool, const std::string&)> heard) {
+    using Heard = std::function<void(bool, const std::string&)>;
+    webkit_web_view_send_message_to_page(
+        view,
+        webkit_user_message_new(
+            webprocess::deliverInFrame,
+            g_variant_new(webprocess::deliverInFrameType, static_cast<guint64>(frame.engineID),
+                          frame.frameID == 0, frame.documentID.c_str(), world.c_str(), message.c_str(),
+                          sender.c_str())),
+        nullptr,
+        [](GObject* object, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Heard> heard(static_cast<Heard*>(data));
+            auto answer = GObjectRef<WebKitUserMessage>::adopt(
+                webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(object), result, nullptr));
+            GVariant* parameters = answer ? webkit_user_message_get_parameters(answer.get()) : nullptr;
+            if (!parameters ||
+                !g_variant_is_of_type(parameters, G_VARIANT_TYPE(webprocess::deliverInFrameReplyType)))
+                return (*heard)(false, noReceivingEnd);
+            gboolean taken = FALSE;
+            const char* text = nullptr;
+            g_variant_get(parameters, "(b&s)", &taken, &text);
+            (*heard)(taken != FALSE, text);
+        },
+        new Heard(std::move(heard)));
+}
+
+// Offers a port to the listeners of the extension world `world` in one frame of a view's page
+// while it shows the document it showed when listed: whether one took it.
+void offerPortInFrame(WebKitWebView* view, const InjectionFrame& frame, const std::string& world,
+                      const std::string& portID, const std::string& name, const JsonValue& sender,
+                      std::function<void(bool)> done) {
+    std::string code = "return typeof __mirlConnect === 'function' && __mirlConnect(" +
+                       writeJson(JsonValue(portID)) + ", " + writeJson(JsonValue(name)) + ", " +
+                       writeJson(sender) + ") === true;";
+    using Done = std::function<void(bool)>;
+    webkit_web_view_send_message_to_page(
+        view,
+        webkit_user_message_new(webprocess::runInFrame,
+                                g_variant_new(webprocess::runInFrameType, static_cast<guint64>(frame.engineID),
+                                              frame.documentID.c_str(), world.c_str(), "document_start", TRUE,
+                                              code.c_str())),
+        nullptr,
+        [](GObject* object, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Done> done(static_cast<Done*>(data));
+            auto answer = GObjectRef<WebKitUserMessage>::adopt(
+                webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(object), result, nullptr));
+            GVariant* parameters = answer ? webkit_user_message_get_parameters(answer.get()) : nullptr;
+            gboolean found = FALSE, succeeded = FALSE, mainFrame = FALSE;
+            const char* text = "";
+            guint64 frameID = 0;
+            if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE(webprocess::runInFrameReplyType)))
+                g_variant_get(parameters, "(bb&stb)", &found, &succeeded, &text, &frameID, &mainFrame);
+            (*done)(found && succeeded && std::string_view(text) == "true");
+        },
+        new Done(std::move(done)));
+}
 
 bool holdsPermission(const InstalledExtension& record, const std::string& permission) {
     return std::find(record.permissions.begin(), record.permissions.end(), permission) !=
@@ -501,33 +564,10 @@ void WebKitExtensionRuntime::broadcast(const Loaded& loaded, WebKitWebView* view
         std::find(targets.begin(), targets.end(), loaded.background.get()) == targets.end() &&
         loaded.background.get() != view)
         targets.push_back(loaded.background.get());
-    if (targets.empty()) return reply(false, noReceivingEnd);
     // The first answer that says something is the reply; all silent, it is null.
-    struct Gathering {
-        std::function<void(bool, const std::string&)> reply;
-        std::size_t waiting = 0;
-        bool answered = false;
-        bool delivered = false;
-        std::string failure;
-    };
-    auto gathering = std::make_shared<Gathering>();
-    gathering->reply = std::move(reply);
-    gathering->waiting = targets.size();
+    auto answers = std::make_shared<MessageAnswers>(targets.size(), std::move(reply));
     for (auto* target : targets) {
-        auto heard = [gathering](bool succeeded, const std::string& text) {
-            --gathering->waiting;
-            if (gathering->answered) return;
-            if (succeeded) gathering->delivered = true;
-            if (!succeeded && gathering->failure.empty()) gathering->failure = text;
-            if (succeeded && text != "null") {
-                gathering->answered = true;
-                return gathering->reply(true, text);
-            }
-            if (gathering->waiting > 0) return;
-            gathering->answered = true;
-            if (gathering->delivered) return gathering->reply(true, "null");
-            gathering->reply(false, gathering->failure.empty() ? noReceivingEnd : gathering->failure);
-        };
+        auto heard = [answers](bool taken, const std::string& text) { answers->heard(taken, text); };
         if (target == loaded.background.get())
             deliverWhenLoaded(target, message, sender, heard);
         else
@@ -546,51 +586,78 @@ void WebKitExtensionRuntime::openPort(const Uuid& recordID, WebKitWebView* view,
         ports_.count(portArgument.asString()))
         return reply(false, "Wrong arguments for " + call.api + ".");
     const std::string portID = portArgument.asString();
+    const std::string name = nameArgument.asString();
     JsonValue sender = senderOf(recordID, view, source);
-    std::vector<std::pair<WebKitWebView*, std::string>> targets;
-    if (toTab) {
-        if (source.contentScript) return reply(false, "unsupported extension API: tabs.connect");
-        if (!call.args[0].isInteger()) return reply(false, "Wrong arguments for tabs.connect.");
-        std::optional<std::string> url;
-        auto page = browserCalls_.page ? browserCalls_.page(call.args[0].asInteger(), url) : nullptr;
-        auto* shown = dynamic_cast<WebKitPage*>(page.get());
-        if (!url && !shown)
-            return reply(false, "No tab with id: " + std::to_string(call.args[0].asInteger()) + ".");
-        if (!shown || !mayScriptInPage(loaded.record, url)) return reply(false, noReceivingEnd);
-        targets.emplace_back(shown->view(), contentScriptWorld(loaded.key));
-    } else {
+    if (!toTab) {
         bool fromOwnTopFrame = !source.contentScript && source.mainFrame;
+        std::vector<WebKitWebView*> targets;
         for (auto* own : ExtensionScheme::ownViewsOf(session(), loaded.key))
-            if (own != view || !fromOwnTopFrame) targets.emplace_back(own, "");
+            if (own != view || !fromOwnTopFrame) targets.push_back(own);
+        if (targets.empty()) return reply(false, noReceivingEnd);
+        watchPortEnd(view);
+        for (auto* target : targets) watchPortEnd(target);
+        // The port is known before any receiver hears of it: a receiver may answer at once.
+        ports_[portID] = Port{recordID,
+                              PortEnd{weakView(view), source.contentScript ? source.world : "", source.frameID,
+                                      source.mainFrame},
+                              {}};
+        auto opening = portOpening(portID, targets.size(), std::move(reply));
+        for (auto* target : targets)
+            offerPort(target, portID, name, sender, nullptr,
+                      [opening, end = PortEnd{weakView(target), "", 0, true}](bool taken) { opening(end, taken); });
+        return;
     }
-    if (targets.empty()) return reply(false, noReceivingEnd);
-    watchPortEnd(view);
-    for (const auto& target : targets) watchPortEnd(target.first);
-    // The port is known before any receiver hears of it: a receiver may answer at once.
-    ports_[portID] = Port{
-        recordID,
-        PortEnd{weakView(view), source.contentScript ? source.world : "", source.frameID, source.mainFrame},
-        {}};
+    if (source.contentScript) return reply(false, "unsupported extension API: tabs.connect");
+    if (!call.args[0].isInteger()) return reply(false, "Wrong arguments for tabs.connect.");
+    std::optional<std::string> url;
+    auto page = browserCalls_.page ? browserCalls_.page(call.args[0].asInteger(), url) : nullptr;
+    auto* shown = dynamic_cast<WebKitPage*>(page.get());
+    if (!url && !shown) return reply(false, "No tab with id: " + std::to_string(call.args[0].asInteger()) + ".");
+    if (!shown) return reply(false, noReceivingEnd);
+    // Every frame's content scripts are offered it, or the one frame or document the options name.
+    PageFrames::ask(
+        shown->view(),
+        lifetime_.guard([recordID, portID, name, sender, options = call.args[3], opener = weakView(view),
+                         source, reply = std::move(reply)](WebKitExtensionRuntime& self, WebKitWebView* target,
+                                                           std::vector<InjectionFrame> frames) mutable {
+            auto found = self.loaded_.find(recordID);
+            auto openerView = viewOf(opener);
+            if (found == self.loaded_.end() || !openerView || self.ports_.count(portID))
+                return reply(false, noReceivingEnd);
+            auto chosen = messageFrames(found->second.record, options, frames);
+            if (chosen.empty()) return reply(false, noReceivingEnd);
+            std::string world = contentScriptWorld(found->second.key);
+            self.watchPortEnd(openerView.get());
+            self.watchPortEnd(target);
+            self.ports_[portID] = Port{recordID, PortEnd{opener, "", source.frameID, source.mainFrame}, {}};
+            auto opening = self.portOpening(portID, chosen.size(), std::move(reply));
+            for (const auto& frame : chosen)
+                offerPortInFrame(target, frame, world, portID, name, sender,
+                                 [opening, end = PortEnd{weakView(target), world, frame.engineID,
+                                                         frame.frameID == 0}](bool taken) { opening(end, taken); });
+        }));
+}
+
+std::function<void(const WebKitExtensionRuntime::PortEnd&, bool)> WebKitExtensionRuntime::portOpening(
+    const std::string& portID, std::size_t receivers, std::function<void(bool, const std::string&)> reply) {
     struct Opening {
         std::function<void(bool, const std::string&)> reply;
         std::size_t waiting = 0;
     };
-    auto opening = std::make_shared<Opening>(Opening{std::move(reply), targets.size()});
-    for (const auto& [target, world] : targets) {
-        PortEnd end{weakView(target), world, 0, true};
-        offerPort(target, portID, nameArgument.asString(), sender, world.empty() ? nullptr : world.c_str(),
-                  lifetime_.guard([opening, portID, end](WebKitExtensionRuntime& self, bool taken) {
-                      auto port = self.ports_.find(portID);
-                      if (port == self.ports_.end()) return;
-                      if (taken) port->second.receivers.push_back(end);
-                      if (--opening->waiting > 0) return;
-                      if (port->second.receivers.empty()) {
-                          self.ports_.erase(port);
-                          return opening->reply(false, noReceivingEnd);
-                      }
-                      opening->reply(true, "null");
-                  }));
-    }
+    auto opening = std::make_shared<Opening>(Opening{std::move(reply), receivers});
+    return [opening, portID, weak = lifetime_.weak()](const PortEnd& end, bool taken) {
+        auto* self = Lifetime<WebKitExtensionRuntime>::get(weak);
+        if (!self) return;
+        auto port = self->ports_.find(portID);
+        if (port == self->ports_.end()) return;
+        if (taken) port->second.receivers.push_back(end);
+        if (--opening->waiting > 0) return;
+        if (port->second.receivers.empty()) {
+            self->ports_.erase(port);
+            return opening->reply(false, noReceivingEnd);
+        }
+        opening->reply(true, "null");
+    };
 }
 
 void WebKitExtensionRuntime::answerPort(WebKitWebView* view, const ExtensionCallSource& source,
@@ -1419,56 +1486,25 @@ void WebKitExtensionRuntime::sendToTab(const Loaded& loaded, const ExtensionCall
                                        const ExtensionCall& call,
                                        std::function<void(bool, const std::string&)> reply) {
     if (!call.args[0].isInteger()) return reply(false, "Wrong arguments for tabs.sendMessage.");
-    const std::string noReceiver = "Could not establish connection. Receiving end does not exist.";
-    // A frame other than the main one is named by the id its scripts' senders carry, a document by
-    // the id they carry; a document the frame no longer shows is no receiving end.
-    std::optional<std::uint64_t> frameID;
-    bool mainFrame = false;
-    if (const JsonValue* frame = call.args[2].isObject() ? call.args[2].find("frameId") : nullptr;
-        frame && !frame->isNull()) {
-        if (!frame->isInteger() || frame->asInteger() < 0) return reply(false, noReceiver);
-        if (frame->asInteger() != 0) frameID = static_cast<std::uint64_t>(frame->asInteger());
-        mainFrame = frame->asInteger() == 0;
-    }
-    std::string documentID;
-    if (const JsonValue* document = call.args[2].isObject() ? call.args[2].find("documentId") : nullptr;
-        document && !document->isNull()) {
-        if (!document->isString() || document->asString().empty()) return reply(false, noReceiver);
-        documentID = document->asString();
-    }
     std::optional<std::string> url;
     auto page = browserCalls_.page ? browserCalls_.page(call.args[0].asInteger(), url) : nullptr;
     auto* shown = dynamic_cast<WebKitPage*>(page.get());
     if (!url && !shown)
         return reply(false, "No tab with id: " + std::to_string(call.args[0].asInteger()) + ".");
-    if (!shown) return reply(false, noReceiver);
-    std::string world = contentScriptWorld(loaded.key);
-    if (!frameID && documentID.empty())
-        return deliverMessage(shown->view(), call.args[1], messageSender(source), std::move(reply),
-                              world.c_str());
-    using Reply = std::function<void(bool, const std::string&)>;
-    webkit_web_view_send_message_to_page(
+    if (!shown) return reply(false, noReceivingEnd);
+    // Every frame's content scripts hear it, or the one frame or document the options name, each
+    // through the page's web process, which reaches the frame's world for the extension.
+    PageFrames::ask(
         shown->view(),
-        webkit_user_message_new(
-            webprocess::deliverInFrame,
-            g_variant_new(webprocess::deliverInFrameType, frameID.value_or(0), mainFrame, documentID.c_str(),
-                          world.c_str(), writeJson(call.args[1]).c_str(),
-                          writeJson(messageSender(source)).c_str())),
-        nullptr,
-        [](GObject* object, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<Reply> reply(static_cast<Reply*>(data));
-            auto answer = GObjectRef<WebKitUserMessage>::adopt(
-                webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(object), result, nullptr));
-            GVariant* parameters = answer ? webkit_user_message_get_parameters(answer.get()) : nullptr;
-            if (!parameters ||
-                !g_variant_is_of_type(parameters, G_VARIANT_TYPE(webprocess::deliverInFrameReplyType)))
-                return (*reply)(false, "Could not establish connection. Receiving end does not exist.");
-            gboolean succeeded = FALSE;
-            const char* text = nullptr;
-            g_variant_get(parameters, "(b&s)", &succeeded, &text);
-            (*reply)(succeeded != FALSE, text);
-        },
-        new Reply(std::move(reply)));
+        [record = loaded.record, world = contentScriptWorld(loaded.key), options = call.args[2],
+         message = writeJson(call.args[1]), sender = writeJson(messageSender(source)),
+         reply = std::move(reply)](WebKitWebView* view, std::vector<InjectionFrame> frames) mutable {
+            auto chosen = messageFrames(record, options, frames);
+            auto answers = std::make_shared<MessageAnswers>(chosen.size(), std::move(reply));
+            for (const auto& frame : chosen)
+                deliverToFrame(view, frame, world, message, sender,
+                               [answers](bool taken, const std::string& text) { answers->heard(taken, text); });
+        });
 }
 
 void WebKitExtensionRuntime::dispatchToContentScripts(const Loaded& loaded, const std::string& name,

@@ -1,4 +1,5 @@
 #include <arpa/inet.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <netinet/in.h>
@@ -1090,11 +1091,136 @@ TEST_F(ExtensionRuntimeWebTest, TabMessagesReachTheFrameTheyName) {
     };
     EXPECT_EQ(send("{frameId: " + inner + "}"), "?inner heard x");
     EXPECT_EQ(send("{frameId: 0}"), "top heard x");
-    EXPECT_EQ(send("{}"), "top heard x");
+    // Both frames' scripts hear it; the first to answer answers.
+    EXPECT_THAT(send("{}"), ::testing::AnyOf("top heard x", "?inner heard x"));
     EXPECT_EQ(send("{frameId: " + inner + "1}"),
               "error: Could not establish connection. Receiving end does not exist.");
     EXPECT_EQ(send("{documentId: 'abc'}"),
               "error: Could not establish connection. Receiving end does not exist.");
+}
+
+// A tab's message and port reach the content scripts of every frame, a frame of another origin
+// too, or only the frame or document they name; a sub-frame's script's port carries its frame,
+// document, address and origin to the background.
+TEST_F(ExtensionRuntimeWebTest, TabMessagesAndPortsReachEveryFrame) {
+    test::LoopbackServer other;
+    other.server.Get("/page", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<!DOCTYPE html><title>other</title>", "text/html");
+    });
+    other.start();
+    server.server.Get("/both", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<!DOCTYPE html><title>both</title><iframe src=\"/page?same\"></iframe><iframe src=\"" +
+                            other.url("/page?cross") + "\"></iframe>",
+                        "text/html");
+    });
+    auto folder = pageExtension(temp / "ext", R"(, "permissions": ["scripting"],
+        "host_permissions": ["http://127.0.0.1/*"],
+        "content_scripts": [{"matches": ["<all_urls>"], "js": ["cs.js"], "all_frames": true}])");
+    write(folder / "bg.js", R"(
+        globalThis.ports = {};
+        chrome.runtime.onConnect.addListener((port) => {
+            const s = port.sender;
+            ports[port.name] = {frameId: s.frameId, documentId: s.documentId, url: s.url, origin: s.origin,
+                                tab: s.tab ? s.tab.id : null};
+            port.onMessage.addListener((message) => port.postMessage('background got ' + message));
+        });
+        document.title = 'ready';
+    )");
+    write(folder / "cs.js", R"(
+        const here = location.search || 'top';
+        chrome.runtime.onMessage.addListener((message, sender, reply) => {
+            if (message === here || message === 'any') reply(here + ' heard ' + message);
+        });
+        chrome.runtime.onConnect.addListener((port) => {
+            port.onMessage.addListener((message) => {
+                globalThis.pinged = message;
+                port.postMessage(here + ' got ' + message);
+            });
+        });
+        const port = chrome.runtime.connect({name: here});
+        port.onMessage.addListener((message) => { globalThis.answered = message; });
+        port.postMessage('hi');
+    )");
+    record.permissions = {"scripting"};
+    record.hosts = {"http://127.0.0.1/*"};
+    auto page = std::make_shared<WebKitPage>();
+    test::RecordingPageDelegate delegate;
+    test::ShownWebPage shown(*page, delegate);
+    showAsTabOne(page);
+    WebKitWebView* background = loadedBackground(runtime, record, folder);
+    ASSERT_TRUE(titled(background, "ready"));
+    page->load(server.url("/both"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        return call(background, "return String(Object.keys(ports).length)") == "3";
+    })) << call(background, "return JSON.stringify(ports)");
+
+    auto ports = parseJson(call(background, "return JSON.stringify(ports)"));
+    const JsonValue& cross = ports["?cross"];
+    const JsonValue& same = ports["?same"];
+    EXPECT_EQ(ports["top"]["frameId"], JsonValue(std::int64_t{0}));
+    ASSERT_TRUE(cross["frameId"].isInteger());
+    EXPECT_GT(cross["frameId"].asInteger(), 0);
+    EXPECT_NE(cross["frameId"], same["frameId"]);
+    EXPECT_EQ(cross["url"].asString(), other.url("/page?cross"));
+    std::string otherOrigin = other.url("/");
+    otherOrigin.pop_back();
+    EXPECT_EQ(cross["origin"].asString(), otherOrigin);
+    EXPECT_EQ(cross["documentId"].asString().size(), 32u);
+    EXPECT_NE(cross["documentId"], same["documentId"]);
+    // The background's answer reached the sub-frame's port.
+    const std::string crossFrame = std::to_string(cross["frameId"].asInteger());
+    auto answered = [&] {
+        return call(background, "return String((await chrome.scripting.executeScript({target: {tabId: 1, "
+                                "frameIds: [" + crossFrame + "]}, func: () => globalThis.answered}))[0].result)");
+    };
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return answered() == "background got hi"; })) << answered();
+
+    auto send = [&](const std::string& message, const std::string& options) {
+        return call(background, "try { return String(await chrome.tabs.sendMessage(1, '" + message + "', " +
+                                    options + ")); } catch (e) { return 'error: ' + e.message; }");
+    };
+    const std::string noReceiver = "error: Could not establish connection. Receiving end does not exist.";
+    const struct {
+        std::string message;
+        std::string options;
+        std::string answer;
+    } cases[] = {
+        // Naming no frame, every frame hears it: the one it is for answers.
+        {"?cross", "{}", "?cross heard ?cross"},
+        {"?same", "undefined", "?same heard ?same"},
+        {"top", "{}", "top heard top"},
+        // Every frame listened; none answered.
+        {"nobody", "{}", "null"},
+        {"?cross", "{frameId: 0}", "null"},
+        {"?cross", "{frameId: " + crossFrame + "}", "?cross heard ?cross"},
+        {"any", "{frameId: " + crossFrame + "}", "?cross heard any"},
+        {"any", "{documentId: '" + cross["documentId"].asString() + "'}", "?cross heard any"},
+        {"any", "{documentId: '" + cross["documentId"].asString() + "', frameId: 0}", noReceiver},
+        {"any", "{frameId: " + crossFrame + "9}", noReceiver},
+    };
+    for (const auto& c : cases) EXPECT_EQ(send(c.message, c.options), c.answer) << c.message << " " << c.options;
+
+    // A port to the tab reaches every frame's scripts, or the one frame named: once the first
+    // answer came back, the frames that heard the port's message are asked.
+    auto connect = [&](const std::string& options, const std::string& tag) {
+        return call(background, R"(
+            const port = chrome.tabs.connect(1, )" + options + R"();
+            const answered = new Promise((done) => port.onMessage.addListener(done));
+            port.postMessage(')" + tag + R"(');
+            const first = await answered;
+            const seen = await chrome.scripting.executeScript({target: {tabId: 1, allFrames: true},
+                func: (tag) => globalThis.pinged === tag ? (location.search || 'top') : '', args: [')" +
+                                    tag + R"(']});
+            return first.endsWith(' got )" + tag + R"(') + ' ' + seen.map((r) => r.result).filter(Boolean).sort().join(' ');)");
+    };
+    EXPECT_EQ(connect("{name: 'all'}", "a"), "true ?cross ?same top");
+    EXPECT_EQ(connect("{frameId: " + crossFrame + "}", "b"), "true ?cross");
+    EXPECT_EQ(connect("{frameId: 0}", "c"), "true top");
+    EXPECT_EQ(connect("{documentId: '" + same["documentId"].asString() + "'}", "d"), "true ?same");
+    EXPECT_EQ(call(background, R"(
+        const port = chrome.tabs.connect(1, {frameId: )" + crossFrame + R"(7});
+        return await new Promise((done) => port.onDisconnect.addListener(() => done(chrome.runtime.lastError.message)));)"),
+              "Could not establish connection. Receiving end does not exist.");
 }
 
 // Each document a frame shows has an id of its own, which its content scripts' senders carry: a
