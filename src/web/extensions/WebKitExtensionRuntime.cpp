@@ -23,6 +23,7 @@
 #include "web/extensions/ExtensionPopupSizing.h"
 #include "web/extensions/ExtensionScheme.h"
 #include "web/extensions/ExtensionTransport.h"
+#include "web/extensions/InsertedStyles.h"
 #include "web/extensions/PageFrames.h"
 #include "web/extensions/ScriptSyntaxCheck.h"
 #include "web/extensions/WebRequestChannel.h"
@@ -351,6 +352,12 @@ gboolean keepOnExtensionPages(WebKitWebView*, WebKitPolicyDecision* decision, We
 
 std::string viewIdentity(WebKitWebView* view) {
     return std::to_string(reinterpret_cast<std::uintptr_t>(view));
+}
+
+// Whose styles a tab's frames hold: the extension of one network session, as another profile's
+// copy of it holds its own.
+std::string insertedStylesOwner(const std::string& key, WebKitNetworkSession* session) {
+    return key + " " + std::to_string(reinterpret_cast<std::uintptr_t>(session));
 }
 
 // What a user-script manager's registrations inject, kept apart from its content scripts.
@@ -850,6 +857,7 @@ void navigationLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer 
             break;
         }
         case WEBKIT_LOAD_COMMITTED:
+            InsertedStyles::documentChanged(view, 0, true, "");
             watch->tellStart(view);
             watch->tell(view, NavigationEvent::committed, uri ? uri : "");
             break;
@@ -886,6 +894,8 @@ gboolean frameNavigationMessage(WebKitWebView* view, WebKitUserMessage* message,
     // A watch whose runtime went leaves the message to a later runtime's.
     if (!Lifetime<WebKitExtensionRuntime>::get(watch->runtime)) return FALSE;
     facts->timeStamp = static_cast<double>(g_get_real_time()) / 1000.0;
+    if (facts->event == NavigationEvent::committed)
+        InsertedStyles::documentChanged(view, static_cast<std::uint64_t>(facts->frameID), false, facts->documentID);
     if (facts->event == NavigationEvent::committed) {
         NavigationEventFacts start = *facts;
         start.event = NavigationEvent::beforeNavigate;
@@ -1380,7 +1390,7 @@ void WebKitExtensionRuntime::inject(const Loaded& loaded, const ExtensionCall& c
                                 : "Cannot access contents of the page. Extension manifest must request "
                                   "permission to access the respective host.");
     std::string world = injection.mainWorld ? "" : contentScriptWorld(loaded.key);
-    injectInFrames(shown->view(), loaded.record, std::move(injection), world, std::move(reply));
+    injectInFrames(shown->view(), loaded.record, loaded.key, std::move(injection), world, std::move(reply));
 }
 
 bool WebKitExtensionRuntime::installRegisteredScripts(const Loaded& loaded) {
@@ -1397,11 +1407,12 @@ bool WebKitExtensionRuntime::installRegisteredScripts(const Loaded& loaded) {
 }
 
 void WebKitExtensionRuntime::injectInFrames(WebKitWebView* view, const InstalledExtension& record,
-                                            ExtensionInjection injection, const std::string& world,
+                                            const std::string& key, ExtensionInjection injection,
+                                            const std::string& world,
                                             std::function<void(bool, const std::string&)> reply) {
     // The page's web process tells which frames it shows; the grants decide which of them the
     // injection reaches.
-    PageFrames::ask(view, [record, injection = std::move(injection), world, reply = std::move(reply)](
+    PageFrames::ask(view, [record, key, injection = std::move(injection), world, reply = std::move(reply)](
                               WebKitWebView* view, std::vector<InjectionFrame> frames) mutable {
         std::vector<InjectionFrame> chosen;
         try {
@@ -1409,7 +1420,22 @@ void WebKitExtensionRuntime::injectInFrames(WebKitWebView* view, const Installed
         } catch (const ExtensionCallError& error) {
             return reply(false, error.what());
         }
-        runInFrames(view, injection, chosen, world, std::move(reply));
+        if (!injection.style) return runInFrames(view, injection, chosen, world, std::move(reply));
+        // A style goes beside the page's own style sheets where the engine can name the frame's
+        // document; only a frame without an address of its own takes it as an element.
+        std::vector<InjectionFrame> elementFrames;
+        std::string owner = insertedStylesOwner(key, webkit_web_view_get_network_session(view));
+        for (const auto& frame : chosen) {
+            auto pattern = insertedStylePattern(frame);
+            if (!pattern)
+                elementFrames.push_back(frame);
+            else if (injection.style->removal)
+                InsertedStyles::remove(view, owner, frame, *injection.style);
+            else
+                InsertedStyles::insert(view, owner, frame, *pattern, *injection.style);
+        }
+        if (elementFrames.empty()) return reply(true, "null");
+        runInFrames(view, injection, elementFrames, world, std::move(reply));
     });
 }
 
@@ -1763,6 +1789,7 @@ void WebKitExtensionRuntime::stop(const Uuid& recordID, Loaded& loaded) {
         ExtensionContentScripts::remove(session(), loaded.key);
         ExtensionContentScripts::remove(session(), registeredScriptsOwner(loaded.key));
         ExtensionContentScripts::setFilter(session(), loaded.key, nullptr);
+        InsertedStyles::removeAll(insertedStylesOwner(loaded.key, session()));
     }
     if (loaded.userScripts) {
         loaded.userScripts->stop();

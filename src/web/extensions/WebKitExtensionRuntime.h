@@ -142,7 +142,7 @@ private:
                 std::function<void(bool, const std::string&)> reply);
     // Runs an injection in the frames of the view it names and the extension may reach, in `world`
     // (empty: the page's own).
-    static void injectInFrames(WebKitWebView* view, const InstalledExtension& record,
+    static void injectInFrames(WebKitWebView* view, const InstalledExtension& record, const std::string& key,
                                ExtensionInjection injection, const std::string& world,
                                std::function<void(bool, const std::string&)> reply);
     static void runInFrames(WebKitWebView* view, const ExtensionInjection& injection,

@@ -1223,6 +1223,90 @@ TEST_F(ExtensionRuntimeWebTest, TabMessagesAndPortsReachEveryFrame) {
               "Could not establish connection. Receiving end does not exist.");
 }
 
+// An inserted style changes how the page's frames look, but no script of the page finds it: not
+// among the document's style sheets, its elements or its adopted sheets. The user's origin
+// outweighs the page's important rules; removing the style, or the frame's next document, takes
+// it away.
+TEST_F(ExtensionRuntimeWebTest, InsertedStylesStayOutOfThePagesSight) {
+    test::LoopbackServer other;
+    const std::string styled =
+        "<!DOCTYPE html><title>styled</title><style>body { color: rgb(255, 0, 0) !important }</style>";
+    other.server.Get("/inner", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(styled, "text/html");
+    });
+    other.start();
+    server.server.Get("/styled", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(styled + "<iframe src=\"" + other.url("/inner") + "\"></iframe>", "text/html");
+    });
+    auto folder = pageExtension(temp / "ext", R"(, "permissions": ["scripting"],
+        "host_permissions": ["http://127.0.0.1/*"])");
+    record.permissions = {"scripting"};
+    record.hosts = {"http://127.0.0.1/*"};
+    auto page = std::make_shared<WebKitPage>();
+    test::RecordingPageDelegate delegate;
+    test::ShownWebPage shown(*page, delegate);
+    showAsTabOne(page);
+    WebKitWebView* background = loadedBackground(runtime, record, folder);
+    ASSERT_TRUE(titled(background, "ready"));
+    page->load(server.url("/styled"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return page->title() == "styled" && !page->isLoading(); }));
+    std::string inner = call(background, R"(
+        return String((await chrome.scripting.executeScript({target: {tabId: 1, allFrames: true},
+            func: () => location.pathname})).find((r) => r.result === '/inner').frameId);)");
+    ASSERT_NE(inner, "0");
+
+    // What the page's own world of each frame sees: its text colour, background, and every way
+    // it could find a style sheet.
+    auto seen = [&](const std::string& frame) {
+        return call(background, "return (await chrome.scripting.executeScript({target: {tabId: 1, frameIds: [" +
+                                    frame + R"(]}, world: 'MAIN', func: () => {
+            const style = getComputedStyle(document.body);
+            return [style.color, style.backgroundColor, document.styleSheets.length,
+                    document.querySelectorAll('style, link').length, document.adoptedStyleSheets.length,
+                    Array.from(document.styleSheets).map((s) => s.cssRules.length).join('+')].join(' ');
+        }}))[0].result;)");
+    };
+    auto styles = [&](const std::string& api, const std::string& frame, const std::string& css,
+                      const std::string& origin) {
+        return call(background, "try { await chrome.scripting." + api + "({target: {tabId: 1, frameIds: [" +
+                                    frame + "]}, css: '" + css + "'" + origin +
+                                    "}); return 'done'; } catch (e) { return e.message; }");
+    };
+    const std::string untouched = "rgb(255, 0, 0) rgba(0, 0, 0, 0) 1 1 0 1";
+    EXPECT_EQ(seen("0"), untouched);
+    EXPECT_EQ(seen(inner), untouched);
+
+    const std::string green = "body { color: rgb(0, 128, 0) !important }";
+    const std::string blue = "body { background-color: rgb(0, 0, 255) }";
+    ASSERT_EQ(styles("insertCSS", "0", green, ", origin: 'USER'"), "done");
+    ASSERT_EQ(styles("insertCSS", inner, blue, ""), "done");
+    EXPECT_EQ(seen("0"), "rgb(0, 128, 0) rgba(0, 0, 0, 0) 1 1 0 1");
+    EXPECT_EQ(seen(inner), "rgb(255, 0, 0) rgb(0, 0, 255) 1 1 0 1");
+    // As the author's, the same rule doesn't outweigh the page's important one.
+    ASSERT_EQ(styles("insertCSS", inner, green, ""), "done");
+    EXPECT_EQ(seen(inner), "rgb(255, 0, 0) rgb(0, 0, 255) 1 1 0 1");
+    // A removal names the text and the origin it went in with.
+    ASSERT_EQ(styles("removeCSS", "0", green, ""), "done");
+    EXPECT_EQ(seen("0"), "rgb(0, 128, 0) rgba(0, 0, 0, 0) 1 1 0 1");
+    ASSERT_EQ(styles("removeCSS", "0", green, ", origin: 'USER'"), "done");
+    EXPECT_EQ(seen("0"), untouched);
+    ASSERT_EQ(styles("removeCSS", inner, blue, ""), "done");
+    EXPECT_EQ(seen(inner), untouched);
+    EXPECT_EQ(styles("insertCSS", "0", green, ", origin: 'PAGE'"), "Wrong arguments for scripting.insertCSS.");
+
+    // The page's next document starts without them.
+    ASSERT_EQ(styles("insertCSS", "0", green, ", origin: 'USER'"), "done");
+    ASSERT_EQ(styles("insertCSS", inner, blue, ""), "done");
+    EXPECT_EQ(seen("0"), "rgb(0, 128, 0) rgba(0, 0, 0, 0) 1 1 0 1");
+    page->reload();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return page->title() == "styled" && !page->isLoading(); }));
+    EXPECT_EQ(seen("0"), untouched);
+    std::string again = call(background, R"(
+        return String((await chrome.scripting.executeScript({target: {tabId: 1, allFrames: true},
+            func: () => location.pathname})).find((r) => r.result === '/inner').frameId);)");
+    EXPECT_EQ(seen(again), untouched);
+}
+
 // Each document a frame shows has an id of its own, which its content scripts' senders carry: a
 // message or a script naming it reaches that document, and nothing once the frame shows another.
 TEST_F(ExtensionRuntimeWebTest, MessagesAndScriptsReachTheDocumentTheyName) {
