@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -72,12 +73,20 @@ public:
     // The document whose navigation the browser was last told of: its id and address.
     const std::string& told() const { return told_; }
     void setTold(std::string told) { told_ = std::move(told); }
+    // The address of the navigation whose start the browser was told of, until its document came.
+    const std::string& announced() const { return announced_; }
+    void setAnnounced(std::string announced) { announced_ = std::move(announced); }
 
 private:
     GWeakRef frame_;
     guint64 pageID_;
     std::string told_;
+    std::string announced_;
 };
+
+// While the extension itself makes a frame's window of the browser's world, to learn which frame
+// a request is for, the document there is the frame's first, empty one: no one is told of it.
+bool makingWindows = false;
 
 std::unordered_map<guint64, std::unique_ptr<KnownFrame>>& knownFrames() {
     static std::unordered_map<guint64, std::unique_ptr<KnownFrame>> frames;
@@ -729,7 +738,7 @@ void noteFrameNavigation(const char* event, NavigatingFrame* navigating) {
 
 void tellOfDocument(WebKitWebPage* page, WebKitFrame* frame) {
     // Only extensions hear of it; without any, a page's frames cost nothing more.
-    if (webkit_frame_is_main_frame(frame) || extensionDataByKey.empty()) return;
+    if (webkit_frame_is_main_frame(frame) || extensionDataByKey.empty() || makingWindows) return;
     guint64 pageID = webkit_web_page_get_id(page);
     remember(frame, pageID);
     // Reading the id may make the frame's browser world, whose new window tells of it in turn.
@@ -748,6 +757,13 @@ void tellOfDocument(WebKitWebPage* page, WebKitFrame* frame) {
             navigating->parentMain = webkit_frame_is_main_frame(candidate.get()) != FALSE;
             navigating->parentDocumentID = documentIDOf(candidate.get());
         }
+    // A navigation whose start went unseen (the frame's own script, a link in it) starts now.
+    if (known.announced().empty()) {
+        NavigatingFrame starting = *navigating;
+        starting.documentID.clear();
+        sendFrameNavigation("beforeNavigate", starting, address);
+    }
+    known.setAnnounced("");
     sendFrameNavigation("committed", *navigating, address);
     // The document's own events, heard in the browser's world: the page's scripts can neither
     // remove the listeners nor, since only the engine's events count, send them early.
@@ -779,6 +795,84 @@ void tellOfDocument(WebKitWebPage* page, WebKitFrame* frame) {
     auto done = GObjectRef<JSCValue>::adopt(
         jsc_value_function_call(watcher.get(), JSC_TYPE_VALUE, tell.get(), G_TYPE_NONE));
     jsc_context_clear_exception(context.get());
+}
+
+// The frame a request for a frame's document is for, and the frame it is in, where the page leaves
+// no doubt: exactly one frame element among the documents of the page's frames names the request's
+// address. The engine names no frame with the request; a frame not yet known to the extension
+// becomes known as the element's window in the browser's world is made.
+struct RequestedFrame {
+    GObjectRef<WebKitFrame> frame;
+    GObjectRef<WebKitFrame> parent;
+};
+
+std::optional<RequestedFrame> frameOfDocumentRequest(WebKitWebPage* page, const std::string& url) {
+    static const char* named =
+        "(function (url) {"
+        "  const windows = [];"
+        "  for (const element of document.querySelectorAll('iframe, frame'))"
+        "    if (element.src === url && element.contentWindow) windows.push(element.contentWindow);"
+        "  return windows;"
+        "})";
+    GObjectRef<JSCValue> window;
+    GObjectRef<WebKitFrame> parent;
+    int found = 0;
+    makingWindows = true;
+    for (auto& [frame, known] : framesOf(page)) {
+        auto context = GObjectRef<JSCContext>::adopt(
+            webkit_frame_get_js_context_for_script_world(frame.get(), browserWorld));
+        auto look = GObjectRef<JSCValue>::adopt(jsc_context_evaluate(context.get(), named, -1));
+        if (!look || !jsc_value_is_function(look.get())) {
+            jsc_context_clear_exception(context.get());
+            continue;
+        }
+        auto windows = GObjectRef<JSCValue>::adopt(
+            jsc_value_function_call(look.get(), G_TYPE_STRING, url.c_str(), G_TYPE_NONE));
+        if (windows && jsc_value_is_array(windows.get())) {
+            auto length = GObjectRef<JSCValue>::adopt(jsc_value_object_get_property(windows.get(), "length"));
+            int count = length && jsc_value_is_number(length.get()) ? jsc_value_to_int32(length.get()) : 0;
+            if (count > 0) {
+                found += count;
+                window = GObjectRef<JSCValue>::adopt(jsc_value_object_get_property_at_index(windows.get(), 0));
+                parent = frame;
+            }
+        }
+        jsc_context_clear_exception(context.get());
+    }
+    makingWindows = false;
+    if (found != 1 || !window) return std::nullopt;
+    for (auto& [candidate, known] : framesOf(page)) {
+        if (candidate.get() == parent.get()) continue;
+        auto theirs = GObjectRef<JSCContext>::adopt(
+            webkit_frame_get_js_context_for_script_world(candidate.get(), browserWorld));
+        auto same = GObjectRef<JSCValue>::adopt(
+            jsc_context_evaluate(theirs.get(), "(function (window) { return window === globalThis; })", -1));
+        if (!same || !jsc_value_is_function(same.get())) {
+            jsc_context_clear_exception(theirs.get());
+            continue;
+        }
+        auto answer =
+            GObjectRef<JSCValue>::adopt(jsc_value_function_call(same.get(), JSC_TYPE_VALUE, window.get(), G_TYPE_NONE));
+        jsc_context_clear_exception(theirs.get());
+        if (answer && jsc_value_is_boolean(answer.get()) && jsc_value_to_boolean(answer.get()))
+            return RequestedFrame{candidate, parent};
+    }
+    return std::nullopt;
+}
+
+// A frame other than the main one starts to load a document: the browser hears of the start now,
+// with the address asked for, where the frame is known without doubt.
+void announceFrameNavigation(WebKitWebPage* page, const std::string& url) {
+    auto requested = frameOfDocumentRequest(page, url);
+    if (!requested) return;
+    guint64 pageID = webkit_web_page_get_id(page);
+    KnownFrame& known = remember(requested->frame.get(), pageID);
+    NavigatingFrame navigating{pageID, webkit_frame_get_id(requested->frame.get()),
+                               webkit_frame_get_id(requested->parent.get()),
+                               webkit_frame_is_main_frame(requested->parent.get()) != FALSE};
+    navigating.parentDocumentID = documentIDOf(requested->parent.get());
+    known.setAnnounced(url);
+    sendFrameNavigation("beforeNavigate", navigating, url);
 }
 
 void listFrames(WebKitWebPage* page, WebKitUserMessage* message) {
@@ -1048,7 +1142,8 @@ std::string originOfPage(WebKitWebPage* page) {
 // those that decide may stop it, send it elsewhere or change its headers.
 gboolean sendRequest(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse* redirectedResponse,
                      gpointer) {
-    if (requestListenerFilters.empty() || requestSocket < 0) return FALSE;
+    bool listening = !requestListenerFilters.empty() && requestSocket >= 0;
+    if (!listening && extensionDataByKey.empty()) return FALSE;
     const char* uri = webkit_uri_request_get_uri(request);
     if (!uri || !webrequest::observedScheme(uri)) return FALSE;
     std::string url = uri;
@@ -1057,6 +1152,10 @@ gboolean sendRequest(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIRe
     const char* pageURI = webkit_web_page_get_uri(page);
     bool mainDocument = pageURI && url == pageURI;
     std::string type = webrequest::resourceTypeOf(accept ? accept : "", mainDocument, url);
+    // A redirect goes on with the navigation that started.
+    if (type == "sub_frame" && !redirectedResponse && !extensionDataByKey.empty())
+        announceFrameNavigation(page, url);
+    if (!listening) return FALSE;
     auto heard = [&](const char* event, bool& blocking, bool& wantsHeaders) {
         bool any = false;
         blocking = wantsHeaders = false;

@@ -801,6 +801,8 @@ struct NavigationWatch {
     bool starting = false;
     bool failed = false;
     std::uint64_t load = 0;
+    // The other frames' loads whose start was told and whose document hasn't come, by frame.
+    std::map<std::int64_t, NavigationEventFacts> frameLoads;
 
     void tell(WebKitWebView* view, NavigationEvent event, std::string url,
               std::optional<std::string> error = {}) {
@@ -858,6 +860,7 @@ void navigationLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer 
         }
         case WEBKIT_LOAD_COMMITTED:
             InsertedStyles::documentChanged(view, 0, true, "");
+            watch->frameLoads.clear();
             watch->tellStart(view);
             watch->tell(view, NavigationEvent::committed, uri ? uri : "");
             break;
@@ -885,8 +888,7 @@ gboolean navigationLoadFailed(WebKitWebView* view, WebKitLoadEvent, const char* 
     return FALSE;
 }
 
-// The page's web process tells of its other frames' navigations; the start of one is known only
-// once its document is there.
+// The page's web process tells of its other frames' navigations.
 gboolean frameNavigationMessage(WebKitWebView* view, WebKitUserMessage* message, gpointer data) {
     auto facts = PageFrames::readNavigation(message);
     if (!facts) return FALSE;
@@ -894,15 +896,41 @@ gboolean frameNavigationMessage(WebKitWebView* view, WebKitUserMessage* message,
     // A watch whose runtime went leaves the message to a later runtime's.
     if (!Lifetime<WebKitExtensionRuntime>::get(watch->runtime)) return FALSE;
     facts->timeStamp = static_cast<double>(g_get_real_time()) / 1000.0;
-    if (facts->event == NavigationEvent::committed)
-        InsertedStyles::documentChanged(view, static_cast<std::uint64_t>(facts->frameID), false, facts->documentID);
+    if (facts->event == NavigationEvent::beforeNavigate) watch->frameLoads[facts->frameID] = *facts;
     if (facts->event == NavigationEvent::committed) {
-        NavigationEventFacts start = *facts;
-        start.event = NavigationEvent::beforeNavigate;
-        watch->dispatch(view, std::move(start));
+        watch->frameLoads.erase(facts->frameID);
+        InsertedStyles::documentChanged(view, static_cast<std::uint64_t>(facts->frameID), false, facts->documentID);
     }
     watch->dispatch(view, std::move(*facts));
     return TRUE;
+}
+
+// A resource of a tab's view that may be a frame's document.
+struct FrameResource {
+    GWeakRef view;
+    std::string name;
+};
+
+// A frame's load that was told to start and fails ends with its error.
+void frameResourceFailed(WebKitWebResource* resource, GError* error, gpointer data) {
+    auto* watched = static_cast<FrameResource*>(data);
+    auto view = GObjectRef<WebKitWebView>::adopt(static_cast<WebKitWebView*>(g_weak_ref_get(&watched->view)));
+    auto* watch =
+        view ? static_cast<NavigationWatch*>(g_object_get_data(G_OBJECT(view.get()), watched->name.c_str()))
+             : nullptr;
+    const char* uri = webkit_web_resource_get_uri(resource);
+    if (!watch || !uri || !Lifetime<WebKitExtensionRuntime>::get(watch->runtime)) return;
+    for (auto load = watch->frameLoads.begin(); load != watch->frameLoads.end(); ++load) {
+        if (load->second.url != uri) continue;
+        NavigationEventFacts facts = load->second;
+        watch->frameLoads.erase(load);
+        facts.event = NavigationEvent::errorOccurred;
+        facts.timeStamp = static_cast<double>(g_get_real_time()) / 1000.0;
+        bool cancelled = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
+        facts.error = navigationErrorText(cancelled, error && error->message ? error->message : "");
+        watch->dispatch(view.get(), std::move(facts));
+        return;
+    }
 }
 
 }  // namespace
@@ -950,6 +978,17 @@ void resourceLoadStarted(WebKitWebView* view, WebKitWebResource* resource, WebKi
                          tellOfResource(resource, "onErrorOccurred", error, data);
                      }),
                      watch);
+    // The frame's start may come from its web process after the engine told of the resource.
+    auto* frame = new FrameResource;
+    g_weak_ref_init(&frame->view, view);
+    frame->name = navigation->name;
+    g_signal_connect_data(resource, "failed", G_CALLBACK(frameResourceFailed), frame,
+                          [](gpointer data, GClosure*) {
+                              auto* frame = static_cast<FrameResource*>(data);
+                              g_weak_ref_clear(&frame->view);
+                              delete frame;
+                          },
+                          GConnectFlags(0));
 }
 
 void WebKitExtensionRuntime::watchNavigation(WebKitWebView* view) {

@@ -33,6 +33,7 @@
 #include "core/web/LanguageTags.h"
 #include "platform/GLibMainQueue.h"
 #include "platform/SystemClock.h"
+#include "support/LoopbackListener.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
 #include "support/PlantedNativeHost.h"
@@ -2234,6 +2235,114 @@ TEST_F(ExtensionRuntimeWebTest, SubFramesNavigationsAndFramesReachTheExtension) 
     EXPECT_EQ(call(background,
                    "return String(await chrome.webNavigation.getFrame({tabId: 7, frameId: " + cross + "7}))"),
               "null");
+}
+
+// A sub-frame's load is told as it starts, before its server answered, with the frame it is for;
+// a sub-frame whose server refuses the connection, or closes it without an answer, ends with
+// onErrorOccurred for that frame.
+TEST_F(ExtensionRuntimeWebTest, SubFrameLoadsAreToldAsTheyStartAndWhenTheyFail) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    struct Release {
+        std::promise<void>& promise;
+        bool done = false;
+        void now() {
+            if (!done) promise.set_value();
+            done = true;
+        }
+        ~Release() { now(); }
+    } letGo{release};
+    // A server that reads each request and closes the connection without an answer.
+    test::LoopbackListener closing(
+        [](int socket) {
+            std::string request;
+            char buffer[1024];
+            while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
+                ssize_t got = recv(socket, buffer, sizeof buffer, 0);
+                if (got <= 0) break;
+                request.append(buffer, static_cast<std::size_t>(got));
+            }
+            close(socket);
+        },
+        "closing server");
+    // A port of the loopback address that was free a moment ago, where nothing listens.
+    int unused = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(unused, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(getsockname(unused, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    close(unused);
+    const std::string refused = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/refused";
+    const std::string closed = "http://127.0.0.1:" + std::to_string(closing.port()) + "/closed";
+    server.server.Get("/holder", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<!DOCTYPE html><title>holder</title><iframe src=\"/held\"></iframe>", "text/html");
+    });
+    server.server.Get("/held", [released](const httplib::Request&, httplib::Response& res) {
+        released.wait();
+        res.set_content("<!DOCTYPE html><title>held</title>", "text/html");
+    });
+    server.server.Get("/failing", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<!DOCTYPE html><title>failing</title><iframe src=\"" + refused + "\"></iframe><iframe src=\"" +
+                            closed + "\"></iframe>",
+                        "text/html");
+    });
+    auto folder = pageExtension(temp / "ext", R"(, "permissions": ["webNavigation"],
+        "host_permissions": ["http://127.0.0.1/*"])");
+    write(folder / "bg.js", R"(
+        globalThis.heard = [];
+        for (const name of ['onBeforeNavigate', 'onCommitted', 'onErrorOccurred'])
+            chrome.webNavigation[name].addListener((d) => {
+                if (d.frameId !== 0) heard.push({name, path: new URL(d.url).pathname, frameId: d.frameId,
+                                                 parentFrameId: d.parentFrameId, error: d.error || ''});
+            });
+        document.title = 'ready';
+    )");
+    record.permissions = {"webNavigation"};
+    record.hosts = {"http://127.0.0.1/*"};
+    auto page = std::make_shared<WebKitPage>();
+    test::RecordingPageDelegate delegate;
+    test::ShownWebPage shown(*page, delegate);
+    ExtensionRuntime::BrowserCalls calls;
+    calls.answer = [](const Uuid&, const std::string&, const JsonValue&) { return JsonValue(); };
+    calls.pages = [held = std::weak_ptr<WebKitPage>(page)] {
+        std::vector<std::pair<std::int64_t, std::shared_ptr<WebPage>>> pages;
+        if (auto page = held.lock()) pages.emplace_back(1, page);
+        return pages;
+    };
+    runtime.setBrowserCalls(calls);
+    WebKitWebView* background = loadedBackground(runtime, record, folder);
+    ASSERT_TRUE(titled(background, "ready"));
+    auto heardOf = [&](const std::string& path) {
+        return call(background, "return heard.filter((h) => h.path === '" + path +
+                                    "').map((h) => [h.name, h.frameId > 0, h.parentFrameId, h.error].join(' ')"
+                                    ".trim()).join(' | ');");
+    };
+    auto sameFrame = [&](const std::string& path) {
+        return call(background, "const ids = heard.filter((h) => h.path === '" + path +
+                                    "').map((h) => h.frameId); return String(new Set(ids).size === 1);");
+    };
+
+    page->load(server.url("/holder"));
+    // The frame's start is heard while its server still holds the answer.
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return heardOf("/held") == "onBeforeNavigate true 0"; }))
+        << heardOf("/held");
+    letGo.now();
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] { return heardOf("/held") == "onBeforeNavigate true 0 | onCommitted true 0"; }))
+        << heardOf("/held");
+    EXPECT_EQ(sameFrame("/held"), "true");
+
+    page->load(server.url("/failing"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        return heardOf("/refused").find("onErrorOccurred") != std::string::npos &&
+               heardOf("/closed").find("onErrorOccurred") != std::string::npos;
+    })) << heardOf("/refused") << " / " << heardOf("/closed");
+    EXPECT_EQ(heardOf("/refused"), "onBeforeNavigate true 0 | onErrorOccurred true 0 net::ERR_CONNECTION_REFUSED");
+    EXPECT_EQ(heardOf("/closed"), "onBeforeNavigate true 0 | onErrorOccurred true 0 net::ERR_EMPTY_RESPONSE");
+    EXPECT_EQ(sameFrame("/refused"), "true");
+    EXPECT_EQ(sameFrame("/closed"), "true");
 }
 
 // The cookies calls reach the jar the tabs use, within the extension's website grants: a cookie
