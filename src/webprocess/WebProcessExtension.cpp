@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -861,16 +862,14 @@ std::optional<RequestedFrame> frameOfDocumentRequest(WebKitWebPage* page, const 
 }
 
 // A frame other than the main one starts to load a document: the browser hears of the start now,
-// with the address asked for, where the frame is known without doubt.
-void announceFrameNavigation(WebKitWebPage* page, const std::string& url) {
-    auto requested = frameOfDocumentRequest(page, url);
-    if (!requested) return;
+// with the address asked for.
+void announceFrameNavigation(WebKitWebPage* page, const RequestedFrame& requested, const std::string& url) {
     guint64 pageID = webkit_web_page_get_id(page);
-    KnownFrame& known = remember(requested->frame.get(), pageID);
-    NavigatingFrame navigating{pageID, webkit_frame_get_id(requested->frame.get()),
-                               webkit_frame_get_id(requested->parent.get()),
-                               webkit_frame_is_main_frame(requested->parent.get()) != FALSE};
-    navigating.parentDocumentID = documentIDOf(requested->parent.get());
+    KnownFrame& known = remember(requested.frame.get(), pageID);
+    NavigatingFrame navigating{pageID, webkit_frame_get_id(requested.frame.get()),
+                               webkit_frame_get_id(requested.parent.get()),
+                               webkit_frame_is_main_frame(requested.parent.get()) != FALSE};
+    navigating.parentDocumentID = documentIDOf(requested.parent.get());
     known.setAnnounced(url);
     sendFrameNavigation("beforeNavigate", navigating, url);
 }
@@ -1053,6 +1052,9 @@ std::uint64_t lastRequestID = 0;
 // The requests that were sent on lately, by address, so that a redirect's next request keeps
 // its request's id.
 std::unordered_map<std::string, std::uint64_t> recentRequestIDs;
+// The frame and the frame it is in of the requests for a frame's document whose frame was known,
+// by request id, so that their redirects name them too.
+std::unordered_map<std::uint64_t, std::pair<std::int64_t, std::int64_t>> requestFrames;
 constexpr std::size_t maximumRecentRequests = 512;
 
 void setRequestListeners(GVariant* listeners) {
@@ -1152,9 +1154,12 @@ gboolean sendRequest(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIRe
     const char* pageURI = webkit_web_page_get_uri(page);
     bool mainDocument = pageURI && url == pageURI;
     std::string type = webrequest::resourceTypeOf(accept ? accept : "", mainDocument, url);
-    // A redirect goes on with the navigation that started.
-    if (type == "sub_frame" && !redirectedResponse && !extensionDataByKey.empty())
-        announceFrameNavigation(page, url);
+    // A redirect goes on with the navigation that started, for the same frame.
+    std::optional<RequestedFrame> requested;
+    if (type == "sub_frame" && !redirectedResponse && !extensionDataByKey.empty()) {
+        requested = frameOfDocumentRequest(page, url);
+        if (requested) announceFrameNavigation(page, *requested, url);
+    }
     if (!listening) return FALSE;
     auto heard = [&](const char* event, bool& blocking, bool& wantsHeaders) {
         bool any = false;
@@ -1178,8 +1183,20 @@ gboolean sendRequest(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIRe
     const char* from = redirectedResponse ? webkit_uri_response_get_uri(redirectedResponse) : nullptr;
     auto earlier = from ? recentRequestIDs.find(from) : recentRequestIDs.end();
     ask.requestID = earlier != recentRequestIDs.end() ? earlier->second : ++lastRequestID;
-    if (recentRequestIDs.size() >= maximumRecentRequests) recentRequestIDs.clear();
+    if (recentRequestIDs.size() >= maximumRecentRequests) {
+        recentRequestIDs.clear();
+        requestFrames.clear();
+    }
     recentRequestIDs[url] = ask.requestID;
+    if (requested) {
+        ask.frameID = static_cast<std::int64_t>(webkit_frame_get_id(requested->frame.get()));
+        ask.parentFrameID = webkit_frame_is_main_frame(requested->parent.get())
+                                ? 0
+                                : static_cast<std::int64_t>(webkit_frame_get_id(requested->parent.get()));
+        requestFrames[ask.requestID] = {ask.frameID, ask.parentFrameID};
+    } else if (auto frames = requestFrames.find(ask.requestID); frames != requestFrames.end()) {
+        std::tie(ask.frameID, ask.parentFrameID) = frames->second;
+    }
     if (redirectedResponse) {
         if (from && heard("onBeforeRedirect", blocking, wantsHeaders)) {
             webrequest::Ask redirect = ask;

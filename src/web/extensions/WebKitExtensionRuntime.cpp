@@ -1017,6 +1017,8 @@ void WebKitExtensionRuntime::rememberRequest(const webrequest::Ask& ask, bool ca
     auto& request = told[ask.url];
     request.requestID = ask.requestID;
     request.type = ask.type;
+    request.frameID = ask.frameID;
+    request.parentFrameID = ask.parentFrameID;
     request.cancelled = request.cancelled || cancelled;
 }
 
@@ -1039,6 +1041,8 @@ void WebKitExtensionRuntime::dispatchResponseEvent(WebKitWebView* view, WebKitWe
     if (found != told.end()) {
         ask.requestID = found->second.requestID;
         ask.type = found->second.type;
+        ask.frameID = found->second.frameID;
+        ask.parentFrameID = found->second.parentFrameID;
     } else {
         // A request no listener heard of before it left: an id of the browser's own range.
         ask.requestID = (std::uint64_t{1} << 62) + ++lastBrowserRequestID_;

@@ -228,6 +228,8 @@ private:
         std::uint64_t requestID = 0;
         std::string type;
         bool cancelled = false;
+        std::int64_t frameID = 0;
+        std::int64_t parentFrameID = -1;
     };
     std::map<std::uint64_t, std::map<std::string, ToldRequest>> toldRequests_;
     std::uint64_t lastBrowserRequestID_ = 0;

@@ -2239,7 +2239,7 @@ TEST_F(ExtensionRuntimeWebTest, SubFramesNavigationsAndFramesReachTheExtension) 
 
 // A sub-frame's load is told as it starts, before its server answered, with the frame it is for;
 // a sub-frame whose server refuses the connection, or closes it without an answer, ends with
-// onErrorOccurred for that frame.
+// onErrorOccurred for that frame. The webRequest events of each frame's document name that frame.
 TEST_F(ExtensionRuntimeWebTest, SubFrameLoadsAreToldAsTheyStartAndWhenTheyFail) {
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
@@ -2288,7 +2288,7 @@ TEST_F(ExtensionRuntimeWebTest, SubFrameLoadsAreToldAsTheyStartAndWhenTheyFail) 
                             closed + "\"></iframe>",
                         "text/html");
     });
-    auto folder = pageExtension(temp / "ext", R"(, "permissions": ["webNavigation"],
+    auto folder = pageExtension(temp / "ext", R"(, "permissions": ["webNavigation", "webRequest"],
         "host_permissions": ["http://127.0.0.1/*"])");
     write(folder / "bg.js", R"(
         globalThis.heard = [];
@@ -2297,9 +2297,15 @@ TEST_F(ExtensionRuntimeWebTest, SubFrameLoadsAreToldAsTheyStartAndWhenTheyFail) 
                 if (d.frameId !== 0) heard.push({name, path: new URL(d.url).pathname, frameId: d.frameId,
                                                  parentFrameId: d.parentFrameId, error: d.error || ''});
             });
-        document.title = 'ready';
+        // The requests of the frames' documents name the same frames.
+        globalThis.requests = [];
+        const frames = {urls: ['<all_urls>'], types: ['sub_frame']};
+        for (const name of ['onBeforeRequest', 'onCompleted', 'onErrorOccurred'])
+            chrome.webRequest[name].addListener((d) => requests.push({name, path: new URL(d.url).pathname,
+                frameId: d.frameId, parentFrameId: d.parentFrameId, error: d.error || ''}), frames);
+        chrome.webRequest.handlerBehaviorChanged().then(() => { document.title = 'ready'; });
     )");
-    record.permissions = {"webNavigation"};
+    record.permissions = {"webNavigation", "webRequest"};
     record.hosts = {"http://127.0.0.1/*"};
     auto page = std::make_shared<WebKitPage>();
     test::RecordingPageDelegate delegate;
@@ -2343,6 +2349,21 @@ TEST_F(ExtensionRuntimeWebTest, SubFrameLoadsAreToldAsTheyStartAndWhenTheyFail) 
     EXPECT_EQ(heardOf("/closed"), "onBeforeNavigate true 0 | onErrorOccurred true 0 net::ERR_EMPTY_RESPONSE");
     EXPECT_EQ(sameFrame("/refused"), "true");
     EXPECT_EQ(sameFrame("/closed"), "true");
+
+    // Each frame's document request names the frame its navigation events did, and the main frame
+    // as the one it is in.
+    auto requestsOf = [&](const std::string& path) {
+        return call(background, "const frame = heard.find((h) => h.path === '" + path + "').frameId;"
+                                "return requests.filter((r) => r.path === '" + path +
+                                    "').map((r) => [r.name, r.frameId === frame, r.parentFrameId, r.error]"
+                                    ".join(' ').trim()).join(' | ');");
+    };
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        return requestsOf("/refused").find("onErrorOccurred") != std::string::npos &&
+               requestsOf("/held").find("onCompleted") != std::string::npos;
+    })) << requestsOf("/refused") << " / " << requestsOf("/held");
+    EXPECT_EQ(requestsOf("/held"), "onBeforeRequest true 0 | onCompleted true 0");
+    EXPECT_EQ(requestsOf("/refused"), "onBeforeRequest true 0 | onErrorOccurred true 0 net::ERR_CONNECTION_REFUSED");
 }
 
 // The cookies calls reach the jar the tabs use, within the extension's website grants: a cookie
