@@ -758,8 +758,10 @@ void tellOfDocument(WebKitWebPage* page, WebKitFrame* frame) {
             navigating->parentMain = webkit_frame_is_main_frame(candidate.get()) != FALSE;
             navigating->parentDocumentID = documentIDOf(candidate.get());
         }
-    // A navigation whose start went unseen (the frame's own script, a link in it) starts now.
-    if (known.announced().empty()) {
+    // A navigation whose start went unseen (the frame's own script, a link in it) starts now; so
+    // does one after a told load that failed.
+    auto withoutFragment = [](const std::string& url) { return url.substr(0, url.find('#')); };
+    if (withoutFragment(known.announced()) != withoutFragment(address)) {
         NavigatingFrame starting = *navigating;
         starting.documentID.clear();
         sendFrameNavigation("beforeNavigate", starting, address);
@@ -1159,6 +1161,11 @@ gboolean sendRequest(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIRe
     if (type == "sub_frame" && !redirectedResponse && !extensionDataByKey.empty()) {
         requested = frameOfDocumentRequest(page, url);
         if (requested) announceFrameNavigation(page, *requested, url);
+    } else if (type == "sub_frame" && redirectedResponse) {
+        const char* from = webkit_uri_response_get_uri(redirectedResponse);
+        for (auto& [id, known] : knownFrames())
+            if (from && known->pageID() == webkit_web_page_get_id(page) && known->announced() == from)
+                known->setAnnounced(url);
     }
     if (!listening) return FALSE;
     auto heard = [&](const char* event, bool& blocking, bool& wantsHeaders) {
@@ -1231,6 +1238,7 @@ gboolean sendRequest(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIRe
         url = answer->redirectURL;
         ask.url = url;
         recentRequestIDs[url] = ask.requestID;
+        if (requested) remember(requested->frame.get(), ask.pageID).setAnnounced(url);
         if (!webrequest::observedScheme(url)) return FALSE;
     }
     if (heard("onBeforeSendHeaders", blocking, wantsHeaders)) {

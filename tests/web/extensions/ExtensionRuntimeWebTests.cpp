@@ -2283,6 +2283,13 @@ TEST_F(ExtensionRuntimeWebTest, SubFrameLoadsAreToldAsTheyStartAndWhenTheyFail) 
         released.wait();
         res.set_content("<!DOCTYPE html><title>held</title>", "text/html");
     });
+    server.server.Get("/hopping", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<!DOCTYPE html><title>hopping</title><iframe src=\"/hop\"></iframe>", "text/html");
+    });
+    server.server.Get("/hop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/landed"); });
+    server.server.Get("/landed", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<!DOCTYPE html><title>landed</title>", "text/html");
+    });
     server.server.Get("/failing", [&](const httplib::Request&, httplib::Response& res) {
         res.set_content("<!DOCTYPE html><title>failing</title><iframe src=\"" + refused + "\"></iframe><iframe src=\"" +
                             closed + "\"></iframe>",
@@ -2364,6 +2371,22 @@ TEST_F(ExtensionRuntimeWebTest, SubFrameLoadsAreToldAsTheyStartAndWhenTheyFail) 
     })) << requestsOf("/refused") << " / " << requestsOf("/held");
     EXPECT_EQ(requestsOf("/held"), "onBeforeRequest true 0 | onCompleted true 0");
     EXPECT_EQ(requestsOf("/refused"), "onBeforeRequest true 0 | onErrorOccurred true 0 net::ERR_CONNECTION_REFUSED");
+
+    // A redirected frame's load starts once, at the address asked for, and the request that
+    // follows the redirect names the frame too.
+    page->load(server.url("/hopping"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return heardOf("/landed") == "onCommitted true 0"; }))
+        << heardOf("/hop") << " / " << heardOf("/landed");
+    EXPECT_EQ(heardOf("/hop"), "onBeforeNavigate true 0");
+    EXPECT_EQ(call(background, "const ids = heard.filter((h) => h.path === '/hop' || h.path === '/landed')"
+                               ".map((h) => h.frameId); return String(ids.length === 2 && ids[0] === ids[1]);"),
+              "true");
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return requestsOf("/landed").find("onCompleted") != std::string::npos; }))
+        << requestsOf("/landed");
+    EXPECT_EQ(call(background, "const frame = heard.find((h) => h.path === '/hop').frameId; return requests.filter("
+                               "(r) => r.path === '/landed').map((r) => [r.name, r.frameId === frame].join(' '))"
+                               ".join(' | ');"),
+              "onBeforeRequest true | onCompleted true");
 }
 
 // The cookies calls reach the jar the tabs use, within the extension's website grants: a cookie
