@@ -909,6 +909,8 @@ gboolean frameNavigationMessage(WebKitWebView* view, WebKitUserMessage* message,
 struct FrameResource {
     GWeakRef view;
     std::string name;
+    // The address first asked for, which a redirect leaves the frame's told start at.
+    std::string firstURL;
 };
 
 // A frame's load that was told to start and fails ends with its error.
@@ -921,7 +923,7 @@ void frameResourceFailed(WebKitWebResource* resource, GError* error, gpointer da
     const char* uri = webkit_web_resource_get_uri(resource);
     if (!watch || !uri || !Lifetime<WebKitExtensionRuntime>::get(watch->runtime)) return;
     for (auto load = watch->frameLoads.begin(); load != watch->frameLoads.end(); ++load) {
-        if (load->second.url != uri) continue;
+        if (load->second.url != uri && load->second.url != watched->firstURL) continue;
         NavigationEventFacts facts = load->second;
         watch->frameLoads.erase(load);
         facts.event = NavigationEvent::errorOccurred;
@@ -953,7 +955,8 @@ void tellOfResource(WebKitWebResource* resource, const char* event, const GError
     if (runtime && view) runtime->dispatchResponseEvent(view.get(), resource, event, error);
 }
 
-void resourceLoadStarted(WebKitWebView* view, WebKitWebResource* resource, WebKitURIRequest*, gpointer data) {
+void resourceLoadStarted(WebKitWebView* view, WebKitWebResource* resource, WebKitURIRequest* request,
+                         gpointer data) {
     auto* navigation = static_cast<NavigationWatch*>(data);
     if (!Lifetime<WebKitExtensionRuntime>::get(navigation->runtime)) return;
     auto* watch = new ResourceWatch{navigation->runtime, {}, false};
@@ -982,6 +985,8 @@ void resourceLoadStarted(WebKitWebView* view, WebKitWebResource* resource, WebKi
     auto* frame = new FrameResource;
     g_weak_ref_init(&frame->view, view);
     frame->name = navigation->name;
+    const char* asked = request ? webkit_uri_request_get_uri(request) : nullptr;
+    frame->firstURL = asked ? asked : "";
     g_signal_connect_data(resource, "failed", G_CALLBACK(frameResourceFailed), frame,
                           [](gpointer data, GClosure*) {
                               auto* frame = static_cast<FrameResource*>(data);

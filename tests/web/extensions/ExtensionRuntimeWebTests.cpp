@@ -2292,8 +2292,11 @@ TEST_F(ExtensionRuntimeWebTest, SubFrameLoadsAreToldAsTheyStartAndWhenTheyFail) 
     });
     server.server.Get("/failing", [&](const httplib::Request&, httplib::Response& res) {
         res.set_content("<!DOCTYPE html><title>failing</title><iframe src=\"" + refused + "\"></iframe><iframe src=\"" +
-                            closed + "\"></iframe>",
+                            closed + "\"></iframe><iframe src=\"/hop-refused\"></iframe>",
                         "text/html");
+    });
+    server.server.Get("/hop-refused", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect(refused.substr(0, refused.rfind('/')) + "/elsewhere");
     });
     auto folder = pageExtension(temp / "ext", R"(, "permissions": ["webNavigation", "webRequest"],
         "host_permissions": ["http://127.0.0.1/*"])");
@@ -2350,8 +2353,12 @@ TEST_F(ExtensionRuntimeWebTest, SubFrameLoadsAreToldAsTheyStartAndWhenTheyFail) 
     page->load(server.url("/failing"));
     ASSERT_TRUE(test::runMainLoopUntil([&] {
         return heardOf("/refused").find("onErrorOccurred") != std::string::npos &&
-               heardOf("/closed").find("onErrorOccurred") != std::string::npos;
-    })) << heardOf("/refused") << " / " << heardOf("/closed");
+               heardOf("/closed").find("onErrorOccurred") != std::string::npos &&
+               heardOf("/hop-refused").find("onErrorOccurred") != std::string::npos;
+    })) << heardOf("/refused") << " / " << heardOf("/closed") << " / " << heardOf("/hop-refused");
+    // Redirected to where nothing listens: the start's address tells the failure too.
+    EXPECT_EQ(heardOf("/hop-refused"),
+              "onBeforeNavigate true 0 | onErrorOccurred true 0 net::ERR_CONNECTION_REFUSED");
     EXPECT_EQ(heardOf("/refused"), "onBeforeNavigate true 0 | onErrorOccurred true 0 net::ERR_CONNECTION_REFUSED");
     EXPECT_EQ(heardOf("/closed"), "onBeforeNavigate true 0 | onErrorOccurred true 0 net::ERR_EMPTY_RESPONSE");
     EXPECT_EQ(sameFrame("/refused"), "true");
