@@ -836,7 +836,8 @@ std::optional<RequestedFrame> frameOfDocumentRequest(WebKitWebPage* page, const 
             int count = length && jsc_value_is_number(length.get()) ? jsc_value_to_int32(length.get()) : 0;
             if (count > 0) {
                 found += count;
-                window = GObjectRef<JSCValue>::adopt(jsc_value_object_get_property_at_index(windows.get(), 0));
+                window =
+                    GObjectRef<JSCValue>::adopt(jsc_value_object_get_property_at_index(windows.get(), 0));
                 parent = frame;
             }
         }
@@ -854,8 +855,8 @@ std::optional<RequestedFrame> frameOfDocumentRequest(WebKitWebPage* page, const 
             jsc_context_clear_exception(theirs.get());
             continue;
         }
-        auto answer =
-            GObjectRef<JSCValue>::adopt(jsc_value_function_call(same.get(), JSC_TYPE_VALUE, window.get(), G_TYPE_NONE));
+        auto answer = GObjectRef<JSCValue>::adopt(
+            jsc_value_function_call(same.get(), JSC_TYPE_VALUE, window.get(), G_TYPE_NONE));
         jsc_context_clear_exception(theirs.get());
         if (answer && jsc_value_is_boolean(answer.get()) && jsc_value_to_boolean(answer.get()))
             return RequestedFrame{candidate, parent};

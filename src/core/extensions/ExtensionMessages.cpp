@@ -9,7 +9,8 @@ std::vector<InjectionFrame> messageFrames(const InstalledExtension& record, cons
     if (!options.isNull() && !options.isObject()) return {};
     std::optional<std::int64_t> frameID;
     std::optional<std::string> documentID;
-    if (const JsonValue* frame = options.isObject() ? options.find("frameId") : nullptr; frame && !frame->isNull()) {
+    if (const JsonValue* frame = options.isObject() ? options.find("frameId") : nullptr;
+        frame && !frame->isNull()) {
         if (!frame->isInteger() || frame->asInteger() < 0) return {};
         frameID = frame->asInteger();
     }

@@ -12,7 +12,8 @@
 namespace mirl {
 
 // The text a message or port gets where nothing listens, as in other browsers.
-inline constexpr const char* noReceivingEndText = "Could not establish connection. Receiving end does not exist.";
+inline constexpr const char* noReceivingEndText =
+    "Could not establish connection. Receiving end does not exist.";
 
 // The frames of a tab's page (`frames`, its main frame first, as its web process tells them) that
 // a `tabs.sendMessage` message or a `tabs.connect` port goes to, by the call's options: the frame

@@ -180,8 +180,8 @@ ExtensionInjection extensionInjection(
             writeJson(JsonValue(css)) + "; const list = kept.get(css) || []; kept.set(css, list); ";
         made.style = ExtensionInjection::Style{css, api == "scripting.removeCSS", false};
         // scripting's "origin" in capitals, version 2's "cssOrigin" of tabs in small letters.
-        for (const auto& [name, user, author] : {std::tuple{"origin", "USER", "AUTHOR"},
-                                                 std::tuple{"cssOrigin", "user", "author"}}) {
+        for (const auto& [name, user, author] :
+             {std::tuple{"origin", "USER", "AUTHOR"}, std::tuple{"cssOrigin", "user", "author"}}) {
             const JsonValue* origin = details.find(name);
             if (!origin || origin->isNull()) continue;
             if (!origin->isString() || (origin->asString() != user && origin->asString() != author))

@@ -48,16 +48,16 @@ void forgetGoneViews() {
 
 }  // namespace
 
-void insert(WebKitWebView* view, const std::string& key, const InjectionFrame& frame, const std::string& pattern,
-            const ExtensionInjection::Style& style) {
+void insert(WebKitWebView* view, const std::string& key, const InjectionFrame& frame,
+            const std::string& pattern, const ExtensionInjection::Style& style) {
     forgetGoneViews();
     bool main = frame.frameID == 0;
     const char* allow[] = {pattern.c_str(), nullptr};
     std::shared_ptr<WebKitUserStyleSheet> sheet(
-        webkit_user_style_sheet_new(style.css.c_str(),
-                                    main ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                    style.userOrigin ? WEBKIT_USER_STYLE_LEVEL_USER : WEBKIT_USER_STYLE_LEVEL_AUTHOR,
-                                    allow, nullptr),
+        webkit_user_style_sheet_new(
+            style.css.c_str(),
+            main ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+            style.userOrigin ? WEBKIT_USER_STYLE_LEVEL_USER : WEBKIT_USER_STYLE_LEVEL_AUTHOR, allow, nullptr),
         webkit_user_style_sheet_unref);
     auto* reference = new GWeakRef;
     g_weak_ref_init(reference, view);
@@ -66,8 +66,8 @@ void insert(WebKitWebView* view, const std::string& key, const InjectionFrame& f
         delete held;
     });
     webkit_user_content_manager_add_style_sheet(webkit_web_view_get_user_content_manager(view), sheet.get());
-    inserted().push_back(
-        Inserted{std::move(weak), key, frame.engineID, main, frame.documentID, style.css, style.userOrigin, sheet});
+    inserted().push_back(Inserted{std::move(weak), key, frame.engineID, main, frame.documentID, style.css,
+                                  style.userOrigin, sheet});
 }
 
 void remove(WebKitWebView* view, const std::string& key, const InjectionFrame& frame,

@@ -19,8 +19,8 @@ namespace InsertedStyles {
 
 // Puts `style` of `key` (an extension of one profile) into the frame of the view, named by `pattern` (see
 // insertedStylePattern).
-void insert(WebKitWebView* view, const std::string& key, const InjectionFrame& frame, const std::string& pattern,
-            const ExtensionInjection::Style& style);
+void insert(WebKitWebView* view, const std::string& key, const InjectionFrame& frame,
+            const std::string& pattern, const ExtensionInjection::Style& style);
 
 // Takes out the latest style of the extension `key` put into the frame with the same text and
 // origin; nothing where there is none.

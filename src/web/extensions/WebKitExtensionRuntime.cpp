@@ -313,10 +313,10 @@ void offerPortInFrame(WebKitWebView* view, const InjectionFrame& frame, const st
     using Done = std::function<void(bool)>;
     webkit_web_view_send_message_to_page(
         view,
-        webkit_user_message_new(webprocess::runInFrame,
-                                g_variant_new(webprocess::runInFrameType, static_cast<guint64>(frame.engineID),
-                                              frame.documentID.c_str(), world.c_str(), "document_start", TRUE,
-                                              code.c_str())),
+        webkit_user_message_new(
+            webprocess::runInFrame,
+            g_variant_new(webprocess::runInFrameType, static_cast<guint64>(frame.engineID),
+                          frame.documentID.c_str(), world.c_str(), "document_start", TRUE, code.c_str())),
         nullptr,
         [](GObject* object, GAsyncResult* result, gpointer data) {
             std::unique_ptr<Done> done(static_cast<Done*>(data));
@@ -326,7 +326,8 @@ void offerPortInFrame(WebKitWebView* view, const InjectionFrame& frame, const st
             gboolean found = FALSE, succeeded = FALSE, mainFrame = FALSE;
             const char* text = "";
             guint64 frameID = 0;
-            if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE(webprocess::runInFrameReplyType)))
+            if (parameters &&
+                g_variant_is_of_type(parameters, G_VARIANT_TYPE(webprocess::runInFrameReplyType)))
                 g_variant_get(parameters, "(bb&stb)", &found, &succeeded, &text, &frameID, &mainFrame);
             (*done)(found && succeeded && std::string_view(text) == "true");
         },
@@ -605,13 +606,14 @@ void WebKitExtensionRuntime::openPort(const Uuid& recordID, WebKitWebView* view,
         for (auto* target : targets) watchPortEnd(target);
         // The port is known before any receiver hears of it: a receiver may answer at once.
         ports_[portID] = Port{recordID,
-                              PortEnd{weakView(view), source.contentScript ? source.world : "", source.frameID,
-                                      source.mainFrame},
+                              PortEnd{weakView(view), source.contentScript ? source.world : "",
+                                      source.frameID, source.mainFrame},
                               {}};
         auto opening = portOpening(portID, targets.size(), std::move(reply));
         for (auto* target : targets)
-            offerPort(target, portID, name, sender, nullptr,
-                      [opening, end = PortEnd{weakView(target), "", 0, true}](bool taken) { opening(end, taken); });
+            offerPort(
+                target, portID, name, sender, nullptr,
+                [opening, end = PortEnd{weakView(target), "", 0, true}](bool taken) { opening(end, taken); });
         return;
     }
     if (source.contentScript) return reply(false, "unsupported extension API: tabs.connect");
@@ -619,14 +621,15 @@ void WebKitExtensionRuntime::openPort(const Uuid& recordID, WebKitWebView* view,
     std::optional<std::string> url;
     auto page = browserCalls_.page ? browserCalls_.page(call.args[0].asInteger(), url) : nullptr;
     auto* shown = dynamic_cast<WebKitPage*>(page.get());
-    if (!url && !shown) return reply(false, "No tab with id: " + std::to_string(call.args[0].asInteger()) + ".");
+    if (!url && !shown)
+        return reply(false, "No tab with id: " + std::to_string(call.args[0].asInteger()) + ".");
     if (!shown) return reply(false, noReceivingEnd);
     // Every frame's content scripts are offered it, or the one frame or document the options name.
     PageFrames::ask(
-        shown->view(),
-        lifetime_.guard([recordID, portID, name, sender, options = call.args[3], opener = weakView(view),
-                         source, reply = std::move(reply)](WebKitExtensionRuntime& self, WebKitWebView* target,
-                                                           std::vector<InjectionFrame> frames) mutable {
+        shown->view(), lifetime_.guard([recordID, portID, name, sender, options = call.args[3],
+                                        opener = weakView(view), source, reply = std::move(reply)](
+                                           WebKitExtensionRuntime& self, WebKitWebView* target,
+                                           std::vector<InjectionFrame> frames) mutable {
             auto found = self.loaded_.find(recordID);
             auto openerView = viewOf(opener);
             if (found == self.loaded_.end() || !openerView || self.ports_.count(portID))
@@ -639,9 +642,10 @@ void WebKitExtensionRuntime::openPort(const Uuid& recordID, WebKitWebView* view,
             self.ports_[portID] = Port{recordID, PortEnd{opener, "", source.frameID, source.mainFrame}, {}};
             auto opening = self.portOpening(portID, chosen.size(), std::move(reply));
             for (const auto& frame : chosen)
-                offerPortInFrame(target, frame, world, portID, name, sender,
-                                 [opening, end = PortEnd{weakView(target), world, frame.engineID,
-                                                         frame.frameID == 0}](bool taken) { opening(end, taken); });
+                offerPortInFrame(
+                    target, frame, world, portID, name, sender,
+                    [opening, end = PortEnd{weakView(target), world, frame.engineID, frame.frameID == 0}](
+                        bool taken) { opening(end, taken); });
         }));
 }
 
@@ -899,7 +903,8 @@ gboolean frameNavigationMessage(WebKitWebView* view, WebKitUserMessage* message,
     if (facts->event == NavigationEvent::beforeNavigate) watch->frameLoads[facts->frameID] = *facts;
     if (facts->event == NavigationEvent::committed) {
         watch->frameLoads.erase(facts->frameID);
-        InsertedStyles::documentChanged(view, static_cast<std::uint64_t>(facts->frameID), false, facts->documentID);
+        InsertedStyles::documentChanged(view, static_cast<std::uint64_t>(facts->frameID), false,
+                                        facts->documentID);
     }
     watch->dispatch(view, std::move(*facts));
     return TRUE;
@@ -987,13 +992,14 @@ void resourceLoadStarted(WebKitWebView* view, WebKitWebResource* resource, WebKi
     frame->name = navigation->name;
     const char* asked = request ? webkit_uri_request_get_uri(request) : nullptr;
     frame->firstURL = asked ? asked : "";
-    g_signal_connect_data(resource, "failed", G_CALLBACK(frameResourceFailed), frame,
-                          [](gpointer data, GClosure*) {
-                              auto* frame = static_cast<FrameResource*>(data);
-                              g_weak_ref_clear(&frame->view);
-                              delete frame;
-                          },
-                          GConnectFlags(0));
+    g_signal_connect_data(
+        resource, "failed", G_CALLBACK(frameResourceFailed), frame,
+        [](gpointer data, GClosure*) {
+            auto* frame = static_cast<FrameResource*>(data);
+            g_weak_ref_clear(&frame->view);
+            delete frame;
+        },
+        GConnectFlags(0));
 }
 
 void WebKitExtensionRuntime::watchNavigation(WebKitWebView* view) {
@@ -1568,17 +1574,16 @@ void WebKitExtensionRuntime::sendToTab(const Loaded& loaded, const ExtensionCall
     if (!shown) return reply(false, noReceivingEnd);
     // Every frame's content scripts hear it, or the one frame or document the options name, each
     // through the page's web process, which reaches the frame's world for the extension.
-    PageFrames::ask(
-        shown->view(),
-        [record = loaded.record, world = contentScriptWorld(loaded.key), options = call.args[2],
-         message = writeJson(call.args[1]), sender = writeJson(messageSender(source)),
-         reply = std::move(reply)](WebKitWebView* view, std::vector<InjectionFrame> frames) mutable {
-            auto chosen = messageFrames(record, options, frames);
-            auto answers = std::make_shared<MessageAnswers>(chosen.size(), std::move(reply));
-            for (const auto& frame : chosen)
-                deliverToFrame(view, frame, world, message, sender,
-                               [answers](bool taken, const std::string& text) { answers->heard(taken, text); });
-        });
+    PageFrames::ask(shown->view(), [record = loaded.record, world = contentScriptWorld(loaded.key),
+                                    options = call.args[2], message = writeJson(call.args[1]),
+                                    sender = writeJson(messageSender(source)), reply = std::move(reply)](
+                                       WebKitWebView* view, std::vector<InjectionFrame> frames) mutable {
+        auto chosen = messageFrames(record, options, frames);
+        auto answers = std::make_shared<MessageAnswers>(chosen.size(), std::move(reply));
+        for (const auto& frame : chosen)
+            deliverToFrame(view, frame, world, message, sender,
+                           [answers](bool taken, const std::string& text) { answers->heard(taken, text); });
+    });
 }
 
 void WebKitExtensionRuntime::dispatchToContentScripts(const Loaded& loaded, const std::string& name,

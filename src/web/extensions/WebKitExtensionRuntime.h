@@ -167,8 +167,9 @@ private:
                   const ExtensionCall& call, std::function<void(bool, const std::string&)> reply);
     // What each receiver offered the port `portID` says, whether it took it; once all said, the
     // opener's `reply` tells whether any did, and a port none took goes.
-    std::function<void(const PortEnd&, bool)> portOpening(const std::string& portID, std::size_t receivers,
-                                                          std::function<void(bool, const std::string&)> reply);
+    std::function<void(const PortEnd&, bool)> portOpening(
+        const std::string& portID, std::size_t receivers,
+        std::function<void(bool, const std::string&)> reply);
     void answerPort(WebKitWebView* view, const ExtensionCallSource& source, const ExtensionCall& call,
                     std::function<void(bool, const std::string&)> reply);
     // A view that holds an end of a port ends its ports when it goes: the other ends hear it.

@@ -88,7 +88,8 @@ TEST(ExtensionMessages, TheFirstAnswerThatSaysSomethingIsTheReply) {
     };
     for (const auto& c : cases) {
         std::vector<Answer> replies;
-        MessageAnswers answers(c.receivers, [&](bool ok, const std::string& text) { replies.emplace_back(ok, text); });
+        MessageAnswers answers(c.receivers,
+                               [&](bool ok, const std::string& text) { replies.emplace_back(ok, text); });
         for (const auto& [taken, text] : c.answers) answers.heard(taken, text);
         ASSERT_EQ(replies.size(), 1u) << c.receivers;
         EXPECT_EQ(replies[0], c.reply) << c.receivers << " " << replies[0].second;

@@ -467,14 +467,16 @@ TEST(ExtensionInjection, StylesNameTheirOriginAndTheFramesPattern) {
         bool user;
     } cases[] = {
         {"scripting.insertCSS", R"({"target": {"tabId": 4}, "css": "a {}"})", false, false, false},
-        {"scripting.insertCSS", R"({"target": {"tabId": 4}, "css": "a {}", "origin": "USER"})", false, false, true},
-        {"scripting.insertCSS", R"({"target": {"tabId": 4}, "css": "a {}", "origin": "AUTHOR"})", false, false,
-         false},
-        {"scripting.removeCSS", R"({"target": {"tabId": 4}, "css": "a {}", "origin": "USER"})", false, true, true},
-        {"scripting.insertCSS", R"({"target": {"tabId": 4}, "css": "a {}", "cssOrigin": "user"})", true, false,
+        {"scripting.insertCSS", R"({"target": {"tabId": 4}, "css": "a {}", "origin": "USER"})", false, false,
          true},
-        {"scripting.removeCSS", R"({"target": {"tabId": 4}, "css": "a {}", "cssOrigin": "author"})", true, true,
-         false},
+        {"scripting.insertCSS", R"({"target": {"tabId": 4}, "css": "a {}", "origin": "AUTHOR"})", false,
+         false, false},
+        {"scripting.removeCSS", R"({"target": {"tabId": 4}, "css": "a {}", "origin": "USER"})", false, true,
+         true},
+        {"scripting.insertCSS", R"({"target": {"tabId": 4}, "css": "a {}", "cssOrigin": "user"})", true,
+         false, true},
+        {"scripting.removeCSS", R"({"target": {"tabId": 4}, "css": "a {}", "cssOrigin": "author"})", true,
+         true, false},
     };
     for (const auto& c : cases) {
         auto made = extensionInjection(c.api, parseJson(c.details), read, c.version2);

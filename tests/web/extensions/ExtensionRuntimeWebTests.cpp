@@ -1110,9 +1110,10 @@ TEST_F(ExtensionRuntimeWebTest, TabMessagesAndPortsReachEveryFrame) {
     });
     other.start();
     server.server.Get("/both", [&](const httplib::Request&, httplib::Response& res) {
-        res.set_content("<!DOCTYPE html><title>both</title><iframe src=\"/page?same\"></iframe><iframe src=\"" +
-                            other.url("/page?cross") + "\"></iframe>",
-                        "text/html");
+        res.set_content(
+            "<!DOCTYPE html><title>both</title><iframe src=\"/page?same\"></iframe><iframe src=\"" +
+                other.url("/page?cross") + "\"></iframe>",
+            "text/html");
     });
     auto folder = pageExtension(temp / "ext", R"(, "permissions": ["scripting"],
         "host_permissions": ["http://127.0.0.1/*"],
@@ -1171,8 +1172,10 @@ TEST_F(ExtensionRuntimeWebTest, TabMessagesAndPortsReachEveryFrame) {
     // The background's answer reached the sub-frame's port.
     const std::string crossFrame = std::to_string(cross["frameId"].asInteger());
     auto answered = [&] {
-        return call(background, "return String((await chrome.scripting.executeScript({target: {tabId: 1, "
-                                "frameIds: [" + crossFrame + "]}, func: () => globalThis.answered}))[0].result)");
+        return call(background,
+                    "return String((await chrome.scripting.executeScript({target: {tabId: 1, "
+                    "frameIds: [" +
+                        crossFrame + "]}, func: () => globalThis.answered}))[0].result)");
     };
     EXPECT_TRUE(test::runMainLoopUntil([&] { return answered() == "background got hi"; })) << answered();
 
@@ -1199,27 +1202,33 @@ TEST_F(ExtensionRuntimeWebTest, TabMessagesAndPortsReachEveryFrame) {
         {"any", "{documentId: '" + cross["documentId"].asString() + "', frameId: 0}", noReceiver},
         {"any", "{frameId: " + crossFrame + "9}", noReceiver},
     };
-    for (const auto& c : cases) EXPECT_EQ(send(c.message, c.options), c.answer) << c.message << " " << c.options;
+    for (const auto& c : cases)
+        EXPECT_EQ(send(c.message, c.options), c.answer) << c.message << " " << c.options;
 
     // A port to the tab reaches every frame's scripts, or the one frame named: once the first
     // answer came back, the frames that heard the port's message are asked.
     auto connect = [&](const std::string& options, const std::string& tag) {
-        return call(background, R"(
-            const port = chrome.tabs.connect(1, )" + options + R"();
+        return call(background,
+                    R"(
+            const port = chrome.tabs.connect(1, )" +
+                        options + R"();
             const answered = new Promise((done) => port.onMessage.addListener(done));
-            port.postMessage(')" + tag + R"(');
+            port.postMessage(')" +
+                        tag + R"(');
             const first = await answered;
             const seen = await chrome.scripting.executeScript({target: {tabId: 1, allFrames: true},
                 func: (tag) => globalThis.pinged === tag ? (location.search || 'top') : '', args: [')" +
-                                    tag + R"(']});
-            return first.endsWith(' got )" + tag + R"(') + ' ' + seen.map((r) => r.result).filter(Boolean).sort().join(' ');)");
+                        tag + R"(']});
+            return first.endsWith(' got )" +
+                        tag + R"(') + ' ' + seen.map((r) => r.result).filter(Boolean).sort().join(' ');)");
     };
     EXPECT_EQ(connect("{name: 'all'}", "a"), "true ?cross ?same top");
     EXPECT_EQ(connect("{frameId: " + crossFrame + "}", "b"), "true ?cross");
     EXPECT_EQ(connect("{frameId: 0}", "c"), "true top");
     EXPECT_EQ(connect("{documentId: '" + same["documentId"].asString() + "'}", "d"), "true ?same");
     EXPECT_EQ(call(background, R"(
-        const port = chrome.tabs.connect(1, {frameId: )" + crossFrame + R"(7});
+        const port = chrome.tabs.connect(1, {frameId: )" +
+                                   crossFrame + R"(7});
         return await new Promise((done) => port.onDisconnect.addListener(() => done(chrome.runtime.lastError.message)));)"),
               "Could not establish connection. Receiving end does not exist.");
 }
@@ -1259,8 +1268,9 @@ TEST_F(ExtensionRuntimeWebTest, InsertedStylesStayOutOfThePagesSight) {
     // What the page's own world of each frame sees: its text colour, background, and every way
     // it could find a style sheet.
     auto seen = [&](const std::string& frame) {
-        return call(background, "return (await chrome.scripting.executeScript({target: {tabId: 1, frameIds: [" +
-                                    frame + R"(]}, world: 'MAIN', func: () => {
+        return call(background,
+                    "return (await chrome.scripting.executeScript({target: {tabId: 1, frameIds: [" + frame +
+                        R"(]}, world: 'MAIN', func: () => {
             const style = getComputedStyle(document.body);
             return [style.color, style.backgroundColor, document.styleSheets.length,
                     document.querySelectorAll('style, link').length, document.adoptedStyleSheets.length,
@@ -1293,7 +1303,8 @@ TEST_F(ExtensionRuntimeWebTest, InsertedStylesStayOutOfThePagesSight) {
     EXPECT_EQ(seen("0"), untouched);
     ASSERT_EQ(styles("removeCSS", inner, blue, ""), "done");
     EXPECT_EQ(seen(inner), untouched);
-    EXPECT_EQ(styles("insertCSS", "0", green, ", origin: 'PAGE'"), "Wrong arguments for scripting.insertCSS.");
+    EXPECT_EQ(styles("insertCSS", "0", green, ", origin: 'PAGE'"),
+              "Wrong arguments for scripting.insertCSS.");
 
     // The page's next document starts without them.
     ASSERT_EQ(styles("insertCSS", "0", green, ", origin: 'USER'"), "done");
@@ -2286,13 +2297,15 @@ TEST_F(ExtensionRuntimeWebTest, SubFrameLoadsAreToldAsTheyStartAndWhenTheyFail) 
     server.server.Get("/hopping", [](const httplib::Request&, httplib::Response& res) {
         res.set_content("<!DOCTYPE html><title>hopping</title><iframe src=\"/hop\"></iframe>", "text/html");
     });
-    server.server.Get("/hop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/landed"); });
+    server.server.Get("/hop",
+                      [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/landed"); });
     server.server.Get("/landed", [](const httplib::Request&, httplib::Response& res) {
         res.set_content("<!DOCTYPE html><title>landed</title>", "text/html");
     });
     server.server.Get("/failing", [&](const httplib::Request&, httplib::Response& res) {
-        res.set_content("<!DOCTYPE html><title>failing</title><iframe src=\"" + refused + "\"></iframe><iframe src=\"" +
-                            closed + "\"></iframe><iframe src=\"/hop-refused\"></iframe>",
+        res.set_content("<!DOCTYPE html><title>failing</title><iframe src=\"" + refused +
+                            "\"></iframe><iframe src=\"" + closed +
+                            "\"></iframe><iframe src=\"/hop-refused\"></iframe>",
                         "text/html");
     });
     server.server.Get("/hop-refused", [&](const httplib::Request&, httplib::Response& res) {
@@ -2331,9 +2344,10 @@ TEST_F(ExtensionRuntimeWebTest, SubFrameLoadsAreToldAsTheyStartAndWhenTheyFail) 
     WebKitWebView* background = loadedBackground(runtime, record, folder);
     ASSERT_TRUE(titled(background, "ready"));
     auto heardOf = [&](const std::string& path) {
-        return call(background, "return heard.filter((h) => h.path === '" + path +
-                                    "').map((h) => [h.name, h.frameId > 0, h.parentFrameId, h.error].join(' ')"
-                                    ".trim()).join(' | ');");
+        return call(background,
+                    "return heard.filter((h) => h.path === '" + path +
+                        "').map((h) => [h.name, h.frameId > 0, h.parentFrameId, h.error].join(' ')"
+                        ".trim()).join(' | ');");
     };
     auto sameFrame = [&](const std::string& path) {
         return call(background, "const ids = heard.filter((h) => h.path === '" + path +
@@ -2345,9 +2359,9 @@ TEST_F(ExtensionRuntimeWebTest, SubFrameLoadsAreToldAsTheyStartAndWhenTheyFail) 
     ASSERT_TRUE(test::runMainLoopUntil([&] { return heardOf("/held") == "onBeforeNavigate true 0"; }))
         << heardOf("/held");
     letGo.now();
-    ASSERT_TRUE(test::runMainLoopUntil(
-        [&] { return heardOf("/held") == "onBeforeNavigate true 0 | onCommitted true 0"; }))
-        << heardOf("/held");
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        return heardOf("/held") == "onBeforeNavigate true 0 | onCommitted true 0";
+    })) << heardOf("/held");
     EXPECT_EQ(sameFrame("/held"), "true");
 
     page->load(server.url("/failing"));
@@ -2355,11 +2369,13 @@ TEST_F(ExtensionRuntimeWebTest, SubFrameLoadsAreToldAsTheyStartAndWhenTheyFail) 
         return heardOf("/refused").find("onErrorOccurred") != std::string::npos &&
                heardOf("/closed").find("onErrorOccurred") != std::string::npos &&
                heardOf("/hop-refused").find("onErrorOccurred") != std::string::npos;
-    })) << heardOf("/refused") << " / " << heardOf("/closed") << " / " << heardOf("/hop-refused");
+    })) << heardOf("/refused")
+        << " / " << heardOf("/closed") << " / " << heardOf("/hop-refused");
     // Redirected to where nothing listens: the start's address tells the failure too.
     EXPECT_EQ(heardOf("/hop-refused"),
               "onBeforeNavigate true 0 | onErrorOccurred true 0 net::ERR_CONNECTION_REFUSED");
-    EXPECT_EQ(heardOf("/refused"), "onBeforeNavigate true 0 | onErrorOccurred true 0 net::ERR_CONNECTION_REFUSED");
+    EXPECT_EQ(heardOf("/refused"),
+              "onBeforeNavigate true 0 | onErrorOccurred true 0 net::ERR_CONNECTION_REFUSED");
     EXPECT_EQ(heardOf("/closed"), "onBeforeNavigate true 0 | onErrorOccurred true 0 net::ERR_EMPTY_RESPONSE");
     EXPECT_EQ(sameFrame("/refused"), "true");
     EXPECT_EQ(sameFrame("/closed"), "true");
@@ -2367,17 +2383,21 @@ TEST_F(ExtensionRuntimeWebTest, SubFrameLoadsAreToldAsTheyStartAndWhenTheyFail) 
     // Each frame's document request names the frame its navigation events did, and the main frame
     // as the one it is in.
     auto requestsOf = [&](const std::string& path) {
-        return call(background, "const frame = heard.find((h) => h.path === '" + path + "').frameId;"
-                                "return requests.filter((r) => r.path === '" + path +
+        return call(background, "const frame = heard.find((h) => h.path === '" + path +
+                                    "').frameId;"
+                                    "return requests.filter((r) => r.path === '" +
+                                    path +
                                     "').map((r) => [r.name, r.frameId === frame, r.parentFrameId, r.error]"
                                     ".join(' ').trim()).join(' | ');");
     };
     ASSERT_TRUE(test::runMainLoopUntil([&] {
         return requestsOf("/refused").find("onErrorOccurred") != std::string::npos &&
                requestsOf("/held").find("onCompleted") != std::string::npos;
-    })) << requestsOf("/refused") << " / " << requestsOf("/held");
+    })) << requestsOf("/refused")
+        << " / " << requestsOf("/held");
     EXPECT_EQ(requestsOf("/held"), "onBeforeRequest true 0 | onCompleted true 0");
-    EXPECT_EQ(requestsOf("/refused"), "onBeforeRequest true 0 | onErrorOccurred true 0 net::ERR_CONNECTION_REFUSED");
+    EXPECT_EQ(requestsOf("/refused"),
+              "onBeforeRequest true 0 | onErrorOccurred true 0 net::ERR_CONNECTION_REFUSED");
 
     // A redirected frame's load starts once, at the address asked for, and the request that
     // follows the redirect names the frame too.
@@ -2385,14 +2405,17 @@ TEST_F(ExtensionRuntimeWebTest, SubFrameLoadsAreToldAsTheyStartAndWhenTheyFail) 
     ASSERT_TRUE(test::runMainLoopUntil([&] { return heardOf("/landed") == "onCommitted true 0"; }))
         << heardOf("/hop") << " / " << heardOf("/landed");
     EXPECT_EQ(heardOf("/hop"), "onBeforeNavigate true 0");
-    EXPECT_EQ(call(background, "const ids = heard.filter((h) => h.path === '/hop' || h.path === '/landed')"
-                               ".map((h) => h.frameId); return String(ids.length === 2 && ids[0] === ids[1]);"),
+    EXPECT_EQ(call(background,
+                   "const ids = heard.filter((h) => h.path === '/hop' || h.path === '/landed')"
+                   ".map((h) => h.frameId); return String(ids.length === 2 && ids[0] === ids[1]);"),
               "true");
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return requestsOf("/landed").find("onCompleted") != std::string::npos; }))
-        << requestsOf("/landed");
-    EXPECT_EQ(call(background, "const frame = heard.find((h) => h.path === '/hop').frameId; return requests.filter("
-                               "(r) => r.path === '/landed').map((r) => [r.name, r.frameId === frame].join(' '))"
-                               ".join(' | ');"),
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        return requestsOf("/landed").find("onCompleted") != std::string::npos;
+    })) << requestsOf("/landed");
+    EXPECT_EQ(call(background,
+                   "const frame = heard.find((h) => h.path === '/hop').frameId; return requests.filter("
+                   "(r) => r.path === '/landed').map((r) => [r.name, r.frameId === frame].join(' '))"
+                   ".join(' | ');"),
               "onBeforeRequest true | onCompleted true");
 }
 
