@@ -1590,12 +1590,15 @@ void WebKitExtensionRuntime::dispatchToContentScripts(const Loaded& loaded, cons
                                                       const JsonValue& arguments) {
     std::string text = writeJson(arguments);
     std::string world = contentScriptWorld(loaded.key);
-    for (WebKitWebView* view : ExtensionContentScripts::viewsOf(session())) {
-        const char* uri = webkit_web_view_get_uri(view);
-        // Pages the extension can't reach have no content script of it to hear.
-        if (uri && mayScriptInPage(loaded.record, std::string(uri)))
-            dispatchToView(view, name, text, world.c_str());
-    }
+    // Every frame the extension may reach may hold its content scripts, whatever the page's own
+    // address.
+    for (WebKitWebView* view : ExtensionContentScripts::viewsOf(session()))
+        PageFrames::ask(view, [record = loaded.record, name, text, world](WebKitWebView* view,
+                                                                           std::vector<InjectionFrame> frames) {
+            for (const auto& frame : frames)
+                if (mayScriptInFrame(record, frame))
+                    dispatchToFrame(view, world, frame.engineID, frame.frameID == 0, name, text);
+        });
 }
 
 void WebKitExtensionRuntime::dispatchToPages(const std::string& key, const std::string& name,

@@ -129,7 +129,7 @@ private:
                               std::function<void(bool, const std::string&)> reply);
     // Hands an event to every page and worker of the extension: its name and arguments.
     void dispatchToPages(const std::string& key, const std::string& name, const JsonValue& arguments);
-    // Hands an event to the extension's content scripts in the pages it may reach.
+    // Hands an event to the extension's content scripts in the frames it may reach.
     void dispatchToContentScripts(const Loaded& loaded, const std::string& name, const JsonValue& arguments);
     // Hands a `tabs.sendMessage` message to the content scripts of every frame of the tab, or of
     // the frame or document its options name.

@@ -1115,7 +1115,7 @@ TEST_F(ExtensionRuntimeWebTest, TabMessagesAndPortsReachEveryFrame) {
                 other.url("/page?cross") + "\"></iframe>",
             "text/html");
     });
-    auto folder = pageExtension(temp / "ext", R"(, "permissions": ["scripting"],
+    auto folder = pageExtension(temp / "ext", R"(, "permissions": ["scripting", "storage"],
         "host_permissions": ["http://127.0.0.1/*"],
         "content_scripts": [{"matches": ["<all_urls>"], "js": ["cs.js"], "all_frames": true}])");
     write(folder / "bg.js", R"(
@@ -1130,6 +1130,7 @@ TEST_F(ExtensionRuntimeWebTest, TabMessagesAndPortsReachEveryFrame) {
     )");
     write(folder / "cs.js", R"(
         const here = location.search || 'top';
+        chrome.storage.onChanged.addListener((changes) => { globalThis.stored = changes.k.newValue; });
         chrome.runtime.onMessage.addListener((message, sender, reply) => {
             if (message === here || message === 'any') reply(here + ' heard ' + message);
         });
@@ -1143,7 +1144,7 @@ TEST_F(ExtensionRuntimeWebTest, TabMessagesAndPortsReachEveryFrame) {
         port.onMessage.addListener((message) => { globalThis.answered = message; });
         port.postMessage('hi');
     )");
-    record.permissions = {"scripting"};
+    record.permissions = {"scripting", "storage"};
     record.hosts = {"http://127.0.0.1/*"};
     auto page = std::make_shared<WebKitPage>();
     test::RecordingPageDelegate delegate;
@@ -1223,6 +1224,16 @@ TEST_F(ExtensionRuntimeWebTest, TabMessagesAndPortsReachEveryFrame) {
                         tag + R"(') + ' ' + seen.map((r) => r.result).filter(Boolean).sort().join(' ');)");
     };
     EXPECT_EQ(connect("{name: 'all'}", "a"), "true ?cross ?same top");
+
+    // A change of the extension's storage reaches the content scripts of every frame.
+    ASSERT_EQ(call(background, "await chrome.storage.local.set({k: 'v'}); return 'set';"), "set");
+    auto stored = [&] {
+        return call(background, R"(
+            const seen = await chrome.scripting.executeScript({target: {tabId: 1, allFrames: true},
+                func: () => globalThis.stored === 'v' ? (location.search || 'top') : ''});
+            return seen.map((r) => r.result).filter(Boolean).sort().join(' ');)");
+    };
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return stored() == "?cross ?same top"; })) << stored();
     EXPECT_EQ(connect("{frameId: " + crossFrame + "}", "b"), "true ?cross");
     EXPECT_EQ(connect("{frameId: 0}", "c"), "true top");
     EXPECT_EQ(connect("{documentId: '" + same["documentId"].asString() + "'}", "d"), "true ?same");
