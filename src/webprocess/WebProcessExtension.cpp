@@ -814,7 +814,7 @@ std::optional<RequestedFrame> frameOfDocumentRequest(WebKitWebPage* page, const 
         "(function (url) {"
         "  const windows = [];"
         "  for (const element of document.querySelectorAll('iframe, frame'))"
-        "    if (element.src === url && element.contentWindow) windows.push(element.contentWindow);"
+        "    if (element.src.split('#')[0] === url && element.contentWindow) windows.push(element.contentWindow);"
         "  return windows;"
         "})";
     GObjectRef<JSCValue> window;
@@ -829,8 +829,8 @@ std::optional<RequestedFrame> frameOfDocumentRequest(WebKitWebPage* page, const 
             jsc_context_clear_exception(context.get());
             continue;
         }
-        auto windows = GObjectRef<JSCValue>::adopt(
-            jsc_value_function_call(look.get(), G_TYPE_STRING, url.c_str(), G_TYPE_NONE));
+        auto windows = GObjectRef<JSCValue>::adopt(jsc_value_function_call(
+            look.get(), G_TYPE_STRING, url.substr(0, url.find('#')).c_str(), G_TYPE_NONE));
         if (windows && jsc_value_is_array(windows.get())) {
             auto length = GObjectRef<JSCValue>::adopt(jsc_value_object_get_property(windows.get(), "length"));
             int count = length && jsc_value_is_number(length.get()) ? jsc_value_to_int32(length.get()) : 0;

@@ -2299,7 +2299,7 @@ TEST_F(ExtensionRuntimeWebTest, SubFrameLoadsAreToldAsTheyStartAndWhenTheyFail) 
     const std::string refused = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/refused";
     const std::string closed = "http://127.0.0.1:" + std::to_string(closing.port()) + "/closed";
     server.server.Get("/holder", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content("<!DOCTYPE html><title>holder</title><iframe src=\"/held\"></iframe>", "text/html");
+        res.set_content("<!DOCTYPE html><title>holder</title><iframe src=\"/held#part\"></iframe>", "text/html");
     });
     server.server.Get("/held", [released](const httplib::Request&, httplib::Response& res) {
         released.wait();
