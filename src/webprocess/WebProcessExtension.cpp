@@ -802,8 +802,9 @@ void tellOfDocument(WebKitWebPage* page, WebKitFrame* frame) {
 
 // The frame a request for a frame's document is for, and the frame it is in, where the page leaves
 // no doubt: exactly one frame element among the documents of the page's frames names the request's
-// address. The engine names no frame with the request; a frame not yet known to the extension
-// becomes known as the element's window in the browser's world is made.
+// address, and its frame doesn't show that address yet. The engine names no frame with the
+// request; a frame not yet known to the extension becomes known as the element's window in the
+// browser's world is made.
 struct RequestedFrame {
     GObjectRef<WebKitFrame> frame;
     GObjectRef<WebKitFrame> parent;
@@ -849,8 +850,9 @@ std::optional<RequestedFrame> frameOfDocumentRequest(WebKitWebPage* page, const 
         if (candidate.get() == parent.get()) continue;
         auto theirs = GObjectRef<JSCContext>::adopt(
             webkit_frame_get_js_context_for_script_world(candidate.get(), browserWorld));
-        auto same = GObjectRef<JSCValue>::adopt(
-            jsc_context_evaluate(theirs.get(), "(function (window) { return window === globalThis; })", -1));
+        // The address of the document the frame shows, where it is the element's.
+        auto same = GObjectRef<JSCValue>::adopt(jsc_context_evaluate(
+            theirs.get(), "(function (window) { return window === globalThis ? document.URL : null; })", -1));
         if (!same || !jsc_value_is_function(same.get())) {
             jsc_context_clear_exception(theirs.get());
             continue;
@@ -858,8 +860,13 @@ std::optional<RequestedFrame> frameOfDocumentRequest(WebKitWebPage* page, const 
         auto answer = GObjectRef<JSCValue>::adopt(
             jsc_value_function_call(same.get(), JSC_TYPE_VALUE, window.get(), G_TYPE_NONE));
         jsc_context_clear_exception(theirs.get());
-        if (answer && jsc_value_is_boolean(answer.get()) && jsc_value_to_boolean(answer.get()))
-            return RequestedFrame{candidate, parent};
+        if (!answer || !jsc_value_is_string(answer.get())) continue;
+        // A frame that shows the address already may load it again, or another frame may go
+        // there: that is left in doubt.
+        GCharHandle shown(jsc_value_to_string(answer.get()));
+        std::string showing = shown ? shown.get() : "";
+        if (showing.substr(0, showing.find('#')) == url.substr(0, url.find('#'))) return std::nullopt;
+        return RequestedFrame{candidate, parent};
     }
     return std::nullopt;
 }

@@ -2299,7 +2299,13 @@ TEST_F(ExtensionRuntimeWebTest, SubFrameLoadsAreToldAsTheyStartAndWhenTheyFail) 
     const std::string refused = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/refused";
     const std::string closed = "http://127.0.0.1:" + std::to_string(closing.port()) + "/closed";
     server.server.Get("/holder", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content("<!DOCTYPE html><title>holder</title><iframe src=\"/held#part\"></iframe>", "text/html");
+        res.set_content("<!DOCTYPE html><title>holder</title><iframe src=\"/twin\"></iframe>"
+                        "<iframe src=\"/twin\"></iframe><iframe src=\"/held#part\"></iframe>",
+                        "text/html");
+    });
+    server.server.Get("/twin", [released](const httplib::Request&, httplib::Response& res) {
+        released.wait();
+        res.set_content("<!DOCTYPE html><title>twin</title>", "text/html");
     });
     server.server.Get("/held", [released](const httplib::Request&, httplib::Response& res) {
         released.wait();
@@ -2369,11 +2375,24 @@ TEST_F(ExtensionRuntimeWebTest, SubFrameLoadsAreToldAsTheyStartAndWhenTheyFail) 
     // The frame's start is heard while its server still holds the answer.
     ASSERT_TRUE(test::runMainLoopUntil([&] { return heardOf("/held") == "onBeforeNavigate true 0"; }))
         << heardOf("/held");
+    // Two frame elements name the same address: which frame a request is for is in doubt, and
+    // each frame's start is told with its document. (Their requests left before the held one's.)
+    EXPECT_EQ(heardOf("/twin"), "");
     letGo.now();
     ASSERT_TRUE(test::runMainLoopUntil([&] {
         return heardOf("/held") == "onBeforeNavigate true 0 | onCommitted true 0";
     })) << heardOf("/held");
     EXPECT_EQ(sameFrame("/held"), "true");
+    auto twins = [&] {
+        return call(background, R"(
+            const byFrame = {};
+            for (const h of heard.filter((h) => h.path === '/twin'))
+                byFrame[h.frameId] = (byFrame[h.frameId] || []).concat([h.name + ' ' + h.parentFrameId]);
+            return Object.values(byFrame).map((names) => names.join(' | ')).join(' / ');)");
+    };
+    EXPECT_TRUE(test::runMainLoopUntil([&] {
+        return twins() == "onBeforeNavigate 0 | onCommitted 0 / onBeforeNavigate 0 | onCommitted 0";
+    })) << twins();
 
     page->load(server.url("/failing"));
     ASSERT_TRUE(test::runMainLoopUntil([&] {
