@@ -601,6 +601,7 @@
         if (given.matchAboutBlank !== undefined) injected.matchAboutBlank = given.matchAboutBlank;
         if (given.file !== undefined) injected.files = [String(given.file)];
         if (given.code !== undefined) injected[code] = String(given.code);
+        if (given.cssOrigin !== undefined && code === 'css') injected.cssOrigin = given.cssOrigin;
         return request(api, [injected]);
       });
       return finishing(api === 'scripting.executeScript'
