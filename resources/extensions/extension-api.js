@@ -1362,6 +1362,7 @@
         management.get = managementCall('get', 1, true);
         management.getAll = managementCall('getAll', 0, true);
         management.setEnabled = managementCall('setEnabled', 2, false);
+        management.uninstall = managementCall('uninstall', 2, false);
       }
       api.management = management;
     }
@@ -1449,10 +1450,12 @@
       // show the items a listener changed meanwhile.
       if (permissionNames.has('menus')) {
         const onShown = event();
+        const onHidden = event();
         events['menus.onShown'] = onShown;
+        events['menus.onHidden'] = onHidden;
         api.menus = Object.assign(Object.create(menus), {
           onShown,
-          onHidden: event(),
+          onHidden,
           refresh: (callback) => finishing(settled(request('menus.refresh', [])), callback),
         });
       }

@@ -357,6 +357,23 @@ void ExtensionManager::menuShown(const std::vector<ExtensionMenu>& shown, const 
         });
 }
 
+void ExtensionManager::menuHidden(const BrowserTab& tab) {
+    if (disposed_ || !services_.runtime || tab.profileID != profileID) return;
+    services_.runtime->dispatchEvent("menus.onHidden", [](const InstalledExtension& record) -> std::optional<JsonValue> {
+        if (!holdsApiPermission(record, "menus")) return std::nullopt;
+        return JsonValue::array();
+    });
+}
+
+void ExtensionManager::bookmarkImport(bool began) {
+    if (disposed_ || !services_.runtime) return;
+    services_.runtime->dispatchEvent(began ? "bookmarks.onImportBegan" : "bookmarks.onImportEnded",
+                                     [](const InstalledExtension& record) -> std::optional<JsonValue> {
+                                         if (!holdsApiPermission(record, "bookmarks")) return std::nullopt;
+                                         return JsonValue::array();
+                                     });
+}
+
 void ExtensionManager::performAction(const Uuid& extensionID, const Uuid& windowID,
                                      const BrowserTab* selectedTab) {
     auto found = contexts->find(extensionID);

@@ -155,6 +155,7 @@ constexpr Shape shapes[] = {
     {"management.getAll", 0, 0},
     {"management.setEnabled", 2, 1},
     {"management.uninstallSelf", 1, 0},
+    {"management.uninstall", 2, 1},
 
     // browsingData: the removal options, and for remove the kinds of data; null where absent.
     {"browsingData.settings", 0, 0},

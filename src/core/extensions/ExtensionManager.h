@@ -231,6 +231,11 @@ public:
     // The page's context menu opened in a tab of this profile with `shown`: each loaded extension
     // that holds "menus" hears which of its items show and where the menu opened.
     void menuShown(const std::vector<ExtensionMenu>& shown, const MenuContext& context, const BrowserTab& tab);
+    // That menu closed: the same extensions hear it.
+    void menuHidden(const BrowserTab& tab);
+    // An import of bookmarks into the profile begins or ends: its extensions that hold
+    // "bookmarks" hear it, the bookmarks it makes told between the two.
+    void bookmarkImport(bool began);
     // The user pressed a key one of the loaded extensions' commands holds, in the window whose
     // selected tab is of this profile: an action command runs the action as performAction does,
     // another one is told to the extension with the tab. False when no command holds the key.
