@@ -1197,6 +1197,59 @@
       const onCreated = event();
       const onChanged = event();
       const onErased = event();
+      // A new download waits for the names this page's listeners suggest: each calls suggest
+      // once, at once or later after returning true; one that neither does suggests nothing.
+      // The browser knows whether the page listens, and waits only for the pages that do.
+      const onDeterminingFilename = event();
+      const followFilenames = () =>
+        request('downloads.followFilenames', [onDeterminingFilename.listeners.length > 0]).catch(() => {});
+      const addFilenameListener = onDeterminingFilename.addListener;
+      const removeFilenameListener = onDeterminingFilename.removeListener;
+      onDeterminingFilename.addListener = (listener) => {
+        const before = onDeterminingFilename.listeners.length;
+        addFilenameListener(listener);
+        if (!before && onDeterminingFilename.listeners.length) followFilenames();
+      };
+      onDeterminingFilename.removeListener = (listener) => {
+        const before = onDeterminingFilename.listeners.length;
+        removeFilenameListener(listener);
+        if (before && !onDeterminingFilename.listeners.length) followFilenames();
+      };
+      const determineFilename = (item) => {
+        const listeners = onDeterminingFilename.listeners.slice();
+        if (!listeners.length) return;
+        let waiting = listeners.length;
+        let chosen = null;
+        const settle = () => {
+          if (--waiting === 0)
+            request('downloads.determineFilename', [item.id, chosen]).catch((error) => console.error(error.message));
+        };
+        for (const listener of listeners) {
+          let suggested = false;
+          const suggest = (suggestion) => {
+            if (suggested) {
+              console.error('suggest may be called only once.');
+              return;
+            }
+            suggested = true;
+            if (suggestion !== undefined && suggestion !== null) {
+              if (typeof suggestion !== 'object' || typeof suggestion.filename !== 'string' || !suggestion.filename)
+                console.error('Error: "filename" parameter to suggest() must be a non-empty string');
+              else
+                chosen = {filename: suggestion.filename,
+                  conflictAction: suggestion.conflictAction === undefined ? null : suggestion.conflictAction};
+            }
+            settle();
+          };
+          let result;
+          try {
+            result = listener(copy(item), suggest);
+          } catch (error) {
+            console.error(error);
+          }
+          if (result !== true && !suggested) suggest();
+        }
+      };
       api.downloads = {
         FilenameConflictAction: {UNIQUIFY: 'uniquify', OVERWRITE: 'overwrite', PROMPT: 'prompt'},
         State: {IN_PROGRESS: 'in_progress', INTERRUPTED: 'interrupted', COMPLETE: 'complete'},
@@ -1238,7 +1291,9 @@
         onCreated,
         onChanged,
         onErased,
+        onDeterminingFilename,
       };
+      events['downloads.onDeterminingFilename'] = {listeners: [determineFilename]};
       events['downloads.onCreated'] = onCreated;
       events['downloads.onChanged'] = onChanged;
       events['downloads.onErased'] = onErased;

@@ -92,7 +92,14 @@ std::shared_ptr<ExtensionApiTable> BrowserApplication::makeExtensionNamespaces(c
                  return std::filesystem::path(*chosen);
              const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
              return std::filesystem::path(folder ? folder : g_get_home_dir());
-         }},
+         },
+         [this, profileID] {
+             std::vector<Uuid> order;
+             if (const Profile* stored = profile(profileID))
+                 for (const auto& record : stored->extensions) order.push_back(record.id);
+             return order;
+         },
+         &environment_.mainQueue},
         environment_.clock, events));
     table->add(makeSessionsApi(makeApplicationSessions(*this, profileID,
                                                        [this] {

@@ -114,6 +114,10 @@ constexpr Shape shapes[] = {
     {"downloads.resume", 1, 0},
     {"downloads.cancel", 1, 0},
     {"downloads.erase", 1, 0},
+    // Whether the calling page listens for the names of new downloads, and its listeners' answer
+    // for one: its id and the suggestion, null for none.
+    {"downloads.followFilenames", 1, 0},
+    {"downloads.determineFilename", 2, 0},
     {"downloads.removeFile", 1, 0},
     {"downloads.open", 1, 0},
     {"downloads.show", 1, 0},
