@@ -707,7 +707,8 @@
     events['permissions.onAdded'] = permissions.onAdded;
     events['permissions.onRemoved'] = permissions.onRemoved;
     api.permissions = permissions;
-    for (const [area, names] of [[tabs, ['onCreated', 'onUpdated', 'onRemoved', 'onActivated', 'onMoved']],
+    for (const [area, names] of [[tabs, ['onCreated', 'onUpdated', 'onRemoved', 'onActivated', 'onMoved',
+      'onHighlighted', 'onDetached', 'onAttached', 'onZoomChange']],
       [windows, ['onCreated', 'onRemoved', 'onFocusChanged']]])
       for (const name of names) events[(area === tabs ? 'tabs.' : 'windows.') + name] = area[name];
     api.tabs = tabs;
@@ -1341,7 +1342,8 @@
         return finishing(answer, callback);
       };
       const bookmarkEvents = {};
-      for (const name of ['onCreated', 'onRemoved', 'onChanged', 'onMoved']) {
+      // No action of mirl's reorders a folder's children as a whole: onChildrenReordered never fires.
+      for (const name of ['onCreated', 'onRemoved', 'onChanged', 'onMoved', 'onImportBegan', 'onImportEnded']) {
         bookmarkEvents[name] = event();
         events['bookmarks.' + name] = bookmarkEvents[name];
       }
@@ -1349,8 +1351,6 @@
         MAX_WRITE_OPERATIONS_PER_HOUR: 1000000,
         MAX_SUSTAINED_WRITE_OPERATIONS_PER_MINUTE: 1000000,
         onChildrenReordered: event(),
-        onImportBegan: event(),
-        onImportEnded: event(),
       }, bookmarkEvents);
       for (const name of Object.keys(counts)) api.bookmarks[name] = bookmarkCall(name);
     }
