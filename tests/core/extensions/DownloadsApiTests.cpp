@@ -444,6 +444,11 @@ TEST_F(DownloadNamesTest, ANewDownloadTakesTheNameTheListenersSuggest) {
         ASSERT_EQ(asked.size(), 2u) << c.name;
         EXPECT_EQ(asked[0].second[0]["id"].asInteger(), number) << c.name;
         EXPECT_EQ(asked[0].second[0]["state"].asString(), "in_progress") << c.name;
+        // The name it would take, as a suggestion names it.
+        const JsonValue options = parseJson(c.options);
+        EXPECT_EQ(asked[0].second[0]["filename"].asString(),
+                  options.contains("filename") ? options["filename"].asString() : "notes.txt")
+            << c.name;
         // It waits for both.
         auto first = perform(earlier, "downloads.determineFilename",
                              "[" + std::to_string(number) + ", " + c.fromEarlier + "]");
@@ -480,7 +485,7 @@ TEST_F(DownloadNamesTest, APageDownloadIsNamedAndNoListenerHoldsADownloadForever
     page->askDestination("notes.txt", response);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].first, later.id);
-    EXPECT_EQ(asked[0].second[0]["filename"].asString(), (saved / "notes.txt").string());
+    EXPECT_EQ(asked[0].second[0]["filename"].asString(), "notes.txt");
     EXPECT_TRUE(host.dialogs.destinations.empty());
     perform(later, "downloads.determineFilename",
             "[" + std::to_string(asked[0].second[0]["id"].asInteger()) + R"(, {"filename": "renamed.txt"}])");

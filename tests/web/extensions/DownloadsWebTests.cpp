@@ -170,9 +170,9 @@ TEST(DownloadsWebTest, AnExtensionDownloadsSearchesAndHearsItsDownloadEnd) {
               "Invalid filename");
 }
 
-// A listener of onDeterminingFilename renames the extension's download after a round trip of its
-// own (returning true meanwhile): the file is saved under the name it suggests, which it hears
-// in the item's filename afterwards.
+// A listener of onDeterminingFilename hears the name the download would take, relative to the
+// downloads folder, and renames it after a round trip of its own (returning true meanwhile): the
+// file is saved under the name it suggests, which it finds in the item's filename afterwards.
 TEST(DownloadsWebTest, AListenerRenamesADownloadLater) {
     ASSERT_TRUE(gtk_init_check()) << "no display";
     test::LoopbackServer server;
@@ -200,7 +200,7 @@ TEST(DownloadsWebTest, AListenerRenamesADownloadLater) {
               "1");
     EXPECT_TRUE(test::runMainLoopUntil([&] { return setup.call("return states.join()") == "1 complete"; }))
         << setup.call("return states.join()");
-    EXPECT_EQ(setup.call("return seen.join()"), "1 " + (setup.saved / "got" / "file.bin").string());
+    EXPECT_EQ(setup.call("return seen.join()"), "1 got/file.bin");
     EXPECT_EQ(fileText(setup.saved / "renamed" / "file.bin"), "renamed bytes");
     EXPECT_FALSE(fs::exists(setup.saved / "got" / "file.bin"));
     EXPECT_EQ(setup.call("const [item] = await chrome.downloads.search({id: 1}); return item.filename"),

@@ -366,10 +366,10 @@ private:
         if (filenameListeners_.empty()) return answer(std::nullopt);
         const std::int64_t number = numberOf(item.id);
         JsonValue described = itemJson(item);
-        // The name it would take: the extension's own download's, or the one the server gave.
+        // The name it would take, relative to the downloads folder as a suggestion is: the
+        // extension's own download's, or the one the server gave.
         std::filesystem::path tentative = item.name;
-        if (item.placement) tentative = item.placement->folder / item.placement->name.value_or(item.name);
-        else if (services_.folder) tentative = services_.folder() / item.name;
+        if (item.placement && item.placement->name) tentative = *item.placement->name;
         described["filename"] = tentative.string();
         Determination determination;
         const JsonValue arguments = JsonValue::array({described});
