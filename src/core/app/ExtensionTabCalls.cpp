@@ -237,9 +237,14 @@ void ExtensionTabCalls::relay(const Uuid& profileID, const WebExtensionControlle
             return engine.dispatchEvent("tabs.onDetached", [&](const InstalledExtension&) { return arguments; });
         }
         case Kind::attachTab: {
-            if (!event.tab || !transfer_ || !event.detachedTab || event.detachedTab->id != transfer_->left) return;
+            if (!transfer_ || !event.detachedTab || event.detachedTab->id != transfer_->left) return;
             Transfer done = *transfer_;
             transfer_.reset();
+            // Nothing arrived: the tab stays where it was.
+            if (!event.tab) {
+                movedAway_.erase(done.left);
+                return;
+            }
             tabNumbers_.rebind(event.tab->id, done.number);
             auto facts = tabFacts(profileID, event.tab->id);
             if (!facts) return;
@@ -752,10 +757,13 @@ std::shared_ptr<BrowserTab> ExtensionTabCalls::moveToWindow(const Uuid& profileI
     WebExtensionController* controller = runtime ? &runtime->extensions().controller() : nullptr;
     if (controller) controller->willDetachTab(tab);
     auto made = target.openSavedTab(std::move(copy), profileID, std::move(history));
-    if (!made) return nullptr;
+    if (!made) {
+        if (controller) controller->didAttachTab(nullptr, tab);
+        return nullptr;
+    }
     tabNumbers_.rebind(made->id, number);
     if (index) placeTab(profileID, target, made->id, *index);
-    if (controller) controller->didAttachTab(*made, tab);
+    if (controller) controller->didAttachTab(made.get(), tab);
     from->closeTab(tab);
     return made;
 }

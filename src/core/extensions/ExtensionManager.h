@@ -135,11 +135,12 @@ public:
         emitWindow(Event::Kind::highlightTabs, window);
     }
     // A tab goes to another window, made there afresh from its record: it leaves its window
-    // (`tab` still listed there), the next tab made is `made`, the one that arrives, and the old
-    // one closes. What happens to the two in between is the move, told once it arrived.
+    // (`tab` still listed there), the next tab made is `made`, the one that arrives (none when
+    // the other window made none), and the old one closes. What happens to the two in between is
+    // the move, told once it arrived.
     void willDetachTab(const BrowserTab& tab) { events.emit({Event::Kind::detachTab, &tab}); }
-    void didAttachTab(const BrowserTab& made, const BrowserTab& tab) {
-        Event event{Event::Kind::attachTab, &made};
+    void didAttachTab(const BrowserTab* made, const BrowserTab& tab) {
+        Event event{Event::Kind::attachTab, made};
         event.detachedTab = &tab;
         events.emit(event);
     }

@@ -172,7 +172,7 @@ void BrowserWindowState::openInNewWindow(BrowserTab& tab) {
     auto moved = opened->openSavedTab(std::move(copy), std::nullopt, pageHistory(tab));
     for (const auto& starter : starters)
         if (moved && starter != moved && !starter->url.get() && !starter->pinned.get()) opened->closeTab(*starter);
-    if (moved && controller) controller->didAttachTab(*moved, tab);
+    if (controller) controller->didAttachTab(moved.get(), tab);
     coordinator->showWindow(*opened);
     requestCloseTab(tab);
     tabHover.dismiss();
