@@ -33,6 +33,7 @@
 #include "core/windows/WindowCoordinator.h"
 #include "core/windows/WindowDownloads.h"
 #include "core/windows/WindowSuggestionStore.h"
+#include "core/windows/WindowTabLookup.h"
 
 namespace mirl {
 
@@ -283,6 +284,11 @@ BrowserWindowState::BrowserWindowState(ApplicationState& application,
         bool previous = *shownSidebar;
         *shownSidebar = sidebar.sidebarVisible.get();
         sidebarVisibilityDidChange(previous);
+    });
+    // The extensions hear the sidebar's selection of tabs change.
+    tabList.selectedTabIDs.changed().connect([this] {
+        if (auto* controller = windowtabs::controllerOf(this->application, selectedProfileID.get()))
+            controller->didChangeHighlightedTabs(extensionWindow(selectedProfileID.get()));
     });
     tabList.draggedTabID.changed().connect([this] {
         if (!tabList.draggedTabID.get() && tabList.pinDropPreview.get())

@@ -1,4 +1,5 @@
 #include "core/base/Date.h"
+#include "core/extensions/ExtensionManager.h"
 #include "core/import/ImportApplying.h"
 #include "core/profiles/ProfileRuntime.h"
 #include "core/tabs/BrowserTab.h"
@@ -32,12 +33,21 @@ public:
             profile.favorites = merged.favorites;
             profile.bookmarkFolders = merged.bookmarkFolders;
         };
+        // The profile's extensions hear the imported bookmarks arrive between the import's
+        // beginning and its end.
+        ExtensionManager* extensions = nullptr;
+        for (const auto& profile : application_.profiles.get())
+            if (profile.id == merged.id &&
+                (profile.favorites != merged.favorites || profile.bookmarkFolders != merged.bookmarkFolders))
+                if (auto* runtime = application_.runtime(merged.id)) extensions = &runtime->extensions();
+        if (extensions) extensions->bookmarkImport(true);
         if (window) {
             window->updateProfile(merged.id, change);
             window->historyDidChange(merged.id);
         } else {
             application_.updateProfile(merged.id, change);
         }
+        if (extensions) extensions->bookmarkImport(false);
     }
     std::function<void()> remember() override {
         auto* window = Lifetime<BrowserWindowState>::get(window_);

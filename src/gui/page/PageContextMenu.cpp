@@ -276,8 +276,10 @@ std::vector<MenuItemIcon> appendExtensionItems(WebKitWebView* view, WebKitContex
     if (element.selected) context.selectionText = "";
     context.editable = webkit_hit_test_result_context_is_editable(hit);
     auto menus = manager->menuItems(context);
-    // The extensions that follow the menu hear it open, with or without items of theirs.
+    // The extensions that follow the menu hear it open, with or without items of theirs, and
+    // later close.
     manager->menuShown(menus, context, *tab);
+    g_object_set_data(G_OBJECT(view), "mirl-extension-menu-shown", GINT_TO_POINTER(1));
     if (menus.empty()) return icons;
     webkit_context_menu_append(menu, webkit_context_menu_item_new_separator());
     int number = 0;
@@ -402,6 +404,15 @@ gboolean onContextMenu(WebKitWebView* view, WebKitContextMenu* menu, WebKitHitTe
     return FALSE;
 }
 
+// The menu closed, chosen from or not: the extensions told of its opening hear that too.
+void onContextMenuDismissed(WebKitWebView* view, gpointer) {
+    if (!g_object_get_data(G_OBJECT(view), "mirl-extension-menu-shown")) return;
+    g_object_set_data(G_OBJECT(view), "mirl-extension-menu-shown", nullptr);
+    auto tab = tabOf(GTK_WIDGET(view));
+    if (!tab) return;
+    if (auto* manager = extensionsOf(GTK_WIDGET(view), *tab)) manager->menuHidden(*tab);
+}
+
 }  // namespace
 
 void installPageContextMenu(GtkWidget* webView) {
@@ -409,6 +420,7 @@ void installPageContextMenu(GtkWidget* webView) {
         return;
     g_object_set_data(G_OBJECT(webView), "mirl-page-context-menu", GINT_TO_POINTER(1));
     g_signal_connect(webView, "context-menu", G_CALLBACK(onContextMenu), nullptr);
+    g_signal_connect(webView, "context-menu-dismissed", G_CALLBACK(onContextMenuDismissed), nullptr);
 }
 
 void saveTabPage(WindowContext& window, BrowserTab& tab, bool applicationReady, bool menuOpen) {

@@ -188,6 +188,19 @@ void dispatchToView(WebKitWebView* view, const std::string& name, const std::str
         values.get(), world, nullptr, nullptr, nullptr, nullptr);
 }
 
+// The same for what the user didn't just do: through the web process, since the engine's own
+// way runs the script as the user's gesture, which would let the page then do what only the
+// user's action allows (turn other extensions off, remove them, ask for permissions).
+void dispatchWithoutGesture(WebKitWebView* view, const std::string& name, const std::string& arguments) {
+    std::string script = "if (typeof __mirlDispatch === 'function') __mirlDispatch(" +
+                         writeJson(JsonValue(name)) + ", " + arguments + ");";
+    webkit_web_view_send_message_to_page(
+        view,
+        webkit_user_message_new(webprocess::evaluateInMainFrame,
+                                g_variant_new(webprocess::evaluateInMainFrameType, "", script.c_str())),
+        nullptr, nullptr, nullptr);
+}
+
 // Hands a click on the action to the background's listeners, with the tab as JSON.
 void dispatchClick(WebKitWebView* background, const std::string& tab) {
     dispatchToView(background, "action.onClicked", "[" + tab + "]");
@@ -1325,7 +1338,7 @@ void WebKitExtensionRuntime::announceStart(const Uuid& recordID) {
             g_warning("The start of %s couldn’t be noted: %s", loaded.key.c_str(), error.what());
         }
     }
-    dispatchToView(loaded.background.get(), name, writeJson(arguments));
+    dispatchWithoutGesture(loaded.background.get(), name, writeJson(arguments));
     // Alarms that came due while the browser wasn't running fire now that it listens.
     if (loaded.alarms) loaded.alarms->start();
 }
@@ -1604,7 +1617,7 @@ void WebKitExtensionRuntime::dispatchToContentScripts(const Loaded& loaded, cons
 void WebKitExtensionRuntime::dispatchToPages(const std::string& key, const std::string& name,
                                              const JsonValue& arguments) {
     std::string text = writeJson(arguments);
-    for (WebKitWebView* view : ExtensionScheme::ownViewsOf(session(), key)) dispatchToView(view, name, text);
+    for (WebKitWebView* view : ExtensionScheme::ownViewsOf(session(), key)) dispatchWithoutGesture(view, name, text);
 }
 
 void WebKitExtensionRuntime::dispatchEvent(const std::string& name, const EventArguments& arguments) {
@@ -1877,7 +1890,10 @@ void WebKitExtensionRuntime::clickMenuItem(const Uuid& recordID, const JsonValue
     if (!item || !item->enabled) return;
     auto info = menuClickInfo(*item, context);
     found->second.menus->clicked(itemID);
-    dispatchToPages(found->second.key, "contextMenus.onClicked", JsonValue::array({info, tab}));
+    // The user's choice: the extension's pages hear it as the user's gesture.
+    const std::string clicked = writeJson(JsonValue::array({info, tab}));
+    for (WebKitWebView* view : ExtensionScheme::ownViewsOf(session(), found->second.key))
+        dispatchToView(view, "contextMenus.onClicked", clicked);
 }
 
 WebKitWebView* WebKitExtensionRuntime::backgroundView(const Uuid& recordID) const {
