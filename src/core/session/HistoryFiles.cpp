@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <deque>
 
 #include "core/base/AtomicFile.h"
 #include "core/base/Json.h"
@@ -31,7 +30,46 @@ std::optional<Visit> readVisitOrPlace(const JsonIn& in) {
     return decodeJson<Visit>(in);
 }
 
-using Entries = std::deque<std::optional<Visit>>;
+// The visits while the journal is applied, oldest first in one vector: a visit comes at the
+// front of the history and the oldest leave its end, so the lines of page loads cost a push at
+// the back and a step of `oldest`, however long the history. Indices are the history's own
+// (newest first).
+class Entries {
+public:
+    using Entry = std::optional<Visit>;
+    std::size_t size() const { return stored_.size() - oldest_; }
+    void reserve(std::size_t count) { stored_.reserve(count); }
+    // From the whole file, newest first.
+    void appendOlder(std::vector<Entry> newestFirst) {
+        stored_.assign(std::make_move_iterator(newestFirst.rbegin()), std::make_move_iterator(newestFirst.rend()));
+        oldest_ = 0;
+    }
+    Entry& operator[](std::size_t index) { return stored_[stored_.size() - 1 - index]; }
+    void insert(std::size_t index, std::vector<Entry> visits) {
+        auto at = stored_.end() - static_cast<std::ptrdiff_t>(index);
+        stored_.insert(at, std::make_move_iterator(visits.rbegin()), std::make_move_iterator(visits.rend()));
+    }
+    // Takes out [first, last) of the history's indices.
+    void erase(std::size_t first, std::size_t last) {
+        auto from = stored_.size() - last, to = stored_.size() - first;
+        if (from == oldest_) {
+            for (auto i = from; i < to; ++i) stored_[i].reset();
+            oldest_ = to;
+            return;
+        }
+        stored_.erase(stored_.begin() + static_cast<std::ptrdiff_t>(from),
+                      stored_.begin() + static_cast<std::ptrdiff_t>(to));
+    }
+    // Newest first.
+    template <class Each>
+    void forEachNewestFirst(Each&& each) {
+        for (auto i = stored_.size(); i > oldest_; --i) each(stored_[i - 1]);
+    }
+
+private:
+    std::vector<Entry> stored_;
+    std::size_t oldest_ = 0;
+};
 
 std::size_t readIndex(const JsonIn& in) {
     auto value = decodeJson<std::int64_t>(in);
@@ -49,8 +87,7 @@ void applyLine(std::string_view line, Entries& entries) {
         if (index > entries.size()) at->failCorrupt("is past the end of the history");
         std::vector<std::optional<Visit>> visits;
         root.member("visits").forEachElement([&](const JsonIn& v) { visits.push_back(readVisitOrPlace(v)); });
-        entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(index), std::make_move_iterator(visits.begin()),
-                       std::make_move_iterator(visits.end()));
+        entries.insert(index, std::move(visits));
     } else if (auto at = root.optionalMember("set")) {
         auto index = readIndex(*at);
         if (index >= entries.size()) at->failCorrupt("is past the end of the history");
@@ -66,8 +103,7 @@ void applyLine(std::string_view line, Entries& entries) {
             previous = bounds[i + 1];
         }
         for (std::size_t i = bounds.size(); i > 0; i -= 2)
-            entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(bounds[i - 2]),
-                          entries.begin() + static_cast<std::ptrdiff_t>(bounds[i - 1]));
+            entries.erase(bounds[i - 2], bounds[i - 1]);
     } else {
         throw HistoryFileError("a line of an unknown kind");
     }
@@ -116,7 +152,15 @@ HistoryFileContents decodeHistoryFiles(std::string_view whole, std::optional<std
         auto root = document.root();
         root.requireObject();
         contents.generation = root.get<Uuid>("generation");
-        root.member("visits").forEachElement([&](const JsonIn& v) { entries.push_back(readVisitOrPlace(v)); });
+        std::vector<Entries::Entry> visits;
+        std::size_t count = 0;
+        root.member("visits").forEachElement(
+            [&](const JsonIn& v) {
+                if (visits.empty()) visits.reserve(count);
+                visits.push_back(readVisitOrPlace(v));
+            },
+            &count);
+        entries.appendOlder(std::move(visits));
     }
     if (journal) {
         auto text = *journal;
@@ -155,17 +199,15 @@ HistoryFileContents decodeHistoryFiles(std::string_view whole, std::optional<std
         }
     }
     contents.visits.reserve(std::min(entries.size(), historyLimit));
-    for (auto& entry : entries) {
+    entries.forEachNewestFirst([&](Entries::Entry& entry) {
         if (!entry) {
             contents.exact = false;
-            continue;
-        }
-        if (contents.visits.size() == historyLimit) {
+        } else if (contents.visits.size() == historyLimit) {
             contents.exact = false;
-            break;
+        } else {
+            contents.visits.push_back(std::move(*entry));
         }
-        contents.visits.push_back(std::move(*entry));
-    }
+    });
     return contents;
 }
 
