@@ -26,7 +26,8 @@ void putVisitOrPlace(JsonWriter& out, const Visit& visit) {
 }
 
 std::optional<Visit> readVisitOrPlace(const JsonIn& in) {
-    if (in.isObject() && in.members().empty()) return std::nullopt;
+    // Every visit has an id: only what lacks one is looked at further.
+    if (in.isObject() && !in.has("id") && in.members().empty()) return std::nullopt;
     return decodeJson<Visit>(in);
 }
 
