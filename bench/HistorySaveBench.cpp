@@ -16,13 +16,14 @@
 // A session save while the history is unchanged (a tab moved, a window resized, a setting
 // changed), with the history at its limit of 50,000 visits, beside the same save with 100 visits
 // and beside saves that each follow a change of the whole history, in the same run. The main
-// thread takes the snapshot; the writer's thread encodes and writes it. The history's JSON is
-// made once and reused while it is unchanged, so the large save's writer does little more than
-// copy the text to the file. Goals: main_thread_vs_copy at most 0.1 (the snapshot shares the
-// visits: a save's main-thread part against one copy of the 50,000 visits, which a snapshot that
-// copied them would pay at every save); writer_vs_changed at most 0.25 (the 8.9 MB file is
-// still written: its copy and write are the floor, about 5 ms on a quiet machine, which is why
-// the 100-visit save is no yardstick for the writer).
+// thread takes the snapshot and works out the history file's writes; the writer's thread writes
+// them and the session. The visits live in the profile's history file (the first save, not
+// counted, moves them there), so an unchanged history writes nothing of its own and the session
+// holds none of it: the large save costs the writer what the small one does. A change of the
+// whole history writes the history file whole. Goals: main_thread_vs_copy at most 0.1 (the
+// snapshot shares the visits: a save's main-thread part against one copy of the 50,000 visits,
+// which a snapshot that copied them would pay at every save); writer_ratio at most 1.5 and
+// writer_vs_changed at most 0.1.
 // main_thread_ms, writer_ms: the threads' processor time per save. A save's main-thread part
 // takes some 20 µs, where the allocator's and the caches' noise moves main_thread_ratio (against
 // the 100-visit save's) between 1 and 4 from run to run; main_thread_ms is the median of many
@@ -157,9 +158,9 @@ void BM_SaveWithUnchangedLargeHistory(benchmark::State& state) {
 BENCHMARK(BM_SaveWithUnchangedLargeHistory)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The save after a page load with the history at its limit: one new visit at the front, the
-// oldest dropped, the new one retitled. Only the new visit's JSON is made; the rest of the
-// history's is spliced around it. Goal: writer_vs_unchanged at most 1.3 (the unchanged save's
-// copy and write of the 8.9 MB are the floor) and writer_vs_whole at most 0.3.
+// oldest dropped, the new one retitled. The history file's journal takes three short lines; the
+// session holds no visit. Goal: writer_vs_unchanged at most 1.3 (the unchanged save's session
+// write is the floor) and writer_vs_whole at most 0.1.
 void BM_SaveAfterOneNewVisit(benchmark::State& state) {
     SaveCost newVisit, unchanged, whole;
     for (auto _ : state) {

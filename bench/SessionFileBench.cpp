@@ -9,6 +9,7 @@
 
 #include "core/base/AtomicFile.h"
 #include "core/model/BrowserSnapshot.h"
+#include "core/session/HistoryFiles.h"
 #include "support/TestEnvironment.h"
 
 namespace {
@@ -176,6 +177,24 @@ void BM_NlohmannParseSession(benchmark::State& state) {
     reportRates(state, bytes.size(), yardstick);
 }
 BENCHMARK(BM_NlohmannParseSession)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// A launch's reading of the heavy user's history from its own file: the whole file of the
+// 50,000 visits and a journal at its bound of new visits (the most a launch reads), beside the
+// session's decode, which until the visits moved out of it read them all.
+void BM_DecodeHistoryFiles(benchmark::State& state) {
+    const auto& visits = session().profiles.front().history.visits();
+    const auto generation = Uuid::make();
+    const auto whole = encodeWholeHistory(generation, visits);
+    auto journal = encodeJournalStart(generation);
+    for (int n = 0; journal.size() < HistoryFiles::defaultJournalBound; ++n) {
+        VisitHistoryChange change{.kind = VisitHistoryChange::Kind::insert, .index = 0, .visits = {visits[n % 100]}};
+        journal += encodeJournalLines({change});
+    }
+    double yardstick = nlohmannParseRate();
+    for (auto _ : state) benchmark::DoNotOptimize(decodeHistoryFiles(whole, journal));
+    reportRates(state, whole.size() + journal.size(), yardstick);
+}
+BENCHMARK(BM_DecodeHistoryFiles)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 // The main thread's part of every save: the application copies its state into a snapshot.
 // The application is launched from the session file with the test fakes.

@@ -24,6 +24,7 @@
 
 #include "core/base/AtomicFile.h"
 #include "core/model/BrowserSnapshot.h"
+#include "core/session/HistoryFiles.h"
 #include "support/AcceptedTerms.h"
 #include "support/MainLoop.h"
 #include "support/TempDir.h"
@@ -143,9 +144,15 @@ private:
     GFileMonitor* monitor_;
 };
 
+// The profiles' visits are read from their history files beside it, as a launch reads them.
 inline std::optional<BrowserSnapshot> readSession(const std::filesystem::path& file) {
     try {
-        return decodeSnapshot(readFile(file));
+        auto snapshot = decodeSnapshot(readFile(file));
+        for (auto& profile : snapshot.profiles) {
+            std::optional<std::string> problem;
+            readHistoryFiles(file.parent_path(), profile.id, profile.name, profile.history, problem);
+        }
+        return snapshot;
     } catch (const std::exception&) {
         return std::nullopt;  // not written yet, or being replaced
     }

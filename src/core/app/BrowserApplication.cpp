@@ -35,6 +35,7 @@
 #include "core/profiles/ProfileRuntimes.h"
 #include "core/network/TopLevelDomains.h"
 #include "core/session/SessionLoad.h"
+#include "core/session/HistoryFiles.h"
 #include "core/session/SessionSaver.h"
 #include "core/session/SessionWriter.h"
 #include "core/sidebar/TabPreviewCache.h"
@@ -269,6 +270,7 @@ void BrowserApplication::applySession(LoadedSession session) {
     setPreferences(std::move(session.preferences));
     if (session.error) error = session.error;
     if (session.writesRefused) sessionWriter().refuseWrites(*session.writesRefused);
+    saver_->historyFiles().adopt(profiles.get(), session.historyFiles);
 }
 
 void BrowserApplication::sessionDidLoad(bool waitsForTerms) {
@@ -638,7 +640,7 @@ void BrowserApplication::removeWebsiteData(const Uuid& identifier, std::function
 std::vector<ProfileDataOwner*> BrowserApplication::profileDataOwners() {
     // Saved chats and passwords first: an erase that stops part-way has removed them.
     return {&chatArchive(),    passwords_.get(), downloads_.get(),          &notifications(),
-            &startTimers(),    tabPreviews_.get(), wonderbarChoices_.get()};
+            &startTimers(),    tabPreviews_.get(), wonderbarChoices_.get(), saver_.get()};
 }
 
 std::vector<ContentRuleListRef> BrowserApplication::contentRuleLists() const { return blocker_->ruleLists.get(); }
@@ -895,6 +897,8 @@ LocalChanges BrowserApplication::takeSyncChanges() { return std::exchange(syncCh
 bool BrowserApplication::savePending() const { return saver_->savePending(); }
 
 SessionWriter& BrowserApplication::sessionWriter() { return *saver_->writer(); }
+
+HistoryFiles& BrowserApplication::historyFiles() { return saver_->historyFiles(); }
 
 void BrowserApplication::saveSessionNow() {
     saver_->cancelPendingSave();

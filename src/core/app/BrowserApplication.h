@@ -49,6 +49,7 @@ class ProfileRuntimes;
 class ResourceMonitor;
 class PowerSource;
 class SessionSaver;
+class HistoryFiles;
 class SessionWriter;
 class SideChatAccess;
 class StartTimerService;
@@ -293,6 +294,8 @@ public:
 
     std::filesystem::path sessionFile() const { return directory_ / "session.json"; }
     SessionWriter& sessionWriter();
+    // The profiles' history files beside the session.
+    HistoryFiles& historyFiles();
 
     // ---- idle tab sleeping ----
 

@@ -15,14 +15,60 @@ constexpr std::uint32_t blockVisits = 1024;
 // Neighbouring pieces are joined into one block when one of them is shorter than this, so a
 // visit per page load or a retitled visit does not leave a piece of its own for good.
 constexpr std::uint32_t smallPiece = blockVisits / 4;
+// Changes kept for the history's file between two saves; a history changed more often than
+// that between saves (or one no save looks at: a private profile's) is written whole.
+constexpr std::size_t keptChanges = 512;
+
+std::uint64_t nextState() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
 
 }  // namespace
 
-VisitHistory::VisitHistory() : shared_(std::make_shared<Shared>()) {}
+VisitHistory::VisitHistory() : shared_(std::make_shared<Shared>()) { shared_->state = nextState(); }
 
 VisitHistory::VisitHistory(std::vector<Visit> visits) : VisitHistory() {
     shared_->visits = std::move(visits);
     shared_->stale = true;
+}
+
+void VisitHistory::settle() const {
+    auto& shared = *shared_;
+    if (!shared.lastUnsettled) return;
+    shared.lastUnsettled = false;
+    auto& change = shared.changes.back();
+    change.visits = {shared.visits[change.index]};
+}
+
+void VisitHistory::logChange(VisitHistoryChange change) {
+    auto& shared = *shared_;
+    if (shared.changes.size() >= keptChanges) return replacedWhole();
+    change.before = shared.state;
+    change.after = shared.state = nextState();
+    shared.changes.push_back(std::move(change));
+}
+
+void VisitHistory::replacedWhole() {
+    shared_->changes.clear();
+    shared_->lastUnsettled = false;
+    shared_->state = nextState();
+}
+
+std::optional<std::vector<VisitHistoryChange>> VisitHistory::changesSince(std::uint64_t state) const {
+    settle();
+    const auto& shared = *shared_;
+    if (shared.state == state) return std::vector<VisitHistoryChange>{};
+    auto from = std::find_if(shared.changes.begin(), shared.changes.end(),
+                             [&](const VisitHistoryChange& c) { return c.before == state; });
+    if (from == shared.changes.end()) return std::nullopt;
+    return std::vector<VisitHistoryChange>(from, shared.changes.end());
+}
+
+void VisitHistory::forgetChanges() const {
+    settle();
+    shared_->changes.clear();
+    shared_->changes.shrink_to_fit();
 }
 
 std::vector<Visit>& VisitHistory::own() {
@@ -36,8 +82,13 @@ std::vector<Visit>& VisitHistory::own() {
         own->pieces = shared_->pieces;
         own->stale = shared_->stale;
         own->visitsEncoded = shared_->visitsEncoded;
+        own->state = shared_->state;
+        own->changes = shared_->changes;
+        own->lastUnsettled = shared_->lastUnsettled;
         shared_ = std::move(own);
     }
+    // An edit through editVisit() ends with the next change.
+    settle();
     return shared_->visits;
 }
 
@@ -45,6 +96,7 @@ std::vector<Visit>& VisitHistory::edit() {
     auto& visits = own();
     shared_->pieces.clear();
     shared_->stale = true;
+    replacedWhole();
     return visits;
 }
 
@@ -75,11 +127,24 @@ Visit& VisitHistory::editVisit(std::size_t index) {
         splitAt(index + 1);
         shared_->pieces[at] = Piece{nullptr, 0, 1};
     }
+    logChange(VisitHistoryChange{.kind = VisitHistoryChange::Kind::set, .index = index});
+    shared_->lastUnsettled = !shared_->changes.empty() && shared_->changes.back().after == shared_->state;
     return visits[index];
 }
 
 void VisitHistory::inserted(std::size_t at, std::size_t count) {
-    if (shared_->stale || count == 0) return;
+    if (count == 0) return;
+    const auto& visits = shared_->visits;
+    // A whole import is written as a new history rather than kept as one change.
+    if (count > blockVisits) {
+        replacedWhole();
+    } else {
+        logChange(VisitHistoryChange{.kind = VisitHistoryChange::Kind::insert,
+                                 .index = at,
+                                 .visits = std::vector<Visit>(visits.begin() + static_cast<std::ptrdiff_t>(at),
+                                                              visits.begin() + static_cast<std::ptrdiff_t>(at + count))});
+    }
+    if (shared_->stale) return;
     auto& pieces = shared_->pieces;
     auto p = splitAt(at);
     pieces.insert(pieces.begin() + static_cast<std::ptrdiff_t>(p),
@@ -107,6 +172,7 @@ void VisitHistory::resize(std::size_t size) {
 void VisitHistory::eraseRuns(const std::vector<std::pair<std::size_t, std::size_t>>& runs) {
     if (runs.empty()) return;
     auto& visits = own();
+    logChange(VisitHistoryChange{.kind = VisitHistoryChange::Kind::erase, .runs = runs});
     if (!shared_->stale) {
         auto& pieces = shared_->pieces;
         for (auto run = runs.rbegin(); run != runs.rend(); ++run) {

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,6 +15,22 @@
 #include "core/model/Visit.h"
 
 namespace mirl {
+
+// One change of a history, as its file's journal records it: visits put in at `index`, the
+// visit at `index` replaced, or runs [first, last) of visits taken out. Indices are those of
+// the history at the moment of the change.
+struct VisitHistoryChange {
+    enum class Kind { insert, set, erase };
+    Kind kind = Kind::insert;
+    std::size_t index = 0;
+    std::vector<Visit> visits;
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    // The history's state before and after it (see VisitHistory::changeState).
+    std::uint64_t before = 0;
+    std::uint64_t after = 0;
+
+    bool operator==(const VisitHistoryChange&) const = default;
+};
 
 // A profile's history, newest first. A copy shares the visits until one side changes them, so
 // the snapshot of every session save takes the history without copying up to 50,000 visits.
@@ -90,6 +107,17 @@ public:
 
     bool operator==(const VisitHistory& other) const;
 
+    // Names the visits as they are now: two histories with the same state hold the same visits.
+    // Every change gives a new one, and so does a history made or replaced as a whole.
+    std::uint64_t changeState() const { return shared_->state; }
+    // The changes that lead from `state` to this history, oldest first, when they are all still
+    // kept: none when the history was replaced as a whole since, or never had that state. A
+    // history keeps only a bounded number of changes; its file asks for them at every save.
+    // Main thread only.
+    std::optional<std::vector<VisitHistoryChange>> changesSince(std::uint64_t state) const;
+    // Lets go of the kept changes (they have been written).
+    void forgetChanges() const;
+
 private:
     // The JSON of a run of visits: each storable visit's text followed by a comma, behind a
     // leading bracket; starts[i] is where the text of the run's visit i begins (a visit left
@@ -114,10 +142,19 @@ private:
         // Changed as a whole: the pieces no longer say which JSON still holds.
         bool stale = false;
         std::uint64_t visitsEncoded = 0;
+        // The changes since the state the history's file last heard of. The last one may be a
+        // visit still being edited through editVisit(): its new form is taken at the next change
+        // or when the changes are asked for.
+        std::uint64_t state;
+        std::vector<VisitHistoryChange> changes;
+        bool lastUnsettled = false;
     };
 
     // The visits, no longer shared, with their pieces kept.
     std::vector<Visit>& own();
+    void settle() const;
+    void logChange(VisitHistoryChange change);
+    void replacedWhole();
     void inserted(std::size_t at, std::size_t count);
     void eraseRuns(const std::vector<std::pair<std::size_t, std::size_t>>& runs);
     // Splits the piece holding the visit at `index` so that a piece begins there; returns it.

@@ -85,6 +85,9 @@ void readInto(LoadedSession& session, const std::filesystem::path& directory, bo
     makeDirectory(directory, 0700);
     // Saves that a crash or a power cut interrupted leave their temporary files behind.
     removeStaleTemporaries(directory, staleTemporaryAge);
+    removeStaleTemporaries(directory, staleTemporaryAge, [](std::string_view name) {
+        return name.rfind("history-", 0) == 0 && name.ends_with(".journal");
+    });
 
     auto journal = pendingProfileDeletionsFile(directory);
     if (fileExists(journal)) {
@@ -124,6 +127,15 @@ void readInto(LoadedSession& session, const std::filesystem::path& directory, bo
         if (session.preferences.sidebarWidth == 206) session.preferences.sidebarWidth = 220;
     } else {
         session.restoredWindows = snapshot.windows.value_or(std::vector<SavedWindow>{});
+    }
+
+    // A profile's history file, when it has one, is newer than the visits the session still
+    // holds from before histories had files; those go at the next save.
+    for (auto& profile : session.profiles) {
+        std::optional<std::string> problem;
+        if (auto loaded = readHistoryFiles(directory, profile.id, profile.name, profile.history, problem))
+            session.historyFiles[profile.id] = *loaded;
+        if (problem) session.error = session.error ? *session.error + "\n" + *problem : *problem;
     }
 
     makePinShortcuts(session.restoredWindows, session.profiles);

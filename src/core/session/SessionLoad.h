@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -11,6 +12,7 @@
 #include "core/model/SavedWindow.h"
 #include "core/model/SearchRedirect.h"
 #include "core/base/Uuid.h"
+#include "core/session/HistoryFiles.h"
 
 namespace mirl {
 
@@ -26,6 +28,8 @@ struct LoadedSession {
     // copy of the user's windows, tabs and history, so nothing may write over it in this run.
     // The text says why, as `error` does.
     std::optional<std::string> writesRefused;
+    // The profiles whose history was read from files of its own, and how those stood.
+    std::map<Uuid, LoadedHistoryFile> historyFiles;
 };
 
 // Creates the data folder (0700) and reads "pending-profile-deletions.json" and "session.json"

@@ -10,18 +10,22 @@
 #include "core/base/BackgroundWriter.h"
 #include "core/base/Lifetime.h"
 #include "core/base/MainQueue.h"
+#include "core/base/ProfileDataOwner.h"
 
 namespace mirl {
 
 class BackgroundQueue;
+class HistoryFiles;
 class SessionWriter;
 struct BrowserSnapshot;
 
 // Writes "session.json": changes are coalesced for 0.3 seconds and written off the main
 // thread, or written at once when the caller needs the file on disk. Every write goes
 // through the same writer, so an older state never overwrites a newer one; the background
-// writes run one after the other, in the order they were asked for.
-class SessionSaver {
+// writes run one after the other, in the order they were asked for. The profiles' visits go
+// to their history files (HistoryFiles) in the same order, before the session that no longer
+// carries them; deleting a profile removes its files after the writes on their way.
+class SessionSaver : public ProfileDataOwner {
 public:
     // What the saver asks of the application.
     struct Hooks {
@@ -40,13 +44,16 @@ public:
     static constexpr std::chrono::milliseconds saveDelay{300};
 
     SessionSaver(std::filesystem::path file, MainQueue& mainQueue, BackgroundQueue& background, Hooks hooks);
-    ~SessionSaver();
+    ~SessionSaver() override;
     SessionSaver(const SessionSaver&) = delete;
     SessionSaver& operator=(const SessionSaver&) = delete;
 
     const std::filesystem::path& file() const { return file_; }
     // Shared with the background writes, which may finish after the saver is gone.
     const std::shared_ptr<SessionWriter>& writer() const { return writer_; }
+    HistoryFiles& historyFiles() { return *history_; }
+
+    void eraseProfileData(const Uuid& profileID, Completion done) override;
 
     void scheduleSave();
     bool savePending() const { return saveTask_.has_value(); }
@@ -75,6 +82,7 @@ private:
     MainQueue& mainQueue_;
     Hooks hooks_;
     std::shared_ptr<SessionWriter> writer_;
+    std::shared_ptr<HistoryFiles> history_;
     BackgroundWriter writes_;
     std::optional<MainQueue::TaskID> saveTask_;
     Lifetime<SessionSaver> lifetime_{this};

@@ -2,6 +2,7 @@
 
 #include "SessionFixtures.h"
 #include "core/ai/ChatArchive.h"
+#include "core/session/HistoryFiles.h"
 #include "core/session/PendingProfileDeletions.h"
 #include "core/passwords/PasswordVault.h"
 #include "support/FakeWindowCoordinator.h"
@@ -129,6 +130,26 @@ TEST_F(Deletion, RemovesTheProfileAndEverythingItLeftBehind) {
     EXPECT_EQ(env.dataStores.removed, std::vector<Uuid>{uuid(2)});
     EXPECT_EQ(archive->attempts, 1);
     EXPECT_EQ(coordinator.forgottenProfiles, std::vector<Uuid>{uuid(2)});
+}
+
+// The profile's history files go with it, after the writes still on their way to them; the
+// other profiles keep theirs.
+TEST_F(Deletion, TheProfilesHistoryFilesGoWithIt) {
+    app->scheduleSave();
+    env.mainQueue.advance(300ms);
+    env.settle();
+    ASSERT_TRUE(std::filesystem::exists(wholeHistoryFile(env.dataDirectory(), uuid(2))));
+    ASSERT_TRUE(std::filesystem::exists(historyJournalFile(env.dataDirectory(), uuid(2))));
+    app->updateProfile(uuid(2), [](Profile& p) { p.history = VisitHistory({Visit{}}); });
+    app->scheduleSave();
+    env.mainQueue.advance(300ms);
+    auto outcome = remove(uuid(2));
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_FALSE(outcome.failure) << *outcome.failure;
+    EXPECT_FALSE(std::filesystem::exists(wholeHistoryFile(env.dataDirectory(), uuid(2))));
+    EXPECT_FALSE(std::filesystem::exists(historyJournalFile(env.dataDirectory(), uuid(2))));
+    EXPECT_TRUE(std::filesystem::exists(wholeHistoryFile(env.dataDirectory(), uuid(1))));
+    EXPECT_TRUE(std::filesystem::exists(wholeHistoryFile(env.dataDirectory(), uuid(3))));
 }
 
 TEST_F(Deletion, ABusyProfileIsRefusedWithItsReasonAndNothingChanges) {

@@ -10,6 +10,7 @@
 #include "core/base/JsonValue.h"
 #include "core/app/BrowserApplication.h"
 #include "core/model/BrowserSnapshot.h"
+#include "core/session/HistoryFiles.h"
 #include "support/TestEnvironment.h"
 
 // Session documents written by hand in the file's own form, so the load is tested against
@@ -103,6 +104,20 @@ struct Launch {
             BrowserApplication::Options{});
     }
     std::string sessionText() { return readFile(env.dataDirectory() / "session.json"); }
+    // The addresses of the profile's visits as the next launch reads them: from its history file,
+    // or from the session while they have not moved there yet.
+    std::vector<std::string> savedVisitAddresses(const Uuid& profileID) {
+        VisitHistory history;
+        std::optional<std::string> problem;
+        if (!readHistoryFiles(env.dataDirectory(), profileID, "", history, problem)) {
+            for (auto& profile : decodeSnapshot(sessionText()).profiles)
+                if (profile.id == profileID) history = profile.history;
+        }
+        EXPECT_FALSE(problem) << *problem;
+        std::vector<std::string> addresses;
+        for (const auto& visit : history) addresses.push_back(visit.address);
+        return addresses;
+    }
 };
 
 }  // namespace mirl::test::fixtures

@@ -529,5 +529,6 @@ TEST(SessionLoad, AHistoryLongerThanTheLimitIsCutToItsNewestVisits) {
     EXPECT_EQ(kept.front().title, "visit 0");
     EXPECT_EQ(kept.back().title, "visit 49999");
     app->saveAllNow();
-    EXPECT_EQ(decodeSnapshot(launch.sessionText()).profiles[0].history.size(), historyLimit);
+    launch.env.settle();
+    EXPECT_EQ(launch.savedVisitAddresses(uuid(900'000)).size(), historyLimit);
 }

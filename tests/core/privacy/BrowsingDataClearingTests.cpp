@@ -243,8 +243,7 @@ TEST_F(Clearing, TheLastHourTakesItsVisitsChoicesIconsAndDownloadsAndKeepsOlderO
     EXPECT_TRUE(store->deletedCookies.empty());
     EXPECT_TRUE(store->removals.empty());
     // The run saved at once.
-    EXPECT_NE(launch.sessionText().find("old.test"), std::string::npos);
-    EXPECT_EQ(launch.sessionText().find("recent.test"), std::string::npos);
+    EXPECT_EQ(launch.savedVisitAddresses(personal), std::vector<std::string>{"https://old.test/"});
 }
 
 TEST_F(Clearing, CookiesGoWhateverTheRangeAndStorageAndCachesByItsWindow) {
@@ -324,7 +323,8 @@ TEST_F(Clearing, ASiteKeepsItsSiblingsAndSubdomains) {
 // on, the files still hold what was cleared, and they change when the background jobs run.
 TEST_F(Clearing, TheClearedSessionAndRecordsAreWrittenInBackgroundJobs) {
     app->saveAllNow();
-    ASSERT_NE(launch.sessionText().find("recent.test"), std::string::npos);
+    const std::vector<std::string> both = {"https://old.test/", "https://recent.test/"};
+    ASSERT_EQ(launch.savedVisitAddresses(personal), both);
     bool done = false;
     clearBrowsingData(*app, request(ClearingTimeframe::hour, true, false, false, true), personal, now,
                       [&] { done = true; });
@@ -337,11 +337,11 @@ TEST_F(Clearing, TheClearedSessionAndRecordsAreWrittenInBackgroundJobs) {
     auto records = [&] { return readFile(env.dataDirectory() / "downloads.json"); };
     EXPECT_GT(env.background.pendingCount(), 0u);
     EXPECT_NE(records().find("recent.bin"), std::string::npos);
-    EXPECT_NE(launch.sessionText().find("recent.test"), std::string::npos);
+    EXPECT_EQ(launch.savedVisitAddresses(personal), both);
     env.settle();
     EXPECT_EQ(records().find("recent.bin"), std::string::npos);
     EXPECT_NE(records().find("old.bin"), std::string::npos);
-    EXPECT_EQ(launch.sessionText().find("recent.test"), std::string::npos);
+    EXPECT_EQ(launch.savedVisitAddresses(personal), std::vector<std::string>{"https://old.test/"});
 }
 
 // On real threads: the writes run off the main thread, and a quit right after the clearing, which

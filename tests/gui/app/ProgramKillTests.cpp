@@ -17,6 +17,7 @@
 #include "core/base/AtomicFile.h"
 #include "core/passwords/LoginChecks.h"
 #include "core/passwords/PasswordVault.h"
+#include "core/session/HistoryFiles.h"
 #include "core/sync/ICloudSync.h"
 #include "core/sync/ICloudSyncJournal.h"
 #include "core/sync/SyncDocument.h"
@@ -26,6 +27,7 @@
 #include "support/AcceptedTerms.h"
 #include "support/FakeClaudeServer.h"
 #include "support/LighttpdWebDAV.h"
+#include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
 #include "support/MockPolkitAuthority.h"
 #include "support/RunningProgram.h"
@@ -332,6 +334,71 @@ TEST(ProgramKill, AKillWhileTheSyncJournalIsSavedLeavesTheLastWholeJournal) {
     EXPECT_TRUE(restored.journal->enabled);
     EXPECT_EQ(killTestSetAside(folder), std::vector<std::string>{});
     ASSERT_TRUE(test::readSession(folder / "session.json"));
+}
+
+// The addresses of the profile's history as the next start reads them from its files.
+std::vector<std::string> killTestHistory(const std::filesystem::path& folder, const Uuid& profileID,
+                                         std::optional<std::string>& problem) {
+    VisitHistory history;
+    readHistoryFiles(folder, profileID, "home", history, problem);
+    std::vector<std::string> addresses;
+    for (const auto& visit : history) addresses.push_back(visit.address);
+    return addresses;
+}
+
+bool killTestHolds(const std::vector<std::string>& addresses, const std::string& address) {
+    return std::find(addresses.begin(), addresses.end(), address) != addresses.end();
+}
+
+// Pages load in the real program one after the other, and a kill comes right after one was
+// asked for: every visit that had reached the profile's history file is there at the next
+// start, the files read without damage, and the next start goes on appending to them.
+TEST(ProgramKill, AKillRightAfterVisitsKeepsThem) {
+    test::LoopbackServer server;
+    server.server.Get(R"(/page/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
+        response.set_content("<title>page " + request.matches[1].str() + "</title><p>a page</p>", "text/html");
+    });
+    server.start();
+    test::TempDir home;
+    test::acceptShippedTerms(home / "data");
+    const auto folder = home / "data" / "mirl";
+    makeDirectory(home / "data");
+    makeDirectory(folder, 0700);
+    BrowserSnapshot session;
+    Profile& profile = session.profiles.emplace_back();
+    profile.name = "home";
+    const Uuid profileID = profile.id;
+    session.preferences.onboardingCompleted = true;
+    writeFileAtomically(folder / "session.json", encodeSnapshot(session));
+
+    std::vector<std::string> confirmed;
+    int page = 0;
+    for (int run = 0; run < 4; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        {
+            Program mirl(home, {});
+            ProgramBus bus;
+            ASSERT_TRUE(ProgramBus::waitFor([&] { return !bus.windowPaths().empty() || !mirl.running(); }, 120));
+            ASSERT_TRUE(mirl.running());
+            // Two visits the files are seen to hold, then one more asked for and the kill at once.
+            for (int visit = 0; visit < 2; ++visit) {
+                const auto address = server.url("/page/" + std::to_string(++page));
+                ASSERT_TRUE(killTestOpenLocation(address));
+                std::optional<std::string> problem;
+                ASSERT_TRUE(ProgramBus::waitFor(
+                    [&] { return killTestHolds(killTestHistory(folder, profileID, problem), address); }, 60))
+                    << address << " never reached the history file";
+                confirmed.push_back(address);
+            }
+            ASSERT_TRUE(killTestOpenLocation(server.url("/page/" + std::to_string(++page))));
+            mirl.killNow();
+        }
+        std::optional<std::string> problem;
+        auto kept = killTestHistory(folder, profileID, problem);
+        EXPECT_FALSE(problem) << *problem;
+        for (const auto& address : confirmed) EXPECT_TRUE(killTestHolds(kept, address)) << address;
+        EXPECT_EQ(killTestSetAside(folder), std::vector<std::string>{});
+    }
 }
 
 // A kill at a random moment while the side chat keeps saving its chat, question after question

@@ -12,6 +12,7 @@
 #include "core/import/ImportFiles.h"
 #include "core/import/ImportFixtures.h"
 #include "core/profiles/ProfileRuntime.h"
+#include "core/session/HistoryFiles.h"
 #include "gui/app/DestructiveAlert.h"
 #include "gui/import/ProfileImportView.h"
 #include "gui/page/ShellPageFixture.h"
@@ -194,18 +195,23 @@ TEST_F(ImportSheetTest, TheSettingsRowImportsAChromiumIntoANewProfileWithItsCook
     EXPECT_EQ(model.completedNames, std::vector<std::string>{"Person 1"});
     pictureIfAsked(*sheet, "import-complete");
 
-    // The new profile is in session.json with its history and bookmark.
+    // The new profile is in session.json with its bookmark, and its history in the session or,
+    // once moved, in its own history file.
     auto session = parseJson(readFile(folder / "data" / "mirl" / "session.json"));
     const JsonValue* made = nullptr;
     for (const auto& profile : session["profiles"].asArray())
         if (profile["name"].asString() == "Person 1") made = &profile;
     ASSERT_TRUE(made);
-    EXPECT_EQ((*made)["history"].size(), 2u);
     EXPECT_EQ((*made)["favorites"].size(), 1u);
     EXPECT_EQ((*made)["emoji"].asString(), "\U0001F331");
+    auto newProfile = *Uuid::fromString((*made)["id"].asString());
+    VisitHistory filed;
+    std::optional<std::string> problem;
+    bool hasFile = readHistoryFiles(folder / "data" / "mirl", newProfile, "Person 1", filed, problem).has_value();
+    EXPECT_FALSE(problem);
+    EXPECT_EQ(hasFile ? filed.size() : (*made)["history"].size(), 2u);
 
     // The window shows the new profile, whose saved tab opened pinned.
-    auto newProfile = *Uuid::fromString((*made)["id"].asString());
     EXPECT_EQ(state().selectedProfileID.get(), newProfile);
     auto saved = state().savedTabs(newProfile);
     auto pinnedTab = std::find_if(saved.begin(), saved.end(), [](const SavedTab& t) { return t.pinned; });

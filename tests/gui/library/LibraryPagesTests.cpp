@@ -12,6 +12,8 @@
 #include "core/library/BookmarkArchive.h"
 #include "core/library/window/FavoritesPageController.h"
 #include "core/library/window/HistoryPageController.h"
+#include "core/model/BrowserSnapshot.h"
+#include "core/session/HistoryFiles.h"
 #include "core/ui/AboutLinks.h"
 #include "core/windows/WindowPalette.h"
 #include "gui/app/DestructiveAlert.h"
@@ -58,6 +60,27 @@ protected:
             background.runAll();
             if (!std::filesystem::exists(file)) return false;
             return (readFile(file).find(written) != std::string::npos) == holds;
+        });
+    }
+    // Waits until the visit is saved (or no longer), as the next start reads the profile's
+    // history: from its history file, or from the session before the visits moved there.
+    bool visitSaved(const Uuid& visitID, bool holds) {
+        auto data = folder / "data" / "mirl";
+        return runMainLoopUntil([&] {
+            background.runAll();
+            try {
+                for (auto& saved : decodeSnapshot(readFile(data / "session.json")).profiles) {
+                    if (saved.id != profileID) continue;
+                    std::optional<std::string> problem;
+                    readHistoryFiles(data, profileID, saved.name, saved.history, problem);
+                    bool found = std::any_of(saved.history.begin(), saved.history.end(),
+                                             [&](const Visit& v) { return v.id == visitID; });
+                    return found == holds;
+                }
+            } catch (const std::exception&) {
+                // Not written yet.
+            }
+            return false;
         });
     }
     template <class Window>
@@ -401,8 +424,8 @@ TEST_F(LibraryPagesTest, TheHistoryPageSelectsAndDeletesVisits) {
     EXPECT_EQ(std::string(alert->button(0).get_label()), "delete visits");
     alert->respond(1000);
     ASSERT_TRUE(runMainLoopUntil([&] { return profile().history.size() == 2; }));
-    EXPECT_TRUE(sessionFile(visits[0].id.toString(), false));
-    EXPECT_TRUE(sessionFile(visits[2].id.toString(), true));
+    EXPECT_TRUE(visitSaved(visits[0].id, false));
+    EXPECT_TRUE(visitSaved(visits[2].id, true));
     EXPECT_TRUE(page->controller().selection().empty());
 
     // Escape clears a selection.

@@ -1,0 +1,490 @@
+#include "core/session/HistoryFiles.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/base/AtomicFile.h"
+#include "core/base/Json.h"
+#include "core/model/BrowserSnapshot.h"
+#include "core/model/Profile.h"
+
+namespace mirl {
+
+namespace {
+
+// A visit that may not be stored keeps its place as an empty object.
+void putVisitOrPlace(JsonWriter& out, const Visit& visit) {
+    if (isStorableVisit(visit)) {
+        toJson(out, visit);
+    } else {
+        out.beginObject();
+        out.endObject();
+    }
+}
+
+std::optional<Visit> readVisitOrPlace(const JsonIn& in) {
+    // Every visit has an id: only what lacks one is looked at further.
+    if (in.isObject() && !in.has("id") && in.members().empty()) return std::nullopt;
+    return decodeJson<Visit>(in);
+}
+
+// The visits while the journal is applied, oldest first in one vector: a visit comes at the
+// front of the history and the oldest leave its end, so the lines of page loads cost a push at
+// the back and a step of `oldest`, however long the history. Indices are the history's own
+// (newest first).
+class Entries {
+public:
+    using Entry = std::optional<Visit>;
+    std::size_t size() const { return stored_.size() - oldest_; }
+    void reserve(std::size_t count) { stored_.reserve(count); }
+    // From the whole file, newest first.
+    void appendOlder(std::vector<Entry> newestFirst) {
+        stored_.assign(std::make_move_iterator(newestFirst.rbegin()), std::make_move_iterator(newestFirst.rend()));
+        oldest_ = 0;
+    }
+    Entry& operator[](std::size_t index) { return stored_[stored_.size() - 1 - index]; }
+    void insert(std::size_t index, std::vector<Entry> visits) {
+        auto at = stored_.end() - static_cast<std::ptrdiff_t>(index);
+        stored_.insert(at, std::make_move_iterator(visits.rbegin()), std::make_move_iterator(visits.rend()));
+    }
+    // Takes out [first, last) of the history's indices.
+    void erase(std::size_t first, std::size_t last) {
+        auto from = stored_.size() - last, to = stored_.size() - first;
+        if (from == oldest_) {
+            for (auto i = from; i < to; ++i) stored_[i].reset();
+            oldest_ = to;
+            return;
+        }
+        stored_.erase(stored_.begin() + static_cast<std::ptrdiff_t>(from),
+                      stored_.begin() + static_cast<std::ptrdiff_t>(to));
+    }
+    // Newest first.
+    template <class Each>
+    void forEachNewestFirst(Each&& each) {
+        for (auto i = stored_.size(); i > oldest_; --i) each(stored_[i - 1]);
+    }
+
+private:
+    std::vector<Entry> stored_;
+    std::size_t oldest_ = 0;
+};
+
+std::size_t readIndex(const JsonIn& in) {
+    auto value = decodeJson<std::int64_t>(in);
+    if (value < 0) in.failCorrupt("is negative");
+    return static_cast<std::size_t>(value);
+}
+
+// Applies one journal line; throws on a line that is not one or does not fit the visits.
+void applyLine(std::string_view line, Entries& entries) {
+    JsonDocument document(line);
+    auto root = document.root();
+    root.requireObject();
+    if (auto at = root.optionalMember("insert")) {
+        auto index = readIndex(*at);
+        if (index > entries.size()) at->failCorrupt("is past the end of the history");
+        std::vector<std::optional<Visit>> visits;
+        root.member("visits").forEachElement([&](const JsonIn& v) { visits.push_back(readVisitOrPlace(v)); });
+        entries.insert(index, std::move(visits));
+    } else if (auto at = root.optionalMember("set")) {
+        auto index = readIndex(*at);
+        if (index >= entries.size()) at->failCorrupt("is past the end of the history");
+        entries[index] = readVisitOrPlace(root.member("visit"));
+    } else if (auto at = root.optionalMember("erase")) {
+        std::vector<std::size_t> bounds;
+        at->forEachElement([&](const JsonIn& b) { bounds.push_back(readIndex(b)); });
+        if (bounds.size() % 2 != 0) at->failCorrupt("has an odd number of elements");
+        std::size_t previous = 0;
+        for (std::size_t i = 0; i < bounds.size(); i += 2) {
+            if (bounds[i] < previous || bounds[i] >= bounds[i + 1] || bounds[i + 1] > entries.size())
+                at->failCorrupt("names visits that are not there");
+            previous = bounds[i + 1];
+        }
+        for (std::size_t i = bounds.size(); i > 0; i -= 2)
+            entries.erase(bounds[i - 2], bounds[i - 1]);
+    } else {
+        throw HistoryFileError("a line of an unknown kind");
+    }
+}
+
+Uuid readGeneration(std::string_view text) {
+    JsonDocument document(text);
+    auto root = document.root();
+    root.requireObject();
+    return root.get<Uuid>("generation");
+}
+
+[[noreturn]] void failFile(const std::string& what, const std::filesystem::path& path, int code) {
+    throw FileError("couldn’t " + what + " “" + path.string() + "”: " + std::strerror(code), code);
+}
+
+void appendToFile(const std::filesystem::path& path, std::string_view bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) failFile("open", path, errno);
+    while (!bytes.empty()) {
+        auto written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) {
+            int code = errno;
+            ::close(fd);
+            failFile("write to", path, code);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    // A power cut then keeps what the save reported written.
+    if (::fdatasync(fd) != 0) {
+        int code = errno;
+        ::close(fd);
+        failFile("flush", path, code);
+    }
+    ::close(fd);
+}
+
+}  // namespace
+
+HistoryFileContents decodeHistoryFiles(std::string_view whole, std::optional<std::string_view> journal) {
+    HistoryFileContents contents;
+    Entries entries;
+    {
+        JsonDocument document(whole);
+        auto root = document.root();
+        root.requireObject();
+        contents.generation = root.get<Uuid>("generation");
+        std::vector<Entries::Entry> visits;
+        std::size_t count = 0;
+        root.member("visits").forEachElement(
+            [&](const JsonIn& v) {
+                if (visits.empty()) visits.reserve(count);
+                visits.push_back(readVisitOrPlace(v));
+            },
+            &count);
+        entries.appendOlder(std::move(visits));
+    }
+    if (journal) {
+        auto text = *journal;
+        auto firstEnd = text.find('\n');
+        bool continues = false;
+        if (firstEnd != std::string_view::npos) {
+            try {
+                continues = readGeneration(text.substr(0, firstEnd)) == contents.generation;
+            } catch (const std::exception&) {
+                contents.journalProblem = "its first line is damaged";
+            }
+        }
+        if (continues) {
+            contents.journalUsable = true;
+            std::size_t at = firstEnd + 1;
+            std::size_t number = 1;
+            while (at < text.size()) {
+                auto end = text.find('\n', at);
+                if (end == std::string_view::npos) {
+                    // Cut short by a crash: never reported written, so nothing is lost with it;
+                    // the files are written whole again before anything is appended.
+                    contents.journalUsable = false;
+                    break;
+                }
+                ++number;
+                try {
+                    applyLine(text.substr(at, end - at), entries);
+                } catch (const std::exception& e) {
+                    contents.journalProblem = "line " + std::to_string(number) + ": " + e.what();
+                    contents.journalUsable = false;
+                    break;
+                }
+                at = end + 1;
+            }
+            contents.journalBytes = at;
+        }
+    }
+    contents.visits.reserve(std::min(entries.size(), historyLimit));
+    entries.forEachNewestFirst([&](Entries::Entry& entry) {
+        if (!entry) {
+            contents.exact = false;
+        } else if (contents.visits.size() == historyLimit) {
+            contents.exact = false;
+        } else {
+            contents.visits.push_back(std::move(*entry));
+        }
+    });
+    return contents;
+}
+
+std::string encodeWholeHistory(const Uuid& generation, const std::vector<Visit>& visits) {
+    JsonWriter out;
+    out.beginObject();
+    putMember(out, "generation", generation);
+    out.key("visits");
+    out.beginArray();
+    for (const auto& visit : visits) putVisitOrPlace(out, visit);
+    out.endArray();
+    out.endObject();
+    return out.take();
+}
+
+std::string encodeJournalStart(const Uuid& generation) {
+    JsonWriter out;
+    out.beginObject();
+    putMember(out, "generation", generation);
+    out.endObject();
+    return out.take() + "\n";
+}
+
+std::string encodeJournalLines(const std::vector<VisitHistoryChange>& changes) {
+    std::string lines;
+    for (const auto& change : changes) {
+        JsonWriter out;
+        out.beginObject();
+        switch (change.kind) {
+        case VisitHistoryChange::Kind::insert:
+            putMember(out, "insert", static_cast<std::int64_t>(change.index));
+            out.key("visits");
+            out.beginArray();
+            for (const auto& visit : change.visits) putVisitOrPlace(out, visit);
+            out.endArray();
+            break;
+        case VisitHistoryChange::Kind::set:
+            putMember(out, "set", static_cast<std::int64_t>(change.index));
+            out.key("visit");
+            if (change.visits.empty()) {
+                out.beginObject();
+                out.endObject();
+            } else {
+                putVisitOrPlace(out, change.visits.front());
+            }
+            break;
+        case VisitHistoryChange::Kind::erase:
+            out.key("erase");
+            out.beginArray();
+            for (const auto& [first, last] : change.runs) {
+                out.integer(static_cast<std::int64_t>(first));
+                out.integer(static_cast<std::int64_t>(last));
+            }
+            out.endArray();
+            break;
+        }
+        out.endObject();
+        lines += out.take();
+        lines += '\n';
+    }
+    return lines;
+}
+
+std::filesystem::path wholeHistoryFile(const std::filesystem::path& directory, const Uuid& profileID) {
+    return directory / ("history-" + profileID.toString() + ".json");
+}
+
+std::filesystem::path historyJournalFile(const std::filesystem::path& directory, const Uuid& profileID) {
+    return directory / ("history-" + profileID.toString() + ".journal");
+}
+
+std::optional<LoadedHistoryFile> readHistoryFiles(const std::filesystem::path& directory, const Uuid& profileID,
+                                                  const std::string& profileName, VisitHistory& history,
+                                                  std::optional<std::string>& problem) {
+    auto whole = wholeHistoryFile(directory, profileID);
+    auto journal = historyJournalFile(directory, profileID);
+    std::error_code ignored;
+    if (!std::filesystem::exists(whole, ignored)) return std::nullopt;
+    const std::string what = "The history of “" + profileName + "”";
+    LoadedHistoryFile loaded;
+    bool hasJournal = std::filesystem::exists(journal, ignored);
+    try {
+        auto wholeText = readFile(whole);
+        std::optional<std::string> journalText;
+        if (hasJournal) {
+            try {
+                journalText = readFile(journal);
+            } catch (const std::exception&) {
+                // Read as if absent: the files are written whole at the first save.
+            }
+        }
+        auto contents = decodeHistoryFiles(wholeText, journalText);
+        if (contents.journalProblem) {
+            try {
+                auto kept = setAside(journal, "history-unreadable-", ".journal");
+                problem = unreadableFileText("The latest history of “" + profileName + "”",
+                                             kept.filename().string(), *contents.journalProblem);
+            } catch (const std::exception& e) {
+                problem = "The latest history of “" + profileName + "” couldn’t be read: " +
+                          *contents.journalProblem + ". " + e.what();
+            }
+        }
+        history = VisitHistory(std::move(contents.visits));
+        loaded.generation = contents.generation;
+        loaded.journalBytes = contents.journalBytes;
+        loaded.appendable = contents.journalUsable && contents.exact;
+        loaded.whole = true;
+    } catch (const std::exception& e) {
+        // The visits stay on disk in the copy; this run starts the history afresh.
+        try {
+            auto kept = setAside(whole, "history-unreadable-", ".json");
+            if (hasJournal) setAside(journal, "history-unreadable-", ".journal");
+            problem = unreadableFileText(what, kept.filename().string(), e.what());
+        } catch (const std::exception& copyFailure) {
+            // The file is the only copy of those visits: nothing of this run replaces it.
+            problem = what + " couldn’t be read or copied aside, so it won’t be saved: " + e.what() + ". " +
+                      copyFailure.what();
+            loaded.leaveAlone = true;
+        }
+    }
+    return loaded;
+}
+
+// ---- writing ----
+
+HistoryFiles::HistoryFiles(std::filesystem::path directory, std::uint64_t journalBound) {
+    state_->directory = std::move(directory);
+    state_->journalBound = journalBound;
+}
+
+void HistoryFiles::adopt(const std::vector<Profile>& profiles, const std::map<Uuid, LoadedHistoryFile>& loaded) {
+    std::lock_guard guard(state_->lock);
+    for (const auto& profile : profiles) {
+        auto found = loaded.find(profile.id);
+        if (found == loaded.end()) continue;
+        const auto& file = found->second;
+        auto& written = state_->written[profile.id];
+        written.leaveAlone = file.leaveAlone;
+        if (!file.appendable) continue;
+        written.generation = file.generation;
+        written.holds = true;
+        written.broken = false;
+        given_[profile.id] = Given{profile.history.changeState(), file.journalBytes, 0};
+    }
+}
+
+std::function<void()> HistoryFiles::prepareWrites(BrowserSnapshot& snapshot) {
+    std::vector<std::function<void()>> writes;
+    for (auto& profile : snapshot.profiles) {
+        Written written;
+        {
+            std::lock_guard guard(state_->lock);
+            written = state_->written[profile.id];
+        }
+        if (written.leaveAlone) continue;
+        auto given = given_.find(profile.id);
+        std::optional<std::vector<VisitHistoryChange>> changes;
+        bool whole = given == given_.end() || given->second.failures != written.failures;
+        if (!whole) {
+            changes = profile.history.changesSince(given->second.state);
+            whole = !changes;
+        }
+        std::string lines;
+        if (!whole) {
+            if (changes->empty()) {
+                if (written.holds && !written.broken) profile.history = VisitHistory();
+                continue;
+            }
+            lines = encodeJournalLines(*changes);
+            whole = given->second.journalBytes + lines.size() > state_->journalBound;
+        }
+        auto& record = given_[profile.id];
+        record.state = profile.history.changeState();
+        record.failures = written.failures;
+        profile.history.forgetChanges();
+        if (whole) {
+            record.journalBytes = 0;
+            writes.push_back([state = state_, id = profile.id, history = profile.history] {
+                writeWhole(*state, id, history);
+            });
+        } else {
+            record.journalBytes += lines.size();
+            writes.push_back([state = state_, id = profile.id, lines = std::move(lines)] { append(*state, id, lines); });
+            // Nothing older than these lines is missing from the files: the session need not
+            // carry the visits. The session's own write decides for the others.
+            if (written.holds && !written.broken) profile.history = VisitHistory();
+        }
+    }
+    if (writes.empty()) return nullptr;
+    return [writes = std::move(writes)] {
+        for (const auto& write : writes) write();
+    };
+}
+
+void HistoryFiles::leaveOutFiledVisits(BrowserSnapshot& snapshot) const {
+    std::lock_guard guard(state_->lock);
+    for (auto& profile : snapshot.profiles) {
+        auto found = state_->written.find(profile.id);
+        if (found != state_->written.end() && found->second.holds && !found->second.broken)
+            profile.history = VisitHistory();
+        else if (!profile.history.empty())
+            // Encoded from a copy of its own: the JSON a history keeps once encoded would stay
+            // with the profile's, which no save reads again once the file holds the visits.
+            profile.history = VisitHistory(std::vector<Visit>(profile.history.visits()));
+    }
+}
+
+void HistoryFiles::forget(const Uuid& profileID) {
+    given_.erase(profileID);
+    std::lock_guard guard(state_->lock);
+    // Writes still on their way for it change nothing more.
+    state_->written[profileID].leaveAlone = true;
+}
+
+void HistoryFiles::removeFiles(const Uuid& profileID) { removeFiles(*state_, profileID); }
+
+std::function<void()> HistoryFiles::removal(const Uuid& profileID) const {
+    return [state = state_, profileID] { removeFiles(*state, profileID); };
+}
+
+void HistoryFiles::removeFiles(State& state, const Uuid& profileID) {
+    for (const auto& file : {wholeHistoryFile(state.directory, profileID), historyJournalFile(state.directory, profileID)}) {
+        std::error_code error;
+        if (!std::filesystem::remove(file, error) && error)
+            throw FileError("couldn’t delete “" + file.string() + "”: " + error.message(), error.value());
+    }
+}
+
+void HistoryFiles::writeWhole(State& state, const Uuid& profileID, const VisitHistory& history) {
+    {
+        std::lock_guard guard(state.lock);
+        if (state.written[profileID].leaveAlone) return;
+    }
+    auto generation = Uuid::make();
+    try {
+        // The whole file first: until the fresh journal replaces the old one, the old one names
+        // the generation before and is ignored, and the whole file holds everything it said.
+        writeFileAtomically(wholeHistoryFile(state.directory, profileID),
+                            encodeWholeHistory(generation, history.visits()), 0600);
+        if (state.betweenWholeAndJournal) state.betweenWholeAndJournal(profileID);
+        writeFileAtomically(historyJournalFile(state.directory, profileID), encodeJournalStart(generation), 0600);
+    } catch (const std::exception&) {
+        std::lock_guard guard(state.lock);
+        auto& written = state.written[profileID];
+        written.broken = true;
+        written.holds = false;
+        ++written.failures;
+        return;
+    }
+    std::lock_guard guard(state.lock);
+    auto& written = state.written[profileID];
+    written.generation = generation;
+    written.holds = true;
+    written.broken = false;
+}
+
+void HistoryFiles::append(State& state, const Uuid& profileID, const std::string& lines) {
+    {
+        std::lock_guard guard(state.lock);
+        auto& written = state.written[profileID];
+        // Lines after a failed write would land on a journal that lacks what came before.
+        if (written.leaveAlone || written.broken) return;
+    }
+    try {
+        appendToFile(historyJournalFile(state.directory, profileID), lines);
+    } catch (const std::exception&) {
+        std::lock_guard guard(state.lock);
+        auto& written = state.written[profileID];
+        written.broken = true;
+        written.holds = false;
+        ++written.failures;
+    }
+}
+
+void HistoryFiles::setBetweenWholeAndJournal(std::function<void(const Uuid&)> seam) {
+    state_->betweenWholeAndJournal = std::move(seam);
+}
+
+}  // namespace mirl

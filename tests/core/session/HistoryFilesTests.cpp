@@ -1,0 +1,325 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/base/AtomicFile.h"
+#include "core/model/BrowserSnapshot.h"
+#include "core/model/VisitRecording.h"
+#include "core/session/HistoryFiles.h"
+#include "support/TempDir.h"
+
+using namespace mirl;
+
+namespace {
+
+Visit visitNumber(int n) {
+    Visit visit;
+    visit.id = Uuid::make();
+    visit.title = "page " + std::to_string(n);
+    visit.address = "https://example.com/" + std::to_string(n);
+    visit.date = Date(700'000'000.0 + n);
+    return visit;
+}
+
+std::vector<Visit> visitsNumbered(int from, int count) {
+    std::vector<Visit> visits;
+    for (int n = from; n < from + count; ++n) visits.push_back(visitNumber(n));
+    return visits;
+}
+
+std::vector<Visit> storable(const VisitHistory& history) {
+    std::vector<Visit> kept;
+    for (const auto& visit : history)
+        if (isStorableVisit(visit)) kept.push_back(visit);
+    return kept;
+}
+
+mode_t modeOf(const std::filesystem::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0);
+    return info.st_mode & 07777;
+}
+
+BrowserSnapshot snapshotOf(const Profile& profile) {
+    BrowserSnapshot snapshot;
+    snapshot.profiles = {profile};
+    return snapshot;
+}
+
+// What the folder's files give back, read as the next launch reads them.
+std::vector<Visit> readBack(const std::filesystem::path& folder, const Uuid& id) {
+    VisitHistory history;
+    std::optional<std::string> problem;
+    auto loaded = readHistoryFiles(folder, id, "home", history, problem);
+    EXPECT_TRUE(loaded.has_value());
+    EXPECT_FALSE(problem) << *problem;
+    return history.visits();
+}
+
+}  // namespace
+
+// Every way a history changes becomes journal lines that, read over the whole file it started
+// from, give the same visits; a visit whose address may not be stored is left out of both.
+TEST(HistoryFiles, JournalLinesReplayEveryKindOfChange) {
+    struct Case {
+        const char* name;
+        std::function<void(VisitHistory&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"a visit at the front", [](VisitHistory& h) { h.insert(h.begin(), visitNumber(100)); }},
+        {"a visit through recording", [](VisitHistory& h) {
+             Profile p;
+             p.history = h;
+             addVisit(p, visitNumber(101));
+             h = p.history;
+         }},
+        {"a retitled visit", [](VisitHistory& h) { h.editVisit(3).title = "a title arriving late"; }},
+        {"two edits in a row", [](VisitHistory& h) {
+             h.editVisit(0).title = "first";
+             h.editVisit(5).count = 7;
+         }},
+        {"scattered removals", [](VisitHistory& h) {
+             int n = 0;
+             h.eraseIf([&](const Visit&) { return n++ % 3 == 0; });
+         }},
+        {"the oldest trimmed", [](VisitHistory& h) { h.resize(h.size() - 4); }},
+        {"cleared", [](VisitHistory& h) { h.clear(); }},
+        {"a visit with a password in its address",
+         [](VisitHistory& h) {
+             auto secret = visitNumber(102);
+             secret.address = "https://user:secret@example.com/";
+             h.insert(h.begin() + 2, secret);
+             h.editVisit(0).title = "after it";
+         }},
+        {"a mix", [](VisitHistory& h) {
+             h.insert(h.begin(), visitNumber(103));
+             h.erase(4, 9);
+             h.editVisit(1).title = "mixed";
+             h.push_back(visitNumber(104));
+             h.pop_back();
+             h.insert(h.begin(), visitNumber(105));
+         }},
+    };
+    for (const auto& c : cases) {
+        VisitHistory history(visitsNumbered(0, 20));
+        const auto start = history.changeState();
+        const auto generation = Uuid::make();
+        const auto whole = encodeWholeHistory(generation, history.visits());
+        c.change(history);
+        auto changes = history.changesSince(start);
+        ASSERT_TRUE(changes) << c.name;
+        auto journal = encodeJournalStart(generation) + encodeJournalLines(*changes);
+        auto contents = decodeHistoryFiles(whole, journal);
+        EXPECT_EQ(contents.visits, storable(history)) << c.name;
+        EXPECT_TRUE(contents.journalUsable) << c.name;
+        EXPECT_EQ(contents.journalBytes, journal.size()) << c.name;
+        EXPECT_FALSE(contents.journalProblem) << c.name;
+    }
+}
+
+// A history replaced as a whole, or one that never had the state asked about, has no changes to
+// give: its file is written whole.
+TEST(HistoryFiles, AHistoryReplacedAsAWholeGivesNoChanges) {
+    VisitHistory history(visitsNumbered(0, 5));
+    const auto start = history.changeState();
+    auto copy = history;
+    EXPECT_EQ(copy.changeState(), start) << "a copy holds the same visits";
+    EXPECT_EQ(history.changesSince(start)->size(), 0u);
+
+    history.edit().push_back(visitNumber(9));
+    EXPECT_FALSE(history.changesSince(start));
+    copy.insert(copy.begin(), visitNumber(10));
+    EXPECT_EQ(copy.changesSince(start)->size(), 1u) << "the copy's own change";
+    EXPECT_FALSE(copy.changesSince(history.changeState())) << "another line of changes";
+
+    VisitHistory other(visitsNumbered(0, 5));
+    EXPECT_NE(other.changeState(), start);
+}
+
+// What a crash or damage leaves is read as far as it is whole: an older generation's journal and a
+// line cut short are ignored (the files are written whole again before anything is appended); a
+// damaged line stops the journal there and is told.
+TEST(HistoryFiles, TheJournalIsReadAsFarAsItIsWhole) {
+    const auto generation = Uuid::make();
+    const auto base = visitsNumbered(0, 3);
+    const auto whole = encodeWholeHistory(generation, base);
+    const auto start = encodeJournalStart(generation);
+    const auto line = [](int n) {
+        VisitHistoryChange change{.kind = VisitHistoryChange::Kind::insert, .index = 0, .visits = {visitNumber(n)}};
+        return encodeJournalLines({change});
+    };
+    struct Case {
+        const char* name;
+        std::optional<std::string> journal;
+        std::size_t visits;
+        bool usable;
+        bool problem;
+    };
+    const std::vector<Case> cases = {
+        {"no journal", std::nullopt, 3, false, false},
+        {"a fresh journal", start, 3, true, false},
+        {"two lines", start + line(10) + line(11), 5, true, false},
+        {"an older generation's journal", encodeJournalStart(Uuid::make()) + line(10), 3, false, false},
+        {"a torn last line", start + line(10) + line(11).substr(0, 20), 4, false, false},
+        {"a torn first line", start.substr(0, 10), 3, false, false},
+        {"a damaged line in the middle", start + line(10) + "{\"insert\":0,\"visits\":[{]}\n" + line(11), 4, false,
+         true},
+        {"a line past the end", start + "{\"set\":9,\"visit\":{}}\n", 3, false, true},
+        {"removals out of order", start + "{\"erase\":[2,3,0,1]}\n", 3, false, true},
+        {"a line of no known kind", start + "{\"move\":1}\n", 3, false, true},
+    };
+    for (const auto& c : cases) {
+        auto contents = decodeHistoryFiles(whole, c.journal);
+        EXPECT_EQ(contents.visits.size(), c.visits) << c.name;
+        EXPECT_EQ(contents.journalUsable, c.usable) << c.name;
+        EXPECT_EQ(contents.journalProblem.has_value(), c.problem) << c.name;
+        EXPECT_EQ(contents.generation, generation) << c.name;
+    }
+    EXPECT_THROW(decodeHistoryFiles("{\"visits\":[]}", std::nullopt), std::exception) << "no generation";
+    EXPECT_THROW(decodeHistoryFiles(whole.substr(0, whole.size() / 2), std::nullopt), std::exception);
+}
+
+// A save writes a new profile's visits whole (0600), then appends one line for a visit, and writes
+// them whole again once the journal passes its bound, under a new generation.
+TEST(HistoryFiles, SavesAppendAndWriteWholePastTheBound) {
+    test::TempDir folder;
+    HistoryFiles files(folder.path(), 600);
+    Profile profile;
+    profile.history = VisitHistory(visitsNumbered(0, 10));
+    auto wholeFile = wholeHistoryFile(folder.path(), profile.id);
+    auto journalFile = historyJournalFile(folder.path(), profile.id);
+
+    auto first = snapshotOf(profile);
+    auto write = files.prepareWrites(first);
+    ASSERT_TRUE(write);
+    EXPECT_EQ(first.profiles[0].history.size(), 10u) << "the session keeps them until the file holds them";
+    write();
+    EXPECT_EQ(modeOf(wholeFile), 0600u);
+    EXPECT_EQ(modeOf(journalFile), 0600u);
+    files.leaveOutFiledVisits(first);
+    EXPECT_TRUE(first.profiles[0].history.empty()) << "now the file holds them";
+
+    auto unchanged = snapshotOf(profile);
+    EXPECT_FALSE(files.prepareWrites(unchanged)) << "nothing changed";
+    EXPECT_TRUE(unchanged.profiles[0].history.empty());
+
+    auto wholeText = readFile(wholeFile);
+    std::size_t appended = 0;
+    for (int n = 0; n < 8; ++n) {
+        addVisit(profile, visitNumber(50 + n));
+        auto snapshot = snapshotOf(profile);
+        auto visitWrite = files.prepareWrites(snapshot);
+        ASSERT_TRUE(visitWrite);
+        auto before = readFile(journalFile).size();
+        visitWrite();
+        auto after = readFile(journalFile).size();
+        if (after > before) {
+            ++appended;
+            EXPECT_TRUE(snapshot.profiles[0].history.empty()) << "a visit leaves the session alone";
+            EXPECT_EQ(readFile(wholeFile), wholeText) << "an append leaves the whole file alone";
+        } else {
+            EXPECT_NE(readFile(wholeFile), wholeText) << "written whole again";
+            wholeText = readFile(wholeFile);
+        }
+        EXPECT_EQ(readBack(folder.path(), profile.id), profile.history.visits()) << "after visit " << n;
+    }
+    EXPECT_GT(appended, 0u);
+    EXPECT_LT(appended, 8u) << "the bound made it write them whole";
+}
+
+// A crash between the whole file and its fresh journal leaves the old journal, which names the
+// generation before: it is ignored, and the whole file holds all it said.
+TEST(HistoryFiles, ACrashBetweenTheWholeFileAndTheJournalKeepsEveryVisit) {
+    test::TempDir folder;
+    HistoryFiles files(folder.path(), 300);
+    Profile profile;
+    profile.history = VisitHistory(visitsNumbered(0, 4));
+    auto snapshot = snapshotOf(profile);
+    files.prepareWrites(snapshot)();
+    int crashes = 0;
+    std::vector<Visit> saved;
+    files.setBetweenWholeAndJournal([&](const Uuid& id) {
+        ++crashes;
+        EXPECT_EQ(readBack(folder.path(), id), saved) << "what a crash here leaves";
+    });
+    for (int n = 0; n < 6; ++n) {
+        addVisit(profile, visitNumber(20 + n));
+        saved = profile.history.visits();
+        auto next = snapshotOf(profile);
+        files.prepareWrites(next)();
+    }
+    EXPECT_GT(crashes, 0) << "the journal's bound made it write whole";
+    EXPECT_EQ(readBack(folder.path(), profile.id), profile.history.visits());
+}
+
+// A failed append (the journal gone) does not lose the history: the session carries the visits
+// again, and the next save writes the files whole.
+TEST(HistoryFiles, AFailedAppendIsFollowedByAWholeWrite) {
+    test::TempDir folder;
+    HistoryFiles files(folder.path());
+    Profile profile;
+    profile.history = VisitHistory(visitsNumbered(0, 4));
+    auto first = snapshotOf(profile);
+    files.prepareWrites(first)();
+    std::filesystem::remove(historyJournalFile(folder.path(), profile.id));
+
+    addVisit(profile, visitNumber(30));
+    auto failing = snapshotOf(profile);
+    files.prepareWrites(failing)();
+    auto session = snapshotOf(profile);
+    files.leaveOutFiledVisits(session);
+    EXPECT_EQ(session.profiles[0].history.size(), 5u) << "the session keeps the visits";
+
+    auto next = snapshotOf(profile);
+    auto rewrite = files.prepareWrites(next);
+    ASSERT_TRUE(rewrite);
+    rewrite();
+    EXPECT_EQ(readBack(folder.path(), profile.id), profile.history.visits());
+}
+
+// A damaged whole file is copied aside and told; the history starts from what the session held.
+// A damaged journal line keeps the lines before it and is copied aside too.
+TEST(HistoryFiles, ADamagedFileIsCopiedAsideAndTold) {
+    test::TempDir folder;
+    auto id = Uuid::make();
+    writeFileAtomically(wholeHistoryFile(folder.path(), id), "{\"generation\":", 0600);
+    VisitHistory history(visitsNumbered(0, 2));
+    std::optional<std::string> problem;
+    auto loaded = readHistoryFiles(folder.path(), id, "home", history, problem);
+    ASSERT_TRUE(loaded);
+    EXPECT_FALSE(loaded->appendable);
+    ASSERT_TRUE(problem);
+    EXPECT_EQ(problem->rfind("The history of “home” couldn’t be read. A backup was retained: history-unreadable-", 0),
+              0u)
+        << *problem;
+    EXPECT_EQ(history.size(), 2u);
+    int copies = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        if (entry.path().filename().string().rfind("history-unreadable-", 0) == 0) {
+            ++copies;
+            EXPECT_EQ(readFile(entry.path()), "{\"generation\":");
+        }
+    EXPECT_EQ(copies, 1);
+
+    auto generation = Uuid::make();
+    writeFileAtomically(wholeHistoryFile(folder.path(), id), encodeWholeHistory(generation, visitsNumbered(0, 3)),
+                        0600);
+    VisitHistoryChange change{.kind = VisitHistoryChange::Kind::insert, .index = 0, .visits = {visitNumber(9)}};
+    writeFileAtomically(historyJournalFile(folder.path(), id),
+                        encodeJournalStart(generation) + encodeJournalLines({change}) + "garbage\n", 0600);
+    problem.reset();
+    loaded = readHistoryFiles(folder.path(), id, "home", history, problem);
+    ASSERT_TRUE(loaded);
+    EXPECT_FALSE(loaded->appendable);
+    EXPECT_EQ(history.size(), 4u);
+    ASSERT_TRUE(problem);
+    EXPECT_NE(problem->find("history-unreadable-"), std::string::npos) << *problem;
+
+    VisitHistory none;
+    problem.reset();
+    EXPECT_FALSE(readHistoryFiles(folder.path(), Uuid::make(), "other", none, problem));
+    EXPECT_FALSE(problem);
+}
