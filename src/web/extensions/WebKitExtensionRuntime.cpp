@@ -1635,6 +1635,7 @@ void WebKitExtensionRuntime::load(const InstalledExtension& record, const std::f
                 g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session(), "settings", settings.get(),
                              "default-content-security-policy", policy.c_str(), nullptr)));
             ExtensionScheme::addOwnView(loaded.background.get(), key);
+            if (backgroundPage) ExtensionScheme::setBackgroundView(session(), key, loaded.background.get());
             ExtensionTransport::listen(loaded.background.get());
             webkit_web_view_load_uri(loaded.background.get(),
                                      (ExtensionScheme::baseURL(key) + *path).c_str());
@@ -1745,6 +1746,8 @@ void WebKitExtensionRuntime::stop(const Uuid& recordID, Loaded& loaded) {
     }
     if (loaded.background) {
         ExtensionScheme::removeOwnView(loaded.background.get());
+        if (ExtensionScheme::backgroundViewOf(session(), loaded.key) == loaded.background.get())
+            ExtensionScheme::setBackgroundView(session(), loaded.key, nullptr);
         loaded.background = {};
     }
 }

@@ -754,9 +754,10 @@ TEST_F(ExtensionRuntimeWebTest, APopUpPageTalksToItsBackgroundAndStaysOnTheExten
 }
 
 // A version 2 background page is one window that the extension's own pages reach: its globals
-// and functions, its changes seen from both sides, through both of the API's ways, and the
-// background loaded anew after a reload. A website that shares its web process has no way to
-// it. A worker has no page: the documented error.
+// and functions, its changes seen from both sides, through both of the API's ways, from a pop-up
+// and from a tab made for the extension's page, and the background loaded anew after a reload.
+// A website that shares its web process has no way to it. A worker has no page: the documented
+// error.
 TEST_F(ExtensionRuntimeWebTest, AVersionTwoBackgroundPageIsReachedFromTheExtensionsOwnPagesOnly) {
     auto folder = temp / "ext";
     write(folder / "manifest.json", R"({"manifest_version": 2, "name": "t", "version": "1",
@@ -796,6 +797,22 @@ TEST_F(ExtensionRuntimeWebTest, AVersionTwoBackgroundPageIsReachedFromTheExtensi
     for (const auto& c : cases) EXPECT_EQ(call(popup.get(), c.body), c.expected) << c.body;
     EXPECT_EQ(call(background, "return drawn + ' ' + tabs[8][0]"), "red b");
     EXPECT_EQ(call(background, "return (await chrome.runtime.getBackgroundPage()) === window"), "true");
+
+    // A tab made for the extension's own page shares the background's process and reaches it;
+    // a tab made for anything else, at the same page, has no way to it.
+    test::RecordingPageDelegate delegate;
+    WebPageConfiguration ownTab;
+    ownTab.extensionKey = key;
+    for (const auto& [configuration, expected] : {std::pair{ownTab, "a"}, std::pair{WebPageConfiguration{},
+                                                                                    "You do not have a background page."}}) {
+        WebKitPage tab(configuration);
+        test::ShownWebPage shownTab(tab, delegate);
+        tab.load(base + "popup.html");
+        ASSERT_TRUE(titled(tab.view(), "popup"));
+        EXPECT_EQ(call(tab.view(), "try { return (await chrome.runtime.getBackgroundPage()).tabs[7][0]; } "
+                                   "catch (e) { return e.message; }"),
+                  expected);
+    }
 
     // A website beside the background, in its web process, has no way to it.
     auto beside = GObjectRef<WebKitWebView>::sink(
