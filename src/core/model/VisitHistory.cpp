@@ -164,15 +164,15 @@ void VisitHistory::erase(std::size_t first, std::size_t last) {
 
 void VisitHistory::resize(std::size_t size) {
     auto before = this->size();
-    if (size < before) return erase(size, before);
+    if (size < before) return eraseRuns({{size, before}}, true);
     own().resize(size);
     inserted(before, size - before);
 }
 
-void VisitHistory::eraseRuns(const std::vector<std::pair<std::size_t, std::size_t>>& runs) {
+void VisitHistory::eraseRuns(const std::vector<std::pair<std::size_t, std::size_t>>& runs, bool trim) {
     if (runs.empty()) return;
     auto& visits = own();
-    logChange(VisitHistoryChange{.kind = VisitHistoryChange::Kind::erase, .runs = runs});
+    logChange(VisitHistoryChange{.kind = VisitHistoryChange::Kind::erase, .runs = runs, .trim = trim});
     if (!shared_->stale) {
         auto& pieces = shared_->pieces;
         for (auto run = runs.rbegin(); run != runs.rend(); ++run) {

@@ -25,6 +25,9 @@ struct VisitHistoryChange {
     std::size_t index = 0;
     std::vector<Visit> visits;
     std::vector<std::pair<std::size_t, std::size_t>> runs;
+    // An erase that only cuts the oldest visits past the history's limit, not one the user or an
+    // extension asked for: its visits may stay in the journal until the next whole write.
+    bool trim = false;
     // The history's state before and after it (see VisitHistory::changeState).
     std::uint64_t before = 0;
     std::uint64_t after = 0;
@@ -156,7 +159,7 @@ private:
     void logChange(VisitHistoryChange change);
     void replacedWhole();
     void inserted(std::size_t at, std::size_t count);
-    void eraseRuns(const std::vector<std::pair<std::size_t, std::size_t>>& runs);
+    void eraseRuns(const std::vector<std::pair<std::size_t, std::size_t>>& runs, bool trim = false);
     // Splits the piece holding the visit at `index` so that a piece begins there; returns it.
     std::size_t splitAt(std::size_t index);
     static std::shared_ptr<const Block> encodeBlock(const std::vector<Visit>& visits, std::size_t from,

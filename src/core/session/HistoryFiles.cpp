@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "core/session/HistoryFiles.h"
 
 #include <fcntl.h>
@@ -378,7 +379,12 @@ std::function<void()> HistoryFiles::prepareWrites(BrowserSnapshot& snapshot) {
                 continue;
             }
             lines = encodeJournalLines(*changes);
-            whole = given->second.journalBytes + lines.size() > state_->journalBound;
+            // Visits the user or an extension removed must leave the disk now, not stay in the
+            // journal's insert lines until the next whole write.
+            bool removes = std::ranges::any_of(*changes, [](const VisitHistoryChange& change) {
+                return change.kind == VisitHistoryChange::Kind::erase && !change.trim;
+            });
+            whole = removes || given->second.journalBytes + lines.size() > state_->journalBound;
         }
         auto& record = given_[profile.id];
         record.state = profile.history.changeState();

@@ -37,7 +37,7 @@ std::vector<Visit> storable(const VisitHistory& history) {
     return kept;
 }
 
-mode_t modeOf(const std::filesystem::path& path) {
+mode_t historyFileMode(const std::filesystem::path& path) {
     struct stat info {};
     EXPECT_EQ(::stat(path.c_str(), &info), 0);
     return info.st_mode & 07777;
@@ -197,8 +197,8 @@ TEST(HistoryFiles, SavesAppendAndWriteWholePastTheBound) {
     ASSERT_TRUE(write);
     EXPECT_EQ(first.profiles[0].history.size(), 10u) << "the session keeps them until the file holds them";
     write();
-    EXPECT_EQ(modeOf(wholeFile), 0600u);
-    EXPECT_EQ(modeOf(journalFile), 0600u);
+    EXPECT_EQ(historyFileMode(wholeFile), 0600u);
+    EXPECT_EQ(historyFileMode(journalFile), 0600u);
     files.leaveOutFiledVisits(first);
     EXPECT_TRUE(first.profiles[0].history.empty()) << "now the file holds them";
 
@@ -228,6 +228,41 @@ TEST(HistoryFiles, SavesAppendAndWriteWholePastTheBound) {
     }
     EXPECT_GT(appended, 0u);
     EXPECT_LT(appended, 8u) << "the bound made it write them whole";
+}
+
+// A visit the user or an extension removes leaves the disk at that save: no journal line of an
+// earlier insert may still hold its address. Cutting the oldest visit at the history's limit is
+// no such removal and is only appended.
+TEST(HistoryFiles, ARemovedVisitLeavesTheFilesAtOnceWhileTheLimitsCutIsAppended) {
+    test::TempDir folder;
+    HistoryFiles files(folder.path(), 1 << 20);
+    Profile profile;
+    profile.history = VisitHistory(visitsNumbered(0, 5));
+    auto journalFile = historyJournalFile(folder.path(), profile.id);
+    auto wholeFile = wholeHistoryFile(folder.path(), profile.id);
+    auto save = [&] {
+        auto snapshot = snapshotOf(profile);
+        auto write = files.prepareWrites(snapshot);
+        ASSERT_TRUE(write);
+        write();
+    };
+    save();
+    addVisit(profile, visitNumber(77));
+    save();
+    // Its title, as the files' JSON holds it (addresses are written with escaped slashes).
+    const std::string secret = "page 77";
+    ASSERT_NE(readFile(journalFile).find(secret), std::string::npos) << "the visit was appended";
+
+    profile.history.resize(profile.history.size() - 1);
+    auto wholeBefore = readFile(wholeFile);
+    save();
+    EXPECT_EQ(readFile(wholeFile), wholeBefore) << "a cut at the limit is only appended";
+
+    profile.history.eraseIf([&](const Visit& visit) { return visit.title == secret; });
+    save();
+    EXPECT_EQ(readFile(journalFile).find(secret), std::string::npos);
+    EXPECT_EQ(readFile(wholeFile).find(secret), std::string::npos);
+    EXPECT_EQ(readBack(folder.path(), profile.id), profile.history.visits());
 }
 
 // A crash between the whole file and its fresh journal leaves the old journal, which names the
