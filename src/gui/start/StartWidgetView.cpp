@@ -315,9 +315,6 @@ public:
         taskRows_.clear();
     }
 
-    // Made again for edit mode: the rows it shows are chosen for the room as it is made.
-    bool followEditing(bool) override { return false; }
-
     void refresh() override {
         items_ = normalizedChecklistItems(page_.model().snapshot().personalization);
         // Every row in display order; how many of them a collapsed list shows is chosen below.
@@ -384,6 +381,8 @@ private:
             std::vector<double> heights;
             int minimum = 0, natural = 0, ignored = -1;
             for (std::size_t i = 0; i < collapsed; ++i) {
+                // A row that a smaller room hid measures nothing: it shows while it is measured.
+                taskRows_[i]->set_visible(true);
                 taskRows_[i]->measure(Gtk::Orientation::VERTICAL, area_.roomWidth(), minimum, natural,
                                       ignored, ignored);
                 heights.push_back(natural);
