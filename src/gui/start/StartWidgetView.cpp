@@ -322,6 +322,14 @@ public:
         count_.set_text(std::to_string(view_.openCount));
         setAccessibleLabel(count_, std::to_string(view_.openCount) + " remaining items");
         clearCompleted_.set_visible(view_.hasCompleted);
+        // The page refreshes its cards at every change, edit mode too: rows of the same items
+        // stay, with their measures.
+        if (builtItems_ && *builtItems_ == items_ && builtExpanded_ == expanded_) {
+            refreshAdd();
+            return;
+        }
+        builtItems_ = items_;
+        builtExpanded_ = expanded_;
         auto& rows = area_.rows();
         clear(rows);
         taskRows_.clear();
@@ -417,6 +425,9 @@ private:
     StartWidgetOptions options_;
     bool expanded_ = false;
     std::vector<StartChecklistItem> items_;
+    // What the rows were made from.
+    std::optional<std::vector<StartChecklistItem>> builtItems_;
+    bool builtExpanded_ = false;
     StartChecklistView view_;
     // Rows keep their content until they go, after they have left the list.
     std::vector<std::unique_ptr<WidgetTaskRow>> taskRows_;
@@ -436,12 +447,21 @@ public:
         refresh();
     }
     void refresh() override {
-        clear(list_);
         auto& window = page_.window();
         const auto& profile = window.profileRecord(window.selectedProfileID.get());
         std::vector<const Favorite*> all;
         for (const auto& favorite : profile.favorites)
             if (!favorite.folderID) all.push_back(&favorite);
+        // The page refreshes its cards at every change, edit mode too: the same favourites keep
+        // their rows.
+        std::vector<std::string> shownFacts;
+        for (const auto* favorite : all) {
+            if (limit_ && static_cast<int>(shownFacts.size() / 3) >= *limit_) break;
+            shownFacts.insert(shownFacts.end(), {favorite->id.toString(), favorite->title, favorite->address});
+        }
+        if (built_ && *built_ == shownFacts) return;
+        built_ = std::move(shownFacts);
+        clear(list_);
         if (all.empty()) list_.append(*hint("save a favorite with Ctrl+D to keep it here"));
         int shown = 0;
         for (const auto* favorite : all) {
@@ -464,6 +484,8 @@ public:
 private:
     StartPage& page_;
     std::optional<int> limit_;
+    // Id, title and address of each favourite the rows show.
+    std::optional<std::vector<std::string>> built_;
     Gtk::Box list_{Gtk::Orientation::VERTICAL, 4};
 };
 
@@ -476,14 +498,21 @@ public:
         refresh();
     }
     void refresh() override {
-        list_.clear();
         auto tabs = page_.window().tabs();
         std::vector<RecentTabFacts> facts;
         for (const auto& tab : tabs)
             facts.push_back({tab->url.get().has_value(), tab->lastActivated.secondsSinceReferenceDate});
         auto order = recentTabOrder(facts, limit_);
-        if (facts.empty() || std::none_of(facts.begin(), facts.end(), [](auto& f) { return f.hasAddress; }))
-            list_.append(*hint("your open pages will appear here"));
+        // The page refreshes its cards at every change, edit mode too: the same tabs keep their
+        // rows.
+        std::vector<std::pair<Uuid, std::string>> shownFacts;
+        for (auto index : order) shownFacts.emplace_back(tabs[index]->id, tabs[index]->displayTitle());
+        const bool showsHint =
+            facts.empty() || std::none_of(facts.begin(), facts.end(), [](auto& f) { return f.hasAddress; });
+        if (built_ && built_->first == showsHint && built_->second == shownFacts) return;
+        built_.emplace(showsHint, std::move(shownFacts));
+        list_.clear();
+        if (showsHint) list_.append(*hint("your open pages will appear here"));
         for (auto index : order) {
             std::weak_ptr<BrowserTab> weak = tabs[index];
             auto* button = Gtk::make_managed<Gtk::Button>();
@@ -502,6 +531,8 @@ public:
 private:
     StartPage& page_;
     int limit_;
+    // Whether the rows show the hint, and the tabs they show with their titles.
+    std::optional<std::pair<bool, std::vector<std::pair<Uuid, std::string>>>> built_;
     StartWidgetRows list_{4};
 };
 
@@ -529,10 +560,21 @@ public:
         rows_.clear();
     }
     void refresh() override {
-        rows_.clear();
-        list_.clear();
         auto& window = page_.window();
         auto* manager = window.application.downloadManager();
+        // The page refreshes its cards at every change, edit mode too: the rows follow their
+        // downloads themselves, and stay while the same downloads are shown.
+        std::vector<const DownloadItem*> shownItems;
+        if (manager)
+            for (const auto& item : manager->items()) {
+                if (item->profileID != window.selectedProfileID.get()) continue;
+                if (static_cast<int>(shownItems.size()) >= limit_) break;
+                shownItems.push_back(item.get());
+            }
+        if (built_ && *built_ == shownItems) return;
+        built_ = std::move(shownItems);
+        rows_.clear();
+        list_.clear();
         int shown = 0;
         if (manager)
             for (const auto& item : manager->items()) {
@@ -581,6 +623,8 @@ private:
     int limit_;
     StartWidgetRows list_{6};
     std::vector<std::unique_ptr<Row>> rows_;
+    // The downloads the rows were made for.
+    std::optional<std::vector<const DownloadItem*>> built_;
     sigc::connection listChanged_;
 };
 
