@@ -471,10 +471,10 @@ public:
             auto* face = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
             face->append(*Gtk::make_managed<TarnveldIcon>(MirlIcon::favorite, 16));
             auto* title = label(displayAddress(favorite->title));
-            title->set_tooltip_text(favorite->title);
+            setTooltipBeforeShown(*title, favorite->title);
             face->append(*title);
             button->set_child(*face);
-            button->set_tooltip_text(displayAddress(favorite->address));
+            setTooltipBeforeShown(*button, displayAddress(favorite->address));
             const Uuid id = favorite->id;
             button->signal_clicked().connect([this, id] { page_.window().library.openFavorite(id, false); });
             list_.append(*button);
@@ -519,7 +519,7 @@ public:
             button->add_css_class("flat");
             auto title = tabs[index]->displayTitle();
             auto* text = label(displayAddress(title));
-            text->set_tooltip_text(title);
+            setTooltipBeforeShown(*text, title);
             button->set_child(*text);
             button->signal_clicked().connect([this, weak] {
                 if (auto tab = weak.lock()) page_.window().selectTab(*tab);
