@@ -457,7 +457,8 @@ public:
         std::vector<std::string> shownFacts;
         for (const auto* favorite : all) {
             if (limit_ && static_cast<int>(shownFacts.size() / 3) >= *limit_) break;
-            shownFacts.insert(shownFacts.end(), {favorite->id.toString(), favorite->title, favorite->address});
+            shownFacts.insert(shownFacts.end(),
+                              {favorite->id.toString(), favorite->title, favorite->address});
         }
         if (built_ && *built_ == shownFacts) return;
         built_ = std::move(shownFacts);

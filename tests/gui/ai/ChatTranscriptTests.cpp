@@ -97,7 +97,8 @@ TEST_F(ChatTranscriptTest, TheRowsTheEndShowsAreBuiltAheadWhileTheViewStaysAtThe
     sync(chat);
     show();
     auto adjustment = transcript.get_vadjustment();
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return adjustment->get_upper() > 40 * FixedRow::height - 1; }, 30));
+    ASSERT_TRUE(
+        test::runMainLoopUntil([&] { return adjustment->get_upper() > 40 * FixedRow::height - 1; }, 30));
     ASSERT_FALSE(transcript.row(chat.back().id)->built());
     ASSERT_EQ(adjustment->get_page_size(), 400);
     transcript.buildEndAhead();
