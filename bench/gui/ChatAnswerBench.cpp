@@ -383,10 +383,14 @@ void BM_AskPageWith100Turns(benchmark::State& state) {
             }
             costs.push_back((threadSeconds() - before) * 1000);
         }
+        // The first piece of text takes a page shown at its top to the followed end, which draws
+        // the whole view anew; the pieces after it only grow the answer.
+        const double following = *std::max_element(costs.begin() + 1, costs.end());
         std::sort(costs.begin(), costs.end());
         state.counters["page_shown_ms"] = shown;
         state.counters["median_stream_update_ms"] = costs[costs.size() / 2];
         state.counters["slowest_stream_update_ms"] = costs.back();
+        state.counters["slowest_following_update_ms"] = following;
         state.PauseTiming();
         toplevel.unset_child();
         view.reset();
