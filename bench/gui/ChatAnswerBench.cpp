@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 #include <gtkmm/init.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "../SampleAnswer.h"
+#include "../ThreadTime.h"
 #include "core/ai/tab/TabChat.h"
 #include "core/ai/ChatAnswerTask.h"
 #include "core/ai/ChatGPTAnswerLoop.h"
@@ -35,12 +35,9 @@ namespace {
 using namespace mirl;
 using Clock = std::chrono::steady_clock;
 
-double threadSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+// The thread's processor time to the nanosecond: the resource usage counts it in scheduler ticks,
+// a 4 ms step as long as the work an update is allowed.
+using bench::threadSeconds;
 
 bool displayReady() {
     static bool ready = gtk_init_check();
@@ -386,10 +383,14 @@ void BM_AskPageWith100Turns(benchmark::State& state) {
             }
             costs.push_back((threadSeconds() - before) * 1000);
         }
+        // The first piece of text takes a page shown at its top to the followed end, which draws
+        // the whole view anew; the pieces after it only grow the answer.
+        const double following = *std::max_element(costs.begin() + 1, costs.end());
         std::sort(costs.begin(), costs.end());
         state.counters["page_shown_ms"] = shown;
         state.counters["median_stream_update_ms"] = costs[costs.size() / 2];
         state.counters["slowest_stream_update_ms"] = costs.back();
+        state.counters["slowest_following_update_ms"] = following;
         state.PauseTiming();
         toplevel.unset_child();
         view.reset();

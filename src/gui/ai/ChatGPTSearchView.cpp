@@ -46,14 +46,14 @@ constexpr double followDistance = 90;
 
 void labelButton(Gtk::Button& button, const std::string& text, const std::string& accessible) {
     button.set_label(text);
-    button.set_tooltip_text(accessible);
+    setTooltipBeforeShown(button, accessible);
     setAccessibleLabel(button, accessible);
 }
 
 void iconButton(Gtk::Button& button, MirlIcon icon, double size, const std::string& tooltip,
                 const std::string& accessible) {
     button.set_child(*Gtk::make_managed<TarnveldIcon>(icon, size));
-    button.set_tooltip_text(tooltip);
+    setTooltipBeforeShown(button, tooltip);
     setAccessibleLabel(button, accessible);
 }
 
@@ -516,6 +516,8 @@ void ChatGPTSearchView::syncRows() {
             if (state.answering || state.editing) row.build();
         });
     transcript_.buildRowsInView();
+    // A followed answer takes the view to the end with its first text.
+    if (searching && transcript_.followsAnswer()) transcript_.buildEndAhead();
 
     // A new last turn (a question, a version, another chat) is scrolled to; a growing answer of
     // the last turn is followed while the end is in view.
@@ -761,7 +763,7 @@ void ChatAnswerRow::build() {
     editorButtons->set_halign(Gtk::Align::END);
     labelButton(p.cancel, "cancel", "cancel");
     labelButton(p.submit, "save & submit", "save & submit");
-    p.submit.set_tooltip_text("save & submit (ctrl+return)");
+    setTooltipBeforeShown(p.submit, "save & submit (ctrl+return)");
     p.cancel.add_css_class("flat");
     p.submit.add_css_class("suggested-action");
     p.cancel.signal_clicked().connect([this] { view_.cancelEditing(); });
@@ -840,7 +842,7 @@ void ChatAnswerRow::build() {
     copyContent->set_margin_start(6);
     copyContent->set_margin_end(6);
     p.copy.set_child(*copyContent);
-    p.copy.set_tooltip_text("copy answer");
+    setTooltipBeforeShown(p.copy, "copy answer");
     setAccessibleLabel(p.copy, "copy answer");
     p.copy.add_css_class("dim-label");
     p.copy.add_css_class("mirl-chat-copy");
@@ -1004,7 +1006,7 @@ void ChatAnswerRow::apply() {
             button->set_child(*label);
             button->set_size_request(210, 72);
             button->add_css_class("mirl-chat-source");
-            button->set_tooltip_text(card.url);
+            setTooltipBeforeShown(*button, card.url);
             setAccessibleLabel(*button, chatSourceCardLabel(cards.positions[i], card.title));
             button->signal_clicked().connect([this, address = card.url] { view_.openLink(address); });
             p.grid.append(*button);

@@ -37,7 +37,9 @@ void ChatSendButton::update(bool busy, bool canSend) {
     else
         remove_css_class("active");
     glyphs_.set_visible_child(look.stop ? "stop" : "send");
-    set_tooltip_text(look.tooltip);
+    // Setting a tooltip asks the display where the pointer is: the page updates the button at
+    // every streamed piece of an answer, and its tooltip changes only with what the button does.
+    if (get_tooltip_text().raw() != look.tooltip) set_tooltip_text(look.tooltip);
     setAccessibleLabel(*this, look.label);
 }
 

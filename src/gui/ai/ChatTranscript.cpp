@@ -26,6 +26,7 @@ ChatTranscript::ChatTranscript(Layout layout) : layout_(layout) {
 }
 
 ChatTranscript::~ChatTranscript() {
+    endAhead_.disconnect();
     if (scrollTick_) remove_tick_callback(scrollTick_);
     if (buildTick_) remove_tick_callback(buildTick_);
 }
@@ -133,6 +134,30 @@ void ChatTranscript::buildRowsInView() {
             anchor_.hold(order_[hold->index]->turnID(), hold->offset);
     for (std::size_t index : build) order_[index]->build();
     building_ = false;
+}
+
+void ChatTranscript::buildEndAhead() {
+    if (endAhead_.connected()) return;
+    endAhead_ = Glib::signal_idle().connect([this] { return buildOneAtEnd(); }, Glib::PRIORITY_LOW);
+}
+
+bool ChatTranscript::buildOneAtEnd() {
+    const double width = rowWidth_ ? rowWidth_() : rows_.get_width();
+    const double pageSize = get_vadjustment()->get_page_size();
+    // As much as the view shows at the end, and the margin that building near the view keeps.
+    const double reach = 1.5 * (pageSize > 0 ? pageSize : 800.0);
+    double covered = 0;
+    for (auto it = order_.rbegin(); it != order_.rend() && covered <= reach; ++it) {
+        ChatTranscriptRow& row = **it;
+        if (!row.built()) {
+            row.build();
+            return true;
+        }
+        covered += (row.get_height() > 0 ? row.get_height() + row.get_margin_top() + row.get_margin_bottom()
+                                         : row.heightBeforeLayout(width)) +
+                   layout_.rowSpacing;
+    }
+    return false;
 }
 
 void ChatTranscript::scrollToTurn(const Uuid& turnID) {

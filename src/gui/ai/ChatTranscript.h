@@ -74,6 +74,10 @@ public:
     void queueBuild();
     // Whether such a building waits for the next frame.
     bool buildQueued() const { return buildTick_ != 0; }
+    // Builds the rows that the end of the transcript shows, one whenever the main loop has
+    // nothing else to do: a followed answer's first piece of text takes the view there, and
+    // rows made then would stall that frame.
+    void buildEndAhead();
 
     // Whether the end of a growing answer is kept in view; the user's scroll decides, and a new
     // question follows again.
@@ -87,6 +91,8 @@ private:
     std::optional<double> rowTop(Gtk::Widget& row) const;
     void keepAnchor();
     bool scrollTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
+    // Builds the last unbuilt row of those the end shows; false once there is none.
+    bool buildOneAtEnd();
 
     Layout layout_;
     Gtk::Box rows_{Gtk::Orientation::VERTICAL, 0};
@@ -98,6 +104,7 @@ private:
     std::function<void()> afterBuild_;
     guint buildTick_ = 0;
     bool building_ = false;
+    sigc::connection endAhead_;
     // The turn whose row holds the view while rows above it are made, and how far below the top
     // of the visible part it stands.
     ChatRowAnchor anchor_;

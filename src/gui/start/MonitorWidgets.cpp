@@ -173,8 +173,9 @@ BatteryWidget::BatteryWidget(bool showsHeader) : MonitorCard(false, showsHeader)
 }
 
 void BatteryWidget::show(const BatteryReading& reading) {
-    if (reading == reading_ && layout_ == batteryWidgetLayout(reading, width(), height(), showsHeader_))
-        return;
+    // A new size or header is fitted by the card itself, again where it can be: only a new
+    // reading makes the content again. The page reads at every refresh, edit mode too.
+    if (reading == reading_) return;
     reading_ = reading;
     scheduleRebuild();
 }
@@ -242,8 +243,9 @@ BrowsingTimeWidget::BrowsingTimeWidget(std::function<void()> enableTracking, boo
 }
 
 void BrowsingTimeWidget::show(const BrowsingTimeReading& reading) {
-    if (reading == reading_ && layout_ == browsingTimeWidgetLayout(reading, width(), height(), showsHeader_))
-        return;
+    // A new size or header is fitted by the card itself, again where it can be: only a new
+    // reading makes the content again. The page reads at every refresh, edit mode too.
+    if (reading == reading_) return;
     reading_ = reading;
     scheduleRebuild();
 }

@@ -445,7 +445,8 @@ StartWorldClockWidget::StartWorldClockWidget(StartWidgetOptions options, bool sh
 void StartWorldClockWidget::setShowsHeader(bool shows) {
     if (shows == showsHeader_) return;
     showsHeader_ = shows;
-    update();
+    // Before the next frame, with the room that edit mode leaves it: one building for both.
+    viewUpdate_.schedule();
 }
 
 void StartWorldClockWidget::update() {

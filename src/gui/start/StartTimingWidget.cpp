@@ -277,7 +277,8 @@ void StartTimingWidget::setShowsHeader(bool shows) {
     if (shows == showsHeader_) return;
     showsHeader_ = shows;
     headerIcon_->set_visible(shows);
-    update();
+    // Before the next frame, with the room that edit mode leaves it: one fitting for both.
+    viewUpdate_.schedule();
 }
 
 bool StartTimingWidget::shownPartChanged() const {

@@ -193,7 +193,8 @@ Gtk::Widget* StartWeatherWidget::buildEmpty() {
     message->set_wrap(true);
     message->set_lines(small ? 2 : 3);
     message->add_css_class("secondary");
-    message->set_tooltip_text(weather_.error->value_or("weather"));
+    // New, so not yet shown: the display isn't asked where the pointer is.
+    setTooltipBeforeShown(*message, weather_.error->value_or("weather"));
     column->append(*message);
     if (offersChooseLocation(preferences.effectiveWeatherUsesCurrentLocation(), preferences.weatherCity,
                              loading)) {
@@ -221,7 +222,7 @@ Gtk::Widget* StartWeatherWidget::buildCurrent() {
         auto title = weatherWidgetTitle(
             weather_.city.get(), preferences.effectiveWeatherUsesCurrentLocation(), preferences.weatherCity);
         auto* label = textLabel(title, layout_.titleSize, "medium");
-        label->set_tooltip_text(title);
+        setTooltipBeforeShown(*label, title);
         block->append(*label);
     }
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, small ? 6 : 10);

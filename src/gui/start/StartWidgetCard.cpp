@@ -111,7 +111,8 @@ StartWidgetCard::StartWidgetCard(StartPage& page, std::string id, StartWidgetSiz
       editing_(editing) {
     add_css_class("mirl-start-card");
     set_name("start-card-" + id_);
-    set_overflow(Gtk::Overflow::HIDDEN);
+    // Clipped to its rounded shape as it is drawn.
+    set_overflow(Gtk::Overflow::VISIBLE);
     set_margin(0);
     // The padded stack of header and content; the resize corner lies over its bottom padding.
     overlay_.set_hexpand(true);
@@ -184,14 +185,10 @@ void StartWidgetCard::makeChrome() {
 
 void StartWidgetCard::showChrome() {
     const bool chrome = editing_ && id_ != "search";
-    if (editing_)
-        add_css_class("editing");
-    else
-        remove_css_class("editing");
-    if (chrome)
-        stack_.add_css_class("chrome");
-    else
-        stack_.remove_css_class("chrome");
+    // Room for the resize corner, which lies over the bottom padding. A class would have the
+    // toolkit match the styles of everything in the card again, as the border's would.
+    stack_.set_margin_bottom(chrome ? 12 : 0);
+    queue_draw();
     // Made on the first entry into edit mode, then only shown and hidden.
     if (chrome && !header_) makeChrome();
     // The handles live in edit mode only: leaving it ends a drag or a resize under way.
@@ -462,6 +459,29 @@ void StartWidgetCard::showSettingsMenu() {
     settingsStale_ = false;
     settings_->set_menu_model(settingsModel_);
     if (auto* popover = settings_->get_popover()) keepOnScreen(*popover);
+}
+
+void StartWidgetCard::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    constexpr float radius = 16;
+    // The shape is the border's outer edge: the widget's own origin is inside its border.
+    const auto style = get_style_context();
+    const Gtk::Border edge = style->get_border();
+    graphene_rect_t bounds = GRAPHENE_RECT_INIT(
+        -static_cast<float>(edge.get_left()), -static_cast<float>(edge.get_top()),
+        static_cast<float>(get_width() + edge.get_left() + edge.get_right()),
+        static_cast<float>(get_height() + edge.get_top() + edge.get_bottom()));
+    GskRoundedRect shape;
+    gsk_rounded_rect_init_from_rect(&shape, &bounds, radius);
+    gtk_snapshot_push_rounded_clip(snapshot->gobj(), &shape);
+    Gtk::Box::snapshot_vfunc(snapshot);
+    gtk_snapshot_pop(snapshot->gobj());
+    // The edge, inside the shape, in the text's colour.
+    const auto ink = style->get_color();
+    const float alpha = editing_ ? 0.12f : 0.03f;
+    const GdkRGBA stroke{ink.get_red(), ink.get_green(), ink.get_blue(), ink.get_alpha() * alpha};
+    const GdkRGBA colors[4] = {stroke, stroke, stroke, stroke};
+    const float widths[4] = {1, 1, 1, 1};
+    gtk_snapshot_append_border(snapshot->gobj(), &shape, widths, colors);
 }
 
 void StartWidgetCard::openContextMenu(double x, double y) {

@@ -43,6 +43,11 @@ public:
     // The menu of a secondary click at (x, y).
     void openContextMenu(double x, double y);
 
+protected:
+    // The frame clips what it holds to its rounded shape and strokes its edge, stronger in edit
+    // mode: drawn, not styled, so that the mode restyles none of the cards' contents.
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
 private:
     // What the settings menu shows of the profile; the menu is made again when it changes.
     struct MenuInputs {

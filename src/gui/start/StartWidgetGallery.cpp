@@ -99,10 +99,15 @@ void StartWidgetGallery::refresh() {
         setAccessibleLabel(*rows_[i], rows[i].accessibleLabel);
         auto* face = dynamic_cast<Gtk::Box*>(rows_[i]->get_child());
         if (!face) continue;
-        if (auto* last = face->get_last_child();
-            last && dynamic_cast<TarnveldIcon*>(last) && last != face->get_first_child())
-            face->remove(*last);
-        face->append(*Gtk::make_managed<TarnveldIcon>(rows[i].added ? MirlIcon::check : MirlIcon::plus, 14));
+        // The page refreshes the gallery at every change: its trailing mark changes in place.
+        const MirlIcon mark = rows[i].added ? MirlIcon::check : MirlIcon::plus;
+        auto* last = face->get_last_child() != face->get_first_child()
+                         ? dynamic_cast<TarnveldIcon*>(face->get_last_child())
+                         : nullptr;
+        if (last)
+            last->setIcon(mark);
+        else
+            face->append(*Gtk::make_managed<TarnveldIcon>(mark, 14));
     }
 }
 

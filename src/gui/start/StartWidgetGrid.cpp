@@ -46,6 +46,12 @@ void StartWidgetGrid::measure_vfunc(Gtk::Orientation orientation, int forSize, i
 
 void StartWidgetGrid::refresh() {
     reconcile();
+    // Edit mode leaves every card in its frame and changes the room its chrome leaves the content.
+    // Laid out at once, the contents that fit themselves to that room (clocks, calendar, weather,
+    // lists) fit before the frame that shows the mode, instead of after it and again in another.
+    const bool editing = page_.model().state().editing;
+    if (editing != laidOutEditing_ && get_mapped() && get_width() > 0) allocateCards();
+    laidOutEditing_ = editing;
     queue_resize();
     queue_draw();
 }
@@ -88,6 +94,11 @@ void StartWidgetGrid::size_allocate_vfunc(int width, int, int) {
         width_ = width;
         reconcile();
     }
+    laidOutEditing_ = page_.model().state().editing;
+    allocateCards();
+}
+
+void StartWidgetGrid::allocateCards() {
     for (const auto& placement : inputs_.displayed.placements) {
         auto found = cards_.find(placement.id);
         if (found == cards_.end()) continue;

@@ -37,6 +37,8 @@ protected:
 
 private:
     void reconcile();
+    // Puts every card at its frame.
+    void allocateCards();
 
     StartPage& page_;
     StartPageInputs inputs_;
@@ -46,6 +48,8 @@ private:
         StartWidgetSize size;
     };
     std::map<std::string, Entry> cards_;
+    // The edit mode the cards were last laid out in.
+    bool laidOutEditing_ = false;
 };
 
 }  // namespace mirl

@@ -316,9 +316,6 @@ public:
         taskRows_.clear();
     }
 
-    // Made again for edit mode: the rows it shows are chosen for the room as it is made.
-    bool followEditing(bool) override { return false; }
-
     void refresh() override {
         items_ = normalizedChecklistItems(page_.model().snapshot().personalization);
         // Every row in display order; how many of them a collapsed list shows is chosen below.
@@ -326,6 +323,14 @@ public:
         count_.set_text(std::to_string(view_.openCount));
         setAccessibleLabel(count_, std::to_string(view_.openCount) + " remaining items");
         clearCompleted_.set_visible(view_.hasCompleted);
+        // The page refreshes its cards at every change, edit mode too: rows of the same items
+        // stay, with their measures.
+        if (builtItems_ && *builtItems_ == items_ && builtExpanded_ == expanded_) {
+            refreshAdd();
+            return;
+        }
+        builtItems_ = items_;
+        builtExpanded_ = expanded_;
         auto& rows = area_.rows();
         clear(rows);
         taskRows_.clear();
@@ -385,6 +390,8 @@ private:
             std::vector<double> heights;
             int minimum = 0, natural = 0, ignored = -1;
             for (std::size_t i = 0; i < collapsed; ++i) {
+                // A row that a smaller room hid measures nothing: it shows while it is measured.
+                taskRows_[i]->set_visible(true);
                 taskRows_[i]->measure(Gtk::Orientation::VERTICAL, area_.roomWidth(), minimum, natural,
                                       ignored, ignored);
                 heights.push_back(natural);
@@ -419,6 +426,9 @@ private:
     StartWidgetOptions options_;
     bool expanded_ = false;
     std::vector<StartChecklistItem> items_;
+    // What the rows were made from.
+    std::optional<std::vector<StartChecklistItem>> builtItems_;
+    bool builtExpanded_ = false;
     StartChecklistView view_;
     // Rows keep their content until they go, after they have left the list.
     std::vector<std::unique_ptr<WidgetTaskRow>> taskRows_;
@@ -438,12 +448,22 @@ public:
         refresh();
     }
     void refresh() override {
-        clear(list_);
         auto& window = page_.context();
         const auto& profile = window.profileRecord(window.selectedProfileID.get());
         std::vector<const Favorite*> all;
         for (const auto& favorite : profile.favorites)
             if (!favorite.folderID) all.push_back(&favorite);
+        // The page refreshes its cards at every change, edit mode too: the same favourites keep
+        // their rows.
+        std::vector<std::string> shownFacts;
+        for (const auto* favorite : all) {
+            if (limit_ && static_cast<int>(shownFacts.size() / 3) >= *limit_) break;
+            shownFacts.insert(shownFacts.end(),
+                              {favorite->id.toString(), favorite->title, favorite->address});
+        }
+        if (built_ && *built_ == shownFacts) return;
+        built_ = std::move(shownFacts);
+        clear(list_);
         if (all.empty()) list_.append(*hint("save a favorite with Ctrl+D to keep it here"));
         int shown = 0;
         for (const auto* favorite : all) {
@@ -453,10 +473,10 @@ public:
             auto* face = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
             face->append(*Gtk::make_managed<TarnveldIcon>(MirlIcon::favorite, 16));
             auto* title = label(displayAddress(favorite->title));
-            title->set_tooltip_text(favorite->title);
+            setTooltipBeforeShown(*title, favorite->title);
             face->append(*title);
             button->set_child(*face);
-            button->set_tooltip_text(displayAddress(favorite->address));
+            setTooltipBeforeShown(*button, displayAddress(favorite->address));
             const Uuid id = favorite->id;
             button->signal_clicked().connect([this, id] { page_.library().openFavorite(id, false); });
             list_.append(*button);
@@ -466,6 +486,8 @@ public:
 private:
     StartPage& page_;
     std::optional<int> limit_;
+    // Id, title and address of each favourite the rows show.
+    std::optional<std::vector<std::string>> built_;
     Gtk::Box list_{Gtk::Orientation::VERTICAL, 4};
 };
 
@@ -478,21 +500,28 @@ public:
         refresh();
     }
     void refresh() override {
-        list_.clear();
         auto tabs = page_.actions().tabs();
         std::vector<RecentTabFacts> facts;
         for (const auto& tab : tabs)
             facts.push_back({tab->url.get().has_value(), tab->lastActivated.secondsSinceReferenceDate});
         auto order = recentTabOrder(facts, limit_);
-        if (facts.empty() || std::none_of(facts.begin(), facts.end(), [](auto& f) { return f.hasAddress; }))
-            list_.append(*hint("your open pages will appear here"));
+        // The page refreshes its cards at every change, edit mode too: the same tabs keep their
+        // rows.
+        std::vector<std::pair<Uuid, std::string>> shownFacts;
+        for (auto index : order) shownFacts.emplace_back(tabs[index]->id, tabs[index]->displayTitle());
+        const bool showsHint =
+            facts.empty() || std::none_of(facts.begin(), facts.end(), [](auto& f) { return f.hasAddress; });
+        if (built_ && built_->first == showsHint && built_->second == shownFacts) return;
+        built_.emplace(showsHint, std::move(shownFacts));
+        list_.clear();
+        if (showsHint) list_.append(*hint("your open pages will appear here"));
         for (auto index : order) {
             std::weak_ptr<BrowserTab> weak = tabs[index];
             auto* button = Gtk::make_managed<Gtk::Button>();
             button->add_css_class("flat");
             auto title = tabs[index]->displayTitle();
             auto* text = label(displayAddress(title));
-            text->set_tooltip_text(title);
+            setTooltipBeforeShown(*text, title);
             button->set_child(*text);
             button->signal_clicked().connect([this, weak] {
                 if (auto tab = weak.lock()) page_.actions().selectTab(*tab);
@@ -504,6 +533,8 @@ public:
 private:
     StartPage& page_;
     int limit_;
+    // Whether the rows show the hint, and the tabs they show with their titles.
+    std::optional<std::pair<bool, std::vector<std::pair<Uuid, std::string>>>> built_;
     StartWidgetRows list_{4};
 };
 
@@ -531,10 +562,21 @@ public:
         rows_.clear();
     }
     void refresh() override {
-        rows_.clear();
-        list_.clear();
         auto& window = page_.context();
         auto* manager = window.application.downloadManager();
+        // The page refreshes its cards at every change, edit mode too: the rows follow their
+        // downloads themselves, and stay while the same downloads are shown.
+        std::vector<const DownloadItem*> shownItems;
+        if (manager)
+            for (const auto& item : manager->items()) {
+                if (item->profileID != window.selectedProfileID.get()) continue;
+                if (static_cast<int>(shownItems.size()) >= limit_) break;
+                shownItems.push_back(item.get());
+            }
+        if (built_ && *built_ == shownItems) return;
+        built_ = std::move(shownItems);
+        rows_.clear();
+        list_.clear();
         int shown = 0;
         if (manager)
             for (const auto& item : manager->items()) {
@@ -583,6 +625,8 @@ private:
     int limit_;
     StartWidgetRows list_{6};
     std::vector<std::unique_ptr<Row>> rows_;
+    // The downloads the rows were made for.
+    std::optional<std::vector<const DownloadItem*>> built_;
     sigc::connection listChanged_;
 };
 

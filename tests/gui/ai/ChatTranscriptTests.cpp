@@ -92,6 +92,27 @@ TEST_F(ChatTranscriptTest, OnlyTheRowsNearTheViewAreBuiltAndScrollingBuildsMore)
     EXPECT_FALSE(transcript.row(chat[20].id)->built());
 }
 
+TEST_F(ChatTranscriptTest, TheRowsTheEndShowsAreBuiltAheadWhileTheViewStaysAtTheTop) {
+    const auto chat = turns(40);
+    sync(chat);
+    show();
+    auto adjustment = transcript.get_vadjustment();
+    ASSERT_TRUE(
+        test::runMainLoopUntil([&] { return adjustment->get_upper() > 40 * FixedRow::height - 1; }, 30));
+    ASSERT_FALSE(transcript.row(chat.back().id)->built());
+    ASSERT_EQ(adjustment->get_page_size(), 400);
+    transcript.buildEndAhead();
+    // The end's 400 and half as much again: the last four rows of 200.
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return transcript.row(chat[36].id)->built(); }, 30));
+    for (int i = 37; i < 40; ++i) EXPECT_TRUE(transcript.row(chat[i].id)->built()) << i;
+    // Nothing further waits: the rows before them stay empty.
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    EXPECT_FALSE(transcript.row(chat[35].id)->built());
+    EXPECT_FALSE(transcript.row(chat[20].id)->built());
+    EXPECT_EQ(adjustment->get_value(), 0);
+}
+
 TEST_F(ChatTranscriptTest, RowsFollowTheTurnsKeepingTheirWidgets) {
     const auto chat = turns(3);
     sync(chat);

@@ -169,6 +169,32 @@ TEST_F(StartPageTest, EditModeShowsTheHintTheChromeAndThePlacementGrid) {
     EXPECT_FALSE(page()->grid().card("clock")->settingsButton());
 }
 
+// Edit mode leaves every card in its frame and gives its content less room: the content has that
+// room as the mode changes, before a frame lays the page out, and the frame keeps it.
+TEST_F(StartPageTest, EditModeGivesEveryCardsContentItsRoomAsTheModeChanges) {
+    auto* card = page()->grid().card("clock");
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(settled([&] { return card->content().get_height() > 0; }));
+    ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 2));
+    const auto viewing = card->content().get_allocation();
+    const int cardHeight = card->get_height();
+    for (bool editing : {true, false}) {
+        // What the edit button does, without its pressed look's delay.
+        page()->model().toggleEditing();
+        ASSERT_EQ(page()->model().state().editing, editing);
+        const auto given = card->content().get_allocation();
+        if (editing)
+            EXPECT_LT(given.get_height(), viewing.get_height()) << "the header and the corner take room";
+        else
+            EXPECT_EQ(given.get_height(), viewing.get_height());
+        EXPECT_EQ(given.get_width(), viewing.get_width());
+        ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 2));
+        EXPECT_EQ(card->get_height(), cardHeight) << "the card keeps its frame";
+        EXPECT_EQ(card->content().get_allocation().get_height(), given.get_height()) << editing;
+        EXPECT_EQ(card->content().get_allocation().get_y(), given.get_y()) << editing;
+    }
+}
+
 TEST_F(StartPageTest, NotesAndAChecklistFromTheGalleryReachTheSessionFile) {
     page()->editButton().activate();
     ASSERT_TRUE(settled([&] { return page()->addWidgetButton().get_mapped(); }));
@@ -319,6 +345,42 @@ TEST_F(StartPageTest, TheWorldClockSizesItsTimesToTheirCard) {
             ASSERT_TRUE(label->translate_coordinates(*clock, 0, 0, x, y));
             EXPECT_LE(x + label->get_width(), clock->get_width() + 0.5) << toString(c.size);
         }
+    }
+}
+
+// Edit mode changes what a checklist card shows in place: the item being typed, the rows and the
+// other cards' lists stay as they are.
+TEST_F(StartPageTest, AChecklistKeepsItsDraftAndItsRowsAcrossEditMode) {
+    state->updateProfile(profileID, [](Profile& profile) {
+        Personalization p;
+        p.widgets = {"checklist", "pins"};
+        p.checklistItems = std::vector<StartChecklistItem>{{Uuid::make(), "water the plants", false}};
+        profile.personalization = p;
+    });
+    auto row = [&] {
+        return find<WidgetTaskRow>(*page()->grid().card("checklist"), [](auto&) { return true; });
+    };
+    ASSERT_TRUE(settled(
+        [&] { return page()->grid().card("checklist") && row() && page()->grid().card("pins"); }, 30));
+    auto* draft = find<Gtk::Entry>(*page()->grid().card("checklist"), [](auto&) { return true; });
+    ASSERT_TRUE(draft);
+    draft->set_text("call ho");
+    auto* shownRow = row();
+    auto* favoritesHint = find<Gtk::Label>(page()->grid().card("pins")->content(), [](Gtk::Label& l) {
+        return l.get_text().raw() == "save a favorite with Ctrl+D to keep it here";
+    });
+    ASSERT_TRUE(favoritesHint);
+    for (bool editing : {true, false}) {
+        page()->model().toggleEditing();
+        ASSERT_TRUE(settled(
+            [&] { return (page()->grid().card("checklist")->settingsButton() != nullptr) == editing; }));
+        ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 2));
+        EXPECT_EQ(find<Gtk::Entry>(*page()->grid().card("checklist"), [](auto&) { return true; }), draft)
+            << editing;
+        EXPECT_EQ(draft->get_text(), "call ho");
+        EXPECT_EQ(row(), shownRow) << editing;
+        EXPECT_TRUE(shownRow->get_mapped()) << editing;
+        EXPECT_TRUE(favoritesHint->get_mapped()) << editing;
     }
 }
 
