@@ -669,7 +669,7 @@ void BrowserApplication::preferencesDidChange(const BrowserPreferences& old) {
             auto front = std::find_if(open.begin(), open.end(), [](const auto& window) {
                 return window->nativeWindow() && window->nativeWindow()->isKeyWindow();
             });
-            (front != open.end() ? *front : open.front())->reinstallUserScripts();
+            (front != open.end() ? *front : open.front())->passwordFill.reinstallUserScripts();
         }
     }
     if (old.powerSaver == now.powerSaver && old.powerSaverThreshold == now.powerSaverThreshold &&
@@ -858,6 +858,14 @@ std::shared_ptr<BrowserWindowState> BrowserApplication::openWindow(std::optional
 void BrowserApplication::reconcileWindowsWithProfiles() {
     auto open = windows.get();
     for (const auto& window : open) reconcileWindowWithProfiles(*window, *this);
+}
+
+bool BrowserApplication::openInNewTabOfFocusedWindow(const std::string& address) {
+    BrowserWindowState* window = coordinator ? coordinator->focused() : nullptr;
+    if (!window && !windows->empty()) window = windows->front().get();
+    if (!window) return false;
+    window->openAddress(address, true);
+    return true;
 }
 
 // ---- saving ----

@@ -212,7 +212,7 @@ void PageArea::update(const Environment& environment) {
     environment_ = environment;
     selection_->follow();
     auto tab = state_.selectedTab();
-    double topBar = state_.topBarHeight();
+    double topBar = state_.sidebar.topBarHeight(state_.preferences());
     bool find = state_.find.visible.get();
     bool webPage = tab && tab->page.get() == BrowserPage::web && tab->url.get() && !tab->readerArticle.get();
     DownloadManager* downloads = state_.application.downloadManager();

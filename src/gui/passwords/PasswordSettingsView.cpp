@@ -109,7 +109,7 @@ PasswordSettingsView::PasswordSettingsView(BrowserWindowState& store, Services s
         if (preferences.autofillPasswords == std::optional(autofill_.get_active())) return;
         preferences.autofillPasswords = autofill_.get_active();
         store_.application.setPreferences(preferences);
-        store_.reinstallUserScripts();
+        store_.passwordFill.reinstallUserScripts();
     });
     savePasswordsSeen_ = store_.application.preferences().savePasswords;
     writing_ = true;
@@ -182,7 +182,7 @@ void PasswordSettingsView::followPreferences() {
     // A change of whether logins are offered for saving reaches pages loaded from now on.
     if (preferences.savePasswords != savePasswordsSeen_) {
         savePasswordsSeen_ = preferences.savePasswords;
-        if (get_mapped()) store_.reinstallUserScripts();
+        if (get_mapped()) store_.passwordFill.reinstallUserScripts();
     }
     writing_ = true;
     savePasswords_.set_active(preferences.savePasswords);

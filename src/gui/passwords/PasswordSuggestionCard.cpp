@@ -228,7 +228,7 @@ void PasswordSuggestionCard::show(const PasswordFillOffer& offer, const std::vec
             content->append(arrow);
             row->set_child(*content);
             row->signal_clicked().connect([this, username] {
-                if (offer_) state_.fillFromSuggestionCard(*offer_, username);
+                if (offer_) state_.passwordFill.fillFromSuggestionCard(*offer_, username);
             });
             auto motion = Gtk::EventControllerMotion::create();
             motion->signal_enter().connect([this, username](double, double) {
@@ -366,7 +366,7 @@ std::optional<PasswordSuggestionPlacement> PasswordSuggestionOverlay::place() co
     const auto& anchor = tabPasswords->suggestions.anchor.get();
     auto* page = dynamic_cast<WebKitPage*>(tab->existingWebView().get());
     if (!anchor || !page || !page->widget() || !gtk_widget_get_mapped(page->widget())) return std::nullopt;
-    if (!state_.isPasswordContextCurrent(*tab, offer_->origin, offer_->navigationID) ||
+    if (!state_.passwordFill.isContextCurrent(*tab, offer_->origin, offer_->navigationID) ||
         page->isInElementFullscreen())
         return std::nullopt;
     graphene_rect_t bounds;

@@ -91,8 +91,9 @@ SidebarControls::SidebarControls(BrowserWindowState& window, UserDefaults* defau
     trailing->set_hexpand(true);
     trailing->set_size_request(4, -1);
     append(*trailing);
-    extensions_ = std::make_unique<IconButton>(MirlIcon::extensionPuzzle, "extensions", 20,
-                                               [this] { window_.toggleExtensions(); }, defaults);
+    extensions_ = std::make_unique<IconButton>(
+        MirlIcon::extensionPuzzle, "extensions", 20, [this] { window_.sidebar.toggleExtensions(); },
+        defaults);
     extensions_->set_valign(Gtk::Align::CENTER);
     extensions_->set_size_request(26, 26);
     append(*extensions_);

@@ -77,7 +77,7 @@ Gtk::PopoverMenu* showTabMenu(BrowserWindowState& window, BrowserTab& tab, Gtk::
         auto edited = held.lock();
         auto* root = Lifetime<Gtk::Window>::get(rootAlive);
         if (!state || !edited || !root) return;
-        promptTabText(*state, *edited, pinnedPage, *root);
+        promptTabText(*state, state->tabHover, *edited, pinnedPage, *root);
     };
     auto menu = Gio::Menu::create();
     auto actions = Gio::SimpleActionGroup::create();

@@ -35,7 +35,8 @@ void PasswordPromptLayer::update() {
         card_.reset();
     }
     if (offer) {
-        card_ = std::make_unique<PasswordPromptCard>(makePasswordSavePrompt(state_, *offer, vault_, owner_));
+        card_ = std::make_unique<PasswordPromptCard>(
+            makePasswordSavePrompt(state_.passwordFill, *offer, vault_, owner_));
         card_->set_parent(*this);
     }
     queue_resize();
