@@ -20,8 +20,7 @@ public:
     static constexpr std::size_t titleLimit = 200;
 
     // None when the editor can't open: a disposed tab, an unpinned one for the pinned
-    // address, or no window owner to show it.
-    // The tab's hover card closes as the editor opens.
+    // address, or no window owner to show it. The tab's hover card closes as the editor opens.
     static std::optional<TabTextPrompt> make(WindowContext& window, TabHoverController& hover,
                                              BrowserTab& tab, bool pinnedPage);
 
