@@ -857,7 +857,22 @@ std::shared_ptr<BrowserWindowState> BrowserApplication::openWindow(std::optional
 
 void BrowserApplication::reconcileWindowsWithProfiles() {
     auto open = windows.get();
-    for (const auto& window : open) reconcileWindowWithProfiles(*window, *this);
+    for (const auto& window : open) {
+        auto& each = *window;
+        reconcileWindowWithProfiles(ReconciledWindow{
+                                        .context = each,
+                                        .tabStrip = each.tabStrip,
+                                        .pinPreviews = each.pinPreviews,
+                                        .groupPreviews = each.groupPreviews,
+                                        .layoutChanged = [&each] { each.sidebarEntryCache.reset(); },
+                                        .previewsChanged =
+                                            [&each] {
+                                                each.schedulePreviewRefresh();
+                                                each.updateWindowTitle();
+                                            },
+                                    },
+                                    *this);
+    }
 }
 
 bool BrowserApplication::openInNewTabOfFocusedWindow(const std::string& address) {
