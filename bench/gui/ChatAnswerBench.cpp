@@ -300,7 +300,7 @@ void BM_ServiceAnswerStreamsIntoTheAskPage(benchmark::State& state) {
     }
     body += test::FakeResponsesService::completed(text);
     // The page outlives its window: the window lets go of the focused composer as it goes.
-    ChatGPTSearchView view(*window, session);
+    ChatGPTSearchView view(*window, session, windowActions(*window));
     Gtk::Window toplevel;
     toplevel.set_default_size(1000, 800);
     toplevel.set_child(view);
@@ -369,7 +369,7 @@ void BM_AskPageWith100Turns(benchmark::State& state) {
     double shown = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        auto view = std::make_unique<ChatGPTSearchView>(*window, session);
+        auto view = std::make_unique<ChatGPTSearchView>(*window, session, windowActions(*window));
         toplevel.set_child(*view);
         test::runMainLoopUntil([&] { return view->get_mapped() && view->get_height() > 0; });
         shown = std::chrono::duration<double, std::milli>(Clock::now() - start).count();

@@ -103,7 +103,7 @@ struct HistoryScene : test::WebApplication<ThreadBackgroundQueue> {
         const auto start = HistorySteady::now();
         // As the page area does as it makes a library page.
         prepareBusyIndicatorPicture();
-        page = std::make_unique<HistoryView>(*state);
+        page = std::make_unique<HistoryView>(*state, state->library, windowActions(*state));
         toplevel.set_child(*page);
         // A frame painted with rows mounted shows the first screen.
         struct Watch {

@@ -37,7 +37,7 @@ struct OmnibarScene : test::WebApplication<> {
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(1200, 800);
         window->set_child(stack);
-        overlay = std::make_unique<OmnibarOverlay>(*state);
+        overlay = std::make_unique<OmnibarOverlay>(*state, state->omnibar);
         stack.add_overlay(*overlay);
         window->present();
         test::runMainLoopUntil([&] { return window->get_width() > 0; });

@@ -20,7 +20,7 @@ struct SettingsScene : test::WebApplication<> {
         state = app.openWindow(profileID, std::nullopt, false);
         state->restoreProfileTabs(profileID);
         settings = std::make_unique<MirlSettingsWindow>();
-        settings->showSection(*state, "general");
+        settings->showSection(*state, windowActions(*state), "general");
         settings->present();
         test::runMainLoopUntil([&] { return settings->view() && settings->view()->get_mapped(); });
         drain();
@@ -43,7 +43,7 @@ struct SettingsScene : test::WebApplication<> {
 void BM_OpenSettingsAtGeneral(benchmark::State& benchState) {
     static SettingsScene* scene = new SettingsScene();
     for (auto _ : benchState) {
-        scene->settings->showSection(*scene->state, "general");
+        scene->settings->showSection(*scene->state, windowActions(*scene->state), "general");
         scene->settings->present();
         // The layout and drawing the new content queued.
         if (auto clock = scene->settings->get_frame_clock())

@@ -601,6 +601,7 @@
         if (given.matchAboutBlank !== undefined) injected.matchAboutBlank = given.matchAboutBlank;
         if (given.file !== undefined) injected.files = [String(given.file)];
         if (given.code !== undefined) injected[code] = String(given.code);
+        if (given.cssOrigin !== undefined && code === 'css') injected.cssOrigin = given.cssOrigin;
         return request(api, [injected]);
       });
       return finishing(api === 'scripting.executeScript'
@@ -707,7 +708,8 @@
     events['permissions.onAdded'] = permissions.onAdded;
     events['permissions.onRemoved'] = permissions.onRemoved;
     api.permissions = permissions;
-    for (const [area, names] of [[tabs, ['onCreated', 'onUpdated', 'onRemoved', 'onActivated', 'onMoved']],
+    for (const [area, names] of [[tabs, ['onCreated', 'onUpdated', 'onRemoved', 'onActivated', 'onMoved',
+      'onHighlighted', 'onDetached', 'onAttached', 'onZoomChange']],
       [windows, ['onCreated', 'onRemoved', 'onFocusChanged']]])
       for (const name of names) events[(area === tabs ? 'tabs.' : 'windows.') + name] = area[name];
     api.tabs = tabs;
@@ -1197,6 +1199,59 @@
       const onCreated = event();
       const onChanged = event();
       const onErased = event();
+      // A new download waits for the names this page's listeners suggest: each calls suggest
+      // once, at once or later after returning true; one that neither does suggests nothing.
+      // The browser knows whether the page listens, and waits only for the pages that do.
+      const onDeterminingFilename = event();
+      const followFilenames = () =>
+        request('downloads.followFilenames', [onDeterminingFilename.listeners.length > 0]).catch(() => {});
+      const addFilenameListener = onDeterminingFilename.addListener;
+      const removeFilenameListener = onDeterminingFilename.removeListener;
+      onDeterminingFilename.addListener = (listener) => {
+        const before = onDeterminingFilename.listeners.length;
+        addFilenameListener(listener);
+        if (!before && onDeterminingFilename.listeners.length) followFilenames();
+      };
+      onDeterminingFilename.removeListener = (listener) => {
+        const before = onDeterminingFilename.listeners.length;
+        removeFilenameListener(listener);
+        if (before && !onDeterminingFilename.listeners.length) followFilenames();
+      };
+      const determineFilename = (item) => {
+        const listeners = onDeterminingFilename.listeners.slice();
+        if (!listeners.length) return;
+        let waiting = listeners.length;
+        let chosen = null;
+        const settle = () => {
+          if (--waiting === 0)
+            request('downloads.determineFilename', [item.id, chosen]).catch((error) => console.error(error.message));
+        };
+        for (const listener of listeners) {
+          let suggested = false;
+          const suggest = (suggestion) => {
+            if (suggested) {
+              console.error('suggest may be called only once.');
+              return;
+            }
+            suggested = true;
+            if (suggestion !== undefined && suggestion !== null) {
+              if (typeof suggestion !== 'object' || typeof suggestion.filename !== 'string' || !suggestion.filename)
+                console.error('Error: "filename" parameter to suggest() must be a non-empty string');
+              else
+                chosen = {filename: suggestion.filename,
+                  conflictAction: suggestion.conflictAction === undefined ? null : suggestion.conflictAction};
+            }
+            settle();
+          };
+          let result;
+          try {
+            result = listener(copy(item), suggest);
+          } catch (error) {
+            console.error(error);
+          }
+          if (result !== true && !suggested) suggest();
+        }
+      };
       api.downloads = {
         FilenameConflictAction: {UNIQUIFY: 'uniquify', OVERWRITE: 'overwrite', PROMPT: 'prompt'},
         State: {IN_PROGRESS: 'in_progress', INTERRUPTED: 'interrupted', COMPLETE: 'complete'},
@@ -1238,7 +1293,9 @@
         onCreated,
         onChanged,
         onErased,
+        onDeterminingFilename,
       };
+      events['downloads.onDeterminingFilename'] = {listeners: [determineFilename]};
       events['downloads.onCreated'] = onCreated;
       events['downloads.onChanged'] = onChanged;
       events['downloads.onErased'] = onErased;
@@ -1286,7 +1343,8 @@
         return finishing(answer, callback);
       };
       const bookmarkEvents = {};
-      for (const name of ['onCreated', 'onRemoved', 'onChanged', 'onMoved']) {
+      // No action of mirl's reorders a folder's children as a whole: onChildrenReordered never fires.
+      for (const name of ['onCreated', 'onRemoved', 'onChanged', 'onMoved', 'onImportBegan', 'onImportEnded']) {
         bookmarkEvents[name] = event();
         events['bookmarks.' + name] = bookmarkEvents[name];
       }
@@ -1294,8 +1352,6 @@
         MAX_WRITE_OPERATIONS_PER_HOUR: 1000000,
         MAX_SUSTAINED_WRITE_OPERATIONS_PER_MINUTE: 1000000,
         onChildrenReordered: event(),
-        onImportBegan: event(),
-        onImportEnded: event(),
       }, bookmarkEvents);
       for (const name of Object.keys(counts)) api.bookmarks[name] = bookmarkCall(name);
     }
@@ -1362,6 +1418,7 @@
         management.get = managementCall('get', 1, true);
         management.getAll = managementCall('getAll', 0, true);
         management.setEnabled = managementCall('setEnabled', 2, false);
+        management.uninstall = managementCall('uninstall', 2, false);
       }
       api.management = management;
     }
@@ -1449,10 +1506,12 @@
       // show the items a listener changed meanwhile.
       if (permissionNames.has('menus')) {
         const onShown = event();
+        const onHidden = event();
         events['menus.onShown'] = onShown;
+        events['menus.onHidden'] = onHidden;
         api.menus = Object.assign(Object.create(menus), {
           onShown,
-          onHidden: event(),
+          onHidden,
           refresh: (callback) => finishing(settled(request('menus.refresh', [])), callback),
         });
       }

@@ -13,7 +13,9 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -72,12 +74,20 @@ public:
     // The document whose navigation the browser was last told of: its id and address.
     const std::string& told() const { return told_; }
     void setTold(std::string told) { told_ = std::move(told); }
+    // The address of the navigation whose start the browser was told of, until its document came.
+    const std::string& announced() const { return announced_; }
+    void setAnnounced(std::string announced) { announced_ = std::move(announced); }
 
 private:
     GWeakRef frame_;
     guint64 pageID_;
     std::string told_;
+    std::string announced_;
 };
+
+// While the extension itself makes a frame's window of the browser's world, to learn which frame
+// a request is for, the document there is the frame's first, empty one: no one is told of it.
+bool makingWindows = false;
 
 std::unordered_map<guint64, std::unique_ptr<KnownFrame>>& knownFrames() {
     static std::unordered_map<guint64, std::unique_ptr<KnownFrame>> frames;
@@ -729,7 +739,7 @@ void noteFrameNavigation(const char* event, NavigatingFrame* navigating) {
 
 void tellOfDocument(WebKitWebPage* page, WebKitFrame* frame) {
     // Only extensions hear of it; without any, a page's frames cost nothing more.
-    if (webkit_frame_is_main_frame(frame) || extensionDataByKey.empty()) return;
+    if (webkit_frame_is_main_frame(frame) || extensionDataByKey.empty() || makingWindows) return;
     guint64 pageID = webkit_web_page_get_id(page);
     remember(frame, pageID);
     // Reading the id may make the frame's browser world, whose new window tells of it in turn.
@@ -748,6 +758,15 @@ void tellOfDocument(WebKitWebPage* page, WebKitFrame* frame) {
             navigating->parentMain = webkit_frame_is_main_frame(candidate.get()) != FALSE;
             navigating->parentDocumentID = documentIDOf(candidate.get());
         }
+    // A navigation whose start went unseen (the frame's own script, a link in it) starts now; so
+    // does one after a told load that failed.
+    auto withoutFragment = [](const std::string& url) { return url.substr(0, url.find('#')); };
+    if (withoutFragment(known.announced()) != withoutFragment(address)) {
+        NavigatingFrame starting = *navigating;
+        starting.documentID.clear();
+        sendFrameNavigation("beforeNavigate", starting, address);
+    }
+    known.setAnnounced("");
     sendFrameNavigation("committed", *navigating, address);
     // The document's own events, heard in the browser's world: the page's scripts can neither
     // remove the listeners nor, since only the engine's events count, send them early.
@@ -779,6 +798,90 @@ void tellOfDocument(WebKitWebPage* page, WebKitFrame* frame) {
     auto done = GObjectRef<JSCValue>::adopt(
         jsc_value_function_call(watcher.get(), JSC_TYPE_VALUE, tell.get(), G_TYPE_NONE));
     jsc_context_clear_exception(context.get());
+}
+
+// The frame a request for a frame's document is for, and the frame it is in, where the page leaves
+// no doubt: exactly one frame element among the documents of the page's frames names the request's
+// address, and its frame doesn't show that address yet. The engine names no frame with the
+// request; a frame not yet known to the extension becomes known as the element's window in the
+// browser's world is made.
+struct RequestedFrame {
+    GObjectRef<WebKitFrame> frame;
+    GObjectRef<WebKitFrame> parent;
+};
+
+std::optional<RequestedFrame> frameOfDocumentRequest(WebKitWebPage* page, const std::string& url) {
+    static const char* named =
+        "(function (url) {"
+        "  const windows = [];"
+        "  for (const element of document.querySelectorAll('iframe, frame'))"
+        "    if (element.src.split('#')[0] === url && element.contentWindow) windows.push(element.contentWindow);"
+        "  return windows;"
+        "})";
+    GObjectRef<JSCValue> window;
+    GObjectRef<WebKitFrame> parent;
+    int found = 0;
+    makingWindows = true;
+    for (auto& [frame, known] : framesOf(page)) {
+        auto context = GObjectRef<JSCContext>::adopt(
+            webkit_frame_get_js_context_for_script_world(frame.get(), browserWorld));
+        auto look = GObjectRef<JSCValue>::adopt(jsc_context_evaluate(context.get(), named, -1));
+        if (!look || !jsc_value_is_function(look.get())) {
+            jsc_context_clear_exception(context.get());
+            continue;
+        }
+        auto windows = GObjectRef<JSCValue>::adopt(jsc_value_function_call(
+            look.get(), G_TYPE_STRING, url.substr(0, url.find('#')).c_str(), G_TYPE_NONE));
+        if (windows && jsc_value_is_array(windows.get())) {
+            auto length = GObjectRef<JSCValue>::adopt(jsc_value_object_get_property(windows.get(), "length"));
+            int count = length && jsc_value_is_number(length.get()) ? jsc_value_to_int32(length.get()) : 0;
+            if (count > 0) {
+                found += count;
+                window =
+                    GObjectRef<JSCValue>::adopt(jsc_value_object_get_property_at_index(windows.get(), 0));
+                parent = frame;
+            }
+        }
+        jsc_context_clear_exception(context.get());
+    }
+    makingWindows = false;
+    if (found != 1 || !window) return std::nullopt;
+    for (auto& [candidate, known] : framesOf(page)) {
+        if (candidate.get() == parent.get()) continue;
+        auto theirs = GObjectRef<JSCContext>::adopt(
+            webkit_frame_get_js_context_for_script_world(candidate.get(), browserWorld));
+        // The address of the document the frame shows, where it is the element's.
+        auto same = GObjectRef<JSCValue>::adopt(jsc_context_evaluate(
+            theirs.get(), "(function (window) { return window === globalThis ? document.URL : null; })", -1));
+        if (!same || !jsc_value_is_function(same.get())) {
+            jsc_context_clear_exception(theirs.get());
+            continue;
+        }
+        auto answer = GObjectRef<JSCValue>::adopt(
+            jsc_value_function_call(same.get(), JSC_TYPE_VALUE, window.get(), G_TYPE_NONE));
+        jsc_context_clear_exception(theirs.get());
+        if (!answer || !jsc_value_is_string(answer.get())) continue;
+        // A frame that shows the address already may load it again, or another frame may go
+        // there: that is left in doubt.
+        GCharHandle shown(jsc_value_to_string(answer.get()));
+        std::string showing = shown ? shown.get() : "";
+        if (showing.substr(0, showing.find('#')) == url.substr(0, url.find('#'))) return std::nullopt;
+        return RequestedFrame{candidate, parent};
+    }
+    return std::nullopt;
+}
+
+// A frame other than the main one starts to load a document: the browser hears of the start now,
+// with the address asked for.
+void announceFrameNavigation(WebKitWebPage* page, const RequestedFrame& requested, const std::string& url) {
+    guint64 pageID = webkit_web_page_get_id(page);
+    KnownFrame& known = remember(requested.frame.get(), pageID);
+    NavigatingFrame navigating{pageID, webkit_frame_get_id(requested.frame.get()),
+                               webkit_frame_get_id(requested.parent.get()),
+                               webkit_frame_is_main_frame(requested.parent.get()) != FALSE};
+    navigating.parentDocumentID = documentIDOf(requested.parent.get());
+    known.setAnnounced(url);
+    sendFrameNavigation("beforeNavigate", navigating, url);
 }
 
 void listFrames(WebKitWebPage* page, WebKitUserMessage* message) {
@@ -959,6 +1062,9 @@ std::uint64_t lastRequestID = 0;
 // The requests that were sent on lately, by address, so that a redirect's next request keeps
 // its request's id.
 std::unordered_map<std::string, std::uint64_t> recentRequestIDs;
+// The frame and the frame it is in of the requests for a frame's document whose frame was known,
+// by request id, so that their redirects name them too.
+std::unordered_map<std::uint64_t, std::pair<std::int64_t, std::int64_t>> requestFrames;
 constexpr std::size_t maximumRecentRequests = 512;
 
 void setRequestListeners(GVariant* listeners) {
@@ -1048,7 +1154,8 @@ std::string originOfPage(WebKitWebPage* page) {
 // those that decide may stop it, send it elsewhere or change its headers.
 gboolean sendRequest(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse* redirectedResponse,
                      gpointer) {
-    if (requestListenerFilters.empty() || requestSocket < 0) return FALSE;
+    bool listening = !requestListenerFilters.empty() && requestSocket >= 0;
+    if (!listening && extensionDataByKey.empty()) return FALSE;
     const char* uri = webkit_uri_request_get_uri(request);
     if (!uri || !webrequest::observedScheme(uri)) return FALSE;
     std::string url = uri;
@@ -1057,6 +1164,18 @@ gboolean sendRequest(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIRe
     const char* pageURI = webkit_web_page_get_uri(page);
     bool mainDocument = pageURI && url == pageURI;
     std::string type = webrequest::resourceTypeOf(accept ? accept : "", mainDocument, url);
+    // A redirect goes on with the navigation that started, for the same frame.
+    std::optional<RequestedFrame> requested;
+    if (type == "sub_frame" && !redirectedResponse && !extensionDataByKey.empty()) {
+        requested = frameOfDocumentRequest(page, url);
+        if (requested) announceFrameNavigation(page, *requested, url);
+    } else if (type == "sub_frame" && redirectedResponse) {
+        const char* from = webkit_uri_response_get_uri(redirectedResponse);
+        for (auto& [id, known] : knownFrames())
+            if (from && known->pageID() == webkit_web_page_get_id(page) && known->announced() == from)
+                known->setAnnounced(url);
+    }
+    if (!listening) return FALSE;
     auto heard = [&](const char* event, bool& blocking, bool& wantsHeaders) {
         bool any = false;
         blocking = wantsHeaders = false;
@@ -1079,8 +1198,20 @@ gboolean sendRequest(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIRe
     const char* from = redirectedResponse ? webkit_uri_response_get_uri(redirectedResponse) : nullptr;
     auto earlier = from ? recentRequestIDs.find(from) : recentRequestIDs.end();
     ask.requestID = earlier != recentRequestIDs.end() ? earlier->second : ++lastRequestID;
-    if (recentRequestIDs.size() >= maximumRecentRequests) recentRequestIDs.clear();
+    if (recentRequestIDs.size() >= maximumRecentRequests) {
+        recentRequestIDs.clear();
+        requestFrames.clear();
+    }
     recentRequestIDs[url] = ask.requestID;
+    if (requested) {
+        ask.frameID = static_cast<std::int64_t>(webkit_frame_get_id(requested->frame.get()));
+        ask.parentFrameID = webkit_frame_is_main_frame(requested->parent.get())
+                                ? 0
+                                : static_cast<std::int64_t>(webkit_frame_get_id(requested->parent.get()));
+        requestFrames[ask.requestID] = {ask.frameID, ask.parentFrameID};
+    } else if (auto frames = requestFrames.find(ask.requestID); frames != requestFrames.end()) {
+        std::tie(ask.frameID, ask.parentFrameID) = frames->second;
+    }
     if (redirectedResponse) {
         if (from && heard("onBeforeRedirect", blocking, wantsHeaders)) {
             webrequest::Ask redirect = ask;
@@ -1115,6 +1246,7 @@ gboolean sendRequest(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIRe
         url = answer->redirectURL;
         ask.url = url;
         recentRequestIDs[url] = ask.requestID;
+        if (requested) remember(requested->frame.get(), ask.pageID).setAnnounced(url);
         if (!webrequest::observedScheme(url)) return FALSE;
     }
     if (heard("onBeforeSendHeaders", blocking, wantsHeaders)) {

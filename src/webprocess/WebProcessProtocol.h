@@ -79,10 +79,12 @@ inline constexpr const char* runInFrame = "mirl.run-in-frame";
 inline constexpr const char* runInFrameType = "(tsssbs)";
 inline constexpr const char* runInFrameReplyType = "(bbstb)";
 
-// From a page to the browser: a frame other than the main one shows a new document ("committed"),
-// has read it ("domContentLoaded") or has loaded it ("completed"). The engine tells the browser of
-// its main frame's loads only. (s event, t frame id, t parent frame id (0: none known), b the parent
-// is the main frame, s the document's address, s document id, s the parent's document id)
+// From a page to the browser: a frame other than the main one starts to load a document
+// ("beforeNavigate", the address asked for and no document id yet; told just before "committed"
+// where the start went unseen), shows a new document ("committed"), has read it
+// ("domContentLoaded") or has loaded it ("completed"). The engine tells the browser of its main
+// frame's loads only. (s event, t frame id, t parent frame id (0: none known), b the parent is the
+// main frame, s the document's address, s document id, s the parent's document id)
 inline constexpr const char* frameNavigation = "mirl.frame-navigation";
 inline constexpr const char* frameNavigationType = "(sttbsss)";
 

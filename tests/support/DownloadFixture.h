@@ -78,6 +78,22 @@ struct DownloadFixture : ::testing::Test {
         host.asks = false;
         manager->destinationChooser = [this, name](DownloadItem&, auto answer) { answer(saved / name); };
     }
+    // A download saved as `name` in a folder of the downloads that goes before its transfer ends:
+    // the save fails, and the finished transfer waits to be saved again.
+    std::shared_ptr<ScriptedTransfer> finishWithoutItsFolder(const std::string& subfolder,
+                                                             const std::string& name,
+                                                             const DownloadResponse& answer,
+                                                             const std::string& bytes) {
+        allowAndSaveAs(subfolder + "/" + name);
+        std::filesystem::create_directories(saved / subfolder);
+        auto transfer = start();
+        transfer->askDestination(name, answer);
+        transfer->receive(bytes);
+        std::filesystem::remove_all(saved / subfolder);
+        transfer->finish();
+        settle();
+        return transfer;
+    }
 };
 
 }  // namespace mirl::test

@@ -10,19 +10,11 @@
 #include <string_view>
 
 #include "core/base/Text.h"
+#include "support/SocketSends.h"
 
 namespace mirl::test {
 
 namespace {
-
-bool sendAllOfDroppingAnswer(int socket, std::string_view bytes) {
-    while (!bytes.empty()) {
-        auto sent = ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (sent <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(sent));
-    }
-    return true;
-}
 
 // The value of a header of a request head, empty when it has none.
 std::string droppingRequestHeader(const std::string& head, std::string_view name) {
@@ -88,7 +80,7 @@ void DroppingFileServer::serve(int client) {
     const std::string path = head.substr(space + 1, head.find(' ', space + 1) - space - 1);
     if (path != "/file") {
         const std::string page = "<html><head><title>files</title></head><body>files</body></html>";
-        sendAllOfDroppingAnswer(client, "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+        sendAllOnSocket(client, "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
                                             std::to_string(page.size()) + "\r\nConnection: close\r\n\r\n" +
                                             page);
         ::shutdown(client, SHUT_WR);
@@ -111,17 +103,17 @@ void DroppingFileServer::serve(int client) {
     if (request.range.rfind("bytes=", 0) == 0 && request.ifRange == entityTag_)
         first = std::stoul(request.range.substr(6));
     if (first > 0 && first < body_.size()) {
-        sendAllOfDroppingAnswer(
+        sendAllOnSocket(
             client, "HTTP/1.1 206 Partial Content\r\n" + common + "Content-Range: bytes " +
                         std::to_string(first) + "-" + std::to_string(body_.size() - 1) + "/" +
                         std::to_string(body_.size()) +
                         "\r\nContent-Length: " + std::to_string(body_.size() - first) + "\r\n\r\n");
-        sendAllOfDroppingAnswer(client, std::string_view(body_).substr(first));
+        sendAllOnSocket(client, std::string_view(body_).substr(first));
     } else {
-        sendAllOfDroppingAnswer(client, "HTTP/1.1 200 OK\r\n" + common +
+        sendAllOnSocket(client, "HTTP/1.1 200 OK\r\n" + common +
                                             "Content-Length: " + std::to_string(body_.size()) + "\r\n\r\n");
         const std::size_t sent = std::min(dropAfter.value_or(body_.size()), body_.size());
-        sendAllOfDroppingAnswer(client, std::string_view(body_).substr(0, sent));
+        sendAllOnSocket(client, std::string_view(body_).substr(0, sent));
         if (sent < body_.size()) {
             // Counted once the socket is closed: a test waiting for it then knows the end was sent.
             ::close(client);

@@ -26,6 +26,18 @@ void FakeClaudeServer::queueMessages(FakeClaudeReply reply) {
     messages_.push_back(std::move(reply));
 }
 
+void FakeClaudeServer::queueAnswer(const std::vector<std::string>& pieces) {
+    FakeClaudeReply whole;
+    whole.pieces = claudeTextStream(pieces);
+    queueMessages(std::move(whole));
+}
+
+void FakeClaudeServer::queueWebSearch(const std::string& text, const std::string& query) {
+    FakeClaudeReply call;
+    call.pieces = claudeToolStream(text, {{"search_web", JsonValue::object({{"query", query}})}});
+    queueMessages(std::move(call));
+}
+
 void FakeClaudeServer::queueModels(FakeClaudeReply reply) {
     std::lock_guard guard(mutex_);
     models_.push_back(std::move(reply));

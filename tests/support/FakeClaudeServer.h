@@ -46,6 +46,10 @@ public:
     std::string origin() const { return server_.url(""); }
 
     void queueMessages(FakeClaudeReply reply);
+    // The next answer: one that writes these pieces of text and stops.
+    void queueAnswer(const std::vector<std::string>& pieces);
+    // The next answer: one that writes `text` and then searches the web for `query`.
+    void queueWebSearch(const std::string& text, const std::string& query);
     void queueModels(FakeClaudeReply reply);
     // A models page of these ids with "haiku"-style display names.
     static FakeClaudeReply modelsPage(const std::vector<std::string>& ids, bool hasMore = false,

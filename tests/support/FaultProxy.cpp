@@ -9,19 +9,11 @@
 #include <stdexcept>
 
 #include "core/base/Text.h"
+#include "support/SocketSends.h"
 
 namespace mirl::test {
 
 namespace {
-
-bool sendWhole(int socket, std::string_view bytes) {
-    while (!bytes.empty()) {
-        auto sent = ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (sent <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(sent));
-    }
-    return true;
-}
 
 // The head and as much of the body as its Content-Length says.
 bool readWholeRequest(int socket, std::string& head, std::string& body) {
@@ -75,7 +67,7 @@ std::string forwarded(int port, const std::string& request) {
     address.sin_port = htons(static_cast<uint16_t>(port));
     std::string answer;
     if (socket >= 0 && ::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        sendWhole(socket, request)) {
+        sendAllOnSocket(socket, request)) {
         char buffer[8192];
         ssize_t got;
         while ((got = ::recv(socket, buffer, sizeof buffer, 0)) > 0)
@@ -154,19 +146,19 @@ void FaultProxy::serve(int client) {
                     std::lock_guard guard(mutex_);
                     requests_[index].answered = status;
                 }
-                sendWhole(client, answer);
+                sendAllOnSocket(client, answer);
                 break;
             }
             case Fault::truncated:
                 answered(index, 207);
-                sendWhole(
+                sendAllOnSocket(
                     client,
                     "HTTP/1.1 207 Multi-Status\r\nContent-Type: application/xml\r\nContent-Length: 4000\r\n"
                     "Connection: close\r\n\r\n<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\">");
                 break;
             case Fault::status:
                 answered(index, decision.status);
-                sendWhole(client, "HTTP/1.1 " + std::to_string(decision.status) +
+                sendAllOnSocket(client, "HTTP/1.1 " + std::to_string(decision.status) +
                                       " Fault\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
                 break;
         }

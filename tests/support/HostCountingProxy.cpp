@@ -8,18 +8,11 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "support/SocketSends.h"
+
 namespace mirl::test {
 
 namespace {
-
-bool sendAllToClient(int socket, std::string_view bytes) {
-    while (!bytes.empty()) {
-        auto sent = ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (sent <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(sent));
-    }
-    return true;
-}
 
 // The request's head, up to its empty line; nothing when the client went first.
 std::string readRequestHead(int socket) {
@@ -75,9 +68,9 @@ void HostCountingProxy::serve(int client) {
             ++perHost_[requestedHost(head)];
         }
         if (answer_ == Answer::closeTunnel && head.starts_with("CONNECT "))
-            sendAllToClient(client, "HTTP/1.1 200 Connection established\r\n\r\n");
+            sendAllOnSocket(client, "HTTP/1.1 200 Connection established\r\n\r\n");
         else
-            sendAllToClient(client,
+            sendAllOnSocket(client,
                             "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     }
     ::shutdown(client, SHUT_RDWR);

@@ -92,7 +92,14 @@ std::shared_ptr<ExtensionApiTable> BrowserApplication::makeExtensionNamespaces(c
                  return std::filesystem::path(*chosen);
              const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
              return std::filesystem::path(folder ? folder : g_get_home_dir());
-         }},
+         },
+         [this, profileID] {
+             std::vector<Uuid> order;
+             if (const Profile* stored = profile(profileID))
+                 for (const auto& record : stored->extensions) order.push_back(record.id);
+             return order;
+         },
+         &environment_.mainQueue},
         environment_.clock, events));
     table->add(makeSessionsApi(makeApplicationSessions(*this, profileID,
                                                        [this] {
@@ -355,6 +362,23 @@ void ExtensionManager::menuShown(const std::vector<ExtensionMenu>& shown, const 
             if (!described.isObject()) described = JsonValue::object({{"active", true}});
             return JsonValue::array({menuShownInfo(items, context, readsPage), described});
         });
+}
+
+void ExtensionManager::menuHidden(const BrowserTab& tab) {
+    if (disposed_ || !services_.runtime || tab.profileID != profileID) return;
+    services_.runtime->dispatchEvent("menus.onHidden", [](const InstalledExtension& record) -> std::optional<JsonValue> {
+        if (!holdsApiPermission(record, "menus")) return std::nullopt;
+        return JsonValue::array();
+    });
+}
+
+void ExtensionManager::bookmarkImport(bool began) {
+    if (disposed_ || !services_.runtime) return;
+    services_.runtime->dispatchEvent(began ? "bookmarks.onImportBegan" : "bookmarks.onImportEnded",
+                                     [](const InstalledExtension& record) -> std::optional<JsonValue> {
+                                         if (!holdsApiPermission(record, "bookmarks")) return std::nullopt;
+                                         return JsonValue::array();
+                                     });
 }
 
 void ExtensionManager::performAction(const Uuid& extensionID, const Uuid& windowID,

@@ -223,9 +223,49 @@ void ExtensionTabCalls::relay(const Uuid& profileID, const WebExtensionControlle
         if (!store) return std::nullopt;
         return windowNumbers_.number(store->id);
     };
+    // A tab on its way to another window: what the two windows do with it meanwhile is the move.
+    const bool transferring = transfer_ && event.tab && transfer_->made && *transfer_->made == event.tab->id;
     switch (event.kind) {
+        case Kind::detachTab: {
+            if (!event.tab) return;
+            auto facts = tabFacts(profileID, event.tab->id);
+            if (!facts) return;
+            transfer_ = Transfer{event.tab->id, facts->id, std::nullopt, false};
+            movedAway_.insert(event.tab->id);
+            JsonValue arguments = JsonValue::array(
+                {facts->id, JsonValue::object({{"oldWindowId", facts->windowID}, {"oldPosition", facts->index}})});
+            return engine.dispatchEvent("tabs.onDetached", [&](const InstalledExtension&) { return arguments; });
+        }
+        case Kind::attachTab: {
+            if (!transfer_ || !event.detachedTab || event.detachedTab->id != transfer_->left) return;
+            Transfer done = *transfer_;
+            transfer_.reset();
+            // Nothing arrived: the tab stays where it was.
+            if (!event.tab) {
+                movedAway_.erase(done.left);
+                return;
+            }
+            tabNumbers_.rebind(event.tab->id, done.number);
+            auto facts = tabFacts(profileID, event.tab->id);
+            if (!facts) return;
+            reportedTabs_[facts->id] = *facts;
+            JsonValue arguments = JsonValue::array(
+                {facts->id, JsonValue::object({{"newWindowId", facts->windowID}, {"newPosition", facts->index}})});
+            engine.dispatchEvent("tabs.onAttached", [&](const InstalledExtension&) { return arguments; });
+            if (done.activated) {
+                JsonValue activated =
+                    JsonValue::array({JsonValue::object({{"tabId", facts->id}, {"windowId", facts->windowID}})});
+                engine.dispatchEvent("tabs.onActivated", [&](const InstalledExtension&) { return activated; });
+            }
+            return reportHighlights(profileID, facts->windowID, engine);
+        }
+        case Kind::highlightTabs: {
+            if (auto number = windowNumber()) reportHighlights(profileID, *number, engine);
+            return;
+        }
         case Kind::closeTab: {
             if (!event.tab) return;
+            if (movedAway_.erase(event.tab->id)) return;
             reportedTabs_.erase(tabNumbers_.number(event.tab->id));
             JsonValue arguments =
                 JsonValue::array({tabNumbers_.number(event.tab->id),
@@ -256,6 +296,16 @@ void ExtensionTabCalls::relay(const Uuid& profileID, const WebExtensionControlle
             break;
     }
     if (!event.tab) return;
+    if (transfer_ && !transfer_->made && event.kind == Kind::openTab) {
+        // The tab the other window makes for the one on its way keeps that one's number.
+        transfer_->made = event.tab->id;
+        tabNumbers_.rebind(event.tab->id, transfer_->number);
+        return;
+    }
+    if (transferring) {
+        if (event.kind == Kind::activateTab) transfer_->activated = true;
+        return;
+    }
     auto facts = tabFacts(profileID, event.tab->id);
     if (!facts && event.kind == Kind::openTab) {
         // A new tab is heard of before its window lists it: what it is already says enough.
@@ -280,8 +330,17 @@ void ExtensionTabCalls::relay(const Uuid& profileID, const WebExtensionControlle
         case Kind::activateTab: {
             JsonValue arguments =
                 JsonValue::array({JsonValue::object({{"tabId", facts->id}, {"windowId", facts->windowID}})});
-            return engine.dispatchEvent("tabs.onActivated",
-                                        [&](const InstalledExtension&) { return arguments; });
+            engine.dispatchEvent("tabs.onActivated", [&](const InstalledExtension&) { return arguments; });
+            // The selected tab is always among the highlighted ones.
+            return reportHighlights(profileID, facts->windowID, engine);
+        }
+        case Kind::zoomTab: {
+            JsonValue arguments = JsonValue::array({JsonValue::object(
+                {{"tabId", facts->id},
+                 {"oldZoomFactor", event.oldZoom},
+                 {"newZoomFactor", event.newZoom},
+                 {"zoomSettings", JsonValue::object({{"mode", "automatic"}, {"scope", "per-origin"}})}})});
+            return engine.dispatchEvent("tabs.onZoomChange", [&](const InstalledExtension&) { return arguments; });
         }
         case Kind::moveTab: {
             JsonValue arguments = JsonValue::array(
@@ -308,6 +367,23 @@ void ExtensionTabCalls::relay(const Uuid& profileID, const WebExtensionControlle
         default:
             return;
     }
+}
+
+void ExtensionTabCalls::reportHighlights(const Uuid& profileID, std::int64_t windowNumber, ExtensionRuntime& engine) {
+    std::vector<std::int64_t> highlighted;
+    for (const auto& facts : windows(profileID))
+        if (facts.id == windowNumber)
+            for (const auto& tab : facts.tabs)
+                if (tab.active || tab.highlighted) highlighted.push_back(tab.id);
+    if (highlighted.empty()) return;
+    auto& reported = reportedHighlights_[windowNumber];
+    if (reported == highlighted) return;
+    reported = highlighted;
+    JsonValue tabIDs = JsonValue::array();
+    for (auto number : highlighted) tabIDs.push_back(number);
+    JsonValue arguments =
+        JsonValue::array({JsonValue::object({{"windowId", windowNumber}, {"tabIds", std::move(tabIDs)}})});
+    engine.dispatchEvent("tabs.onHighlighted", [&](const InstalledExtension&) { return arguments; });
 }
 
 JsonValue ExtensionTabCalls::describeTab(const Uuid& profileID, const InstalledExtension& record,
@@ -434,8 +510,12 @@ JsonValue ExtensionTabCalls::answer(const Uuid& profileID, const Uuid& recordID,
         auto* owner = BrowserWindowState::owner(*live);
         if (owner && owner->selectedProfileID.get() == profileID && owner->selectedTab() == live)
             owner->setZoom(factor);
-        if (WebPage* view = live->webView(); view && std::abs(view->pageZoom() - factor) > 0.0001)
+        if (WebPage* view = live->webView(); view && std::abs(view->pageZoom() - factor) > 0.0001) {
+            const double previous = view->pageZoom();
             view->setPageZoom(factor);
+            if (auto* runtime = application_.runtime(profileID))
+                runtime->extensions().controller().didZoomTab(*live, previous, factor);
+        }
         return JsonValue();
     }
     if (api == "tabs.getZoomSettings") {
@@ -655,9 +735,14 @@ std::vector<std::shared_ptr<BrowserTab>> ExtensionTabCalls::namedTabs(const Uuid
 }
 
 std::shared_ptr<BrowserTab> ExtensionTabCalls::moveToWindow(const Uuid& profileID, BrowserTab& tab,
-                                                            BrowserWindowState& target) {
+                                                            BrowserWindowState& target,
+                                                            std::optional<std::int64_t> index) {
     auto* from = BrowserWindowState::owner(tab);
-    if (!from || from == &target) return tab.shared_from_this();
+    if (!from || from == &target) {
+        if (index) placeTab(profileID, target, tab.id, *index);
+        return tab.shared_from_this();
+    }
+
     // The window makes the tab afresh from its record and page history; the extension keeps
     // knowing it by its number.
     SavedTab copy = tab.savedTab();
@@ -667,9 +752,18 @@ std::shared_ptr<BrowserTab> ExtensionTabCalls::moveToWindow(const Uuid& profileI
         tab.existingWebView() ? tab.existingWebView()->sessionState() : tab.currentNavigation.sleepState;
     const std::int64_t number = tabNumbers_.number(tab.id);
     show(target, profileID);
+    // The next tab made is the one that arrives.
+    auto* runtime = application_.runtime(profileID);
+    WebExtensionController* controller = runtime ? &runtime->extensions().controller() : nullptr;
+    if (controller) controller->willDetachTab(tab);
     auto made = target.openSavedTab(std::move(copy), profileID, std::move(history));
-    if (!made) return nullptr;
+    if (!made) {
+        if (controller) controller->didAttachTab(nullptr, tab);
+        return nullptr;
+    }
     tabNumbers_.rebind(made->id, number);
+    if (index) placeTab(profileID, target, made->id, *index);
+    if (controller) controller->didAttachTab(made.get(), tab);
     from->closeTab(tab);
     return made;
 }
@@ -728,9 +822,8 @@ JsonValue ExtensionTabCalls::moveTabs(const Uuid& profileID, const InstalledExte
         auto* owner = BrowserWindowState::owner(*live);
         if (!owner) continue;
         BrowserWindowState& into = target ? *target : *owner;
-        auto moved = moveToWindow(profileID, *live, into);
+        auto moved = moveToWindow(profileID, *live, into, at);
         if (!moved) continue;
-        placeTab(profileID, into, moved->id, at);
         if (at >= 0) ++at;
         placed.push_back(std::move(moved));
     }

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -77,7 +78,10 @@ private:
     std::shared_ptr<BrowserTab> namedTab(const Uuid& profileID, const JsonValue& number, const std::string& api);
     JsonValue moveTabs(const Uuid& profileID, const InstalledExtension& record, const JsonValue& numbers,
                        const JsonValue& properties);
-    std::shared_ptr<BrowserTab> moveToWindow(const Uuid& profileID, BrowserTab& tab, BrowserWindowState& target);
+    // Moves the tab into `target` (at `index` there, when given); the extensions hear it leave
+    // its window and arrive in the other, keeping its number.
+    std::shared_ptr<BrowserTab> moveToWindow(const Uuid& profileID, BrowserTab& tab, BrowserWindowState& target,
+                                             std::optional<std::int64_t> index = std::nullopt);
     void placeTab(const Uuid& profileID, BrowserWindowState& window, const Uuid& tabID, std::int64_t index);
     JsonValue highlight(const Uuid& profileID, const InstalledExtension& record, const JsonValue& info);
     JsonValue groupTabs(const Uuid& profileID, const JsonValue& options);
@@ -114,6 +118,22 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     // Each tab as `tabs.onUpdated` last told of it, by its number.
     std::map<std::int64_t, ExtensionTabFacts> reportedTabs_;
+    // The highlighted tabs of each window as `tabs.onHighlighted` last told of them, by the
+    // window's number.
+    std::map<std::int64_t, std::vector<std::int64_t>> reportedHighlights_;
+    // A tab on its way to another window: the one that left, its number, and the one made for it
+    // once the other window made it, which became active there on the way.
+    struct Transfer {
+        Uuid left;
+        std::int64_t number = 0;
+        std::optional<Uuid> made;
+        bool activated = false;
+    };
+    std::optional<Transfer> transfer_;
+    // Tabs that went to another window, whose closing is no removal.
+    std::set<Uuid> movedAway_;
+    // Tells of a change of the window's highlighted tabs since the last report.
+    void reportHighlights(const Uuid& profileID, std::int64_t windowNumber, ExtensionRuntime& engine);
 };
 
 }  // namespace mirl

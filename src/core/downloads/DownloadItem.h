@@ -37,6 +37,14 @@ struct DownloadPlacement {
     bool overwrite = false;
 };
 
+// Another name for a new download, which its profile's extensions may give: relative to the
+// downloads folder, with what to do when a file has it already.
+struct DownloadNameSuggestion {
+    enum class Conflict { uniquify, overwrite, prompt };
+    std::filesystem::path name;
+    Conflict conflict = Conflict::uniquify;
+};
+
 // One download: the running transfer while one runs, and, as a record, what survives a
 // restart. Its state follows from its fields (finished, error, download, starting,
 // transferComplete, fileMissing); the manager changes them and then announces the change.

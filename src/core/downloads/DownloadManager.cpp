@@ -367,6 +367,51 @@ void DownloadManager::decideDestination(DownloadTransfer* transfer, const Downlo
     if (!origin)
         if (auto page = item->sourceWebView.lock()) origin = downloadOrigin(page->address());
     item->downloadOrigin = origin;
+    // A new download waits for the name its profile's extensions may give it.
+    const bool fresh = !(item->destination && item->transfer);
+    if (auto suggester = nameSuggesters.find(item->profileID);
+        fresh && suggester != nameSuggesters.end() && suggester->second) {
+        publish(*item);
+        auto held = std::make_shared<DestinationAnswer>(std::move(answer));
+        std::weak_ptr<DownloadItem> weak = item;
+        suggester->second(*item, [guard = lifetime_.weak(), weak, held](std::optional<DownloadNameSuggestion> given) {
+            // Answered once; a later answer finds nothing to take.
+            if (!*held) return;
+            DestinationAnswer taken = std::move(*held);
+            *held = nullptr;
+            if (auto* self = Lifetime<DownloadManager>::get(guard))
+                self->takeSuggestion(weak, std::move(given), std::move(taken));
+            else
+                taken(std::nullopt);
+        });
+        return;
+    }
+    placeNamed(item, std::move(answer));
+}
+
+void DownloadManager::takeSuggestion(const std::weak_ptr<DownloadItem>& weak,
+                                     std::optional<DownloadNameSuggestion> suggestion, DestinationAnswer answer) {
+    auto item = weak.lock();
+    // Cancelled or gone meanwhile.
+    if (!item || item->error || item->finished) {
+        answer(std::nullopt);
+        return;
+    }
+    if (suggestion && !suggestion->name.empty()) {
+        using Conflict = DownloadNameSuggestion::Conflict;
+        if (item->placement && suggestion->conflict != Conflict::prompt) {
+            item->placement->name = suggestion->name;
+            item->placement->overwrite = suggestion->conflict == Conflict::overwrite;
+        } else {
+            // The user's save dialog decides where, proposing the name.
+            item->placement.reset();
+            item->name = downloadFileName(suggestion->name.filename().string());
+        }
+    }
+    placeNamed(item, std::move(answer));
+}
+
+void DownloadManager::placeNamed(const std::shared_ptr<DownloadItem>& item, DestinationAnswer answer) {
     // An extension's download settles its own place, asking nothing.
     if (item->placement) {
         placeRequested(*item, std::move(answer));

@@ -71,6 +71,13 @@ public:
     // Asked instead of the save dialog and the permission question when set.
     std::function<void(DownloadItem&, std::function<void(std::optional<std::filesystem::path>)>)> destinationChooser;
     std::function<void(DownloadItem&, std::function<void(std::optional<bool>)>)> permissionChooser;
+    // Per profile, asked for another name of each new download of the profile before its place is
+    // decided, which waits for the answer: none keeps its own. An extension's download placed
+    // without a question goes under the name inside its folder (asking where when the suggestion
+    // says "prompt"); any other's save dialog proposes the name's last part.
+    using NameSuggester =
+        std::function<void(DownloadItem&, std::function<void(std::optional<DownloadNameSuggestion>)>)>;
+    std::map<Uuid, NameSuggester> nameSuggesters;
 
     // Fires before the list or an item changes, for the application to pass on.
     sigc::signal<void()> objectWillChange;
@@ -202,6 +209,10 @@ private:
     // Transfer events.
     void decideDestination(DownloadTransfer* transfer, const DownloadResponse& response,
                            const std::string& suggestedName, DestinationAnswer answer);
+    // The place of a download whose name is settled.
+    void placeNamed(const std::shared_ptr<DownloadItem>& item, DestinationAnswer answer);
+    void takeSuggestion(const std::weak_ptr<DownloadItem>& item, std::optional<DownloadNameSuggestion> suggestion,
+                        DestinationAnswer answer);
     void transferProgressed(DownloadTransfer* transfer);
     // Shows the progress that arrived since the last frame.
     void flushProgress();

@@ -114,6 +114,10 @@ constexpr Shape shapes[] = {
     {"downloads.resume", 1, 0},
     {"downloads.cancel", 1, 0},
     {"downloads.erase", 1, 0},
+    // Whether the calling page listens for the names of new downloads, and its listeners' answer
+    // for one: its id and the suggestion, null for none.
+    {"downloads.followFilenames", 1, 0},
+    {"downloads.determineFilename", 2, 0},
     {"downloads.removeFile", 1, 0},
     {"downloads.open", 1, 0},
     {"downloads.show", 1, 0},
@@ -155,6 +159,7 @@ constexpr Shape shapes[] = {
     {"management.getAll", 0, 0},
     {"management.setEnabled", 2, 1},
     {"management.uninstallSelf", 1, 0},
+    {"management.uninstall", 2, 1},
 
     // browsingData: the removal options, and for remove the kinds of data; null where absent.
     {"browsingData.settings", 0, 0},

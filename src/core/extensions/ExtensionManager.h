@@ -82,6 +82,10 @@ public:
             openWindow,
             focusWindow,
             closeWindow,
+            zoomTab,
+            highlightTabs,
+            detachTab,
+            attachTab,
         };
         Kind kind;
         const BrowserTab* tab = nullptr;
@@ -91,6 +95,11 @@ public:
         bool windowIsClosing = false;
         std::size_t fromIndex = 0;
         unsigned properties = 0;
+        // zoomTab: the page's zoom before and after.
+        double oldZoom = 1;
+        double newZoom = 1;
+        // attachTab: the tab that left its window and came back as `tab`.
+        const BrowserTab* detachedTab = nullptr;
     };
 
     void didOpenTab(const BrowserTab& tab) { events.emit({Event::Kind::openTab, &tab}); }
@@ -113,6 +122,26 @@ public:
     void didChangeTabProperties(unsigned properties, const BrowserTab& tab) {
         Event event{Event::Kind::changeTabProperties, &tab};
         event.properties = properties;
+        events.emit(event);
+    }
+    void didZoomTab(const BrowserTab& tab, double oldZoom, double newZoom) {
+        Event event{Event::Kind::zoomTab, &tab};
+        event.oldZoom = oldZoom;
+        event.newZoom = newZoom;
+        events.emit(event);
+    }
+    // The sidebar's selection of the window's tabs, or its selected tab, changed.
+    void didChangeHighlightedTabs(const ExtensionWindow& window) {
+        emitWindow(Event::Kind::highlightTabs, window);
+    }
+    // A tab goes to another window, made there afresh from its record: it leaves its window
+    // (`tab` still listed there), the next tab made is `made`, the one that arrives (none when
+    // the other window made none), and the old one closes. What happens to the two in between is
+    // the move, told once it arrived.
+    void willDetachTab(const BrowserTab& tab) { events.emit({Event::Kind::detachTab, &tab}); }
+    void didAttachTab(const BrowserTab* made, const BrowserTab& tab) {
+        Event event{Event::Kind::attachTab, made};
+        event.detachedTab = &tab;
         events.emit(event);
     }
     void didOpenWindow(const ExtensionWindow& window) { emitWindow(Event::Kind::openWindow, window); }
@@ -203,6 +232,11 @@ public:
     // The page's context menu opened in a tab of this profile with `shown`: each loaded extension
     // that holds "menus" hears which of its items show and where the menu opened.
     void menuShown(const std::vector<ExtensionMenu>& shown, const MenuContext& context, const BrowserTab& tab);
+    // That menu closed: the same extensions hear it.
+    void menuHidden(const BrowserTab& tab);
+    // An import of bookmarks into the profile begins or ends: its extensions that hold
+    // "bookmarks" hear it, the bookmarks it makes told between the two.
+    void bookmarkImport(bool began);
     // The user pressed a key one of the loaded extensions' commands holds, in the window whose
     // selected tab is of this profile: an action command runs the action as performAction does,
     // another one is told to the extension with the tab. False when no command holds the key.

@@ -62,6 +62,8 @@ std::string navigationErrorText(bool cancelled, std::string_view message) {
         {"timed out", "net::ERR_TIMED_OUT"},
         {"certificate", "net::ERR_CERT_INVALID"},
         {"connection reset", "net::ERR_CONNECTION_RESET"},
+        // The server closed the connection without an answer.
+        {"terminated unexpectedly", "net::ERR_EMPTY_RESPONSE"},
     };
     for (const auto& entry : known)
         if (lower.find(entry.part) != std::string::npos) return entry.name;

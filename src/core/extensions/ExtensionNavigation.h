@@ -13,9 +13,10 @@ namespace mirl {
 
 // What the webNavigation events tell of a tab's frames. The engine reports the main frame's load,
 // whose document's ready state arrives with the load's end (onDOMContentLoaded comes just before
-// onCompleted). The page's web process reports each other frame's new document, its being read and
-// loaded; it learns of a frame's navigation only once the document is there, so a sub-frame's
-// onBeforeNavigate comes just before its onCommitted, and its failed loads aren't told.
+// onCompleted). The page's web process reports each other frame's navigation: its start, where it
+// knows which frame the document's request is for (else just before the new document), the new
+// document, its being read and loaded; a sub-frame's load whose start was told and that fails
+// ends with onErrorOccurred.
 enum class NavigationEvent { beforeNavigate, committed, domContentLoaded, completed, errorOccurred };
 
 struct NavigationEventFacts {

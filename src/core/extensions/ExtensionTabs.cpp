@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "core/base/Base64.h"
 #include "core/base/GLibHandle.h"
@@ -169,14 +170,24 @@ ExtensionInjection extensionInjection(
         }
     }
     if (styles) {
-        // The page's document takes the style; no script of the page sees where it came from. The
-        // extension's world keeps each inserted style by its text, so that removing the same text
+        // For a frame the browser can't name by its address, a style element in its document; the
+        // extension's world keeps each inserted one by its text, so that removing the same text
         // takes the one it inserted.
         std::string css = code ? *code : "";
         for (const auto& text : texts) css += text + "\n";
         std::string kept =
             "const kept = globalThis[Symbol.for('mirl inserted styles')] ||= new Map(); const css = " +
             writeJson(JsonValue(css)) + "; const list = kept.get(css) || []; kept.set(css, list); ";
+        made.style = ExtensionInjection::Style{css, api == "scripting.removeCSS", false};
+        // scripting's "origin" in capitals, version 2's "cssOrigin" of tabs in small letters.
+        for (const auto& [name, user, author] :
+             {std::tuple{"origin", "USER", "AUTHOR"}, std::tuple{"cssOrigin", "user", "author"}}) {
+            const JsonValue* origin = details.find(name);
+            if (!origin || origin->isNull()) continue;
+            if (!origin->isString() || (origin->asString() != user && origin->asString() != author))
+                throw wrong();
+            made.style->userOrigin = origin->asString() == user;
+        }
         if (api == "scripting.insertCSS")
             made.functionBody = kept +
                                 "const style = document.createElement('style'); style.textContent = css; "
@@ -197,6 +208,23 @@ ExtensionInjection extensionInjection(
         made.scripts = std::move(texts);
     }
     return made;
+}
+
+std::optional<std::string> insertedStylePattern(const InjectionFrame& frame) {
+    GUri* parsed = g_uri_parse(frame.url.c_str(), G_URI_FLAGS_ENCODED, nullptr);
+    if (!parsed) return std::nullopt;
+    std::optional<std::string> pattern;
+    std::string scheme = asciiLowercased(g_uri_get_scheme(parsed));
+    std::string host = g_uri_get_host(parsed) ? asciiLowercased(g_uri_get_host(parsed)) : "";
+    std::string path = g_uri_get_path(parsed);
+    if (path.empty()) path = "/";
+    // The engine's patterns name no port, query or fragment.
+    if (scheme == "file")
+        pattern = "file://" + path;
+    else if ((scheme == "http" || scheme == "https") && !host.empty())
+        pattern = scheme + "://" + (host.find(':') != std::string::npos ? "[" + host + "]" : host) + path;
+    g_uri_unref(parsed);
+    return pattern;
 }
 
 bool mayScriptInFrame(const InstalledExtension& record, const InjectionFrame& frame) {

@@ -107,6 +107,16 @@ struct ExtensionInjection {
     // When it runs in each frame: "document_start", "document_end" or "document_idle" (the
     // frame's document is loading, has been read, has loaded); at once where it already has.
     std::string runAt = "document_idle";
+    // For `insertCSS` and `removeCSS`: the style text, which the browser puts into the frame
+    // beside the page's own style sheets (where no script of the page sees it) or takes out; it
+    // cascades as the user's style where "cssOrigin" (version 2) or "origin" says so. The
+    // function body is the way for a frame the browser can't name by its address.
+    struct Style {
+        std::string css;
+        bool removal = false;
+        bool userOrigin = false;
+    };
+    std::optional<Style> style;
 };
 // `version2`: the call comes from version 2's `tabs` functions, whose frame named with all frames
 // takes the frames under it too.
@@ -126,6 +136,11 @@ struct InjectionFrame {
     // The frame it is in, by the id extensions know; none for the main frame or where not known.
     std::optional<std::int64_t> parentFrameID;
 };
+
+// The address pattern that names a frame's document for a style sheet put beside the page's own:
+// its scheme, host and path, as the engine's patterns name no port, query or fragment; none for a
+// document without an address of its own (about:blank, srcdoc, blob:, data:) or of another scheme.
+std::optional<std::string> insertedStylePattern(const InjectionFrame& frame);
 
 // Whether the extension may run scripts in a frame: a grant must cover its address or, for a
 // document without one of its own (about:blank, srcdoc, blob:), its origin.

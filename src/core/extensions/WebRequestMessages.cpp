@@ -10,7 +10,7 @@ namespace mirl::webrequest {
 
 namespace {
 
-constexpr const char* askType = "(tttsssssa(ss)bsq)";
+constexpr const char* askType = "(tttsssssa(ss)bsqxx)";
 constexpr const char* answerType = "(tbsba(ss))";
 
 GVariant* headersVariant(const Headers& headers) {
@@ -141,11 +141,12 @@ std::optional<std::vector<ListenerFilter>> readListeners(GVariant* value) {
 }
 
 std::string encodeAsk(const Ask& ask) {
-    return bytesOf(g_variant_new("(tttsssss@a(ss)bsq)", static_cast<guint64>(ask.id),
+    return bytesOf(g_variant_new("(tttsssss@a(ss)bsqxx)", static_cast<guint64>(ask.id),
                                  static_cast<guint64>(ask.requestID), static_cast<guint64>(ask.pageID),
                                  ask.event.c_str(), ask.url.c_str(), ask.method.c_str(), ask.type.c_str(),
                                  ask.initiator.c_str(), headersVariant(ask.requestHeaders), ask.wantsAnswer,
-                                 ask.redirectURL.c_str(), static_cast<guint16>(ask.statusCode)));
+                                 ask.redirectURL.c_str(), static_cast<guint16>(ask.statusCode),
+                                 static_cast<gint64>(ask.frameID), static_cast<gint64>(ask.parentFrameID)));
 }
 
 std::optional<Ask> readAsk(std::string_view bytes) {
@@ -158,8 +159,9 @@ std::optional<Ask> readAsk(std::string_view bytes) {
     GVariant* headers = nullptr;
     gboolean wants = FALSE;
     guint16 status = 0;
-    g_variant_get(value.get(), "(ttt&s&s&s&s&s@a(ss)b&sq)", &id, &request, &page, &event, &url, &method,
-                  &type, &initiator, &headers, &wants, &redirect, &status);
+    gint64 frame = 0, parentFrame = -1;
+    g_variant_get(value.get(), "(ttt&s&s&s&s&s@a(ss)b&sqxx)", &id, &request, &page, &event, &url, &method,
+                  &type, &initiator, &headers, &wants, &redirect, &status, &frame, &parentFrame);
     GVariantHandle heldHeaders(headers);
     ask.id = id;
     ask.requestID = request;
@@ -173,6 +175,8 @@ std::optional<Ask> readAsk(std::string_view bytes) {
     ask.wantsAnswer = wants;
     ask.redirectURL = redirect;
     ask.statusCode = status;
+    ask.frameID = frame;
+    ask.parentFrameID = parentFrame;
     return ask;
 }
 

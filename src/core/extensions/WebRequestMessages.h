@@ -56,6 +56,12 @@ struct Ask {
     std::string type = "other";
     // The origin of the page that made it; empty for a main frame's navigation.
     std::string initiator;
+    // The frame it is for, as extensions know it (0: the main frame), and the frame that one is in
+    // (-1: none). The engine names no frame with a request: only a frame's document request whose
+    // frame the web process tells without doubt names another; every other request is the main
+    // frame's.
+    std::int64_t frameID = 0;
+    std::int64_t parentFrameID = -1;
     Headers requestHeaders;
     // The process waits for the answer.
     bool wantsAnswer = false;

@@ -287,6 +287,11 @@ BrowserWindowState::BrowserWindowState(ApplicationState& application,
         *shownSidebar = sidebar.sidebarVisible.get();
         sidebar.visibilityDidChange(previous, seconds(this->application.environment().clock.monotonic()));
     });
+    // The extensions hear the sidebar's selection of tabs change.
+    tabList.selectedTabIDs.changed().connect([this] {
+        if (auto* controller = windowtabs::controllerOf(this->application, selectedProfileID.get()))
+            controller->didChangeHighlightedTabs(extensionWindow(selectedProfileID.get()));
+    });
     tabList.draggedTabID.changed().connect([this] {
         if (!tabList.draggedTabID.get() && tabList.pinDropPreview.get())
             tabList.pinDropPreview = std::nullopt;

@@ -91,6 +91,7 @@ void BrowserWindowState::setZoom(double factor) {
     const double previous = view->pageZoom();
     if (std::abs(factor - previous) <= 0.0001) return;
     view->setPageZoom(factor);
+    if (auto* controller = controllerOf(application, tab->profileID)) controller->didZoomTab(*tab, previous, factor);
     if (auto key = siteOriginKey(tab->url.get())) {
         const BrowserPreferences preferences = application.preferences();
         updateProfile(selectedProfileID.get(),

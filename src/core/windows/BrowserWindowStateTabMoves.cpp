@@ -166,9 +166,14 @@ void BrowserWindowState::openInNewWindow(BrowserTab& tab) {
     if (!opened) return;
     // The new window's own start tab makes way for the moved one.
     auto starters = opened->tabs();
+    // The extensions see the tab leave this window and arrive in the new one: the next tab made
+    // is the one that arrives.
+    auto* controller = controllerOf(application, tab.profileID);
+    if (controller) controller->willDetachTab(tab);
     auto moved = opened->openSavedTab(std::move(copy), std::nullopt, pageHistory(tab));
     for (const auto& starter : starters)
         if (moved && starter != moved && !starter->url.get() && !starter->pinned.get()) opened->closeTab(*starter);
+    if (controller) controller->didAttachTab(moved.get(), tab);
     coordinator->showWindow(*opened);
     requestCloseTab(tab);
     tabHover.dismiss();

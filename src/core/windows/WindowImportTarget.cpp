@@ -1,6 +1,7 @@
 #include "core/windows/WindowImportTarget.h"
 
 #include "core/base/Date.h"
+#include "core/extensions/ExtensionManager.h"
 #include "core/profiles/ProfileRuntime.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/tabs/TabStrip.h"
@@ -39,12 +40,21 @@ void WindowImportTarget::replaceLibrary(const Profile& merged) {
         profile.favorites = merged.favorites;
         profile.bookmarkFolders = merged.bookmarkFolders;
     };
+    // The profile's extensions hear the imported bookmarks arrive between the import's
+    // beginning and its end.
+    ExtensionManager* extensions = nullptr;
+    for (const auto& profile : application_.profiles.get())
+        if (profile.id == merged.id &&
+            (profile.favorites != merged.favorites || profile.bookmarkFolders != merged.bookmarkFolders))
+            if (auto* runtime = application_.runtime(merged.id)) extensions = &runtime->extensions();
+    if (extensions) extensions->bookmarkImport(true);
     if (auto* window = this->window()) {
         window->updateProfile(merged.id, change);
         hooks_.historyDidChange(merged.id);
     } else {
         application_.updateProfile(merged.id, change);
     }
+    if (extensions) extensions->bookmarkImport(false);
 }
 
 std::function<void()> WindowImportTarget::remember() {

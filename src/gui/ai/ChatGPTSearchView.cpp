@@ -10,6 +10,7 @@
 #include <gtkmm/settings.h>
 #include <gtkmm/snapshot.h>
 
+#include "core/addresses/AddressRules.h"
 #include "core/ai/AIAccounts.h"
 #include "core/ai/AIAvailability.h"
 #include "core/ai/ChatComposerRules.h"
@@ -22,7 +23,7 @@
 #include "core/base/Clock.h"
 #include "core/base/Url.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "gui/ai/ChatApprovalViews.h"
 #include "gui/ai/ChatArchiveControls.h"
 #include "gui/ai/ChatComposerSurface.h"
@@ -81,9 +82,10 @@ std::string bufferText(Gtk::TextView& view) {
 
 }  // namespace
 
-ChatGPTSearchView::ChatGPTSearchView(BrowserWindowState& window, ChatSession& session)
+ChatGPTSearchView::ChatGPTSearchView(WindowContext& window, ChatSession& session, WindowActions actions)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0),
       window_(window),
+      actions_(std::move(actions)),
       session_(session),
       transcript_({static_cast<int>(chatTranscriptRowSpacing), followDistance}) {
     installStyleSheet("css/chat.css");
@@ -467,7 +469,7 @@ void ChatGPTSearchView::openLink(const std::string& address) {
             return;
         }
         case ChatLinkAction::openTab:
-            window_.openTab(Url::parse(address));
+            actions_.openTab(Url::parse(address), std::nullopt);
             return;
     }
 }
@@ -1024,7 +1026,10 @@ void ChatAnswerRow::apply() {
         // The question as typed in the address bar: an address, or a search of the engine.
         if (p.searchQuery != turn.query) {
             p.searchQuery = turn.query;
-            auto url = view_.window().url(turn.query, std::nullopt);
+            const auto& preferences = view_.window().application.preferences();
+            auto url = resolveAddressInput(turn.query, std::nullopt, preferences.effectiveSearchEngine(),
+                                           preferences.customSearchTemplate,
+                                           view_.window().application.environment().topLevelDomains);
             p.searchAddress = url ? std::optional<std::string>(url->absoluteString()) : std::nullopt;
         }
         p.searchEngine.set_visible(p.searchAddress.has_value());

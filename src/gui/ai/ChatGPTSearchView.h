@@ -23,10 +23,11 @@
 #include "gui/ai/ChatGPTConnectionView.h"
 #include "gui/ai/ChatTranscript.h"
 #include "gui/ui/WidthClamp.h"
+#include "gui/windows/WindowActions.h"
 
 namespace mirl {
 
-class BrowserWindowState;
+class WindowContext;
 class ChatApprovalStack;
 class ChatArchiveControls;
 class ChatComposerSurface;
@@ -48,11 +49,12 @@ class PageReadApprovalView;
 // visible part of the transcript, so a long chat shows at once.
 class ChatGPTSearchView : public Gtk::Box {
 public:
-    ChatGPTSearchView(BrowserWindowState& window, ChatSession& session);
+    // Links that open in the browser open through `actions`.
+    ChatGPTSearchView(WindowContext& window, ChatSession& session, WindowActions actions);
     ~ChatGPTSearchView() override;
 
     ChatSession& session() { return session_; }
-    BrowserWindowState& window() { return window_; }
+    WindowContext& window() { return window_; }
     ChatGPTConnectionView* chatGPTConnection() { return chatGPTConnection_.get(); }
     // The connection panel that the header's account button opens over the transcript.
     ChatGPTConnectionView* connectionPanel() { return connectionPanel_.get(); }
@@ -122,7 +124,8 @@ private:
     void syncModelMenu();
     void syncConnection();
 
-    BrowserWindowState& window_;
+    WindowContext& window_;
+    WindowActions actions_;
     ChatSession& session_;
     Gtk::Box header_{Gtk::Orientation::HORIZONTAL, 10};
     Gtk::Label title_;

@@ -43,6 +43,11 @@ BrowserWindowState* ApplicationMenuModel::activeWindow() const {
     return nullptr;
 }
 
+WindowContext* ApplicationMenuModel::activeOrFirstWindow() const {
+    if (auto* window = activeWindow()) return window;
+    return application_.windows->empty() ? nullptr : application_.windows->front().get();
+}
+
 BrowserWindowState* ApplicationMenuModel::frontWindow() {
     auto* window = activeWindow();
     if (window) coordinator_.showWindow(*window);

@@ -17,6 +17,7 @@ namespace mirl {
 class BrowserApplication;
 class BrowserWindowState;
 class GtkWindowCoordinator;
+class WindowContext;
 
 // What the dynamic menus list, read from the live model when they are rebuilt.
 struct DynamicMenuData {
@@ -60,6 +61,8 @@ public:
     GtkWindowCoordinator& coordinator() const { return coordinator_; }
     // The window state of the key window, else the focused one while it is open.
     BrowserWindowState* activeWindow() const;
+    // The context of the active window, else of the application's first window; none without one.
+    WindowContext* activeOrFirstWindow() const;
     DynamicMenuData dynamicMenuData() const;
     // The stored history of a profile, read in place; none for an unknown profile.
     const std::vector<Visit>* history(const Uuid& profileID) const;

@@ -12,7 +12,7 @@
 #include "core/base/Edition.h"
 #include "core/downloads/DownloadManager.h"
 #include "core/library/HistoryPresentation.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "gui/app/AppIcon.h"
 #include "gui/app/ApplicationActivityFeed.h"
 #include "gui/app/ApplicationKeyMonitor.h"
@@ -242,9 +242,7 @@ bool ApplicationShell::apply(const QuitDecision& decision) {
         return true;
     case QuitDecision::Reply::Cancel:
         if (decision.windowError) {
-            auto* window = model_.activeWindow();
-            if (!window && !application_.windows->empty()) window = application_.windows->front().get();
-            if (window) window->error = *decision.windowError;
+            if (auto* window = model_.activeOrFirstWindow()) window->error = *decision.windowError;
         }
         return false;
     case QuitDecision::Reply::Later:

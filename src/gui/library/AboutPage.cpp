@@ -7,7 +7,7 @@
 #include "core/ui/AboutLinks.h"
 #include "core/ui/AboutVersion.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "gui/app/AppIcon.h"
 #include "gui/library/LibraryHeader.h"
 #include "gui/privacy/CookieManagerView.h"
@@ -33,9 +33,9 @@ Gtk::Label* aboutLabel(const std::string& content, const char* style, bool secon
 
 }  // namespace
 
-AboutBrowserContents::AboutBrowserContents(BrowserWindowState& state, std::function<void(const Url&)> openLink,
-                                           UserDefaults* defaults)
-    : state_(state), openLink_(std::move(openLink)), defaults_(defaults) {
+AboutBrowserContents::AboutBrowserContents(WindowContext& state, WindowActions actions,
+                                           std::function<void(const Url&)> openLink, UserDefaults* defaults)
+    : state_(state), actions_(std::move(actions)), openLink_(std::move(openLink)), defaults_(defaults) {
     installLibraryStyles();
     set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
     set_vexpand(true);
@@ -144,35 +144,36 @@ void AboutBrowserContents::rebuildTiles() {
         forward->set_valign(Gtk::Align::CENTER);
         row->append(*forward);
         tile->set_child(*row);
-        tile->signal_clicked().connect([this, page] { state_.openPage(page); });
+        tile->signal_clicked().connect([this, page] { actions_.openPage(page); });
         grid_.append(*tile);
         tiles_.emplace_back(page, tile);
     }
 }
 
-AboutPage::AboutPage(BrowserWindowState& state, UserDefaults* defaults)
-    : Gtk::Box(Gtk::Orientation::VERTICAL), state_(state) {
+AboutPage::AboutPage(WindowContext& state, WindowActions actions, UserDefaults* defaults)
+    : Gtk::Box(Gtk::Orientation::VERTICAL), actions_(std::move(actions)) {
     installLibraryStyles();
     add_css_class("mirl-library-page");
     set_name("about-page");
     header_ = std::make_unique<LibraryHeader>(libraryPageTitle(BrowserPage::about), MirlIcon::info, defaults);
     append(*header_);
-    contents_ = std::make_unique<AboutBrowserContents>(state, [this](const Url& url) { openLink(url); }, defaults);
+    contents_ = std::make_unique<AboutBrowserContents>(
+        state, actions_, [this](const Url& url) { openLink(url); }, defaults);
     append(*contents_);
 }
 
 AboutPage::~AboutPage() = default;
 
-void AboutPage::openLink(const Url& url) { state_.openTab(url, std::nullopt, false, nullptr, true); }
+void AboutPage::openLink(const Url& url) { actions_.openTab(url, std::nullopt); }
 
-CookiePage::CookiePage(BrowserWindowState& state, UserDefaults* defaults)
+CookiePage::CookiePage(WindowContext& state, WindowActions actions, UserDefaults* defaults)
     : Gtk::Box(Gtk::Orientation::VERTICAL) {
     installLibraryStyles();
     add_css_class("mirl-library-page");
     set_name("cookies-page");
     header_ = std::make_unique<LibraryHeader>(libraryPageTitle(BrowserPage::cookies), MirlIcon::cookie, defaults);
     append(*header_);
-    manager_ = std::make_unique<CookieManagerView>(state, defaults);
+    manager_ = std::make_unique<CookieManagerView>(state, std::move(actions), defaults);
     append(*manager_);
 }
 

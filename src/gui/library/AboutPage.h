@@ -12,21 +12,23 @@
 
 #include "core/model/BrowserPage.h"
 #include "gui/ui/ViewUpdate.h"
+#include "gui/windows/WindowActions.h"
 
 namespace mirl {
 
-class BrowserWindowState;
 class CookieManagerView;
 class LibraryHeader;
 class Url;
 class UserDefaults;
+class WindowContext;
 
 // The about content of the about page: the mark, name, tagline and version, the update button,
 // a grid of the browser's own pages and the credits with their links.
 class AboutBrowserContents : public Gtk::ScrolledWindow {
 public:
-    AboutBrowserContents(BrowserWindowState& state, std::function<void(const Url&)> openLink,
-                         UserDefaults* defaults = nullptr);
+    // The grid's tiles open their pages through `actions`.
+    AboutBrowserContents(WindowContext& state, WindowActions actions,
+                         std::function<void(const Url&)> openLink, UserDefaults* defaults = nullptr);
     ~AboutBrowserContents() override;
 
     const Gtk::Label& versionLabel() const { return version_; }
@@ -39,7 +41,8 @@ private:
     void rebuildTiles();
     Gtk::Button& addLink(Gtk::Box& row, const std::string& label, const Url& url, const std::string& accessible);
 
-    BrowserWindowState& state_;
+    WindowContext& state_;
+    WindowActions actions_;
     std::function<void(const Url&)> openLink_;
     UserDefaults* defaults_;
     Gtk::Box column_{Gtk::Orientation::VERTICAL, 28};
@@ -58,7 +61,7 @@ private:
 // the same window.
 class AboutPage : public Gtk::Box {
 public:
-    AboutPage(BrowserWindowState& state, UserDefaults* defaults = nullptr);
+    AboutPage(WindowContext& state, WindowActions actions, UserDefaults* defaults = nullptr);
     ~AboutPage() override;
 
     AboutBrowserContents& contents() { return *contents_; }
@@ -66,7 +69,7 @@ public:
     void openLink(const Url& url);
 
 private:
-    BrowserWindowState& state_;
+    WindowActions actions_;
     std::unique_ptr<LibraryHeader> header_;
     std::unique_ptr<AboutBrowserContents> contents_;
 };
@@ -74,7 +77,7 @@ private:
 // The cookies page: the library header over the cookie manager of the window's profile.
 class CookiePage : public Gtk::Box {
 public:
-    CookiePage(BrowserWindowState& state, UserDefaults* defaults = nullptr);
+    CookiePage(WindowContext& state, WindowActions actions, UserDefaults* defaults = nullptr);
     ~CookiePage() override;
 
     CookieManagerView& manager() { return *manager_; }

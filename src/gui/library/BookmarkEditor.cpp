@@ -6,8 +6,9 @@
 
 #include "core/base/Text.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "core/windows/WindowCoordinator.h"
+#include "core/windows/WindowLibrary.h"
 #include "gui/library/LibraryHeader.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/ui/ParentWindow.h"
@@ -27,9 +28,13 @@ Gtk::Label* fieldTitle(const std::string& text) {
 
 }  // namespace
 
-BookmarkEditor::BookmarkEditor(BrowserWindowState& state, const BookmarkDraft& draft, Gtk::Window* parent,
-                               std::function<void()> closed)
-    : SheetWindow([this] { cancel(); }), state_(state), draft_(draft), closed_(std::move(closed)) {
+BookmarkEditor::BookmarkEditor(WindowContext& state, WindowLibrary& library, const BookmarkDraft& draft,
+                               Gtk::Window* parent, std::function<void()> closed)
+    : SheetWindow([this] { cancel(); }),
+      state_(state),
+      library_(library),
+      draft_(draft),
+      closed_(std::move(closed)) {
     installLibraryStyles();
     add_css_class("mirl-bookmark-editor");
     add_css_class("mirl-page-sheet");
@@ -128,10 +133,9 @@ void BookmarkEditor::save() {
     draft_.address = address_.get_text();
     draft_.title = name_.get_text();
     if (draft_.split) draft_.split->address = rightAddress_.get_text();
-    bool saved =
-        state_.library.saveBookmark(draft_.title, draft_.address, draft_.folderID, draft_.profileID,
-                                    draft_.split ? std::optional(draft_.split->address) : std::nullopt,
-                                    draft_.split ? draft_.split->fraction : 0.5);
+    bool saved = library_.saveBookmark(draft_.title, draft_.address, draft_.folderID, draft_.profileID,
+                                       draft_.split ? std::optional(draft_.split->address) : std::nullopt,
+                                       draft_.split ? draft_.split->fraction : 0.5);
     if (saved) {
         finish();
         return;
@@ -153,9 +157,11 @@ void BookmarkEditor::finish() {
 
 // ---- presenter ----
 
-BookmarkEditorPresenter::BookmarkEditorPresenter(BrowserWindowState& state, Gtk::Window& window)
-    : state_(state), window_(window) {
-    connection_ = state_.bookmarkDraft.changed().connect([this] { draftChanged(); });
+BookmarkEditorPresenter::BookmarkEditorPresenter(WindowContext& state, WindowLibrary& library,
+                                                 Published<std::optional<BookmarkDraft>>& draft,
+                                                 Gtk::Window& window)
+    : state_(state), library_(library), draft_(draft), window_(window) {
+    connection_ = draft_.changed().connect([this] { draftChanged(); });
     draftChanged();
 }
 
@@ -166,7 +172,7 @@ BookmarkEditorPresenter::~BookmarkEditorPresenter() {
 }
 
 void BookmarkEditorPresenter::draftChanged() {
-    const auto& draft = state_.bookmarkDraft.get();
+    const auto& draft = draft_.get();
     if (draft && presented_ == draft->id) return;
     // A draft that is gone or replaced closes the editor on screen; the queue then shows the new one.
     if (editor_) {
@@ -181,22 +187,22 @@ void BookmarkEditorPresenter::draftChanged() {
     Uuid id = draft->id;
     auto alive = lifetime_.weak();
     coordinator->enqueueSheet(
-        state_,
+        state_.state(),
         [this, alive, id](std::function<void()> done) {
-            const auto& current = state_.bookmarkDraft.get();
+            const auto& current = draft_.get();
             if (!Lifetime<BookmarkEditorPresenter>::get(alive) || !current || current->id != id) {
                 done();
                 return;
             }
-            auto* editor = new BookmarkEditor(state_, *current, &window_, nullptr);
+            auto* editor = new BookmarkEditor(state_, library_, *current, &window_, nullptr);
             editor_ = editor;
             auto closedOnce = [this, alive, id, editor, done] {
                 if (Lifetime<BookmarkEditorPresenter>::get(alive)) {
                     if (editor_ == editor) editor_ = nullptr;
                     if (presented_ == id) presented_.reset();
                     // Closing the sheet for any reason ends the draft it showed.
-                    const auto& current = state_.bookmarkDraft.get();
-                    if (current && current->id == id) state_.bookmarkDraft = std::nullopt;
+                    const auto& current = draft_.get();
+                    if (current && current->id == id) draft_ = std::nullopt;
                 }
                 done();
                 // The sheet may be inside its own handler: it goes in a later turn.
@@ -212,8 +218,8 @@ void BookmarkEditorPresenter::draftChanged() {
         [this, alive, id] {
             if (!Lifetime<BookmarkEditorPresenter>::get(alive)) return;
             if (presented_ == id) presented_.reset();
-            const auto& current = state_.bookmarkDraft.get();
-            if (current && current->id == id) state_.bookmarkDraft = std::nullopt;
+            const auto& current = draft_.get();
+            if (current && current->id == id) draft_ = std::nullopt;
         });
 }
 

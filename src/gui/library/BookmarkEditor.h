@@ -13,22 +13,24 @@
 #include <vector>
 
 #include "core/base/Lifetime.h"
+#include "core/base/Published.h"
 #include "core/base/Uuid.h"
 #include "core/library/BookmarkDraft.h"
 #include "gui/ui/SheetWindow.h"
 
 namespace mirl {
 
-class BrowserWindowState;
+class WindowContext;
+class WindowLibrary;
 
 // The sheet in which a bookmark draft is edited and saved: its address (and the right page's
-// for a split), its name and its folder. Saving goes through the window; a refused save keeps
+// for a split), its name and its folder. Saving goes through the window's library; a refused save keeps
 // the sheet open with its error text. Modal for its browser window, 420 points wide.
 class BookmarkEditor : public SheetWindow {
 public:
     // `closed` runs once when the sheet ends, saved or not.
-    BookmarkEditor(BrowserWindowState& state, const BookmarkDraft& draft, Gtk::Window* parent,
-                   std::function<void()> closed);
+    BookmarkEditor(WindowContext& state, WindowLibrary& library, const BookmarkDraft& draft,
+                   Gtk::Window* parent, std::function<void()> closed);
     ~BookmarkEditor() override;
 
     const BookmarkDraft& draft() const { return draft_; }
@@ -52,7 +54,8 @@ private:
     void finish();
     void updateSaveButton();
 
-    BrowserWindowState& state_;
+    WindowContext& state_;
+    WindowLibrary& library_;
     BookmarkDraft draft_;
     std::function<void()> closed_;
     std::vector<std::optional<Uuid>> folderChoices_;
@@ -72,7 +75,9 @@ private:
 // window's sheet queue, and closing it for any reason clears the draft.
 class BookmarkEditorPresenter {
 public:
-    BookmarkEditorPresenter(BrowserWindowState& state, Gtk::Window& window);
+    // `draft` is the window's bookmark draft.
+    BookmarkEditorPresenter(WindowContext& state, WindowLibrary& library,
+                            Published<std::optional<BookmarkDraft>>& draft, Gtk::Window& window);
     ~BookmarkEditorPresenter();
     BookmarkEditorPresenter(const BookmarkEditorPresenter&) = delete;
     BookmarkEditorPresenter& operator=(const BookmarkEditorPresenter&) = delete;
@@ -83,7 +88,9 @@ public:
 private:
     void draftChanged();
 
-    BrowserWindowState& state_;
+    WindowContext& state_;
+    WindowLibrary& library_;
+    Published<std::optional<BookmarkDraft>>& draft_;
     Gtk::Window& window_;
     BookmarkEditor* editor_ = nullptr;
     // The draft the editor shows or waits in the queue to show.

@@ -12,7 +12,7 @@
 #include "core/library/HistoryListLayout.h"
 #include "core/library/window/HistoryPageController.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "core/windows/WindowCoordinator.h"
 #include "gui/app/DestructiveAlert.h"
 #include "gui/library/LibraryDeleteKey.h"
@@ -37,7 +37,7 @@ using ListItem = HistoryPresentation::ListItem;
 
 bool held(Gdk::ModifierType state, Gdk::ModifierType key) { return (state & key) != Gdk::ModifierType{}; }
 
-HistoryPresentation::Services servicesOf(BrowserWindowState& state) {
+HistoryPresentation::Services servicesOf(WindowContext& state) {
     const auto& environment = state.application.environment();
     return HistoryPresentation::Services{environment.mainQueue, environment.background, environment.clock};
 }
@@ -452,8 +452,8 @@ private:
     Lifetime<List> alive_{this};
 };
 
-HistoryView::HistoryView(BrowserWindowState& state, UserDefaults* defaults,
-                         std::unique_ptr<HistoryPresentation> presentation)
+HistoryView::HistoryView(WindowContext& state, WindowLibrary& library, WindowActions actions,
+                         UserDefaults* defaults, std::unique_ptr<HistoryPresentation> presentation)
     : state_(state), defaults_(defaults) {
     installLibraryStyles();
     add_css_class("mirl-library-page");
@@ -463,10 +463,8 @@ HistoryView::HistoryView(BrowserWindowState& state, UserDefaults* defaults,
                         : std::make_unique<HistoryPresentation>(state.application.profiles,
                                                                 state.selectedProfileID, servicesOf(state));
     controller_ = std::make_unique<HistoryPageController>(
-        state, state.library, *presentation_,
-        HistoryPageController::Hooks{
-            [&state](const std::string& address, bool newTab) { state.openAddress(address, newTab); },
-            [&state](BrowserPage page) { state.openPage(page); }});
+        state, library, *presentation_,
+        HistoryPageController::Hooks{std::move(actions.openAddress), std::move(actions.openPage)});
 
     header_ = std::make_unique<LibraryHeader>("history", MirlIcon::history, defaults);
     append(*header_);
@@ -548,7 +546,7 @@ HistoryView::HistoryView(BrowserWindowState& state, UserDefaults* defaults,
         [this] {
             auto* coordinator = state_.application.coordinator;
             auto* native = state_.nativeWindow();
-            return (coordinator && coordinator->isPresentingSheet(state_)) ||
+            return (coordinator && coordinator->isPresentingSheet(state_.state())) ||
                    (native && native->hasAttachedSheet());
         });
 
@@ -655,7 +653,7 @@ void HistoryView::presentClearing() {
     if (!coordinator || clearingSheet_) return;
     auto alive = lifetime_.weak();
     coordinator->enqueueSheet(
-        state_,
+        state_.state(),
         [this, alive](std::function<void()> done) {
             if (!Lifetime<HistoryView>::get(alive) || clearingSheet_) return done();
             auto* sheet = new ClearingSheet(state_, dynamic_cast<Gtk::Window*>(get_root()));

@@ -14,18 +14,20 @@
 #include "core/base/Lifetime.h"
 #include "core/library/HistoryPresentation.h"
 #include "gui/ui/ListPage.h"
+#include "gui/windows/WindowActions.h"
 
 namespace mirl {
 
 class WidthClamp;
 
-class BrowserWindowState;
 class ClearingSheet;
 class HistoryPageController;
 class LibraryDeleteKey;
 class LibraryEmptyState;
 class LibraryHeader;
 class UserDefaults;
+class WindowContext;
+class WindowLibrary;
 
 // The history page of a window: the search row, and the visits of the window's profile by day
 // and browsing session in a list that mounts only the rows near the viewport. Clicks select (Ctrl
@@ -36,7 +38,9 @@ public:
     class Row;
     class List;
 
-    HistoryView(BrowserWindowState& state, UserDefaults* defaults = nullptr,
+    // A visit opens, and the page opens other pages, through `actions`.
+    HistoryView(WindowContext& state, WindowLibrary& library, WindowActions actions,
+                UserDefaults* defaults = nullptr,
                 std::unique_ptr<HistoryPresentation> presentation = nullptr);
     ~HistoryView() override;
 
@@ -69,7 +73,7 @@ private:
     void refresh();
     bool listKey(guint keyval, Gdk::ModifierType state);
 
-    BrowserWindowState& state_;
+    WindowContext& state_;
     UserDefaults* defaults_;
     std::unique_ptr<HistoryPresentation> presentation_;
     std::unique_ptr<HistoryPageController> controller_;

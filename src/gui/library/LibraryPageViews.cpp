@@ -16,16 +16,21 @@
 namespace mirl {
 
 std::unique_ptr<Gtk::Widget> makeLibraryPageView(BrowserPage page, WindowContext& state,
-                                                 WindowLibrary& library, UserDefaults* defaults) {
+                                                 WindowLibrary& library, const WindowActions& actions,
+                                                 UserDefaults* defaults) {
     prepareBusyIndicatorPicture();
     // A tab restored on a settings page shows the settings at its section.
-    if (const auto section = settingsSection(page)) return std::make_unique<SettingsView>(state, *section);
+    if (const auto section = settingsSection(page))
+        return std::make_unique<SettingsView>(state, actions, *section);
     switch (page) {
-        case BrowserPage::history: return std::make_unique<HistoryView>(state.state(), defaults);
+        case BrowserPage::history:
+            return std::make_unique<HistoryView>(state, library, actions, defaults);
         case BrowserPage::favorites:
             return std::make_unique<FavoritesView>(state, library, defaults);
-        case BrowserPage::cookies: return std::make_unique<CookiePage>(state.state(), defaults);
-        case BrowserPage::about: return std::make_unique<AboutPage>(state.state(), defaults);
+        case BrowserPage::cookies:
+            return std::make_unique<CookiePage>(state, actions, defaults);
+        case BrowserPage::about:
+            return std::make_unique<AboutPage>(state, actions, defaults);
         default: return nullptr;
     }
 }

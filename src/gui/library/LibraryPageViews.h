@@ -8,14 +8,16 @@
 
 namespace mirl {
 
+class UserDefaults;
 class WindowContext;
 class WindowLibrary;
-class UserDefaults;
+struct WindowActions;
 
 // The view a tab shows for a library or settings page of the window; none for a page that has no
-// view here.
+// view here. The pages open others through `actions`.
 std::unique_ptr<Gtk::Widget> makeLibraryPageView(BrowserPage page, WindowContext& state,
-                                                 WindowLibrary& library, UserDefaults* defaults);
+                                                 WindowLibrary& library, const WindowActions& actions,
+                                                 UserDefaults* defaults);
 
 // Makes ready, once per process, what the first library page to open would otherwise wait for:
 // the pages' styles and icon font, the public suffix rules their site icons look up and the

@@ -14,8 +14,8 @@
 #include "core/sites/tab/TabFavicons.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
 #include "core/windows/NativeWindow.h"
+#include "core/windows/WindowContext.h"
 #include "gui/sites/ChromeSettings.h"
 #include "gui/sites/SiteIconView.h"
 #include "gui/ui/TextureDrawing.h"
@@ -68,10 +68,11 @@ private:
 };
 }  // namespace
 
-MediaMiniPlayer::MediaMiniPlayer(BrowserWindowState& window, const std::shared_ptr<BrowserTab>& tab,
-                                 const MediaSource& source)
+MediaMiniPlayer::MediaMiniPlayer(WindowContext& window, WindowActions commands,
+                                 const std::shared_ptr<BrowserTab>& tab, const MediaSource& source)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 4),
       window_(window),
+      actions_(std::move(commands)),
       tab_(tab),
       source_(source),
       closeGlyph_(MirlIcon::close, 12),
@@ -224,8 +225,8 @@ void MediaMiniPlayer::send(const std::string& action, double value) {
 }
 
 void MediaMiniPlayer::selectTab() {
-    if (auto tab = tab_.lock(); tab && !tab->isDisposed.get() && window_.contains(*tab))
-        window_.selectTab(*tab);
+    if (auto tab = tab_.lock(); tab && !tab->isDisposed.get() && actions_.contains(*tab))
+        actions_.selectTab(*tab);
 }
 
 void MediaMiniPlayer::dismiss() {

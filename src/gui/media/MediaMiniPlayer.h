@@ -21,11 +21,12 @@
 #include "gui/media/TitleViewport.h"
 #include "gui/ui/HoverTracking.h"
 #include "gui/ui/ViewUpdate.h"
+#include "gui/windows/WindowActions.h"
 
 namespace mirl {
 
 class BrowserTab;
-class BrowserWindowState;
+class WindowContext;
 
 // The sidebar's card for one media element of a tab: compact, a row of the artwork, the
 // scrolling title and the expand button (under the pointer the artwork turns into a close glyph
@@ -34,7 +35,8 @@ class BrowserWindowState;
 // whose next report shows its effect.
 class MediaMiniPlayer : public Gtk::Box {
 public:
-    MediaMiniPlayer(BrowserWindowState& window, const std::shared_ptr<BrowserTab>& tab,
+    // A click on the card selects its tab through `actions`.
+    MediaMiniPlayer(WindowContext& window, WindowActions actions, const std::shared_ptr<BrowserTab>& tab,
                     const MediaSource& source);
     ~MediaMiniPlayer() override;
 
@@ -79,7 +81,8 @@ private:
     void layoutSettled();
     bool reduceMotion() const;
 
-    BrowserWindowState& window_;
+    WindowContext& window_;
+    WindowActions actions_;
     std::weak_ptr<BrowserTab> tab_;
     MediaSource source_;
     MediaMiniPlayerState state_;

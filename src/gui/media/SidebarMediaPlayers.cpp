@@ -2,20 +2,22 @@
 
 #include "core/sidebar/SidebarMediaCollection.h"
 #include "core/tabs/BrowserTab.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/tabs/TabStrip.h"
+#include "core/windows/WindowContext.h"
 #include "gui/media/MediaMiniPlayer.h"
 
 namespace mirl {
 
-SidebarMediaPlayers::SidebarMediaPlayers(BrowserWindowState& window)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, 8), window_(window) {
+SidebarMediaPlayers::SidebarMediaPlayers(WindowContext& window, SidebarMediaCollection& media,
+                                         TabStrip& tabStrip, WindowActions actions)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 8), window_(window), media_(media), actions_(std::move(actions)) {
     add_css_class("mirl-media-players");
     // The cards follow which tabs have media, the selected profile's tabs and their order; a
     // change of the selection leaves the order as it was.
     auto schedule = [this] { viewUpdate_.schedule(); };
-    connections_.push_back(window_.sidebarMedia.tabIDs.changed().connect(schedule));
+    connections_.push_back(media_.tabIDs.changed().connect(schedule));
     connections_.push_back(window_.selectedProfileID.changed().connect(schedule));
-    connections_.push_back(window_.tabStrip.changes.connect([schedule](const TabListChange& change) {
+    connections_.push_back(tabStrip.changes.connect([schedule](const TabListChange& change) {
         if (change.kind != TabListChange::Kind::selected) schedule();
     }));
     update();
@@ -35,7 +37,7 @@ void SidebarMediaPlayers::update() {
     std::map<Key, std::unique_ptr<MediaMiniPlayer>> kept;
     std::vector<MediaMiniPlayer*> order;
     std::map<Uuid, std::vector<sigc::connection>> observers;
-    for (const auto& tab : sidebarMediaPlayerTabs(window_.tabs(), window_.sidebarMedia.tabIDs.get())) {
+    for (const auto& tab : sidebarMediaPlayerTabs(actions_.tabs(), media_.tabIDs.get())) {
         // A tab's media, and what of it the user dismissed, reach its cards on the next turn.
         if (auto found = tabObservers_.find(tab->id); found != tabObservers_.end()) {
             observers.emplace(tab->id, std::move(found->second));
@@ -55,7 +57,7 @@ void SidebarMediaPlayers::update() {
                 players_.erase(found);
                 if (!player->source().sameContent(source)) player->update(source);
             } else {
-                player = std::make_unique<MediaMiniPlayer>(window_, tab, source);
+                player = std::make_unique<MediaMiniPlayer>(window_, actions_, tab, source);
             }
             order.push_back(player.get());
             kept.emplace(std::move(key), std::move(player));

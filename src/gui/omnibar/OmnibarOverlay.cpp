@@ -1,10 +1,9 @@
 #include "gui/omnibar/OmnibarOverlay.h"
 
-#include <gtkmm/gestureclick.h>
-#include <gtk/gtk.h>
-#include <gtkmm/snapshot.h>
-
 #include <glibmm/main.h>
+#include <gtk/gtk.h>
+#include <gtkmm/gestureclick.h>
+#include <gtkmm/snapshot.h>
 
 #include <chrono>
 
@@ -12,13 +11,14 @@
 #include "core/base/Desktop.h"
 #include "core/omnibar/OmnibarMotion.h"
 #include "core/omnibar/OmnibarPresentation.h"
+#include "core/omnibar/OmnibarState.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 
 namespace mirl {
 
-OmnibarOverlay::OmnibarOverlay(BrowserWindowState& window, UserDefaults* defaults)
-    : window_(window), panel_(window, defaults) {
+OmnibarOverlay::OmnibarOverlay(WindowContext& window, OmnibarState& omnibar, UserDefaults* defaults)
+    : window_(window), omnibar_(omnibar), panel_(window.state(), defaults) {
     set_name("omnibar-overlay");
     panel_.set_parent(*this);
     auto click = Gtk::GestureClick::create();
@@ -27,10 +27,10 @@ OmnibarOverlay::OmnibarOverlay(BrowserWindowState& window, UserDefaults* default
         for (auto* widget = picked; widget; widget = widget->get_parent())
             if (widget == &panel_) return;
         // A click beside the card closes the bar; the text and the engine stay.
-        window_.omnibar.visible = false;
+        omnibar_.visible = false;
     });
     add_controller(click);
-    connections_.push_back(window_.omnibar.visible.changed().connect([this] { follow(); }));
+    connections_.push_back(omnibar_.visible.changed().connect([this] { follow(); }));
     follow();
 }
 
@@ -41,7 +41,7 @@ OmnibarOverlay::~OmnibarOverlay() {
 }
 
 void OmnibarOverlay::follow() {
-    const bool open = window_.omnibar.visible.get();
+    const bool open = omnibar_.visible.get();
     if (open) {
         const bool hidden = !get_visible();
         const bool returning = closing_;

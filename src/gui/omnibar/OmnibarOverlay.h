@@ -9,7 +9,8 @@
 
 namespace mirl {
 
-class BrowserWindowState;
+class OmnibarState;
+class WindowContext;
 class UserDefaults;
 
 // What a window shows over its page while the address bar is open: a faint dimming that closes
@@ -18,7 +19,7 @@ class UserDefaults;
 // omnibarVisible turns on, and out when it turns off.
 class OmnibarOverlay : public Gtk::Widget {
 public:
-    OmnibarOverlay(BrowserWindowState& window, UserDefaults* defaults = nullptr);
+    OmnibarOverlay(WindowContext& window, OmnibarState& omnibar, UserDefaults* defaults = nullptr);
     ~OmnibarOverlay() override;
 
     OmnibarPanel& panel() { return panel_; }
@@ -39,7 +40,8 @@ private:
     void applyOpacity();
     double now() const;
 
-    BrowserWindowState& window_;
+    WindowContext& window_;
+    OmnibarState& omnibar_;
     OmnibarPanel panel_;
     std::vector<sigc::connection> connections_;
     AnimatedValue opacity_{0};

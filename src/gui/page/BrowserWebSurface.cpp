@@ -4,9 +4,14 @@
 
 #include <algorithm>
 
+#include "core/omnibar/OmnibarState.h"
+#include "core/profiles/ProfileRuntime.h"
+#include "core/sidebar/SidebarPresentation.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/web/SplitLayout.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/ApplicationState.h"
+#include "core/windows/WindowContext.h"
+#include "core/windows/WindowSplit.h"
 #include "gui/page/SplitDivider.h"
 #include "gui/page/WebViewHost.h"
 #include "gui/sites/TarnveldIcon.h"
@@ -20,7 +25,9 @@ struct BrowserWebSurface::Pane {
     std::string label;
 };
 
-BrowserWebSurface::BrowserWebSurface(BrowserWindowState& state) : state_(state) {
+BrowserWebSurface::BrowserWebSurface(WindowContext& state, WindowSplit& split, OmnibarState& omnibar,
+                                     SidebarPresentation& sidebar)
+    : state_(state), windowSplit_(split), omnibar_(omnibar), sidebar_(sidebar) {
     set_name("mirl-web-surface");
     set_hexpand(true);
     set_vexpand(true);
@@ -39,7 +46,7 @@ BrowserWebSurface::Pane& BrowserWebSurface::pane(const std::shared_ptr<BrowserTa
         slot->tab = tab;
         slot->host = std::make_unique<WebViewHost>(*tab);
         slot->host->set_parent(*this);
-        slot->host->showLinkPreviews(state_);
+        slot->host->showLinkPreviews(state_, omnibar_);
     }
     return *slot;
 }
@@ -53,12 +60,12 @@ void BrowserWebSurface::update(const std::shared_ptr<BrowserTab>& tab, double to
     topInset_ = topInset;
     tint_ = tint;
     std::vector<std::shared_ptr<BrowserTab>> wanted;
-    split_ = state_.split.active();
+    split_ = windowSplit_.active();
     if (split_) {
-        auto open = state_.tabs();
+        // The split shown is of the selected profile's tabs in this window.
+        auto* runtime = state_.application.runtime(state_.selectedProfileID.get());
         for (const auto& id : {split_->left, split_->right})
-            for (const auto& t : open)
-                if (t->id == id) wanted.push_back(t);
+            if (auto t = runtime ? runtime->tab(id) : nullptr; t && state_.showsTab(*t)) wanted.push_back(t);
         if (wanted.size() != 2) {
             wanted.clear();
             split_.reset();
@@ -82,7 +89,7 @@ void BrowserWebSurface::update(const std::shared_ptr<BrowserTab>& tab, double to
     selectedID_ = selected ? std::optional<Uuid>(selected->id) : std::nullopt;
 
     if (split_ && !divider_) {
-        divider_ = std::make_unique<SplitDivider>(state_.split);
+        divider_ = std::make_unique<SplitDivider>(windowSplit_);
         divider_->set_parent(*this);
     } else if (!split_ && divider_) {
         divider_->unparent();
@@ -90,7 +97,7 @@ void BrowserWebSurface::update(const std::shared_ptr<BrowserTab>& tab, double to
     }
     if (divider_) divider_->update(*split_, get_width());
 
-    bool sidebar = state_.sidebar.sidebarPresented.get();
+    bool sidebar = sidebar_.sidebarPresented.get();
     for (const auto& t : wanted) {
         auto& p = *panes_[t->id];
         // The pane is named after its tab, whose title changes with the page.

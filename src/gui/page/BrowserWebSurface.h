@@ -15,16 +15,20 @@
 namespace mirl {
 
 class BrowserTab;
-class BrowserWindowState;
+class OmnibarState;
+class SidebarPresentation;
 class SplitDivider;
 class WebViewHost;
+class WindowContext;
+class WindowSplit;
 
 // The web content of the page area: the one tab it is handed, or both tabs of the window's
 // split side by side with the divider between them. Each pane keeps its host while it shows the
 // same tab, so web views are not moved while the split is dragged.
 class BrowserWebSurface : public Gtk::Widget {
 public:
-    explicit BrowserWebSurface(BrowserWindowState& state);
+    BrowserWebSurface(WindowContext& state, WindowSplit& split, OmnibarState& omnibar,
+                      SidebarPresentation& sidebar);
     ~BrowserWebSurface() override;
 
     // Shows `tab`, or the window's active split, with the top inset and the sidebar state.
@@ -47,7 +51,10 @@ private:
     struct Pane;
     Pane& pane(const std::shared_ptr<BrowserTab>& tab);
 
-    BrowserWindowState& state_;
+    WindowContext& state_;
+    WindowSplit& windowSplit_;
+    OmnibarState& omnibar_;
+    SidebarPresentation& sidebar_;
     std::map<Uuid, std::unique_ptr<Pane>> panes_;
     std::vector<Uuid> shown_;
     std::optional<BrowserSplit> split_;

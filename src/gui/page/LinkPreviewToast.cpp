@@ -1,13 +1,14 @@
 #include "gui/page/LinkPreviewToast.h"
 
 #include <gdkmm/seat.h>
-#include <gtkmm/eventcontrollermotion.h>
 #include <glibmm/main.h>
+#include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/window.h>
 
+#include "core/omnibar/OmnibarState.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "gui/ui/KeyWindow.h"
 #include "gui/ui/KitStyles.h"
 #include "gui/ui/ViewUpdate.h"
@@ -46,8 +47,9 @@ Gdk::ModifierType heldNow(Gtk::Widget& widget) {
 
 }  // namespace
 
-LinkPreviewToast::LinkPreviewToast(BrowserWindowState& window, BrowserTab& tab, Gtk::Widget& page)
-    : window_(window), tab_(tab.weakHandle()) {
+LinkPreviewToast::LinkPreviewToast(WindowContext& window, OmnibarState& omnibar, BrowserTab& tab,
+                                   Gtk::Widget& page)
+    : window_(window), omnibar_(omnibar), tab_(tab.weakHandle()) {
     installKitStyles();
     set_name("mirl-link-preview");
     // Clicks and the pointer go to the page beneath.
@@ -63,7 +65,7 @@ LinkPreviewToast::LinkPreviewToast(BrowserWindowState& window, BrowserTab& tab, 
 
     connections_.push_back(tab.hoveredLink.changed().connect([this] { refresh(); }));
     connections_.push_back(tab.inElementFullscreen.changed().connect([this] { refresh(); }));
-    connections_.push_back(window.omnibar.visible.changed().connect([this] { refresh(); }));
+    connections_.push_back(omnibar.visible.changed().connect([this] { refresh(); }));
     // A turn later: a new preferences record comes in the middle of other work, which a new
     // layout of the page area would leave without an allocation to picture.
     connections_.push_back(
@@ -112,8 +114,8 @@ void LinkPreviewToast::refresh() {
         return;
     }
     const bool shows = tab && !tab->isDisposed.get() &&
-                       linkPreviewShows(preferenceOn, window_.omnibar.visible.get(),
-                                        tab->inElementFullscreen.get(), tab->hoveredLink.get().has_value());
+                       linkPreviewShows(preferenceOn, omnibar_.visible.get(), tab->inElementFullscreen.get(),
+                                        tab->hoveredLink.get().has_value());
     if (shows && !showing_) {
         // A new preview starts at the leading side; the next layout looks where the pointer is.
         avoidance_.onRight = false;

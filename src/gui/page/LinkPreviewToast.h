@@ -14,7 +14,8 @@
 namespace mirl {
 
 class BrowserTab;
-class BrowserWindowState;
+class OmnibarState;
+class WindowContext;
 
 // The capsule at the bottom of a page that shows where the hovered link leads, or with Ctrl
 // held how a click would open it. It fades in at the leading corner, moves to the trailing one
@@ -23,7 +24,8 @@ class BrowserWindowState;
 class LinkPreviewToast : public Gtk::Widget {
 public:
     // `page` is the widget the pointer moves over (the host), followed to keep out of its way.
-    LinkPreviewToast(BrowserWindowState& window, BrowserTab& tab, Gtk::Widget& page);
+    // It keeps out of the way while the window's address bar is open.
+    LinkPreviewToast(WindowContext& window, OmnibarState& omnibar, BrowserTab& tab, Gtk::Widget& page);
     ~LinkPreviewToast() override;
 
     bool isShowing() const { return showing_; }
@@ -47,7 +49,8 @@ private:
     void watchKeys(bool on);
     void showText();
 
-    BrowserWindowState& window_;
+    WindowContext& window_;
+    OmnibarState& omnibar_;
     std::weak_ptr<BrowserTab> tab_;
     Gtk::Revealer revealer_;
     Gtk::Label label_;

@@ -25,6 +25,7 @@
 #include "gui/windows/BrowserToolbar.h"
 #include "gui/windows/ContentStyles.h"
 #include "gui/windows/SelectedTabChanges.h"
+#include "gui/windows/WindowActions.h"
 #include "gui/windows/WindowColorScheme.h"
 
 namespace mirl {
@@ -99,7 +100,16 @@ PageArea::PageArea(BrowserWindowState& state, UserDefaults* defaults)
     pointerLockPrompt_ = std::make_unique<PointerLockPrompt>(state.pointerLock);
     add_overlay(*pointerLockPrompt_);
 
-    passwordSuggestions_ = std::make_unique<PasswordSuggestionOverlay>(state, *this);
+    passwordSuggestions_ = std::make_unique<PasswordSuggestionOverlay>(
+        PasswordSuggestionWindow{
+            state, state.passwords, state.omnibar, state.find,
+            [&state](const PasswordFillOffer& offer, const std::string& username) {
+                state.passwordFill.fillFromSuggestionCard(offer, username);
+            },
+            [&state](const BrowserTab& tab, const std::string& origin, const Uuid& navigationID) {
+                return state.passwordFill.isContextCurrent(tab, origin, navigationID);
+            }},
+        *this);
 
     // What the area shows: the selected tab's page, its load and error, the find bar, the split,
     // the top bar's room, the profile's tint and the preferences that choose pages.
@@ -192,9 +202,11 @@ void PageArea::showLibraryPage(BrowserTab* tab) {
     }
     if (identity.empty()) return;
     if (ask)
-        libraryPage_ = std::make_unique<ChatGPTSearchView>(state_, TabChat::chatGPTSearchOf(*tab));
+        libraryPage_ = std::make_unique<ChatGPTSearchView>(state_, TabChat::chatGPTSearchOf(*tab),
+                                                           windowActions(state_));
     else
-        libraryPage_ = makeLibraryPageView(tab->page.get(), state_, state_.library, defaults_);
+        libraryPage_ =
+            makeLibraryPageView(tab->page.get(), state_, state_.library, windowActions(state_), defaults_);
     if (!libraryPage_) return;
     libraryPage_->set_hexpand(true);
     libraryPage_->set_vexpand(true);
@@ -232,7 +244,8 @@ void PageArea::update(const Environment& environment) {
         showReader(nullptr);
         showStartPage(false);
         if (!surface_) {
-            surface_ = std::make_unique<BrowserWebSurface>(state_);
+            surface_ =
+                std::make_unique<BrowserWebSurface>(state_, state_.split, state_.omnibar, state_.sidebar);
             column_.remove(placeholder_);
             column_.append(*surface_);
         }
@@ -240,7 +253,8 @@ void PageArea::update(const Environment& environment) {
         if (identity != identity_ && !identity_.empty()) {
             // A new identity is a new surface.
             column_.remove(*surface_);
-            surface_ = std::make_unique<BrowserWebSurface>(state_);
+            surface_ =
+                std::make_unique<BrowserWebSurface>(state_, state_.split, state_.omnibar, state_.sidebar);
             column_.append(*surface_);
         }
         identity_ = identity;
@@ -282,7 +296,7 @@ void PageArea::update(const Environment& environment) {
     if (find && tab) {
         if (!findBar_ || findBar_->tab() != tab.get()) {
             if (findBar_) column_.remove(*findBar_);
-            findBar_ = std::make_unique<PageFindBar>(state_, state_.find, tab);
+            findBar_ = std::make_unique<PageFindBar>(state_, state_.find, state_.omnibar, tab);
             column_.prepend(*findBar_);
         }
         findBar_->set_margin_top(static_cast<int>(topBar));

@@ -14,7 +14,7 @@
 #include "core/tabs/BrowserTab.h"
 #include "core/web/PageContextMenu.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "gui/extensions/ExtensionIcon.h"
 #include "gui/page/MenuIconRows.h"
 #include "gui/page/RecentInput.h"
@@ -114,7 +114,7 @@ void run(GtkWidget* webView, const std::weak_ptr<BrowserTab>& handle, const Page
                 std::string text = result.value->asString();
                 if (text.empty()) return;
                 if (command == C::translateSelection) {
-                    if (auto* window = browserWindowOf(webView)) window->state().translationText = text;
+                    if (auto* window = browserWindowOf(webView)) window->setTranslationText(text);
                     return;
                 }
                 auto url = searchURL(SearchEngine::google, text, std::nullopt);
@@ -136,7 +136,7 @@ void run(GtkWidget* webView, const std::weak_ptr<BrowserTab>& handle, const Page
         break;
     case C::reload: tab->reload(); break;
     case C::saveAs:
-        if (window) saveTabPage(window->state(), *tab, true, false);
+        if (window) saveTabPage(window->context(), *tab, true, false);
         break;
     case C::print: tab->printPage(); break;
     case C::viewPageSource: showPageSource(*tab); break;
@@ -164,7 +164,7 @@ void dropMenuCommand(gpointer data, GClosure*) { delete static_cast<MenuCommand*
 // The extensions of the tab's profile, where it has them.
 ExtensionManager* extensionsOf(GtkWidget* webView, const BrowserTab& tab) {
     auto* window = browserWindowOf(webView);
-    auto* application = window ? dynamic_cast<BrowserApplication*>(&window->state().application) : nullptr;
+    auto* application = window ? dynamic_cast<BrowserApplication*>(&window->context().application) : nullptr;
     auto* runtime = application ? application->runtime(tab.profileID) : nullptr;
     return runtime ? &runtime->extensions() : nullptr;
 }
@@ -240,7 +240,8 @@ GObjectRef<GdkPaintable> menuIconOf(WebKitWebView* view, const ExtensionManager&
     if (found == manager.contexts->end()) return {};
     std::optional<std::int64_t> tabNumber;
     if (auto* window = browserWindowOf(GTK_WIDGET(view)))
-        if (auto* calls = ExtensionTabCalls::of(window->state().application)) tabNumber = calls->tabNumber(tab.id);
+        if (auto* calls = ExtensionTabCalls::of(window->context().application))
+            tabNumber = calls->tabNumber(tab.id);
     const int pixels = 16 * std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(view)));
     auto images = found->second.action.iconImages(tabNumber);
     if (const auto* image = actionIconImage(images, pixels)) {
@@ -275,8 +276,10 @@ std::vector<MenuItemIcon> appendExtensionItems(WebKitWebView* view, WebKitContex
     if (element.selected) context.selectionText = "";
     context.editable = webkit_hit_test_result_context_is_editable(hit);
     auto menus = manager->menuItems(context);
-    // The extensions that follow the menu hear it open, with or without items of theirs.
+    // The extensions that follow the menu hear it open, with or without items of theirs, and
+    // later close.
     manager->menuShown(menus, context, *tab);
+    g_object_set_data(G_OBJECT(view), "mirl-extension-menu-shown", GINT_TO_POINTER(1));
     if (menus.empty()) return icons;
     webkit_context_menu_append(menu, webkit_context_menu_item_new_separator());
     int number = 0;
@@ -401,6 +404,15 @@ gboolean onContextMenu(WebKitWebView* view, WebKitContextMenu* menu, WebKitHitTe
     return FALSE;
 }
 
+// The menu closed, chosen from or not: the extensions told of its opening hear that too.
+void onContextMenuDismissed(WebKitWebView* view, gpointer) {
+    if (!g_object_get_data(G_OBJECT(view), "mirl-extension-menu-shown")) return;
+    g_object_set_data(G_OBJECT(view), "mirl-extension-menu-shown", nullptr);
+    auto tab = tabOf(GTK_WIDGET(view));
+    if (!tab) return;
+    if (auto* manager = extensionsOf(GTK_WIDGET(view), *tab)) manager->menuHidden(*tab);
+}
+
 }  // namespace
 
 void installPageContextMenu(GtkWidget* webView) {
@@ -408,19 +420,18 @@ void installPageContextMenu(GtkWidget* webView) {
         return;
     g_object_set_data(G_OBJECT(webView), "mirl-page-context-menu", GINT_TO_POINTER(1));
     g_signal_connect(webView, "context-menu", G_CALLBACK(onContextMenu), nullptr);
+    g_signal_connect(webView, "context-menu-dismissed", G_CALLBACK(onContextMenuDismissed), nullptr);
 }
 
-void saveTabPage(BrowserWindowState& window, BrowserTab& tab, bool applicationReady, bool menuOpen) {
+void saveTabPage(WindowContext& window, BrowserTab& tab, bool applicationReady, bool menuOpen) {
     BrowserTab::SaveConditions conditions;
     NativeWindow* native = window.nativeWindow();
     conditions.windowReady = applicationReady && !window.application.onboardingVisible.get() && native &&
                              native->isKeyWindow() && !native->hasAttachedSheet();
     conditions.assistive = RecentInput::assistiveTechnology();
     conditions.menuOpen = menuOpen;
-    ApplicationState* application = &window.application;
-    tab.savePage(RecentInput::trigger(), conditions, [application, id = window.id](const std::string& error) {
-        for (const auto& state : application->windows.get())
-            if (state->id == id) state->error = error;
+    tab.savePage(RecentInput::trigger(), conditions, [alive = window.weakHandle()](const std::string& error) {
+        if (auto* window = WindowContext::of(alive)) window->error = error;
     });
 }
 

@@ -2,8 +2,8 @@
 
 #include <glibmm/main.h>
 
+#include "core/omnibar/OmnibarState.h"
 #include "core/tabs/BrowserTab.h"
-#include "core/windows/BrowserWindowState.h"
 #include "core/windows/FindBarState.h"
 #include "core/windows/WindowContext.h"
 #include "gui/omnibar/OmnibarTextField.h"
@@ -12,10 +12,12 @@
 
 namespace mirl {
 
-PageFindBar::PageFindBar(WindowContext& state, FindBarState& find, const std::shared_ptr<BrowserTab>& tab)
+PageFindBar::PageFindBar(WindowContext& state, FindBarState& find, const OmnibarState& omnibar,
+                         const std::shared_ptr<BrowserTab>& tab)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0),
       state_(state),
       find_(find),
+      omnibar_(omnibar),
       tab_(tab),
       row_(Gtk::Orientation::HORIZONTAL, 8),
       searchBox_(Gtk::Orientation::HORIZONTAL, 8),
@@ -175,7 +177,7 @@ void PageFindBar::close() {
 void PageFindBar::takeFocus() {
     // The address bar keeps the keys it is being typed into: a bar shown on the new tab it
     // opened for, or rebuilt under it, leaves them there.
-    if (state_.state().omnibar.visible.get()) return;
+    if (omnibar_.visible.get()) return;
     field_->focus(true);
 }
 

@@ -17,6 +17,7 @@ class BrowserTab;
 class FindBarState;
 class FindController;
 class IconButton;
+class OmnibarState;
 class OmnibarTextField;
 class WindowContext;
 
@@ -25,7 +26,9 @@ class WindowContext;
 // match and shows its status. One bar per tab; it only ever closes itself.
 class PageFindBar : public Gtk::Box {
 public:
-    PageFindBar(WindowContext& state, FindBarState& find, const std::shared_ptr<BrowserTab>& tab);
+    // The window's address bar keeps the keys while it is open.
+    PageFindBar(WindowContext& state, FindBarState& find, const OmnibarState& omnibar,
+                const std::shared_ptr<BrowserTab>& tab);
     ~PageFindBar() override;
 
     const BrowserTab* tab() const;
@@ -48,6 +51,7 @@ private:
 
     WindowContext& state_;
     FindBarState& find_;
+    const OmnibarState& omnibar_;
     std::weak_ptr<BrowserTab> tab_;
     Gtk::Box row_;
     Gtk::Box searchBox_;

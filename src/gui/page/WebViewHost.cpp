@@ -49,10 +49,10 @@ WebViewHost::WebViewHost(BrowserTab& tab) : tab_(tab.weakHandle()), tabID_(tab.i
     attachPageSwipe(*this, tab_);
 }
 
-void WebViewHost::showLinkPreviews(BrowserWindowState& window) {
+void WebViewHost::showLinkPreviews(WindowContext& window, OmnibarState& omnibar) {
     auto tab = tab_.lock();
     if (linkPreview_ || !tab) return;
-    linkPreview_ = std::make_unique<LinkPreviewToast>(window, *tab, *this);
+    linkPreview_ = std::make_unique<LinkPreviewToast>(window, omnibar, *tab, *this);
     linkPreview_->set_parent(*this);
 }
 

@@ -11,7 +11,8 @@
 namespace mirl {
 
 class BrowserTab;
-class BrowserWindowState;
+class OmnibarState;
+class WindowContext;
 class LinkPreviewToast;
 
 // Shows a tab's web view. The tab owns the view; hosts only borrow it, and the view moves to
@@ -29,7 +30,7 @@ public:
 
     const Uuid& tabID() const { return tabID_; }
     // Shows where hovered links lead, over the page, by the window's state.
-    void showLinkPreviews(BrowserWindowState& window);
+    void showLinkPreviews(WindowContext& window, OmnibarState& omnibar);
     // The web view this host shows now, if it holds one.
     GtkWidget* hostedWebView() const;
     double fallbackInset() const { return fallbackInset_; }

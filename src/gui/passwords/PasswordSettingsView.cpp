@@ -9,7 +9,7 @@
 #include "core/passwords/PasswordManager.h"
 #include "core/passwords/PasswordPresentation.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "gui/app/DestructiveAlert.h"
 #include "gui/passwords/GdkPasswordClipboard.h"
 #include "gui/passwords/PasswordEditorView.h"
@@ -35,13 +35,13 @@ Gtk::Label& caption(Gtk::Label& label, const char* cssClass) {
 
 }  // namespace
 
-std::optional<PasswordSettingsView::Services> PasswordSettingsView::servicesOf(BrowserWindowState& store) {
+std::optional<PasswordSettingsView::Services> PasswordSettingsView::servicesOf(WindowContext& store) {
     auto* vault = store.application.passwordVault();
     if (!vault) return std::nullopt;
     return Services{*vault, store.application.environment().owner};
 }
 
-PasswordSettingsView::PasswordSettingsView(BrowserWindowState& store, Services services)
+PasswordSettingsView::PasswordSettingsView(WindowContext& store, Services services)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 22),
       store_(store),
       services_(std::move(services)),
@@ -109,7 +109,7 @@ PasswordSettingsView::PasswordSettingsView(BrowserWindowState& store, Services s
         if (preferences.autofillPasswords == std::optional(autofill_.get_active())) return;
         preferences.autofillPasswords = autofill_.get_active();
         store_.application.setPreferences(preferences);
-        store_.passwordFill.reinstallUserScripts();
+        if (services_.reinstallUserScripts) services_.reinstallUserScripts();
     });
     savePasswordsSeen_ = store_.application.preferences().savePasswords;
     writing_ = true;
@@ -182,7 +182,7 @@ void PasswordSettingsView::followPreferences() {
     // A change of whether logins are offered for saving reaches pages loaded from now on.
     if (preferences.savePasswords != savePasswordsSeen_) {
         savePasswordsSeen_ = preferences.savePasswords;
-        if (get_mapped()) store_.passwordFill.reinstallUserScripts();
+        if (get_mapped() && services_.reinstallUserScripts) services_.reinstallUserScripts();
     }
     writing_ = true;
     savePasswords_.set_active(preferences.savePasswords);

@@ -18,7 +18,6 @@
 
 namespace mirl {
 
-class BrowserWindowState;
 class ConcealedCopy;
 class DestructiveAlert;
 class OwnerAuthentication;
@@ -27,6 +26,7 @@ class PasswordEditorView;
 class PasswordImportView;
 class PasswordManager;
 class PasswordVaultPanel;
+class WindowContext;
 
 // The passwords section of the settings: the saved logins of the window's selected profile, the
 // manager's error and status lines under them, and the three switches every profile shares. It
@@ -43,13 +43,16 @@ public:
         PasswordClipboard* clipboard = nullptr;
         // Asks for a CSV file; none: the desktop's file chooser.
         std::function<void(std::function<void(const std::filesystem::path&)>)> chooseCSVFile;
+        // After a password setting changed: the window's offers end and every live tab gets its
+        // page scripts afresh. None: nothing to redo.
+        std::function<void()> reinstallUserScripts;
     };
 
-    PasswordSettingsView(BrowserWindowState& store, Services services);
+    PasswordSettingsView(WindowContext& store, Services services);
     ~PasswordSettingsView() override;
 
     // The services the window's application and environment give; none without a vault.
-    static std::optional<Services> servicesOf(BrowserWindowState& store);
+    static std::optional<Services> servicesOf(WindowContext& store);
 
     PasswordManager& manager() { return *vault_; }
     PasswordVaultPanel& panel() { return *panel_; }
@@ -78,7 +81,7 @@ private:
     Gtk::Window* parentWindow();
     void addSwitch(Gtk::Switch& control, const char* text, const char* identifier);
 
-    BrowserWindowState& store_;
+    WindowContext& store_;
     Services services_;
     std::unique_ptr<PasswordClipboard> ownClipboard_;
     std::unique_ptr<ConcealedCopy> copy_;

@@ -9,10 +9,13 @@
 
 #include <algorithm>
 
+#include "core/omnibar/OmnibarState.h"
 #include "core/passwords/CredentialScripts.h"
+#include "core/passwords/PasswordFillState.h"
 #include "core/passwords/tab/TabPasswords.h"
 #include "core/tabs/BrowserTab.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/FindBarState.h"
+#include "core/windows/WindowContext.h"
 #include "gui/sites/ChromeSettings.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "web/WebKitPage.h"
@@ -38,7 +41,7 @@ Gtk::Label& middleTruncated(Gtk::Label& label) {
 
 }  // namespace
 
-PasswordSuggestionCard::PasswordSuggestionCard(BrowserWindowState& state)
+PasswordSuggestionCard::PasswordSuggestionCard(const PasswordSuggestionWindow& state)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0), state_(state) {
     installStyleSheet("css/passwords.css");
     set_name("mirl-password-suggestions");
@@ -228,7 +231,7 @@ void PasswordSuggestionCard::show(const PasswordFillOffer& offer, const std::vec
             content->append(arrow);
             row->set_child(*content);
             row->signal_clicked().connect([this, username] {
-                if (offer_) state_.passwordFill.fillFromSuggestionCard(*offer_, username);
+                if (offer_) state_.fill(*offer_, username);
             });
             auto motion = Gtk::EventControllerMotion::create();
             motion->signal_enter().connect([this, username](double, double) {
@@ -267,8 +270,8 @@ void PasswordSuggestionCard::highlight() {
     }
 }
 
-PasswordSuggestionOverlay::PasswordSuggestionOverlay(BrowserWindowState& state, Gtk::Overlay& area)
-    : state_(state), area_(area), card_(state) {
+PasswordSuggestionOverlay::PasswordSuggestionOverlay(PasswordSuggestionWindow state, Gtk::Overlay& area)
+    : state_(std::move(state)), area_(area), card_(state_) {
     card_.set_visible(false);
     area_.add_overlay(card_);
     connections_.push_back(area_.signal_get_child_position().connect(
@@ -315,7 +318,7 @@ void PasswordSuggestionOverlay::setTopInset(double inset) {
 
 void PasswordSuggestionOverlay::hook(const char* script, const std::string& targetID, const char* name,
                                      bool value, const char* action) {
-    auto tab = state_.selectedTab();
+    auto tab = state_.context.selectedTab();
     if (!tab || !offer_ || tab->id != offer_->tabID || !tab->existingWebView()) return;
     auto arguments = JsonValue::object({{"targetID", targetID}});
     if (name) arguments = JsonValue::object({{"targetID", targetID}, {name, value}});
@@ -327,7 +330,7 @@ void PasswordSuggestionOverlay::hook(const char* script, const std::string& targ
 // bar or find bar shows.
 void PasswordSuggestionOverlay::follow() {
     std::optional<PasswordFillOffer> offer = state_.passwords.passwordFillOffer.get();
-    auto tab = state_.selectedTab();
+    auto tab = state_.context.selectedTab();
     if (offer && (!tab || tab->id != offer->tabID || state_.passwords.passwordOffer.get() ||
                   state_.omnibar.visible.get() || state_.find.visible.get()))
         offer.reset();
@@ -360,14 +363,13 @@ void PasswordSuggestionOverlay::scheduleRender() {
 }
 
 std::optional<PasswordSuggestionPlacement> PasswordSuggestionOverlay::place() const {
-    auto tab = state_.selectedTab();
+    auto tab = state_.context.selectedTab();
     const TabPasswords* tabPasswords = tab ? TabPasswords::of(*tab) : nullptr;
     if (!offer_ || !tabPasswords || tab->id != offer_->tabID) return std::nullopt;
     const auto& anchor = tabPasswords->suggestions.anchor.get();
     auto* page = dynamic_cast<WebKitPage*>(tab->existingWebView().get());
     if (!anchor || !page || !page->widget() || !gtk_widget_get_mapped(page->widget())) return std::nullopt;
-    if (!state_.passwordFill.isContextCurrent(*tab, offer_->origin, offer_->navigationID) ||
-        page->isInElementFullscreen())
+    if (!state_.isContextCurrent(*tab, offer_->origin, offer_->navigationID) || page->isInElementFullscreen())
         return std::nullopt;
     graphene_rect_t bounds;
     if (!gtk_widget_compute_bounds(page->widget(), GTK_WIDGET(area_.gobj()), &bounds)) return std::nullopt;
@@ -403,7 +405,7 @@ void PasswordSuggestionOverlay::hideCard() {
 void PasswordSuggestionOverlay::render() {
     pending_.disconnect();
     placement_ = place();
-    auto tab = state_.selectedTab();
+    auto tab = state_.context.selectedTab();
     const TabPasswords* tabPasswords = tab ? TabPasswords::of(*tab) : nullptr;
     if (!placement_ || !tabPasswords) return hideCard();
     const auto& suggestions = tabPasswords->suggestions;

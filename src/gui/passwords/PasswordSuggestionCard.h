@@ -7,24 +7,43 @@
 #include <gtkmm/scrolledwindow.h>
 #include <sigc++/connection.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/base/Uuid.h"
 #include "core/passwords/PasswordOffer.h"
 #include "core/passwords/PasswordSuggestionCard.h"
 
 namespace mirl {
 
 class BrowserTab;
-class BrowserWindowState;
+class FindBarState;
+class OmnibarState;
+class PasswordFillState;
+class WindowContext;
+
+// What the card and its overlay read and ask of their window: its context, its password offers,
+// its address and find bars, which cover the card, and the fill.
+struct PasswordSuggestionWindow {
+    WindowContext& context;
+    PasswordFillState& passwords;
+    OmnibarState& omnibar;
+    FindBarState& find;
+    // A username row was clicked: the fill starts while the offer is still the window's.
+    std::function<void(const PasswordFillOffer& offer, const std::string& username)> fill;
+    // The tab still shows the origin in the same navigation, selected in the window while it is key.
+    std::function<bool(const BrowserTab& tab, const std::string& origin, const Uuid& navigationID)>
+        isContextCurrent;
+};
 
 // The card of saved usernames under a focused login field: the site with a close button, a row
 // per matching username that fills the form after the owner's check, and the hint that filling
 // asks for the user's password.
 class PasswordSuggestionCard : public Gtk::Box {
 public:
-    explicit PasswordSuggestionCard(BrowserWindowState& state);
+    explicit PasswordSuggestionCard(const PasswordSuggestionWindow& state);
     ~PasswordSuggestionCard() override;
 
     // Shows these rows of the offer, with the keyboard's row; the card sits above its field or below.
@@ -53,7 +72,7 @@ private:
     void stopMotion();
     SuggestionCardLook look() const;
 
-    BrowserWindowState& state_;
+    const PasswordSuggestionWindow& state_;
     std::optional<PasswordFillOffer> offer_;
     std::vector<std::string> usernames_;
     int selection_ = -1;
@@ -76,7 +95,7 @@ private:
 // Only the card takes input: the rest of the page area stays the page's.
 class PasswordSuggestionOverlay {
 public:
-    PasswordSuggestionOverlay(BrowserWindowState& state, Gtk::Overlay& area);
+    PasswordSuggestionOverlay(PasswordSuggestionWindow state, Gtk::Overlay& area);
     ~PasswordSuggestionOverlay();
     PasswordSuggestionOverlay(const PasswordSuggestionOverlay&) = delete;
     PasswordSuggestionOverlay& operator=(const PasswordSuggestionOverlay&) = delete;
@@ -98,7 +117,7 @@ private:
     void setVisibility(bool visible);
     void hideCard();
 
-    BrowserWindowState& state_;
+    PasswordSuggestionWindow state_;
     Gtk::Overlay& area_;
     PasswordSuggestionCard card_;
     std::optional<PasswordFillOffer> offer_;

@@ -13,7 +13,7 @@
 #include "core/model/BrowserPage.h"
 #include "core/privacy/window/CookieManagerModel.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "core/windows/WindowCoordinator.h"
 #include "gui/app/DestructiveAlert.h"
 #include "gui/library/LibraryDeleteKey.h"
@@ -191,8 +191,9 @@ private:
     std::unique_ptr<Gtk::PopoverMenu> menu_;
 };
 
-CookieManagerView::CookieManagerView(BrowserWindowState& window, UserDefaults* defaults)
+CookieManagerView::CookieManagerView(WindowContext& window, WindowActions actions, UserDefaults* defaults)
     : window_(window),
+      actions_(std::move(actions)),
       defaults_(defaults),
       model_(std::make_unique<CookieManagerModel>(window)) {
     set_name("cookie-manager");
@@ -217,7 +218,7 @@ CookieManagerView::CookieManagerView(BrowserWindowState& window, UserDefaults* d
     history_.set_label("history");
     history_.add_css_class("mirl-small-button");
     setAccessibleLabel(history_, "history");
-    history_.signal_clicked().connect([this] { window_.openPage(BrowserPage::history); });
+    history_.signal_clicked().connect([this] { actions_.openPage(BrowserPage::history); });
     searchRow_->append(history_);
     auto* searchClamp = Gtk::make_managed<WidthClamp>(*searchRow_, libraryColumnWidth, libraryColumnPadding);
     searchClamp->set_margin_top(16);
@@ -277,7 +278,8 @@ CookieManagerView::CookieManagerView(BrowserWindowState& window, UserDefaults* d
         [this] { model_->deleteSelected(); },
         [this] {
             auto* coordinator = window_.application.coordinator;
-            return confirmation_ != nullptr || (coordinator && coordinator->isPresentingSheet(window_));
+            return confirmation_ != nullptr ||
+                   (coordinator && coordinator->isPresentingSheet(window_.state()));
         });
 
     connections_.push_back(model_->itemsReplaced.connect(

@@ -14,10 +14,10 @@
 
 #include "core/base/Lifetime.h"
 #include "gui/ui/ListPage.h"
+#include "gui/windows/WindowActions.h"
 
 namespace mirl {
 
-class BrowserWindowState;
 class CookieManagerModel;
 class DestructiveAlert;
 class IndexListModel;
@@ -25,6 +25,7 @@ class LibraryDeleteKey;
 class LibraryEmptyState;
 class UserDefaults;
 class WidthClamp;
+class WindowContext;
 
 // The cookies of the window's profile by domain: a search row, a summary, the rows (domain
 // headers and cookies, mounted only on screen), and deletion of one cookie, the selection or a
@@ -33,7 +34,7 @@ class CookieManagerView : public ListPage {
 public:
     class Row;
 
-    CookieManagerView(BrowserWindowState& window, UserDefaults* defaults = nullptr);
+    CookieManagerView(WindowContext& window, WindowActions actions, UserDefaults* defaults = nullptr);
     ~CookieManagerView() override;
 
     CookieManagerModel& model() { return *model_; }
@@ -53,7 +54,8 @@ private:
     void refresh();
     void showConfirmation();
 
-    BrowserWindowState& window_;
+    WindowContext& window_;
+    WindowActions actions_;
     UserDefaults* defaults_;
     std::unique_ptr<CookieManagerModel> model_;
     // Managed: the clamps that hold them let them go.

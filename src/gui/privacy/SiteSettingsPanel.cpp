@@ -5,16 +5,26 @@
 #include <gtk/gtk.h>
 
 #include "core/privacy/window/SiteSettingsSession.h"
+#include "core/sidebar/SidebarPresentation.h"
+#include "core/tabs/TabStrip.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "gui/privacy/SiteSettingsView.h"
 #include "gui/sites/TarnveldIcon.h"
 
 namespace mirl {
 
-SiteSettingsPanel::SiteSettingsPanel(BrowserWindowState& window, Gtk::Widget& host,
+SiteSettingsPanel::SiteSettingsPanel(WindowContext& window, SiteSettingsPanelController& controller,
+                                     SidebarPresentation& sidebar, TabStrip& tabStrip,
+                                     SiteSettingsSession::Hooks commands, Gtk::Widget& host,
                                      std::function<Gtk::Widget*(SiteSettingsSource)> anchor)
-    : window_(window), host_(host), anchorFor_(std::move(anchor)), update_([this] { follow(); }) {
+    : window_(window),
+      controller_(controller),
+      tabStrip_(tabStrip),
+      commands_(std::move(commands)),
+      host_(host),
+      anchorFor_(std::move(anchor)),
+      update_([this] { follow(); }) {
     installStyleSheet("css/privacy.css");
     popover_.set_parent(host_);
     popover_.set_has_arrow(false);
@@ -35,13 +45,12 @@ SiteSettingsPanel::SiteSettingsPanel(BrowserWindowState& window, Gtk::Widget& ho
     connections_.push_back(display->property_composited().signal_changed().connect(solid));
     // Escape and a click outside end the panel as its close button does.
     popover_.signal_closed().connect([this] {
-        if (!closing_) window_.sitePanelController.close();
+        if (!closing_) controller_.close();
     });
     // The panel follows its flag and the site button in charge, which the sidebar's presentation
     // and width (a preference) place; while open, whether its session is still current.
     auto schedule = [this] { update_.schedule(); };
-    auto& sidebar = window_.sidebar;
-    for (auto* published : {&window_.sitePanelController.visible.changed(), &sidebar.sidebarVisible.changed(),
+    for (auto* published : {&controller_.visible.changed(), &sidebar.sidebarVisible.changed(),
                             &sidebar.sidebarPresented.changed(), &sidebar.hoveredSidebar.changed(),
                             &window_.application.preferencesChanged()})
         connections_.push_back(published->connect(schedule));
@@ -57,7 +66,7 @@ SiteSettingsPanel::~SiteSettingsPanel() {
 }
 
 void SiteSettingsPanel::follow() {
-    auto& controller = window_.sitePanelController;
+    auto& controller = controller_;
     if (view_) {
         if (!controller.visible.get() || !session_ || !session_->isCurrent()) {
             dismiss();
@@ -76,14 +85,10 @@ void SiteSettingsPanel::follow() {
 void SiteSettingsPanel::open(Gtk::Widget& anchor) {
     anchor_ = &anchor;
     // The session runs them only while the window lives.
-    auto& window = window_;
-    session_ = std::make_shared<SiteSettingsSession>(
-        window_, SiteSettingsSession::Hooks{[&window] { window.toggleSiteBlockerAllowance(); },
-                                            [&window](double factor) { window.setZoom(factor); },
-                                            [&window] { window.resetZoom(); }});
-    sessionChanges_ = connectSiteSessionChanges(window_, window_.selectedTab().get(), [this] { update_.schedule(); });
-    view_ = std::make_unique<SiteSettingsView>(window_, session_,
-                                               [this] { window_.sitePanelController.close(); });
+    session_ = std::make_shared<SiteSettingsSession>(window_, commands_);
+    sessionChanges_ = connectSiteSessionChanges(window_, tabStrip_, window_.selectedTab().get(),
+                                                [this] { update_.schedule(); });
+    view_ = std::make_unique<SiteSettingsView>(window_, tabStrip_, session_, [this] { controller_.close(); });
     popover_.set_child(*view_);
     reposition();
     popover_.popup();

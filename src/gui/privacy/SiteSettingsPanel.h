@@ -6,14 +6,16 @@
 #include <memory>
 #include <vector>
 
+#include "core/privacy/window/SiteSettingsSession.h"
 #include "core/sidebar/SiteSettingsPanelController.h"
 #include "gui/ui/ViewUpdate.h"
 
 namespace mirl {
 
-class BrowserWindowState;
-class SiteSettingsSession;
+class SidebarPresentation;
 class SiteSettingsView;
+class TabStrip;
+class WindowContext;
 
 // The window's site settings panel: a 340-point popover hanging 8 points under the site button
 // in charge, showing the site settings view for a session made when it opens. It follows the
@@ -21,10 +23,12 @@ class SiteSettingsView;
 // the session's profile, tab, navigation or site, on Escape and on a click outside.
 class SiteSettingsPanel {
 public:
-    // `host` holds the popover and gives the frame it is kept inside; `anchor` finds the site
-    // button of a source, none when it is not on screen.
-    SiteSettingsPanel(BrowserWindowState& window, Gtk::Widget& host,
-                      std::function<Gtk::Widget*(SiteSettingsSource)> anchor);
+    // `controller` holds the window's flag, `sidebar` and `tabStrip` are the window's; a session's
+    // commands go through `commands`. `host` holds the popover and gives the frame it is kept
+    // inside; `anchor` finds the site button of a source, none when it is not on screen.
+    SiteSettingsPanel(WindowContext& window, SiteSettingsPanelController& controller,
+                      SidebarPresentation& sidebar, TabStrip& tabStrip, SiteSettingsSession::Hooks commands,
+                      Gtk::Widget& host, std::function<Gtk::Widget*(SiteSettingsSource)> anchor);
     ~SiteSettingsPanel();
     SiteSettingsPanel(const SiteSettingsPanel&) = delete;
     SiteSettingsPanel& operator=(const SiteSettingsPanel&) = delete;
@@ -42,7 +46,10 @@ private:
     void reposition();
     void dismiss();
 
-    BrowserWindowState& window_;
+    WindowContext& window_;
+    SiteSettingsPanelController& controller_;
+    TabStrip& tabStrip_;
+    SiteSettingsSession::Hooks commands_;
     Gtk::Widget& host_;
     std::function<Gtk::Widget*(SiteSettingsSource)> anchorFor_;
     Gtk::Widget* anchor_ = nullptr;

@@ -10,9 +10,10 @@
 #include "core/privacy/window/SiteSettingsSession.h"
 #include "core/sites/PublicSuffix.h"
 #include "core/tabs/BrowserTab.h"
+#include "core/tabs/TabStrip.h"
 #include "core/tabs/WebNotifications.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "gui/privacy/SiteControls.h"
 #include "gui/search/ExternalAppLinkSitePicker.h"
 #include "gui/sites/IconButton.h"
@@ -37,10 +38,11 @@ void secondary(Gtk::Label& label, const char* sizeClass) {
 
 }  // namespace
 
-SiteSettingsView::SiteSettingsView(BrowserWindowState& window, std::shared_ptr<SiteSettingsSession> session,
-                                   std::function<void()> close)
+SiteSettingsView::SiteSettingsView(WindowContext& window, TabStrip& tabs,
+                                   std::shared_ptr<SiteSettingsSession> session, std::function<void()> close)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0),
       window_(window),
+      tabs_(tabs),
       session_(std::move(session)),
       update_([this] { refresh(); }) {
     installStyleSheet("css/privacy.css");
@@ -61,19 +63,20 @@ SiteSettingsView::SiteSettingsView(BrowserWindowState& window, std::shared_ptr<S
     // that decide which rows can be used.
     auto schedule = [this] { update_.schedule(); };
     auto tab = window_.selectedTab();
-    connections_ = connectSiteSessionChanges(window_, tab.get(), schedule);
+    connections_ = connectSiteSessionChanges(window_, tabs_, tab.get(), schedule);
     connections_.push_back(window_.application.preferencesChanged().connect(schedule));
     if (tab) connections_.push_back(tab->secure.changed().connect(schedule));
     refresh();
     loadCookieCount();
 }
 
-std::vector<sigc::connection> connectSiteSessionChanges(BrowserWindowState& window, BrowserTab* tab,
+std::vector<sigc::connection> connectSiteSessionChanges(WindowContext& window, TabStrip& tabs,
+                                                        BrowserTab* tab,
                                                         const std::function<void()>& changed) {
     std::vector<sigc::connection> connections{
         window.application.profiles.changed().connect(changed),
         window.selectedProfileID.changed().connect(changed),
-        window.tabStrip.changes.connect([changed](const TabListChange&) { changed(); })};
+        tabs.changes.connect([changed](const TabListChange&) { changed(); })};
     // A new navigation starts with the tab's load.
     if (tab)
         for (auto* published : {&tab->url.changed(), &tab->loading.changed(), &tab->page.changed(),

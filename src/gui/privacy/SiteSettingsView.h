@@ -20,7 +20,8 @@
 namespace mirl {
 
 class BrowserTab;
-class BrowserWindowState;
+class TabStrip;
+class WindowContext;
 class ExternalAppLinkSitePicker;
 class SiteControlPicker;
 class SiteControlToggle;
@@ -31,7 +32,8 @@ class SiteSettingsSession;
 // once through the session, which drops every write once the window shows something else.
 class SiteSettingsView : public Gtk::Box {
 public:
-    SiteSettingsView(BrowserWindowState& window, std::shared_ptr<SiteSettingsSession> session,
+    // `tabs` is the window's tab layout, whose changes may end the session.
+    SiteSettingsView(WindowContext& window, TabStrip& tabs, std::shared_ptr<SiteSettingsSession> session,
                      std::function<void()> close);
     ~SiteSettingsView() override;
 
@@ -71,7 +73,8 @@ private:
     void loadCookieCount();
     void showConfirmation(Confirmation kind);
 
-    BrowserWindowState& window_;
+    WindowContext& window_;
+    TabStrip& tabs_;
     std::shared_ptr<SiteSettingsSession> session_;
     std::optional<std::size_t> cookieCount_;
     bool clearing_ = false;
@@ -112,9 +115,10 @@ private:
 };
 
 // Connects `changed` to what decides whether a site settings session made now stays current:
-// the profiles, the window's profile and tab list, and the address, load and page of `tab`, the
-// window's selected tab now (none: no tab).
-std::vector<sigc::connection> connectSiteSessionChanges(BrowserWindowState& window, BrowserTab* tab,
+// the profiles, the window's profile and tab list (`tabs`), and the address, load and page of
+// `tab`, the window's selected tab now (none: no tab).
+std::vector<sigc::connection> connectSiteSessionChanges(WindowContext& window, TabStrip& tabs,
+                                                        BrowserTab* tab,
                                                         const std::function<void()>& changed);
 
 }  // namespace mirl

@@ -12,7 +12,7 @@
 #include "core/profiles/ProfileIconImport.h"
 #include "core/sync/ICloudSync.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "gui/app/DestructiveAlert.h"
 #include "gui/profiles/ProfileIcon.h"
 #include "gui/profiles/ProfileThemeControlsView.h"
@@ -35,7 +35,7 @@ bool profileExists(const ApplicationState& application, const Uuid& id) {
 
 using namespace editor_support;
 
-ProfileEditor::ProfileEditor(Gtk::Window* parent, BrowserWindowState& window, const Uuid& profileID)
+ProfileEditor::ProfileEditor(Gtk::Window* parent, WindowContext& window, const Uuid& profileID)
     : SheetWindow([this] { cancel(); }),
       window_(window),
       application_(dynamic_cast<BrowserApplication*>(&window.application)),
@@ -313,7 +313,7 @@ void ProfileEditor::deleteProfile() {
     if (!application_ || deleting_) return;
     setDeleting(true);
     std::weak_ptr<ProfileEditor*> alive = lifetime_.weak();
-    BrowserWindowState* window = &window_;
+    WindowContext* window = &window_;
     auto windowAlive = window_.weakHandle();
     const Uuid id = profileID_;
     ApplicationState* application = application_;
@@ -344,24 +344,25 @@ void ProfileEditor::deleteProfile() {
     });
 }
 
-ProfileEditorPresenter::ProfileEditorPresenter(Gtk::Window& window, BrowserWindowState& state)
-    : window_(window), state_(state) {
-    editing_ = state_.editingProfileID.changed().connect([this] { follow(); });
+ProfileEditorPresenter::ProfileEditorPresenter(Gtk::Window& window, WindowContext& state,
+                                               Published<std::optional<Uuid>>& editing)
+    : window_(window), state_(state), editing_(editing) {
+    editingChanges_ = editing_.changed().connect([this] { follow(); });
     profiles_ = state_.application.profiles.changed().connect([this] { follow(); });
     follow();
 }
 
 ProfileEditorPresenter::~ProfileEditorPresenter() {
-    editing_.disconnect();
+    editingChanges_.disconnect();
     profiles_.disconnect();
     editor_.reset();
 }
 
 void ProfileEditorPresenter::follow() {
-    auto id = state_.editingProfileID.get();
+    auto id = editing_.get();
     // An editor whose profile is gone closes.
     if (id && !profileExists(state_.application, *id)) {
-        state_.editingProfileID = std::nullopt;
+        editing_ = std::nullopt;
         return;
     }
     if (editor_ && (!id || editor_->profileID() != *id)) {
@@ -375,7 +376,7 @@ void ProfileEditorPresenter::follow() {
         // Going on a later turn: the editor is still inside its own handler.
         auto done = std::shared_ptr<ProfileEditor>(editor_.release());
         Glib::signal_idle().connect_once([done] {});
-        if (state_.editingProfileID.get()) state_.editingProfileID = std::nullopt;
+        if (editing_.get()) editing_ = std::nullopt;
     };
     editor_->present();
 }

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "core/base/Lifetime.h"
+#include "core/base/Published.h"
 #include "core/base/Uuid.h"
 #include "core/profiles/ProfileEditorModel.h"
 #include "gui/ui/SheetWindow.h"
@@ -25,7 +26,7 @@
 namespace mirl {
 
 class BrowserApplication;
-class BrowserWindowState;
+class WindowContext;
 class DestructiveAlert;
 class ProfileThemeControlsView;
 class TarnveldPicker;
@@ -35,7 +36,7 @@ class TarnveldPicker;
 // Return) writes the copy in one update, "cancel" (or Escape) drops it.
 class ProfileEditor : public SheetWindow {
 public:
-    ProfileEditor(Gtk::Window* parent, BrowserWindowState& window, const Uuid& profileID);
+    ProfileEditor(Gtk::Window* parent, WindowContext& window, const Uuid& profileID);
     ~ProfileEditor() override;
 
     const Uuid& profileID() const { return profileID_; }
@@ -80,7 +81,7 @@ private:
     void setImporting(bool importing);
     void setDeleting(bool deleting);
 
-    BrowserWindowState& window_;
+    WindowContext& window_;
     BrowserApplication* application_;
     const Uuid profileID_;
     const bool privateMode_;
@@ -115,11 +116,12 @@ private:
     DestructiveAlert* deletionAlert_ = nullptr;
 };
 
-// Shows the editor of a window while its `editingProfileID` holds an id, clears the id when the
-// editor closes, and closes the editor when its profile is gone.
+// Shows the editor of a window while its `editingProfileID` (given as `editing`) holds an id,
+// clears the id when the editor closes, and closes the editor when its profile is gone.
 class ProfileEditorPresenter {
 public:
-    ProfileEditorPresenter(Gtk::Window& window, BrowserWindowState& state);
+    ProfileEditorPresenter(Gtk::Window& window, WindowContext& state,
+                           Published<std::optional<Uuid>>& editing);
     ~ProfileEditorPresenter();
     ProfileEditorPresenter(const ProfileEditorPresenter&) = delete;
     ProfileEditorPresenter& operator=(const ProfileEditorPresenter&) = delete;
@@ -130,9 +132,10 @@ private:
     void follow();
 
     Gtk::Window& window_;
-    BrowserWindowState& state_;
+    WindowContext& state_;
+    Published<std::optional<Uuid>>& editing_;
     std::unique_ptr<ProfileEditor> editor_;
-    sigc::connection editing_;
+    sigc::connection editingChanges_;
     sigc::connection profiles_;
 };
 

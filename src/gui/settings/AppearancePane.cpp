@@ -8,7 +8,6 @@
 #include "core/profiles/ProfileTint.h"
 #include "core/settings/SettingsPaneRules.h"
 #include "core/settings/SettingsRoot.h"
-#include "core/windows/BrowserWindowState.h"
 #include "core/windows/WindowContext.h"
 #include "gui/profiles/ProfileThemeControlsView.h"
 #include "gui/profiles/ProfileThemePreviewView.h"
@@ -44,7 +43,7 @@ public:
         auto& color = group("");
         auto* privateColor =
             Gtk::make_managed<SettingsSwitchRow>("use profile color in private browsing", [this](bool on) {
-                this->window().state().updateProfile(this->window().selectedProfileID.get(), [on](Profile& profile) {
+                this->window().updateProfile(this->window().selectedProfileID.get(), [on](Profile& profile) {
                     if (!profile.personalization) profile.personalization = Personalization{};
                     profile.personalization->privateUsesProfileColor = on;
                 });
@@ -61,7 +60,7 @@ public:
         controls_->changed.connect([this](const ThemeValues& edited) {
             const auto profileID = this->window().selectedProfileID.get();
             const auto shown = ProfileThemeControls::themeValues(this->window().selectedProfileRecord());
-            this->window().state().updateProfile(profileID, [&](Profile& profile) {
+            this->window().updateProfile(profileID, [&](Profile& profile) {
                 ProfileThemeControls::applyThemeEdit(profile, shown, edited);
             });
             this->window().scheduleSave();

@@ -7,7 +7,6 @@
 #include "core/base/Clock.h"
 #include "core/base/UrlValue.h"
 #include "core/sync/SyncFields.h"
-#include "core/windows/BrowserWindowState.h"
 #include "core/windows/WindowContext.h"
 #include "gui/app/DestructiveAlert.h"
 #include "gui/settings/SettingsPane.h"
@@ -45,8 +44,12 @@ std::string lastSyncedText(Date date) {
 // reaches the status line through sync.
 class ICloudSyncSettingsView : public SettingsPane {
 public:
-    ICloudSyncSettingsView(WindowContext& window, SettingsRoot& root, BrowserApplication& application)
-        : SettingsPane(window, root), application_(application), sync_(application.cloudSync()) {
+    ICloudSyncSettingsView(WindowContext& window, SettingsRoot& root, BrowserApplication& application,
+                           WindowActions actions)
+        : SettingsPane(window, root),
+          application_(application),
+          sync_(application.cloudSync()),
+          actions_(std::move(actions)) {
         set_name("icloud-sync-pane");
         auto& main = group("sync · experimental");
         auto& account = application.sync().account();
@@ -258,7 +261,7 @@ private:
         bool regular = std::any_of(profiles.begin(), profiles.end(),
                                    [&](const Profile& p) { return p.id == tab.profileID && !p.privateMode; });
         if (!regular) return;
-        window().state().openTab(*url, tab.profileID, false, nullptr, true);
+        actions_.openTab(*url, tab.profileID);
     }
 
     void confirmCacheReset() {
@@ -305,14 +308,16 @@ private:
     std::optional<std::vector<SyncedMac>> shown_;
     std::vector<Profile> shownProfiles_;
     sigc::connection syncChanged_;
+    WindowActions actions_;
 };
 
 }  // namespace
 
-std::unique_ptr<Gtk::Widget> makeSyncPane(WindowContext& window, SettingsRoot& root) {
+std::unique_ptr<Gtk::Widget> makeSyncPane(WindowContext& window, SettingsRoot& root,
+                                          const WindowActions& actions) {
     auto* application = dynamic_cast<BrowserApplication*>(&window.application);
     if (!application) return makeUnavailablePane(window, root);
-    return std::make_unique<ICloudSyncSettingsView>(window, root, *application);
+    return std::make_unique<ICloudSyncSettingsView>(window, root, *application, actions);
 }
 
 }  // namespace mirl

@@ -237,13 +237,14 @@ void MirlSettingsWindow::moveToPlace() {
 #endif
 }
 
-void MirlSettingsWindow::showSection(WindowContext& state, const std::string& section) {
+void MirlSettingsWindow::showSection(WindowContext& state, WindowActions actions,
+                                     const std::string& section) {
     rootChange_.disconnect();
     // GTK keeps the focus of a window that was never shown when the focused widget's view leaves
     // it, and with it a hold on the view, which would then never be freed.
     unset_focus();
     unset_child();
-    view_ = std::make_unique<SettingsView>(state, section);
+    view_ = std::make_unique<SettingsView>(state, std::move(actions), section);
     view_->set_size_request(settingsWidth, -1);
     set_child(*view_);
     view_->sidebar().searchField().grab_focus_without_selecting();

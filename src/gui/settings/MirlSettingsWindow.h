@@ -10,6 +10,7 @@
 
 #include "core/base/AnimatedValue.h"
 #include "core/settings/SettingsPaneRules.h"
+#include "gui/windows/WindowActions.h"
 
 namespace mirl {
 
@@ -55,7 +56,7 @@ public:
     ~MirlSettingsWindow() override;
 
     // Makes the content anew for the window state at the section (an unknown one is "general").
-    void showSection(WindowContext& state, const std::string& section);
+    void showSection(WindowContext& state, WindowActions actions, const std::string& section);
     // Opens over its browser window and stays above it, within the work area of that window's
     // monitor, as tall as that area lets it be; shown already, it stays where it is.
     void placeOver(Gtk::Window* owner);

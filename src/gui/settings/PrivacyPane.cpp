@@ -4,7 +4,6 @@
 #include "core/profiles/ProfileRuntime.h"
 #include "core/settings/SettingsRoot.h"
 #include "core/web/WebsiteDataStore.h"
-#include "core/windows/BrowserWindowState.h"
 #include "core/windows/WindowContext.h"
 #include "gui/privacy/ClearingView.h"
 #include "gui/settings/SettingsPane.h"
@@ -25,20 +24,21 @@ std::string groupedCount(std::size_t count) {
 // Content blocking with its exceptions, the profile's cookies, and clearing browsing data.
 class PrivacyPane : public SettingsPane {
 public:
-    PrivacyPane(WindowContext& window, SettingsRoot& root) : SettingsPane(window, root) {
+    PrivacyPane(WindowContext& window, SettingsRoot& root, WindowActions actions)
+        : SettingsPane(window, root), actions_(std::move(actions)) {
         auto* application = dynamic_cast<BrowserApplication*>(&window.application);
         blocker_ = application ? &application->blocker() : nullptr;
 
         auto& blocking = group("");
         auto* blocker = Gtk::make_managed<SettingsSwitchRow>("block ads and trackers", [this](bool on) {
             editProfile([on](Profile& profile) { profile.blockerEnabled = on; });
-            this->window().state().reloadContentRules();
+            this->window().reloadContentRules();
         });
         blocking.add(*blocker, "blocker");
         auto& count = blocking.addCaption("");
         auto* update = Gtk::make_managed<SettingsActionButton>("update filters", [this] {
             if (!blocker_) return;
-            blocker_->update(lifetime_.guard([](PrivacyPane& pane) { pane.window().state().reloadContentRules(); }));
+            blocker_->update(lifetime_.guard([](PrivacyPane& pane) { pane.window().reloadContentRules(); }));
         });
         blocking.add(*update, "filters");
         auto& error = blocking.addCaption("");
@@ -74,7 +74,7 @@ public:
         onRefresh(
             [this, allow] { allow->show(this->window().selectedProfileRecord().blocksCookies != true); });
         auto* manage = Gtk::make_managed<SettingsButtonRow>(
-            "manage cookies…", [this] { this->window().state().openPage(BrowserPage::cookies); });
+            "manage cookies…", [this] { actions_.openPage(BrowserPage::cookies); });
         cookies.add(*manage, "cookies");
 
         auto& clear = group("clear data · this profile");
@@ -89,7 +89,7 @@ public:
 
 private:
     void editProfile(const std::function<void(Profile&)>& change) {
-        window().state().updateProfile(window().selectedProfileID.get(), change);
+        window().updateProfile(window().selectedProfileID.get(), change);
         window().scheduleSave();
     }
     void showExceptions(const std::vector<std::string>& sites) {
@@ -106,7 +106,7 @@ private:
             setHelpText(*remove, "remove exception " + site);
             remove->signal_clicked().connect([this, site] {
                 editProfile([&](Profile& profile) { std::erase(profile.allowedSites, site); });
-                window().state().reloadContentRules();
+                window().reloadContentRules();
             });
             row->append(*name);
             row->append(*remove);
@@ -117,6 +117,7 @@ private:
 
     ContentBlocker* blocker_ = nullptr;
     ClearingView* clearing_ = nullptr;
+    WindowActions actions_;
     Gtk::Box exceptions_;
     std::vector<std::string> shownSites_{"-"};
     std::vector<sigc::connection> blockerChanges_;
@@ -125,8 +126,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Gtk::Widget> makePrivacyPane(WindowContext& window, SettingsRoot& root) {
-    return std::make_unique<PrivacyPane>(window, root);
+std::unique_ptr<Gtk::Widget> makePrivacyPane(WindowContext& window, SettingsRoot& root,
+                                             const WindowActions& actions) {
+    return std::make_unique<PrivacyPane>(window, root, actions);
 }
 
 }  // namespace mirl

@@ -1,7 +1,6 @@
 #include "core/app/BrowserApplication.h"
 #include "core/base/UrlValue.h"
 #include "core/settings/SettingsRoot.h"
-#include "core/windows/BrowserWindowState.h"
 #include "core/windows/WindowContext.h"
 #include "core/windows/WindowCoordinator.h"
 #include "gui/import/ProfileImportView.h"
@@ -19,7 +18,8 @@ constexpr std::size_t profileLimit = 8;
 // add one.
 class ProfilesPane : public SettingsPane {
 public:
-    ProfilesPane(WindowContext& window, SettingsRoot& root) : SettingsPane(window, root) {
+    ProfilesPane(WindowContext& window, SettingsRoot& root, WindowActions actions)
+        : SettingsPane(window, root), actions_(std::move(actions)) {
         reorder_->window = window.id;
         reorder_->changed = [this] {
             for (auto* row : reorderRows_) row->refresh();
@@ -113,7 +113,7 @@ private:
     void addProfile() {
         std::vector<Uuid> before;
         for (const auto& profile : window().application.profiles.get()) before.push_back(profile.id);
-        window().state().createProfile("untitled", "🌱", false);
+        actions_.createProfile("untitled", "🌱", false);
         // Only a profile that was made gets its editor: a refused one opens none.
         for (const auto& profile : window().application.profiles.get())
             if (std::find(before.begin(), before.end(), profile.id) == before.end())
@@ -129,6 +129,7 @@ private:
         bool operator==(const ShownRow&) const = default;
     };
 
+    WindowActions actions_;
     std::unique_ptr<ProfileImportView> import_;
     Gtk::Box list_;
     std::vector<ShownRow> shownRows_;
@@ -138,8 +139,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Gtk::Widget> makeProfilesPane(WindowContext& window, SettingsRoot& root) {
-    return std::make_unique<ProfilesPane>(window, root);
+std::unique_ptr<Gtk::Widget> makeProfilesPane(WindowContext& window, SettingsRoot& root,
+                                              const WindowActions& actions) {
+    return std::make_unique<ProfilesPane>(window, root, actions);
 }
 
 }  // namespace mirl

@@ -75,7 +75,7 @@ SettingsPane::Picker& SettingsPane::addPicker(
 
 void SettingsPane::openProfileEditor(const Uuid& profileID) {
     if (editor_) editor_->hide();
-    editor_ = std::make_unique<ProfileEditor>(dynamic_cast<Gtk::Window*>(get_root()), window_.state(), profileID);
+    editor_ = std::make_unique<ProfileEditor>(dynamic_cast<Gtk::Window*>(get_root()), window_, profileID);
     editor_->closed = [this] {
         // Freed on a later turn: the editor is still inside its own handler.
         auto done = std::shared_ptr<ProfileEditor>(editor_.release());
@@ -94,8 +94,8 @@ void SettingsPane::refresh() {
 }
 
 std::unique_ptr<Gtk::Widget> makeSettingsPane(const std::string& section, WindowContext& window,
-                                              SettingsRoot& root) {
-    if (section == "sync") return makeSyncPane(window, root);
+                                              SettingsRoot& root, const WindowActions& actions) {
+    if (section == "sync") return makeSyncPane(window, root, actions);
     if (section == "intelligence") {
         if (auto* application = dynamic_cast<BrowserApplication*>(&window.application))
             return std::make_unique<AISettingsView>(window, root, *application);
@@ -105,12 +105,14 @@ std::unique_ptr<Gtk::Widget> makeSettingsPane(const std::string& section, Window
     if (section == "appearance") return makeAppearancePane(window, root);
     if (section == "sidebar") return makeSidebarPane(window, root);
     if (section == "search") return makeSearchPane(window, root);
-    if (section == "profiles") return makeProfilesPane(window, root);
+    if (section == "profiles") return makeProfilesPane(window, root, actions);
     if (section == "websites") return makeWebsitesPane(window, root);
-    if (section == "privacy") return makePrivacyPane(window, root);
+    if (section == "privacy") return makePrivacyPane(window, root, actions);
     if (section == "passwords") {
-        if (auto services = PasswordSettingsView::servicesOf(window.state()))
-            return std::make_unique<PasswordSettingsView>(window.state(), std::move(*services));
+        if (auto services = PasswordSettingsView::servicesOf(window)) {
+            services->reinstallUserScripts = actions.reinstallUserScripts;
+            return std::make_unique<PasswordSettingsView>(window, std::move(*services));
+        }
         return makeUnavailablePane(window, root);
     }
     if (section == "extensions") return makeExtensionsPane(window, root);

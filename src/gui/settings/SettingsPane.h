@@ -13,6 +13,7 @@
 #include "gui/ui/SelectedValuePicker.h"
 #include "gui/ui/ViewUpdate.h"
 #include "gui/windows/AuxiliaryWindows.h"
+#include "gui/windows/WindowActions.h"
 
 namespace mirl {
 
@@ -69,19 +70,22 @@ private:
 
 // The pane of a section; an unknown key gives the advanced pane.
 std::unique_ptr<Gtk::Widget> makeSettingsPane(const std::string& section, WindowContext& window,
-                                              SettingsRoot& root);
+                                              SettingsRoot& root, const WindowActions& actions);
 
 std::unique_ptr<Gtk::Widget> makeGeneralPane(WindowContext& window, SettingsRoot& root);
 std::unique_ptr<Gtk::Widget> makeAppearancePane(WindowContext& window, SettingsRoot& root);
 std::unique_ptr<Gtk::Widget> makeSidebarPane(WindowContext& window, SettingsRoot& root);
 std::unique_ptr<Gtk::Widget> makeSearchPane(WindowContext& window, SettingsRoot& root);
-std::unique_ptr<Gtk::Widget> makeProfilesPane(WindowContext& window, SettingsRoot& root);
+std::unique_ptr<Gtk::Widget> makeProfilesPane(WindowContext& window, SettingsRoot& root,
+                                              const WindowActions& actions);
 std::unique_ptr<Gtk::Widget> makeWebsitesPane(WindowContext& window, SettingsRoot& root);
-std::unique_ptr<Gtk::Widget> makePrivacyPane(WindowContext& window, SettingsRoot& root);
+std::unique_ptr<Gtk::Widget> makePrivacyPane(WindowContext& window, SettingsRoot& root,
+                                             const WindowActions& actions);
 std::unique_ptr<Gtk::Widget> makeExtensionsPane(WindowContext& window, SettingsRoot& root);
 std::unique_ptr<Gtk::Widget> makeAdvancedPane(WindowContext& window, SettingsRoot& root);
 // Sync with the user's server: its account, switch, status, other computers' tabs and repairs.
-std::unique_ptr<Gtk::Widget> makeSyncPane(WindowContext& window, SettingsRoot& root);
+std::unique_ptr<Gtk::Widget> makeSyncPane(WindowContext& window, SettingsRoot& root,
+                                          const WindowActions& actions);
 // A section whose subsystem this version lacks: its caption says so.
 std::unique_ptr<Gtk::Widget> makeUnavailablePane(WindowContext& window, SettingsRoot& root);
 

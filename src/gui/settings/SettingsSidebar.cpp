@@ -6,15 +6,14 @@
 
 #include "core/settings/SettingsRoot.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
 #include "core/windows/WindowContext.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/windows/AuxiliaryWindows.h"
 
 namespace mirl {
 
-SettingsSidebar::SettingsSidebar(WindowContext& window, SettingsRoot& root)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, 0), window_(window), root_(root) {
+SettingsSidebar::SettingsSidebar(WindowContext& window, SettingsRoot& root, WindowActions actions)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 0), window_(window), actions_(std::move(actions)), root_(root) {
     add_css_class("mirl-settings-sidebar");
     set_size_request(208, -1);
 
@@ -112,7 +111,7 @@ SettingsSidebar::SettingsSidebar(WindowContext& window, SettingsRoot& root)
     setAccessibleLabel(profiles_.button(), "switch profile");
     profiles_.button().set_tooltip_text("switch profile");
     profiles_.signalChosen().connect([this](std::size_t index) {
-        if (index < profileIDs_.size()) window_.state().selectProfile(profileIDs_[index], false);
+        if (index < profileIDs_.size()) actions_.selectProfile(profileIDs_[index]);
     });
     append(profiles_);
     connections_.push_back(window_.application.profiles.changed().connect([this] { followProfiles(); }));

@@ -11,6 +11,7 @@
 
 #include "core/base/Uuid.h"
 #include "gui/ui/PopUpButton.h"
+#include "gui/windows/WindowActions.h"
 
 namespace mirl {
 
@@ -22,7 +23,7 @@ struct SettingsRootState;
 // step through them) and the menu that switches the window's profile.
 class SettingsSidebar : public Gtk::Box {
 public:
-    SettingsSidebar(WindowContext& window, SettingsRoot& root);
+    SettingsSidebar(WindowContext& window, SettingsRoot& root, WindowActions actions);
     ~SettingsSidebar() override;
 
     // Shows the root's state: the selected row, the search text, the clear button.
@@ -39,6 +40,7 @@ private:
     bool sectionKey(unsigned key);
 
     WindowContext& window_;
+    WindowActions actions_;
     SettingsRoot& root_;
     Gtk::Box searchBox_{Gtk::Orientation::HORIZONTAL, 8};
     Gtk::Entry search_;

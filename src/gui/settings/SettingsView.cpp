@@ -32,11 +32,12 @@ Gtk::Widget* findNamed(Gtk::Widget& from, const std::string& name) {
 
 }  // namespace
 
-SettingsView::SettingsView(WindowContext& window, const std::string& section)
+SettingsView::SettingsView(WindowContext& window, WindowActions actions, const std::string& section)
     : Gtk::Box(Gtk::Orientation::HORIZONTAL, 0),
       window_(window),
+      actions_(std::move(actions)),
       root_(window, section, batteryOf(window)),
-      sidebar_(window, root_) {
+      sidebar_(window, root_, actions_) {
     set_name("settings-view");
     add_css_class("mirl-settings");
     installStyleSheet("css/settings.css");
@@ -142,7 +143,7 @@ void SettingsView::follow(const SettingsRootState& before) {
 void SettingsView::showPane() {
     if (pane_) page_.remove(*pane_);
     if (results_.get_parent()) page_.remove(results_);
-    pane_ = makeSettingsPane(root_.state().section, window_, root_);
+    pane_ = makeSettingsPane(root_.state().section, window_, root_, actions_);
     pane_->add_css_class("mirl-settings-form");
     page_.append(*pane_);
     scroller_.get_vadjustment()->set_value(0);

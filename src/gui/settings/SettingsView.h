@@ -21,7 +21,8 @@ class WindowContext;
 // chosen result's row is found by its anchor (the widget's name) and centred.
 class SettingsView : public Gtk::Box {
 public:
-    SettingsView(WindowContext& window, const std::string& section);
+    // The settings open pages and show profiles through `actions`.
+    SettingsView(WindowContext& window, WindowActions actions, const std::string& section);
     ~SettingsView() override;
 
     SettingsRoot& root() { return root_; }
@@ -49,6 +50,7 @@ private:
     void schedulePendingScroll();
 
     WindowContext& window_;
+    WindowActions actions_;
     SettingsRoot root_;
     SettingsSidebar sidebar_;
     Gtk::Separator divider_{Gtk::Orientation::VERTICAL};

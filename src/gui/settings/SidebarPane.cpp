@@ -3,7 +3,6 @@
 #include "core/model/Personalization.h"
 #include "core/settings/SettingsRoot.h"
 #include "core/weather/WeatherLocationMonitor.h"
-#include "core/windows/BrowserWindowState.h"
 #include "core/windows/WindowContext.h"
 #include "gui/settings/SettingsPane.h"
 #include "gui/ui/ViewUpdate.h"
@@ -80,7 +79,7 @@ public:
 
 private:
     void editPersonalization(const std::function<void(Personalization&)>& change) {
-        window().state().updateProfile(window().selectedProfileID.get(), [&](Profile& profile) {
+        window().updateProfile(window().selectedProfileID.get(), [&](Profile& profile) {
             if (!profile.personalization) profile.personalization.emplace();
             change(*profile.personalization);
         });

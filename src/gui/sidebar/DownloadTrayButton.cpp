@@ -12,7 +12,7 @@
 #include "core/profiles/ProfileTint.h"
 #include "core/ui/WindowSurface.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "core/windows/WindowDownloads.h"
 #include "gui/sites/IconButton.h"
 #include "gui/windows/ContentStyles.h"
@@ -116,9 +116,12 @@ private:
     gint64 lastFrame_ = 0;
 };
 
-DownloadTrayButton::DownloadTrayButton(BrowserWindowState& window, DownloadManager* downloads,
+DownloadTrayButton::DownloadTrayButton(WindowContext& window, DownloadManager* downloads,
                                        std::function<void()> action, UserDefaults* defaults)
-    : window_(window), downloads_(downloads), action_(std::move(action)), icon_(MirlIcon::tray, 16, 100, false, defaults) {
+    : window_(window),
+      downloads_(downloads),
+      action_(std::move(action)),
+      icon_(MirlIcon::tray, 16, 100, false, defaults) {
     add_css_class("mirl-tray-button");
     set_has_frame(false);
     set_size_request(32, 32);

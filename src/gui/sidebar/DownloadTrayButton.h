@@ -12,7 +12,7 @@
 
 namespace mirl {
 
-class BrowserWindowState;
+class WindowContext;
 class DownloadManager;
 class UserDefaults;
 
@@ -23,7 +23,7 @@ class UserDefaults;
 // land on its centre.
 class DownloadTrayButton : public Gtk::Button {
 public:
-    DownloadTrayButton(BrowserWindowState& window, DownloadManager* downloads, std::function<void()> action,
+    DownloadTrayButton(WindowContext& window, DownloadManager* downloads, std::function<void()> action,
                        UserDefaults* defaults = nullptr);
     ~DownloadTrayButton() override;
 
@@ -51,7 +51,7 @@ private:
     void animate();
     double seconds() const;
 
-    BrowserWindowState& window_;
+    WindowContext& window_;
     DownloadManager* downloads_;
     std::function<void()> action_;
     Gtk::Overlay face_;

@@ -24,8 +24,10 @@
 #include "core/model/Profile.h"
 #include "core/profiles/ProfileRuntime.h"
 #include "core/sidebar/ExtensionStrip.h"
+#include "core/sidebar/SidebarPresentation.h"
 #include "core/tabs/BrowserTab.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/tabs/TabStrip.h"
+#include "core/windows/WindowContext.h"
 #include "gui/extensions/ExtensionIcon.h"
 #include "gui/extensions/ExtensionPopupPanel.h"
 #include "gui/sites/IconButton.h"
@@ -138,9 +140,12 @@ void ExtensionStripButton::show(const std::string& name, const std::filesystem::
 
 // ---- ExtensionStripView ----
 
-ExtensionStripView::ExtensionStripView(BrowserWindowState& window, UserDefaults* defaults)
+ExtensionStripView::ExtensionStripView(WindowContext& window, SidebarPresentation& sidebar,
+                                       TabStrip& tabStrip, WindowActions commands, UserDefaults* defaults)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0),
       window_(window),
+      sidebar_(sidebar),
+      actions_(std::move(commands)),
       defaults_(defaults),
       rowBox_(Gtk::Orientation::HORIZONTAL, 0),
       spacer_(Gtk::Orientation::HORIZONTAL, 0) {
@@ -170,7 +175,7 @@ ExtensionStripView::ExtensionStripView(BrowserWindowState& window, UserDefaults*
     placeholder_.add_css_class("mirl-extension-placeholder");
     spacer_.set_hexpand(true);
     settings_ = std::make_unique<IconButton>(
-        MirlIcon::settings, "manage extensions", 14, [this] { window_.openPage(BrowserPage::extensions); },
+        MirlIcon::settings, "manage extensions", 14, [this] { actions_.openPage(BrowserPage::extensions); },
         defaults);
     settings_->set_size_request(24, 28);
     rowBox_.append(placeholder_);
@@ -184,7 +189,7 @@ ExtensionStripView::ExtensionStripView(BrowserWindowState& window, UserDefaults*
             moveToFirstSlot(
                 static_cast<std::size_t>(Glib::VariantBase::cast_dynamic<Glib::Variant<int>>(value).get()));
         });
-    actions->add_action("manage", [this] { window_.openPage(BrowserPage::extensions); });
+    actions->add_action("manage", [this] { actions_.openPage(BrowserPage::extensions); });
     actions->add_action_with_parameter(
         "options", Glib::VARIANT_TYPE_STRING, [this](const Glib::VariantBase& value) {
             auto id = Uuid::fromString(
@@ -193,12 +198,11 @@ ExtensionStripView::ExtensionStripView(BrowserWindowState& window, UserDefaults*
         });
     insert_action_group("strip", actions);
 
-    observers_.push_back(
-        window_.sidebar.extensionsVisible.changed().connect([this] { scheduled_.schedule(); }));
+    observers_.push_back(sidebar_.extensionsVisible.changed().connect([this] { scheduled_.schedule(); }));
     observers_.push_back(window_.application.profiles.changed().connect([this] { scheduled_.schedule(); }));
     observers_.push_back(window_.selectedProfileID.changed().connect([this] { scheduled_.schedule(); }));
     // A tab's own badge shows while the tab is in front.
-    observers_.push_back(window_.tabStrip.changes.connect([this](const TabListChange& change) {
+    observers_.push_back(tabStrip.changes.connect([this](const TabListChange& change) {
         if (change.kind == TabListChange::Kind::selected || change.kind == TabListChange::Kind::reloaded)
             scheduled_.schedule();
     }));
@@ -257,7 +261,7 @@ void ExtensionStripView::size_allocate_vfunc(int width, int height, int baseline
 
 void ExtensionStripView::update() {
     observeManager();
-    revealExtensions(window_.sidebar.extensionsVisible.get());
+    revealExtensions(sidebar_.extensionsVisible.get());
     const Profile* profile = window_.application.profile(window_.selectedProfileID.get());
     std::vector<InstalledExtension> all = profile ? profile->extensions : std::vector<InstalledExtension>{};
     auto visible = ExtensionStrip::visibleExtensions(all, extensionOrder_);

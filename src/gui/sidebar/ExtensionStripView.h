@@ -19,10 +19,13 @@
 #include "core/base/Uuid.h"
 #include "core/extensions/ExtensionAction.h"
 #include "gui/ui/ViewUpdate.h"
+#include "gui/windows/WindowActions.h"
 
 namespace mirl {
 
-class BrowserWindowState;
+class SidebarPresentation;
+class TabStrip;
+class WindowContext;
 class ExtensionManager;
 class ExtensionPopupPanel;
 class IconButton;
@@ -63,7 +66,10 @@ private:
 // pop-up of its window's extensions.
 class ExtensionStripView : public Gtk::Box {
 public:
-    ExtensionStripView(BrowserWindowState& window, UserDefaults* defaults = nullptr);
+    // `sidebar` says whether the extensions show; the strip follows the window's tab list and
+    // opens the extensions page through `actions`.
+    ExtensionStripView(WindowContext& window, SidebarPresentation& sidebar, TabStrip& tabStrip,
+                       WindowActions actions, UserDefaults* defaults = nullptr);
     ~ExtensionStripView() override;
 
     // Re-reads the window and its profile's extensions now.
@@ -118,7 +124,9 @@ private:
     ExtensionStripButton& makeButton(const Uuid& id);
     double bottomWidth() const;
 
-    BrowserWindowState& window_;
+    WindowContext& window_;
+    SidebarPresentation& sidebar_;
+    WindowActions actions_;
     UserDefaults* defaults_;
     Gtk::Box rowBox_;
     Gtk::Label placeholder_;

@@ -14,7 +14,8 @@
 #include "core/sidebar/ProfileSidebarPreview.h"
 #include "core/sidebar/TabRowLook.h"
 #include "core/sidebar/window/SidebarPreviewTabs.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/tabs/TabStrip.h"
+#include "core/windows/WindowContext.h"
 #include "gui/sidebar/SidebarStyles.h"
 #include "gui/sidebar/TabRow.h"
 #include "gui/sites/SiteIconView.h"
@@ -151,9 +152,15 @@ Gtk::Widget* newTabLabel() {
 
 }  // namespace
 
-ProfileSidebarPreviewView::ProfileSidebarPreviewView(BrowserWindowState& window, const Uuid& profileID)
+ProfileSidebarPreviewView::ProfileSidebarPreviewView(WindowContext& window, const TabStrip& tabStrip,
+                                                     const ProfileSidebarPreview::PreviewTabs& pinPreviews,
+                                                     const ProfileSidebarPreview::PreviewTabs& groupPreviews,
+                                                     const Uuid& profileID)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0),
       window_(window),
+      tabStrip_(tabStrip),
+      pinPreviews_(pinPreviews),
+      groupPreviews_(groupPreviews),
       profileID_(profileID),
       column_(Gtk::Orientation::VERTICAL, 0) {
     installStyleSheet("css/profiles.css");
@@ -175,12 +182,12 @@ void ProfileSidebarPreviewView::refresh(double height) {
     const Profile* stored = window_.application.profile(profileID_);
     if (!stored) return;
     const WindowWorkspace* workspace = nullptr;
-    if (auto found = window_.tabStrip.workspaces.find(profileID_); found != window_.tabStrip.workspaces.end())
+    if (auto found = tabStrip_.workspaces.find(profileID_); found != tabStrip_.workspaces.end())
         workspace = &found->second;
     // Every refresh reads the records of this moment: the entries, the live tabs, the selection.
     const Profile& profile = *stored;
     const auto record = Preview::windowRecord(profile, workspace);
-    const auto live = Preview::liveTabs(window_, window_.pinPreviews, window_.groupPreviews, profile);
+    const auto live = Preview::liveTabs(window_, pinPreviews_, groupPreviews_, profile);
     const ProfileRuntime* runtime = nullptr;
     if (auto* application = dynamic_cast<BrowserApplication*>(&window_.application))
         runtime = application->runtimes().contains(profileID_) ? application->runtimes().at(profileID_).get() : nullptr;

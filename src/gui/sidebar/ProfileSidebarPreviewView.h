@@ -8,11 +8,13 @@
 
 #include "core/base/Uuid.h"
 #include "core/model/BrowserPage.h"
+#include "core/sidebar/window/SidebarPreviewTabs.h"
 #include "core/sites/IconImage.h"
 
 namespace mirl {
 
-class BrowserWindowState;
+class TabStrip;
+class WindowContext;
 
 // A picture of another profile's sidebar in this window, shown beside the live list during a
 // swipe or a switch between profiles: its pin area and its tab list, made of the live sidebar's
@@ -20,7 +22,11 @@ class BrowserWindowState;
 // height are built.
 class ProfileSidebarPreviewView : public Gtk::Box {
 public:
-    ProfileSidebarPreviewView(BrowserWindowState& window, const Uuid& profileID);
+    // Reads the profile's layout in the window's `tabStrip`, and its titles and icons from the
+    // window's live tabs and its pin and member previews.
+    ProfileSidebarPreviewView(WindowContext& window, const TabStrip& tabStrip,
+                              const ProfileSidebarPreview::PreviewTabs& pinPreviews,
+                              const ProfileSidebarPreview::PreviewTabs& groupPreviews, const Uuid& profileID);
     ~ProfileSidebarPreviewView() override;
 
     const Uuid& profileID() const { return profileID_; }
@@ -51,7 +57,10 @@ public:
 private:
     void build();
 
-    BrowserWindowState& window_;
+    WindowContext& window_;
+    const TabStrip& tabStrip_;
+    const ProfileSidebarPreview::PreviewTabs& pinPreviews_;
+    const ProfileSidebarPreview::PreviewTabs& groupPreviews_;
     const Uuid profileID_;
     Gtk::Box column_;
     std::vector<Shown> shownPins_;

@@ -12,8 +12,9 @@
 #include "core/app/BrowserApplication.h"
 #include "core/model/Profile.h"
 #include "core/profiles/ProfileTint.h"
+#include "core/sidebar/SidebarPresentation.h"
 #include "core/ui/WindowSurface.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "gui/profiles/ProfileIcon.h"
 #include "gui/profiles/ProfileReorderRow.h"
 #include "gui/sidebar/DownloadTrayButton.h"
@@ -51,9 +52,12 @@ private:
 
 }  // namespace
 
-SidebarControls::SidebarControls(BrowserWindowState& window, UserDefaults* defaults)
+SidebarControls::SidebarControls(WindowContext& window, const SidebarPresentation& sidebar, Actions commands,
+                                 UserDefaults* defaults)
     : Gtk::Box(Gtk::Orientation::HORIZONTAL, 0),
       window_(window),
+      sidebar_(sidebar),
+      actions_(std::move(commands)),
       face_(Gtk::Orientation::VERTICAL, 4),
       identity_(Gtk::Orientation::HORIZONTAL, 4),
       bars_(Gtk::Orientation::HORIZONTAL, 4) {
@@ -92,13 +96,12 @@ SidebarControls::SidebarControls(BrowserWindowState& window, UserDefaults* defau
     trailing->set_size_request(4, -1);
     append(*trailing);
     extensions_ = std::make_unique<IconButton>(
-        MirlIcon::extensionPuzzle, "extensions", 20, [this] { window_.sidebar.toggleExtensions(); },
-        defaults);
+        MirlIcon::extensionPuzzle, "extensions", 20, [this] { actions_.toggleExtensions(); }, defaults);
     extensions_->set_valign(Gtk::Align::CENTER);
     extensions_->set_size_request(26, 26);
     append(*extensions_);
     auto actions = Gio::SimpleActionGroup::create();
-    actions->add_action("manage-extensions", [this] { window_.openPage(BrowserPage::extensions); });
+    actions->add_action("manage-extensions", [this] { actions_.manageExtensions(); });
     extensions_->insert_action_group("controls", actions);
     auto menu = Gio::Menu::create();
     menu->append("manage extensions…", "controls.manage-extensions");
@@ -125,7 +128,7 @@ DownloadTrayButton& SidebarControls::trayButton() { return *tray_; }
 void SidebarControls::setTrayExpansion(double expansion) { tray_->setExpansion(expansion); }
 
 void SidebarControls::showExtensionsState() {
-    const bool shown = window_.sidebar.extensionsVisible.get();
+    const bool shown = sidebar_.extensionsVisible.get();
     if (shownExtensions_ == shown) return;
     shownExtensions_ = shown;
     // The button lights up while the strip is out.
@@ -179,13 +182,13 @@ void SidebarControls::toggleProfilePicker() {
 }
 
 void SidebarControls::switchProfile(const Uuid& profileID) {
-    window_.selectProfile(profileID, false);
+    actions_.selectProfile(profileID);
     profilePicker_ = false;
     picker_.popdown();
 }
 
 void SidebarControls::editCurrentProfile() {
-    window_.editingProfileID = window_.selectedProfileID.get();
+    actions_.editProfile();
     profilePicker_ = false;
     picker_.popdown();
 }

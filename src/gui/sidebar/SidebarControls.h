@@ -17,19 +17,32 @@
 
 namespace mirl {
 
-class BrowserWindowState;
 class DownloadTrayButton;
 class IconButton;
 class ProfileReorderRow;
 struct ProfileReorderState;
+class SidebarPresentation;
 class UserDefaults;
+class WindowContext;
 
 // The sidebar's bottom row: the tray button that opens the tray and shows running downloads, the profile switcher (the
 // shown profile's icon and name over one bar per profile, opening the list of profiles) and the
 // extensions button.
 class SidebarControls : public Gtk::Box {
 public:
-    explicit SidebarControls(BrowserWindowState& window, UserDefaults* defaults = nullptr);
+    // What the row asks of its window.
+    struct Actions {
+        std::function<void()> toggleExtensions;
+        // Opens the extensions page.
+        std::function<void()> manageExtensions;
+        std::function<void(const Uuid& profileID)> selectProfile;
+        // Opens the editor of the profile shown.
+        std::function<void()> editProfile;
+    };
+
+    // The extensions button follows whether `sidebar` shows the extensions.
+    SidebarControls(WindowContext& window, const SidebarPresentation& sidebar, Actions actions,
+                    UserDefaults* defaults = nullptr);
     ~SidebarControls() override;
 
     void update();
@@ -52,7 +65,9 @@ private:
     // The extensions button's help and state follow the strip.
     void showExtensionsState();
 
-    BrowserWindowState& window_;
+    WindowContext& window_;
+    const SidebarPresentation& sidebar_;
+    Actions actions_;
     Gtk::Button profileButton_;
     Gtk::Box face_;
     Gtk::Box identity_;

@@ -96,7 +96,8 @@ public:
             Beside beside;
             if (found != previews_.end()) beside = std::move(*found);
             else {
-                beside.view = std::make_unique<ProfileSidebarPreviewView>(window, placement.profile);
+                beside.view = std::make_unique<ProfileSidebarPreviewView>(
+                    window, window.tabStrip, window.pinPreviews, window.groupPreviews, placement.profile);
                 beside.view->set_parent(*this);
             }
             beside.side = placement.offset < list ? -1 : 1;
@@ -246,7 +247,15 @@ SidebarView::SidebarView(BrowserWindowState& window, UserDefaults* defaults)
     header_ = std::make_unique<SidebarHeader>(window, defaults);
     pins_ = std::make_unique<PinnedTabGrid>(window);
     list_ = std::make_unique<TabListView>(window);
-    controls_ = std::make_unique<SidebarControls>(window, defaults);
+    controls_ = std::make_unique<SidebarControls>(
+        window, window.sidebar,
+        SidebarControls::Actions{
+            .toggleExtensions = [&window] { window.sidebar.toggleExtensions(); },
+            .manageExtensions = [&window] { window.openPage(BrowserPage::extensions); },
+            .selectProfile = [&window](const Uuid& profileID) { window.selectProfile(profileID, false); },
+            .editProfile = [&window] { window.editingProfileID = window.selectedProfileID.get(); },
+        },
+        defaults);
     divider_ = std::make_unique<SidebarDivider>(window);
     auto* lists = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
     lists->append(*pins_);
@@ -261,7 +270,8 @@ SidebarView::SidebarView(BrowserWindowState& window, UserDefaults* defaults)
                                               [this] { return motion_->moving(now()); });
     motion_->started.connect([this] { static_cast<ShiftedArea&>(*listArea_).follow(); });
     auto* application = dynamic_cast<BrowserApplication*>(&window.application);
-    tray_ = std::make_unique<TrayView>(window, application ? &application->downloads() : nullptr,
+    tray_ = std::make_unique<TrayView>(window, window.traySwipeDistance, windowActions(window),
+                                       application ? &application->downloads() : nullptr,
                                        [this] { settleTray(std::nullopt, 0); });
     tray_->set_margin_start(8);
     tray_->set_margin_end(8);
@@ -272,7 +282,8 @@ SidebarView::SidebarView(BrowserWindowState& window, UserDefaults* defaults)
     column_.append(*listArea_);
     // The bottom panel: the tray over the controls, pulled open by scrolls near its bottom. Media
     // playing in the window's tabs shows its players at its top, below the tab list.
-    mediaPlayers_ = std::make_unique<SidebarMediaPlayers>(window);
+    mediaPlayers_ = std::make_unique<SidebarMediaPlayers>(window, window.sidebarMedia, window.tabStrip,
+                                                          windowActions(window));
     mediaPlayers_->set_margin_start(8);
     mediaPlayers_->set_margin_end(8);
     mediaPlayers_->set_margin_bottom(8);
@@ -290,7 +301,8 @@ SidebarView::SidebarView(BrowserWindowState& window, UserDefaults* defaults)
     }
     panel_.append(*traySlot_);
     // The extension strip stands just above the controls row.
-    strip_ = std::make_unique<ExtensionStripView>(window, defaults);
+    strip_ = std::make_unique<ExtensionStripView>(window, window.sidebar, window.tabStrip,
+                                                  windowActions(window), defaults);
     strip_->fallbackAnchor = [this]() -> Gtk::Widget* { return &controls_->extensionsButton(); };
     panel_.append(*strip_);
     panel_.append(*controls_);

@@ -3,29 +3,31 @@
 #include <glibmm/main.h>
 #include <gtkmm/snapshot.h>
 
+#include "core/sidebar/TabListState.h"
 #include "core/tabs/BrowserTab.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/tabs/TabStrip.h"
+#include "core/windows/WindowContext.h"
 #include "gui/sidebar/HoverCard.h"
-#include "gui/sidebar/TabRowInput.h"
 #include "gui/sidebar/SidebarStyles.h"
 #include "gui/sidebar/TabClosingAnimation.h"
+#include "gui/sidebar/TabRowInput.h"
 #include "gui/sites/IconButton.h"
 #include "gui/ui/HoverTracking.h"
 #include "gui/ui/ViewUpdate.h"
 
 namespace mirl {
 
-SplitTabRow::SplitTabRow(BrowserWindowState& window, std::shared_ptr<BrowserTab> left,
-                         std::shared_ptr<BrowserTab> right)
-    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 2), window_(window) {
+SplitTabRow::SplitTabRow(WindowContext& window, const TabStrip& tabStrip, const TabListState& tabList,
+                         std::shared_ptr<BrowserTab> left, std::shared_ptr<BrowserTab> right)
+    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 2), window_(window), tabStrip_(tabStrip), tabList_(tabList) {
     installSidebarStyles();
     add_css_class("mirl-tab-row");
     add_css_class("mirl-split-row");
     set_size_request(-1, 32);
     set_focusable(false);
     set_homogeneous(true);
-    halves_[0] = std::make_unique<Half>(window, std::move(left));
-    halves_[1] = std::make_unique<Half>(window, std::move(right));
+    halves_[0] = std::make_unique<Half>(window.state(), std::move(left));
+    halves_[1] = std::make_unique<Half>(window.state(), std::move(right));
     for (auto& half : halves_) build(*half);
     update();
 }
@@ -48,9 +50,9 @@ void SplitTabRow::build(Half& half) {
         place->hovered = inside;
         update();
     });
-    addTabContextMenu(half.content, window_, half.tab);
-    addMiddleClickClose(half.content, window_, half.tab);
-    half.hoverAnchor = std::make_unique<RowHoverAnchor>(half.content, window_,
+    addTabContextMenu(half.content, window_.state(), half.tab);
+    addMiddleClickClose(half.content, window_.state(), half.tab);
+    half.hoverAnchor = std::make_unique<RowHoverAnchor>(half.content, window_.state(),
                                                         TabHoverController::Target{tab->id, std::nullopt});
     half.observers = connectTabRowChanges(*tab, [this] { update_.schedule(); });
 }
@@ -68,8 +70,10 @@ void SplitTabRow::setDragged(const std::optional<Uuid>& dragged) {
 
 void SplitTabRow::update() {
     update_.cancel();
-    const auto selectedTabID = window_.savedSelection(window_.selectedProfileID.get());
-    const auto& multi = window_.tabList.selectedTabIDs.get();
+    const auto workspace = tabStrip_.workspaces.find(window_.selectedProfileID.get());
+    const auto selectedTabID =
+        workspace == tabStrip_.workspaces.end() ? std::nullopt : workspace->second.selectedTab;
+    const auto& multi = tabList_.selectedTabIDs.get();
     std::array<SplitRowHalfState, 2> states;
     std::optional<SplitRowHalf> hovered;
     for (std::size_t i = 0; i < halves_.size(); ++i) {

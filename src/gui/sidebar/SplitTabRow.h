@@ -21,14 +21,19 @@ class BrowserWindowState;
 class HoverTracking;
 class IconButton;
 class RowHoverAnchor;
+class TabListState;
+class TabStrip;
+class WindowContext;
 
 // The one row of the sidebar's list that stands for the two tabs a window shows side by side:
 // each half shows what an ordinary row shows of its tab (icon, title, marks, and under the pointer
 // its unpin and close buttons), selects its tab when clicked, drags it when pressed and moved.
 class SplitTabRow : public Gtk::Box {
 public:
-    SplitTabRow(BrowserWindowState& window, std::shared_ptr<BrowserTab> left,
-                std::shared_ptr<BrowserTab> right);
+    // The halves show whether their tab is the one `tabStrip` has selected or one of `tabList`'s
+    // selection.
+    SplitTabRow(WindowContext& window, const TabStrip& tabStrip, const TabListState& tabList,
+                std::shared_ptr<BrowserTab> left, std::shared_ptr<BrowserTab> right);
     ~SplitTabRow() override;
 
     // Re-reads both tabs and the window.
@@ -67,7 +72,9 @@ private:
     const Half& part(SplitRowHalf half) const { return *halves_[half == SplitRowHalf::left ? 0 : 1]; }
     void build(Half& half);
 
-    BrowserWindowState& window_;
+    WindowContext& window_;
+    const TabStrip& tabStrip_;
+    const TabListState& tabList_;
     std::array<std::unique_ptr<Half>, 2> halves_;
     SplitTabRowLook look_;
     ViewUpdate update_{[this] { update(); }};

@@ -486,7 +486,8 @@ Gtk::Widget* TabListView::makeRow(const SidebarEntry& entry) {
             auto tab = tabs_.find(entry.id);
             if (tab == tabs_.end()) return nullptr;
             if (splitPair_ && splitPair_->first == entry.id && tabs_.contains(splitPair_->second))
-                row = std::make_unique<SplitTabRow>(window_, tab->second, tabs_[splitPair_->second]);
+                row = std::make_unique<SplitTabRow>(window_, window_.tabStrip, window_.tabList, tab->second,
+                                                    tabs_[splitPair_->second]);
             else
                 row = std::make_unique<TabRow>(window_, tab->second);
             break;

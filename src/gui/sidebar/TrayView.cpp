@@ -1,17 +1,16 @@
 #include "gui/sidebar/TrayView.h"
 
+#include <gdk/gdkkeysyms.h>
+#include <glibmm/main.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/settings.h>
 #include <gtkmm/snapshot.h>
-#include <glibmm/main.h>
-
-#include <gdk/gdkkeysyms.h>
 
 #include <algorithm>
 
 #include "core/downloads/DownloadManager.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "core/windows/WindowCoordinator.h"
 #include "gui/sidebar/GroupStyles.h"
 #include "gui/sidebar/TrayDownloadRow.h"
@@ -72,9 +71,12 @@ private:
 
 }  // namespace
 
-TrayView::TrayView(BrowserWindowState& window, DownloadManager* downloads, std::function<void()> collapse)
+TrayView::TrayView(WindowContext& window, Published<double>& swipeDistance, WindowActions actions,
+                   DownloadManager* downloads, std::function<void()> collapse)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 6),
       window_(window),
+      swipeDistance_(swipeDistance),
+      actions_(std::move(actions)),
       downloads_(downloads),
       collapse_(std::move(collapse)),
       picker_(Gtk::Orientation::HORIZONTAL, 2),
@@ -94,7 +96,7 @@ TrayView::TrayView(BrowserWindowState& window, DownloadManager* downloads, std::
     // indicator; the body read is compared with the one shown, so a record's other changes
     // rebuild nothing.
     for (auto* published : {&window_.selectedProfileID.changed(), &window_.application.profiles.changed(),
-                            &window_.traySwipeDistance.changed()})
+                            &swipeDistance_.changed()})
         observers_.push_back(published->connect([this] { scheduleUpdate(); }));
     // Rows follow their own downloads; the tray follows the list.
     if (downloads_)
@@ -127,7 +129,7 @@ void TrayView::build() {
     pickerFrame_.set_size_request(-1, 28);
     pickerFrame_.set_overflow(Gtk::Overflow::HIDDEN);
     indicator_ = Gtk::make_managed<TrayIndicator>([this](double width) {
-        return trayIndicatorX(width, indicatorIndex_.value(now()), window_.traySwipeDistance.get());
+        return trayIndicatorX(width, indicatorIndex_.value(now()), swipeDistance_.get());
     });
     pickerFrame_.set_child(*indicator_);
     pickerFrame_.add_overlay(picker_);
@@ -206,7 +208,7 @@ void TrayView::build() {
     line->append(*Gtk::make_managed<TarnveldIcon>(MirlIcon::external, 12, 220));
     footer_.set_child(*line);
     footer_.signal_clicked().connect([this] {
-        window_.openPage(traySectionPage(section_));
+        actions_.openPage(traySectionPage(section_));
         if (collapse_) collapse_();
     });
     page_.append(footer_);
@@ -224,11 +226,12 @@ void TrayView::buildMore() {
         std::function<void()> run;
     };
     const Item items[] = {
-        {MirlIcon::cookie, "cookies and site data", [this] { window_.openPage(BrowserPage::cookies); }},
-        {MirlIcon::extensionPuzzle, "extensions", [this] { window_.openPage(BrowserPage::extensions); }},
+        {MirlIcon::cookie, "cookies and site data", [this] { actions_.openPage(BrowserPage::cookies); }},
+        {MirlIcon::extensionPuzzle, "extensions", [this] { actions_.openPage(BrowserPage::extensions); }},
         {MirlIcon::settings, "settings…",
          [this] {
-             if (auto* coordinator = window_.application.coordinator) coordinator->showSettings(window_, "");
+             if (auto* coordinator = window_.application.coordinator)
+                 coordinator->showSettings(window_.state(), "");
          }},
     };
     for (const auto& item : items) {
@@ -262,7 +265,7 @@ bool TrayView::reduceMotion() const {
 }
 
 double TrayView::indicatorX() const {
-    return trayIndicatorX(pickerFrame_.get_width(), indicatorIndex_.value(now()), window_.traySwipeDistance.get());
+    return trayIndicatorX(pickerFrame_.get_width(), indicatorIndex_.value(now()), swipeDistance_.get());
 }
 
 bool TrayView::animate(const Glib::RefPtr<Gdk::FrameClock>&) {
@@ -371,7 +374,8 @@ void TrayView::showLinks(const std::vector<TrayLinkRow>& links) {
         line->append(*lines);
         row.button->set_child(*line);
         const std::size_t index = linkRows_.size();
-        row.button->signal_clicked().connect([this, index] { window_.openAddress(linkRows_[index].address, true); });
+        row.button->signal_clicked().connect(
+            [this, index] { actions_.openAddress(linkRows_[index].address, true); });
         linkRows_.push_back(row);
     }
     for (std::size_t i = 0; i < linkRows_.size(); ++i) {

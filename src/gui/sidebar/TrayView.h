@@ -7,21 +7,23 @@
 
 #include <functional>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "core/base/AnimatedValue.h"
+#include "core/base/Published.h"
 #include "core/sidebar/TrayContent.h"
 #include "core/sites/FaviconProvider.h"
-#include "core/base/AnimatedValue.h"
 #include "gui/ui/HoverTracking.h"
 #include "gui/ui/ViewUpdate.h"
+#include "gui/windows/WindowActions.h"
 
 namespace mirl {
 
-class BrowserWindowState;
 class DownloadManager;
 class TrayDownloadRow;
+class WindowContext;
 
 // The tray at the bottom of the sidebar: the section picker, and the selected section's
 // header, its body of at most three rows (or its empty text) and the footer that opens the
@@ -29,7 +31,10 @@ class TrayDownloadRow;
 // reports a picked section and asks to be collapsed after acting.
 class TrayView : public Gtk::Box {
 public:
-    TrayView(BrowserWindowState& window, DownloadManager* downloads, std::function<void()> collapse);
+    // The section picker's indicator follows `swipeDistance`, the window's swipe across the
+    // sections; rows and footers open their pages through `actions`.
+    TrayView(WindowContext& window, Published<double>& swipeDistance, WindowActions actions,
+             DownloadManager* downloads, std::function<void()> collapse);
     ~TrayView() override;
 
     TraySection section() const { return section_; }
@@ -71,7 +76,9 @@ private:
     bool reduceMotion() const;
     bool animate(const Glib::RefPtr<Gdk::FrameClock>& clock);
 
-    BrowserWindowState& window_;
+    WindowContext& window_;
+    Published<double>& swipeDistance_;
+    WindowActions actions_;
     DownloadManager* downloads_;
     std::function<void()> collapse_;
     TraySection section_ = TraySection::downloads;

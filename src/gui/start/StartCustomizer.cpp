@@ -9,7 +9,7 @@
 #include "core/start/StartPageSnapshot.h"
 #include "core/start/StartWidgetEditing.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "core/windows/WindowCoordinator.h"
 #include "gui/sites/TarnveldIcon.h"
 
@@ -17,12 +17,12 @@ namespace mirl {
 
 namespace {
 
-Personalization shownPersonalization(const BrowserWindowState& window) {
+Personalization shownPersonalization(const WindowContext& window) {
     return window.selectedProfileRecord().personalization.value_or(Personalization{});
 }
 
 // Writes into the profile's personalization, made from the defaults when it has none, and saves.
-void updatePersonalization(BrowserWindowState& window, const Uuid& profileID,
+void updatePersonalization(WindowContext& window, const Uuid& profileID,
                            const std::function<void(Personalization&)>& change) {
     window.updateProfile(profileID, [&](Profile& profile) {
         if (!profile.personalization) profile.personalization = Personalization{};
@@ -33,7 +33,7 @@ void updatePersonalization(BrowserWindowState& window, const Uuid& profileID,
 
 }  // namespace
 
-StartCustomizer::StartCustomizer(BrowserWindowState& window)
+StartCustomizer::StartCustomizer(WindowContext& window)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 10), window_(window) {
     add_css_class("mirl-start-customizer");
     set_name("start-customizer");
@@ -121,7 +121,7 @@ void StartCustomizer::chooseBackgroundImage() {
     const Uuid profileID = window_.selectedProfileID.get();
     auto alive = lifetime_.weak();
     coordinator->enqueueSheet(
-        window_,
+        window_.state(),
         [this, alive, profileID](std::function<void()> done) {
             if (!Lifetime<StartCustomizer>::get(alive)) return done();
             auto* parent = dynamic_cast<Gtk::Window*>(get_root());

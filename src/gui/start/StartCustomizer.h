@@ -14,14 +14,14 @@
 
 namespace mirl {
 
-class BrowserWindowState;
+class WindowContext;
 
 // The start page's appearance form: the background of the profile shown in the window, a
 // picture imported from a chosen file, and resetting the widget layout. It always shows the
 // profile's current personalization, so it follows a profile switch while open.
 class StartCustomizer : public Gtk::Box {
 public:
-    explicit StartCustomizer(BrowserWindowState& window);
+    explicit StartCustomizer(WindowContext& window);
     ~StartCustomizer() override;
 
     void refresh();
@@ -37,7 +37,7 @@ public:
     bool importing() const { return importing_; }
 
 private:
-    BrowserWindowState& window_;
+    WindowContext& window_;
     Gtk::Label title_;
     Gtk::Box picker_{Gtk::Orientation::VERTICAL, 4};
     std::vector<Gtk::CheckButton*> rows_;

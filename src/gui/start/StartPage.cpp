@@ -21,6 +21,7 @@ namespace mirl {
 
 StartPage::StartPage(BrowserWindowState& window, bool editing)
     : window_(window),
+      actions_(windowActions(window)),
       model_(window, {.sidebarPresented = [&window] { return window.sidebar.sidebarPresented.get(); }},
              window.application.environment().mainQueue, editing),
       background_(std::make_unique<StartPageBackground>(window)),
@@ -166,6 +167,8 @@ StartPage::~StartPage() {
 BrowserWindowState& StartPage::window() { return window_; }
 
 WindowContext& StartPage::context() { return model_.window(); }
+
+WindowLibrary& StartPage::library() { return window_.library; }
 
 void StartPage::setDark(bool dark) {
     if (dark == has_css_class("dark")) return;

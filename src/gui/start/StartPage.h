@@ -14,6 +14,7 @@
 
 #include "core/start/StartBackgroundCache.h"
 #include "core/start/StartPageModel.h"
+#include "gui/windows/WindowActions.h"
 
 namespace mirl {
 
@@ -25,6 +26,7 @@ class StartWidgetGallery;
 class TarnveldIcon;
 class WidthClamp;
 class WindowContext;
+class WindowLibrary;
 
 // What a tab without an address shows: the profile's background and, over it, the toolbar, the
 // grid of widget cards, the edit hint and the private notice, with the notice of a hidden
@@ -36,8 +38,10 @@ public:
 
     StartPageModel& model() { return model_; }
     BrowserWindowState& window();
-    // What the page reads of its window.
+    // What the page reads of its window, what its widgets start there, and its bookmarks.
     WindowContext& context();
+    const WindowActions& actions() const { return actions_; }
+    WindowLibrary& library();
     // Draws in the window's scheme, which a private profile or an extension theme may make dark
     // over a light desktop.
     void setDark(bool dark);
@@ -63,6 +67,7 @@ private:
     void loadBackground();
 
     BrowserWindowState& window_;
+    WindowActions actions_;
     StartPageModel model_;
     std::unique_ptr<StartPageBackground> background_;
     Gtk::ScrolledWindow scroller_;

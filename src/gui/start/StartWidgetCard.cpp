@@ -17,7 +17,7 @@
 #include "core/start/StartWidgetMenu.h"
 #include "core/start/StartWorldClock.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "core/windows/WindowCoordinator.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/start/StartPage.h"
@@ -425,7 +425,7 @@ void StartWidgetCard::buildMenu(bool withItems) {
             }
             case StartWidgetMenuItem::weatherSettings:
                 actions_->add_action("weather-settings", [this] {
-                    if (auto* coordinator = page_.window().application.coordinator)
+                    if (auto* coordinator = page_.context().application.coordinator)
                         coordinator->showSettings(page_.window(), startWeatherSettingsPane);
                 });
                 if (withItems) items->append("weather settings…", "card.weather-settings");

@@ -14,7 +14,8 @@
 #include "core/start/StartChecklist.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
+#include "core/windows/WindowLibrary.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/start/MonitorWidgets.h"
 #include "gui/start/StartClockViews.h"
@@ -123,7 +124,7 @@ public:
         face->append(*text);
         face->append(*label("Ctrl+L", "dim-label"));
         button->set_child(*face);
-        button->signal_clicked().connect([&page] { page.window().showOmnibar(false, std::string()); });
+        button->signal_clicked().connect([&page] { page.actions().showOmnibar(std::string()); });
         append(*button);
     }
     bool followEditing(bool) override { return true; }
@@ -438,7 +439,7 @@ public:
     }
     void refresh() override {
         clear(list_);
-        auto& window = page_.window();
+        auto& window = page_.context();
         const auto& profile = window.profileRecord(window.selectedProfileID.get());
         std::vector<const Favorite*> all;
         for (const auto& favorite : profile.favorites)
@@ -457,7 +458,7 @@ public:
             button->set_child(*face);
             button->set_tooltip_text(displayAddress(favorite->address));
             const Uuid id = favorite->id;
-            button->signal_clicked().connect([this, id] { page_.window().library.openFavorite(id, false); });
+            button->signal_clicked().connect([this, id] { page_.library().openFavorite(id, false); });
             list_.append(*button);
         }
     }
@@ -478,7 +479,7 @@ public:
     }
     void refresh() override {
         list_.clear();
-        auto tabs = page_.window().tabs();
+        auto tabs = page_.actions().tabs();
         std::vector<RecentTabFacts> facts;
         for (const auto& tab : tabs)
             facts.push_back({tab->url.get().has_value(), tab->lastActivated.secondsSinceReferenceDate});
@@ -494,7 +495,7 @@ public:
             text->set_tooltip_text(title);
             button->set_child(*text);
             button->signal_clicked().connect([this, weak] {
-                if (auto tab = weak.lock()) page_.window().selectTab(*tab);
+                if (auto tab = weak.lock()) page_.actions().selectTab(*tab);
             });
             list_.append(*button);
         }
@@ -517,11 +518,11 @@ public:
         auto* face = widgetHeader("downloads", MirlIcon::download);
         header->set_child(*face);
         setAccessibleLabel(*header, "downloads");
-        header->signal_clicked().connect([this] { page_.window().openPage(BrowserPage::downloads); });
+        header->signal_clicked().connect([this] { page_.actions().openPage(BrowserPage::downloads); });
         appendHeader(*header, page.model().state().editing);
         append(list_);
         // A download that comes or goes, and each shown one as it runs.
-        if (auto* manager = page_.window().application.downloadManager())
+        if (auto* manager = page_.context().application.downloadManager())
             listChanged_ = manager->itemsChanged.connect([this](const DownloadListChange&) { refresh(); });
         refresh();
     }
@@ -532,7 +533,7 @@ public:
     void refresh() override {
         rows_.clear();
         list_.clear();
-        auto& window = page_.window();
+        auto& window = page_.context();
         auto* manager = window.application.downloadManager();
         int shown = 0;
         if (manager)
@@ -643,7 +644,7 @@ std::unique_ptr<StartWidgetView> makeStartWidgetContent(StartPage& page, const s
         case StartWidgetContent::clock:
             return std::make_unique<HostedView>(std::make_unique<StartClockWidget>(options, std::nullopt));
         case StartWidgetContent::weather: {
-            auto& window = page.window();
+            auto& window = page.context();
             // Only the program's own application has the weather and the timers.
             auto* application = dynamic_cast<BrowserApplication*>(&window.application);
             if (!application) break;
@@ -651,7 +652,7 @@ std::unique_ptr<StartWidgetView> makeStartWidgetContent(StartPage& page, const s
                 window, application->weather(), page.model().snapshot().privateMode));
         }
         case StartWidgetContent::timing: {
-            auto& window = page.window();
+            auto& window = page.context();
             auto* application = dynamic_cast<BrowserApplication*>(&window.application);
             if (!application) break;
             auto timing = std::make_unique<StartTimingWidget>(
@@ -664,7 +665,7 @@ std::unique_ptr<StartWidgetView> makeStartWidgetContent(StartPage& page, const s
         }
         case StartWidgetContent::battery:
         case StartWidgetContent::browsingTime: {
-            auto& window = page.window();
+            auto& window = page.context();
             // The program's own application has the resource monitor, made by its first card.
             auto* application = dynamic_cast<BrowserApplication*>(&window.application);
             if (!application) break;

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "core/base/GLibHandle.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "gui/sites/SiteIconView.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/ui/HoverTracking.h"
@@ -38,8 +38,9 @@ Gtk::Widget* rowIcon(const HistoryDestination& destination) {
 
 }  // namespace
 
-BackForwardMenuPopover::BackForwardMenuPopover(BrowserWindowState& window, std::vector<HistoryDestination> destinations,
-                                       const std::string& title)
+BackForwardMenuPopover::BackForwardMenuPopover(WindowContext& window,
+                                               std::vector<HistoryDestination> destinations,
+                                               const std::string& title)
     : window_(window.weakHandle()), destinations_(std::move(destinations)) {
     installStyleSheet("css/history-menu.css");
     add_css_class("mirl-history-menu");
@@ -135,10 +136,10 @@ void BackForwardMenuPopover::choose(std::size_t index) {
     if (index >= destinations_.size()) return;
     const HistoryDestination destination = destinations_[index];
     popdown();
-    if (auto state = window_.lock(); state && *state) goToDestination((*state)->selectedTab(), destination);
+    if (auto* window = WindowContext::of(window_)) goToDestination(window->selectedTab(), destination);
 }
 
-BackForwardMenuPopover* showBackForwardMenu(Gtk::Widget& button, BrowserWindowState& window, bool backward) {
+BackForwardMenuPopover* showBackForwardMenu(Gtk::Widget& button, WindowContext& window, bool backward) {
     auto destinations = historyDestinations(window, window.selectedTab(), backward);
     if (destinations.empty()) return nullptr;
     auto* popover = Gtk::make_managed<BackForwardMenuPopover>(window, std::move(destinations),
@@ -155,7 +156,7 @@ BackForwardMenuPopover* showBackForwardMenu(Gtk::Widget& button, BrowserWindowSt
     return popover;
 }
 
-void attachBackForwardMenu(Gtk::Widget& button, BrowserWindowState& window, bool backward) {
+void attachBackForwardMenu(Gtk::Widget& button, WindowContext& window, bool backward) {
     const auto texts = historyButtonTexts(backward);
     button.set_tooltip_text(texts.tooltip);
     gtk_accessible_update_property(GTK_ACCESSIBLE(button.gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
@@ -163,7 +164,7 @@ void attachBackForwardMenu(Gtk::Widget& button, BrowserWindowState& window, bool
     auto* widget = &button;
     auto alive = window.weakHandle();
     auto open = [widget, alive, backward] {
-        if (auto state = alive.lock(); state && *state) showBackForwardMenu(*widget, **state, backward);
+        if (auto* window = WindowContext::of(alive)) showBackForwardMenu(*widget, *window, backward);
     };
 
     auto hold = Gtk::GestureLongPress::create();

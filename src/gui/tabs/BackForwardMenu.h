@@ -14,11 +14,12 @@
 namespace mirl {
 
 class BrowserWindowState;
+class WindowContext;
 
 // Gives a back (or forward) button its history menu: holding the button, a Ctrl-click or a
 // right-click lists the selected tab's pages in that direction, and choosing one goes there.
 // A press that opened the menu never also steps. The button keeps its own click for one step.
-void attachBackForwardMenu(Gtk::Widget& button, BrowserWindowState& window, bool backward);
+void attachBackForwardMenu(Gtk::Widget& button, WindowContext& window, bool backward);
 
 // The history menu of one direction: its title, then one row per page, nearest first, each
 // with the site's icon (a blank square when the favicon service holds none), the title, and
@@ -26,8 +27,8 @@ void attachBackForwardMenu(Gtk::Widget& button, BrowserWindowState& window, bool
 // click goes to the page while its tab is still the selected one; Escape closes the menu.
 class BackForwardMenuPopover : public Gtk::Popover {
 public:
-    BackForwardMenuPopover(BrowserWindowState& window, std::vector<HistoryDestination> destinations,
-                       const std::string& title);
+    BackForwardMenuPopover(WindowContext& window, std::vector<HistoryDestination> destinations,
+                           const std::string& title);
 
     const std::vector<HistoryDestination>& destinations() const { return destinations_; }
     // The rows, in the destinations' order.
@@ -51,6 +52,6 @@ private:
 };
 
 // Opens the history menu of a button's direction; none when it has no page.
-BackForwardMenuPopover* showBackForwardMenu(Gtk::Widget& button, BrowserWindowState& window, bool backward);
+BackForwardMenuPopover* showBackForwardMenu(Gtk::Widget& button, WindowContext& window, bool backward);
 
 }  // namespace mirl

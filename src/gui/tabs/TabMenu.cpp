@@ -11,7 +11,7 @@
 #include "core/tabs/BrowserTab.h"
 #include "core/tabs/window/TabMenuModel.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "gui/page/SearchableMenu.h"
 #include "gui/tabs/TabTextEditor.h"
 #include "gui/ui/WidgetLifetime.h"
@@ -62,7 +62,7 @@ void fill(const Glib::RefPtr<Gio::Menu>& menu, const std::vector<TabMenuItem>& i
 
 }  // namespace
 
-Gtk::PopoverMenu* showTabMenu(BrowserWindowState& window, BrowserTab& tab, Gtk::Widget& anchor,
+Gtk::PopoverMenu* showTabMenu(WindowContext& window, BrowserTab& tab, Gtk::Widget& anchor,
                               std::optional<Gdk::Rectangle> point, MenuTrigger trigger) {
     auto* popover = Gtk::make_managed<Gtk::PopoverMenu>();
     popover->add_css_class("mirl-tab-menu");
@@ -72,17 +72,17 @@ Gtk::PopoverMenu* showTabMenu(BrowserWindowState& window, BrowserTab& tab, Gtk::
     // The window the editor belongs to, followed while it lives.
     std::weak_ptr<Gtk::Window*> rootAlive;
     if (auto* root = dynamic_cast<Gtk::Window*>(anchor.get_root())) rootAlive = widgetLifetime(*root);
-    hooks.editText = [held, alive, rootAlive](bool pinnedPage) {
-        auto* state = Lifetime<BrowserWindowState>::get(alive);
+    hooks.editText = [held, alive, rootAlive](bool pinnedPage, TabHoverController& hover) {
+        auto* state = WindowContext::of(alive);
         auto edited = held.lock();
         auto* root = Lifetime<Gtk::Window>::get(rootAlive);
         if (!state || !edited || !root) return;
-        promptTabText(*state, state->tabHover, *edited, pinnedPage, *root);
+        promptTabText(*state, hover, *edited, pinnedPage, *root);
     };
     auto menu = Gio::Menu::create();
     auto actions = Gio::SimpleActionGroup::create();
     int next = 0;
-    fill(menu, tabMenuItems(window, tab, hooks), actions, next);
+    fill(menu, tabMenuItems(window.state(), tab, hooks), actions, next);
     popover->set_menu_model(menu);
     popover->insert_action_group(actionPrefix, actions);
     popover->set_has_arrow(false);

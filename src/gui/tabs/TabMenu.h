@@ -10,13 +10,13 @@
 namespace mirl {
 
 class BrowserTab;
-class BrowserWindowState;
+class WindowContext;
 
 // Shows the menu of a tab (a sidebar row, a pin tile or a hover card's menu button) in a
 // popover anchored at `anchor`, pointing at `point` (in the anchor's coordinates) when given.
 // The popover goes away when it closes. Returns it for callers that watch it. A menu asked for
 // by a secondary click or a key gets the search row on top, as every context menu does.
-Gtk::PopoverMenu* showTabMenu(BrowserWindowState& window, BrowserTab& tab, Gtk::Widget& anchor,
+Gtk::PopoverMenu* showTabMenu(WindowContext& window, BrowserTab& tab, Gtk::Widget& anchor,
                               std::optional<Gdk::Rectangle> point = std::nullopt,
                               MenuTrigger trigger = MenuTrigger::secondaryClick);
 

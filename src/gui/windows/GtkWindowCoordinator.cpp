@@ -16,6 +16,7 @@
 #include "gui/ui/ViewUpdate.h"
 #include "gui/windows/AuxiliaryWindows.h"
 #include "gui/windows/MirlBrowserWindow.h"
+#include "gui/windows/WindowActions.h"
 
 namespace mirl {
 
@@ -191,7 +192,7 @@ void GtkWindowCoordinator::showSettingsWindow(BrowserWindowState& state, const s
         watchAuxiliaryWindow(*settings_);
         rebuild = true;
     }
-    if (rebuild) settings_->showSection(state, section);
+    if (rebuild) settings_->showSection(state, windowActions(state), section);
     settings_->placeOver(windowFor(state));
     presentOwnWindow(*settings_);
 }

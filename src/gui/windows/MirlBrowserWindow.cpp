@@ -40,6 +40,10 @@ constexpr int onboardingHeight = 820;
 
 }  // namespace
 
+WindowContext& MirlBrowserWindow::context() { return state_; }
+
+void MirlBrowserWindow::setTranslationText(std::string text) { state_.translationText = std::move(text); }
+
 MirlBrowserWindow::MirlBrowserWindow(BrowserWindowState& state) : state_(state) {
     set_title("mirl");
     // The owner decides when the window object goes; closing only hides it.
@@ -61,7 +65,7 @@ MirlBrowserWindow::MirlBrowserWindow(BrowserWindowState& state) : state_(state) 
     pageArea_.set_vexpand(true);
     pageArea_.add_css_class("mirl-page-area");
     auto* defaults = &state_.application.environment().defaults;
-    omnibar_ = std::make_unique<OmnibarOverlay>(state_, defaults);
+    omnibar_ = std::make_unique<OmnibarOverlay>(state_, state_.omnibar, defaults);
     rootView_ = std::make_unique<WindowRootView>(state_, defaults);
     rootView_->setOmnibarOverlay(*omnibar_);
     rootView_->installInto(*this);
@@ -69,7 +73,8 @@ MirlBrowserWindow::MirlBrowserWindow(BrowserWindowState& state) : state_(state) 
     rootView_->setSidebar(*sidebar_);
 
     state_.setNativeWindow(this);
-    bookmarkEditor_ = std::make_unique<BookmarkEditorPresenter>(state_, *this);
+    bookmarkEditor_ =
+        std::make_unique<BookmarkEditorPresenter>(state_, state_.library, state_.bookmarkDraft, *this);
     // The page follows the selection: in the list, by a closed tab, in another profile, and the
     // selected tab's page as it sleeps, wakes or loads another address.
     selection_ = std::make_unique<SelectedTabChanges>(
@@ -103,15 +108,20 @@ MirlBrowserWindow::MirlBrowserWindow(BrowserWindowState& state) : state_(state) 
         SelectionWatch{this, selected ? std::optional<Uuid>(selected->id) : std::nullopt});
     showSelectedPage();
     errorAlert_ = std::make_unique<WindowErrorAlert>(*this, state_);
-    profileEditor_ = std::make_unique<ProfileEditorPresenter>(*this, state_);
+    profileEditor_ = std::make_unique<ProfileEditorPresenter>(*this, state_, state_.editingProfileID);
     onboarding_ = std::make_unique<OnboardingPresenter>(
         state_, [this](Gtk::Widget* view) { rootView_->setOnboarding(view); });
-    sitePanel_ = std::make_unique<SiteSettingsPanel>(state_, *rootView_, [this](SiteSettingsSource source) {
-        Gtk::Widget* button = source == SiteSettingsSource::toolbar
-                                  ? rootView_->pageArea().toolbar().siteButton()
-                                  : sidebar_->sidebar().header().siteButton();
-        return button && button->get_mapped() ? button : nullptr;
-    });
+    SiteSettingsSession::Hooks siteCommands{[this] { state_.toggleSiteBlockerAllowance(); },
+                                            [this](double factor) { state_.setZoom(factor); },
+                                            [this] { state_.resetZoom(); }};
+    sitePanel_ = std::make_unique<SiteSettingsPanel>(
+        state_, state_.sitePanelController, state_.sidebar, state_.tabStrip, std::move(siteCommands),
+        *rootView_, [this](SiteSettingsSource source) {
+            Gtk::Widget* button = source == SiteSettingsSource::toolbar
+                                      ? rootView_->pageArea().toolbar().siteButton()
+                                      : sidebar_->sidebar().header().siteButton();
+            return button && button->get_mapped() ? button : nullptr;
+        });
 }
 
 // Another selected tab (or none) gives its page the keys on a later turn: the model announces a

@@ -23,6 +23,7 @@ class OmnibarOverlay;
 class OnboardingPresenter;
 class WindowErrorAlert;
 class ProfileEditorPresenter;
+class WindowContext;
 class WindowRootView;
 class SiteSettingsPanel;
 class SelectedTabChanges;
@@ -37,6 +38,10 @@ public:
     ~MirlBrowserWindow() override;
 
     BrowserWindowState& state() { return state_; }
+    // The part of the state that views read, for the code around the page that needs no more.
+    WindowContext& context();
+    // Keeps the text the page asked to translate as the window's translation text.
+    void setTranslationText(std::string text);
     WindowRootView& rootView() { return *rootView_; }
     SidebarDock& sidebarDock() { return *sidebar_; }
     // What shows the window's error text, while the window shows its state.

@@ -2,20 +2,21 @@
 
 #include <glibmm/main.h>
 
-#include "core/windows/BrowserWindowState.h"
+#include "core/passwords/PasswordFillState.h"
+#include "core/windows/WindowPasswordFill.h"
 #include "core/windows/WindowPasswordSaving.h"
 #include "gui/ui/ViewUpdate.h"
 #include "gui/windows/PasswordPromptCard.h"
 
 namespace mirl {
 
-PasswordPromptLayer::PasswordPromptLayer(BrowserWindowState& state, PasswordSaving& vault,
+PasswordPromptLayer::PasswordPromptLayer(WindowPasswordFill& passwords, PasswordSaving& vault,
                                          OwnerAuthentication& owner)
-    : state_(state), vault_(vault), owner_(owner) {
+    : fill_(passwords), passwords_(passwords.offers()), vault_(vault), owner_(owner) {
     set_name("mirl-password-prompt-layer");
     // The card follows a turn later: its own buttons end the offer, and it may not go while
     // their handler runs.
-    changed_ = state_.passwords.passwordOffer.changed().connect(
+    changed_ = passwords_.passwordOffer.changed().connect(
         [this] { beforeNextFrame(sigc::mem_fun(*this, &PasswordPromptLayer::update)); });
     update();
 }
@@ -26,7 +27,7 @@ PasswordPromptLayer::~PasswordPromptLayer() {
 }
 
 void PasswordPromptLayer::update() {
-    const auto& offer = state_.passwords.passwordOffer.get();
+    const auto& offer = passwords_.passwordOffer.get();
     const std::optional<Uuid> id = offer ? std::optional(offer->id) : std::nullopt;
     if (id == shownOffer_) return;
     shownOffer_ = id;
@@ -35,8 +36,7 @@ void PasswordPromptLayer::update() {
         card_.reset();
     }
     if (offer) {
-        card_ = std::make_unique<PasswordPromptCard>(
-            makePasswordSavePrompt(state_.passwordFill, *offer, vault_, owner_));
+        card_ = std::make_unique<PasswordPromptCard>(makePasswordSavePrompt(fill_, *offer, vault_, owner_));
         card_->set_parent(*this);
     }
     queue_resize();

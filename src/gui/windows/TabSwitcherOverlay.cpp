@@ -16,8 +16,8 @@
 #include "core/tabs/BrowserTab.h"
 #include "core/ui/WindowSurface.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
 #include "core/windows/TabSwitcher.h"
+#include "core/windows/WindowContext.h"
 #include "gui/sidebar/GroupStyles.h"
 #include "gui/sites/ChromeSettings.h"
 #include "gui/sites/SiteIconView.h"
@@ -29,8 +29,13 @@
 
 namespace mirl {
 
-TabSwitcherOverlay::TabSwitcherOverlay(BrowserWindowState& window)
-    : Gtk::Box(Gtk::Orientation::VERTICAL), window_(window), panel_(Gtk::Orientation::VERTICAL, 10) {
+TabSwitcherOverlay::TabSwitcherOverlay(WindowContext& window, TabSwitcher& switcher,
+                                       std::function<std::vector<TabGroup>()> groups)
+    : Gtk::Box(Gtk::Orientation::VERTICAL),
+      window_(window),
+      switcher_(switcher),
+      groups_(std::move(groups)),
+      panel_(Gtk::Orientation::VERTICAL, 10) {
     installGroupStyles();
     set_can_target(false);
     set_visible(false);
@@ -61,18 +66,17 @@ TabSwitcherOverlay::TabSwitcherOverlay(BrowserWindowState& window)
 
     // The panel shows whether the switcher is up and its highlight, and while up the pictures of
     // the tabs; the cache keeps storing pictures while the panel is away, which shows none.
-    auto& switcher = window_.tabSwitcher();
-    for (auto* published : {&switcher.visible.changed(), &switcher.selectedID.changed()})
+    for (auto* published : {&switcher_.visible.changed(), &switcher_.selectedID.changed()})
         observers_.push_back(published->connect([this] { scheduleUpdate(); }));
     if (auto* previews = window_.application.previewCache())
         observers_.push_back(previews->entries.changed().connect([this] {
-            if (window_.tabSwitcher().visible.get()) scheduleUpdate();
+            if (switcher_.visible.get()) scheduleUpdate();
         }));
     signal_realize().connect([this] {
         // The window lost the focus or went: the switch ends where it started.
         if (auto* root = dynamic_cast<Gtk::Window*>(get_root()))
             active_ = watchKeyWindow(*root, [this](bool key) {
-                if (!key) window_.tabSwitcher().finish(false);
+                if (!key) switcher_.finish(false);
             });
     });
     signal_unrealize().connect([this] {
@@ -206,7 +210,7 @@ void TabSwitcherOverlay::showTab(Card& card, const BrowserTab& tab, bool highlig
 void TabSwitcherOverlay::showBadge(Card& card, const BrowserTab& tab) {
     std::optional<TabGroup> group;
     if (tab.groupID)
-        for (const auto& g : window_.currentGroups())
+        for (const auto& g : groups_())
             if (g.id == *tab.groupID) group = g;
     card.badge->set_visible(group.has_value());
     if (!group) return;
@@ -298,7 +302,7 @@ void TabSwitcherOverlay::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snaps
 
 void TabSwitcherOverlay::update() {
     update_.cancel();
-    auto& switcher = window_.tabSwitcher();
+    auto& switcher = switcher_;
     if (!switcher.visible.get()) {
         // The last cards stay while the panel fades away.
         present(false);

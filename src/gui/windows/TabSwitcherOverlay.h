@@ -7,6 +7,7 @@
 #include <gtkmm/overlay.h>
 #include <gtkmm/picture.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -19,9 +20,11 @@
 namespace mirl {
 
 class BrowserTab;
-class BrowserWindowState;
 struct PageSnapshot;
 class ColorFill;
+struct TabGroup;
+class TabSwitcher;
+class WindowContext;
 
 // The Control-Tab switcher over the window's content: a panel in the middle with a card per
 // tab (its picture, group, title and address), the highlighted card marked. It takes no
@@ -29,7 +32,9 @@ class ColorFill;
 // It also ends the switcher when the window loses the keyboard.
 class TabSwitcherOverlay : public Gtk::Box {
 public:
-    explicit TabSwitcherOverlay(BrowserWindowState& window);
+    // `groups` gives the groups shown for the window's profile, whose badges the cards wear.
+    TabSwitcherOverlay(WindowContext& window, TabSwitcher& switcher,
+                       std::function<std::vector<TabGroup>()> groups);
     ~TabSwitcherOverlay() override;
 
     // One card, kept while the switcher shows and given the tab at its place on each change.
@@ -80,7 +85,9 @@ private:
     // Brings the panel up or takes it away along the switcher's curve.
     void present(bool shown);
 
-    BrowserWindowState& window_;
+    WindowContext& window_;
+    TabSwitcher& switcher_;
+    std::function<std::vector<TabGroup>()> groups_;
     Gtk::Box panel_;
     Gtk::Label title_, hint_, footnote_;
     Gtk::Grid grid_;

@@ -64,7 +64,8 @@ WindowRootView::WindowRootView(BrowserWindowState& state, UserDefaults* defaults
     toast_->set_parent(*this);
     // The save prompt stores through the application's vault, after the owner's check.
     if (auto* vault = state.application.passwordVault()) {
-        passwordPrompt_ = std::make_unique<PasswordPromptLayer>(state, *vault, state.application.environment().owner);
+        passwordPrompt_ = std::make_unique<PasswordPromptLayer>(state.passwordFill, *vault,
+                                                                state.application.environment().owner);
         passwordPrompt_->set_parent(*this);
     }
     if (auto* updates = SoftwareUpdateManager::shared()) {
@@ -87,7 +88,8 @@ WindowRootView::WindowRootView(BrowserWindowState& state, UserDefaults* defaults
     controls_->set_parent(*this);
     fullscreenControls_->set_parent(*this);
     fullscreenControls_->set_visible(false);
-    switcher_ = std::make_unique<TabSwitcherOverlay>(state);
+    switcher_ = std::make_unique<TabSwitcherOverlay>(state, state.tabSwitcher(),
+                                                     [&state] { return state.currentGroups(); });
     switcher_->set_parent(*this);
     hoverCards_ = std::make_unique<HoverCardPresenter>(state);
     const auto& environment = state.application.environment();

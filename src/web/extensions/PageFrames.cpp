@@ -58,7 +58,9 @@ std::optional<NavigationEventFacts> readNavigation(WebKitUserMessage* message) {
                   &parentDocument);
     NavigationEventFacts facts;
     std::string_view name(event);
-    if (name == "committed")
+    if (name == "beforeNavigate")
+        facts.event = NavigationEvent::beforeNavigate;
+    else if (name == "committed")
         facts.event = NavigationEvent::committed;
     else if (name == "domContentLoaded")
         facts.event = NavigationEvent::domContentLoaded;

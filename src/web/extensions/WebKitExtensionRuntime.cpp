@@ -11,6 +11,7 @@
 #include "core/extensions/ContentScripts.h"
 #include "core/extensions/DeclarativeNetRequest.h"
 #include "core/extensions/ExtensionManifest.h"
+#include "core/extensions/ExtensionMessages.h"
 #include "core/extensions/ExtensionResources.h"
 #include "core/extensions/ExtensionTabs.h"
 #include "core/extensions/api/ExtensionApi.h"
@@ -22,6 +23,7 @@
 #include "web/extensions/ExtensionPopupSizing.h"
 #include "web/extensions/ExtensionScheme.h"
 #include "web/extensions/ExtensionTransport.h"
+#include "web/extensions/InsertedStyles.h"
 #include "web/extensions/PageFrames.h"
 #include "web/extensions/ScriptSyntaxCheck.h"
 #include "web/extensions/WebRequestChannel.h"
@@ -186,6 +188,19 @@ void dispatchToView(WebKitWebView* view, const std::string& name, const std::str
         values.get(), world, nullptr, nullptr, nullptr, nullptr);
 }
 
+// The same for what the user didn't just do: through the web process, since the engine's own
+// way runs the script as the user's gesture, which would let the page then do what only the
+// user's action allows (turn other extensions off, remove them, ask for permissions).
+void dispatchWithoutGesture(WebKitWebView* view, const std::string& name, const std::string& arguments) {
+    std::string script = "if (typeof __mirlDispatch === 'function') __mirlDispatch(" +
+                         writeJson(JsonValue(name)) + ", " + arguments + ");";
+    webkit_web_view_send_message_to_page(
+        view,
+        webkit_user_message_new(webprocess::evaluateInMainFrame,
+                                g_variant_new(webprocess::evaluateInMainFrameType, "", script.c_str())),
+        nullptr, nullptr, nullptr);
+}
+
 // Hands a click on the action to the background's listeners, with the tab as JSON.
 void dispatchClick(WebKitWebView* background, const std::string& tab) {
     dispatchToView(background, "action.onClicked", "[" + tab + "]");
@@ -267,7 +282,70 @@ void offerPort(WebKitWebView* view, const std::string& portID, const std::string
         new Done(std::move(done)));
 }
 
-const char* const noReceivingEnd = "Could not establish connection. Receiving end does not exist.";
+const char* const noReceivingEnd = noReceivingEndText;
+
+// Hands a message to the listeners of the extension world `world` in one frame of a view's page
+// while it shows the document it showed when listed: whether one took it, and their answer as JSON
+// or why none did.
+void deliverToFrame(WebKitWebView* view, const InjectionFrame& frame, const std::string& world,
+                    const std::string& message, const std::string& sender,
+                    std::function<void(bool, const std::string&)> heard) {
+    using Heard = std::function<void(bool, const std::string&)>;
+    webkit_web_view_send_message_to_page(
+        view,
+        webkit_user_message_new(
+            webprocess::deliverInFrame,
+            g_variant_new(webprocess::deliverInFrameType, static_cast<guint64>(frame.engineID),
+                          frame.frameID == 0, frame.documentID.c_str(), world.c_str(), message.c_str(),
+                          sender.c_str())),
+        nullptr,
+        [](GObject* object, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Heard> heard(static_cast<Heard*>(data));
+            auto answer = GObjectRef<WebKitUserMessage>::adopt(
+                webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(object), result, nullptr));
+            GVariant* parameters = answer ? webkit_user_message_get_parameters(answer.get()) : nullptr;
+            if (!parameters ||
+                !g_variant_is_of_type(parameters, G_VARIANT_TYPE(webprocess::deliverInFrameReplyType)))
+                return (*heard)(false, noReceivingEnd);
+            gboolean taken = FALSE;
+            const char* text = nullptr;
+            g_variant_get(parameters, "(b&s)", &taken, &text);
+            (*heard)(taken != FALSE, text);
+        },
+        new Heard(std::move(heard)));
+}
+
+// Offers a port to the listeners of the extension world `world` in one frame of a view's page
+// while it shows the document it showed when listed: whether one took it.
+void offerPortInFrame(WebKitWebView* view, const InjectionFrame& frame, const std::string& world,
+                      const std::string& portID, const std::string& name, const JsonValue& sender,
+                      std::function<void(bool)> done) {
+    std::string code = "return typeof __mirlConnect === 'function' && __mirlConnect(" +
+                       writeJson(JsonValue(portID)) + ", " + writeJson(JsonValue(name)) + ", " +
+                       writeJson(sender) + ") === true;";
+    using Done = std::function<void(bool)>;
+    webkit_web_view_send_message_to_page(
+        view,
+        webkit_user_message_new(
+            webprocess::runInFrame,
+            g_variant_new(webprocess::runInFrameType, static_cast<guint64>(frame.engineID),
+                          frame.documentID.c_str(), world.c_str(), "document_start", TRUE, code.c_str())),
+        nullptr,
+        [](GObject* object, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Done> done(static_cast<Done*>(data));
+            auto answer = GObjectRef<WebKitUserMessage>::adopt(
+                webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(object), result, nullptr));
+            GVariant* parameters = answer ? webkit_user_message_get_parameters(answer.get()) : nullptr;
+            gboolean found = FALSE, succeeded = FALSE, mainFrame = FALSE;
+            const char* text = "";
+            guint64 frameID = 0;
+            if (parameters &&
+                g_variant_is_of_type(parameters, G_VARIANT_TYPE(webprocess::runInFrameReplyType)))
+                g_variant_get(parameters, "(bb&stb)", &found, &succeeded, &text, &frameID, &mainFrame);
+            (*done)(found && succeeded && std::string_view(text) == "true");
+        },
+        new Done(std::move(done)));
+}
 
 bool holdsPermission(const InstalledExtension& record, const std::string& permission) {
     return std::find(record.permissions.begin(), record.permissions.end(), permission) !=
@@ -288,6 +366,12 @@ gboolean keepOnExtensionPages(WebKitWebView*, WebKitPolicyDecision* decision, We
 
 std::string viewIdentity(WebKitWebView* view) {
     return std::to_string(reinterpret_cast<std::uintptr_t>(view));
+}
+
+// Whose styles a tab's frames hold: the extension of one network session, as another profile's
+// copy of it holds its own.
+std::string insertedStylesOwner(const std::string& key, WebKitNetworkSession* session) {
+    return key + " " + std::to_string(reinterpret_cast<std::uintptr_t>(session));
 }
 
 // What a user-script manager's registrations inject, kept apart from its content scripts.
@@ -501,33 +585,10 @@ void WebKitExtensionRuntime::broadcast(const Loaded& loaded, WebKitWebView* view
         std::find(targets.begin(), targets.end(), loaded.background.get()) == targets.end() &&
         loaded.background.get() != view)
         targets.push_back(loaded.background.get());
-    if (targets.empty()) return reply(false, noReceivingEnd);
     // The first answer that says something is the reply; all silent, it is null.
-    struct Gathering {
-        std::function<void(bool, const std::string&)> reply;
-        std::size_t waiting = 0;
-        bool answered = false;
-        bool delivered = false;
-        std::string failure;
-    };
-    auto gathering = std::make_shared<Gathering>();
-    gathering->reply = std::move(reply);
-    gathering->waiting = targets.size();
+    auto answers = std::make_shared<MessageAnswers>(targets.size(), std::move(reply));
     for (auto* target : targets) {
-        auto heard = [gathering](bool succeeded, const std::string& text) {
-            --gathering->waiting;
-            if (gathering->answered) return;
-            if (succeeded) gathering->delivered = true;
-            if (!succeeded && gathering->failure.empty()) gathering->failure = text;
-            if (succeeded && text != "null") {
-                gathering->answered = true;
-                return gathering->reply(true, text);
-            }
-            if (gathering->waiting > 0) return;
-            gathering->answered = true;
-            if (gathering->delivered) return gathering->reply(true, "null");
-            gathering->reply(false, gathering->failure.empty() ? noReceivingEnd : gathering->failure);
-        };
+        auto heard = [answers](bool taken, const std::string& text) { answers->heard(taken, text); };
         if (target == loaded.background.get())
             deliverWhenLoaded(target, message, sender, heard);
         else
@@ -546,51 +607,81 @@ void WebKitExtensionRuntime::openPort(const Uuid& recordID, WebKitWebView* view,
         ports_.count(portArgument.asString()))
         return reply(false, "Wrong arguments for " + call.api + ".");
     const std::string portID = portArgument.asString();
+    const std::string name = nameArgument.asString();
     JsonValue sender = senderOf(recordID, view, source);
-    std::vector<std::pair<WebKitWebView*, std::string>> targets;
-    if (toTab) {
-        if (source.contentScript) return reply(false, "unsupported extension API: tabs.connect");
-        if (!call.args[0].isInteger()) return reply(false, "Wrong arguments for tabs.connect.");
-        std::optional<std::string> url;
-        auto page = browserCalls_.page ? browserCalls_.page(call.args[0].asInteger(), url) : nullptr;
-        auto* shown = dynamic_cast<WebKitPage*>(page.get());
-        if (!url && !shown)
-            return reply(false, "No tab with id: " + std::to_string(call.args[0].asInteger()) + ".");
-        if (!shown || !mayScriptInPage(loaded.record, url)) return reply(false, noReceivingEnd);
-        targets.emplace_back(shown->view(), contentScriptWorld(loaded.key));
-    } else {
+    if (!toTab) {
         bool fromOwnTopFrame = !source.contentScript && source.mainFrame;
+        std::vector<WebKitWebView*> targets;
         for (auto* own : ExtensionScheme::ownViewsOf(session(), loaded.key))
-            if (own != view || !fromOwnTopFrame) targets.emplace_back(own, "");
+            if (own != view || !fromOwnTopFrame) targets.push_back(own);
+        if (targets.empty()) return reply(false, noReceivingEnd);
+        watchPortEnd(view);
+        for (auto* target : targets) watchPortEnd(target);
+        // The port is known before any receiver hears of it: a receiver may answer at once.
+        ports_[portID] = Port{recordID,
+                              PortEnd{weakView(view), source.contentScript ? source.world : "",
+                                      source.frameID, source.mainFrame},
+                              {}};
+        auto opening = portOpening(portID, targets.size(), std::move(reply));
+        for (auto* target : targets)
+            offerPort(
+                target, portID, name, sender, nullptr,
+                [opening, end = PortEnd{weakView(target), "", 0, true}](bool taken) { opening(end, taken); });
+        return;
     }
-    if (targets.empty()) return reply(false, noReceivingEnd);
-    watchPortEnd(view);
-    for (const auto& target : targets) watchPortEnd(target.first);
-    // The port is known before any receiver hears of it: a receiver may answer at once.
-    ports_[portID] = Port{
-        recordID,
-        PortEnd{weakView(view), source.contentScript ? source.world : "", source.frameID, source.mainFrame},
-        {}};
+    if (source.contentScript) return reply(false, "unsupported extension API: tabs.connect");
+    if (!call.args[0].isInteger()) return reply(false, "Wrong arguments for tabs.connect.");
+    std::optional<std::string> url;
+    auto page = browserCalls_.page ? browserCalls_.page(call.args[0].asInteger(), url) : nullptr;
+    auto* shown = dynamic_cast<WebKitPage*>(page.get());
+    if (!url && !shown)
+        return reply(false, "No tab with id: " + std::to_string(call.args[0].asInteger()) + ".");
+    if (!shown) return reply(false, noReceivingEnd);
+    // Every frame's content scripts are offered it, or the one frame or document the options name.
+    PageFrames::ask(
+        shown->view(), lifetime_.guard([recordID, portID, name, sender, options = call.args[3],
+                                        opener = weakView(view), source, reply = std::move(reply)](
+                                           WebKitExtensionRuntime& self, WebKitWebView* target,
+                                           std::vector<InjectionFrame> frames) mutable {
+            auto found = self.loaded_.find(recordID);
+            auto openerView = viewOf(opener);
+            if (found == self.loaded_.end() || !openerView || self.ports_.count(portID))
+                return reply(false, noReceivingEnd);
+            auto chosen = messageFrames(found->second.record, options, frames);
+            if (chosen.empty()) return reply(false, noReceivingEnd);
+            std::string world = contentScriptWorld(found->second.key);
+            self.watchPortEnd(openerView.get());
+            self.watchPortEnd(target);
+            self.ports_[portID] = Port{recordID, PortEnd{opener, "", source.frameID, source.mainFrame}, {}};
+            auto opening = self.portOpening(portID, chosen.size(), std::move(reply));
+            for (const auto& frame : chosen)
+                offerPortInFrame(
+                    target, frame, world, portID, name, sender,
+                    [opening, end = PortEnd{weakView(target), world, frame.engineID, frame.frameID == 0}](
+                        bool taken) { opening(end, taken); });
+        }));
+}
+
+std::function<void(const WebKitExtensionRuntime::PortEnd&, bool)> WebKitExtensionRuntime::portOpening(
+    const std::string& portID, std::size_t receivers, std::function<void(bool, const std::string&)> reply) {
     struct Opening {
         std::function<void(bool, const std::string&)> reply;
         std::size_t waiting = 0;
     };
-    auto opening = std::make_shared<Opening>(Opening{std::move(reply), targets.size()});
-    for (const auto& [target, world] : targets) {
-        PortEnd end{weakView(target), world, 0, true};
-        offerPort(target, portID, nameArgument.asString(), sender, world.empty() ? nullptr : world.c_str(),
-                  lifetime_.guard([opening, portID, end](WebKitExtensionRuntime& self, bool taken) {
-                      auto port = self.ports_.find(portID);
-                      if (port == self.ports_.end()) return;
-                      if (taken) port->second.receivers.push_back(end);
-                      if (--opening->waiting > 0) return;
-                      if (port->second.receivers.empty()) {
-                          self.ports_.erase(port);
-                          return opening->reply(false, noReceivingEnd);
-                      }
-                      opening->reply(true, "null");
-                  }));
-    }
+    auto opening = std::make_shared<Opening>(Opening{std::move(reply), receivers});
+    return [opening, portID, weak = lifetime_.weak()](const PortEnd& end, bool taken) {
+        auto* self = Lifetime<WebKitExtensionRuntime>::get(weak);
+        if (!self) return;
+        auto port = self->ports_.find(portID);
+        if (port == self->ports_.end()) return;
+        if (taken) port->second.receivers.push_back(end);
+        if (--opening->waiting > 0) return;
+        if (port->second.receivers.empty()) {
+            self->ports_.erase(port);
+            return opening->reply(false, noReceivingEnd);
+        }
+        opening->reply(true, "null");
+    };
 }
 
 void WebKitExtensionRuntime::answerPort(WebKitWebView* view, const ExtensionCallSource& source,
@@ -727,6 +818,8 @@ struct NavigationWatch {
     bool starting = false;
     bool failed = false;
     std::uint64_t load = 0;
+    // The other frames' loads whose start was told and whose document hasn't come, by frame.
+    std::map<std::int64_t, NavigationEventFacts> frameLoads;
 
     void tell(WebKitWebView* view, NavigationEvent event, std::string url,
               std::optional<std::string> error = {}) {
@@ -783,6 +876,8 @@ void navigationLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer 
             break;
         }
         case WEBKIT_LOAD_COMMITTED:
+            InsertedStyles::documentChanged(view, 0, true, "");
+            watch->frameLoads.clear();
             watch->tellStart(view);
             watch->tell(view, NavigationEvent::committed, uri ? uri : "");
             break;
@@ -810,8 +905,7 @@ gboolean navigationLoadFailed(WebKitWebView* view, WebKitLoadEvent, const char* 
     return FALSE;
 }
 
-// The page's web process tells of its other frames' navigations; the start of one is known only
-// once its document is there.
+// The page's web process tells of its other frames' navigations.
 gboolean frameNavigationMessage(WebKitWebView* view, WebKitUserMessage* message, gpointer data) {
     auto facts = PageFrames::readNavigation(message);
     if (!facts) return FALSE;
@@ -819,13 +913,44 @@ gboolean frameNavigationMessage(WebKitWebView* view, WebKitUserMessage* message,
     // A watch whose runtime went leaves the message to a later runtime's.
     if (!Lifetime<WebKitExtensionRuntime>::get(watch->runtime)) return FALSE;
     facts->timeStamp = static_cast<double>(g_get_real_time()) / 1000.0;
+    if (facts->event == NavigationEvent::beforeNavigate) watch->frameLoads[facts->frameID] = *facts;
     if (facts->event == NavigationEvent::committed) {
-        NavigationEventFacts start = *facts;
-        start.event = NavigationEvent::beforeNavigate;
-        watch->dispatch(view, std::move(start));
+        watch->frameLoads.erase(facts->frameID);
+        InsertedStyles::documentChanged(view, static_cast<std::uint64_t>(facts->frameID), false,
+                                        facts->documentID);
     }
     watch->dispatch(view, std::move(*facts));
     return TRUE;
+}
+
+// A resource of a tab's view that may be a frame's document.
+struct FrameResource {
+    GWeakRef view;
+    std::string name;
+    // The address first asked for, which a redirect leaves the frame's told start at.
+    std::string firstURL;
+};
+
+// A frame's load that was told to start and fails ends with its error.
+void frameResourceFailed(WebKitWebResource* resource, GError* error, gpointer data) {
+    auto* watched = static_cast<FrameResource*>(data);
+    auto view = GObjectRef<WebKitWebView>::adopt(static_cast<WebKitWebView*>(g_weak_ref_get(&watched->view)));
+    auto* watch =
+        view ? static_cast<NavigationWatch*>(g_object_get_data(G_OBJECT(view.get()), watched->name.c_str()))
+             : nullptr;
+    const char* uri = webkit_web_resource_get_uri(resource);
+    if (!watch || !uri || !Lifetime<WebKitExtensionRuntime>::get(watch->runtime)) return;
+    for (auto load = watch->frameLoads.begin(); load != watch->frameLoads.end(); ++load) {
+        if (load->second.url != uri && load->second.url != watched->firstURL) continue;
+        NavigationEventFacts facts = load->second;
+        watch->frameLoads.erase(load);
+        facts.event = NavigationEvent::errorOccurred;
+        facts.timeStamp = static_cast<double>(g_get_real_time()) / 1000.0;
+        bool cancelled = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
+        facts.error = navigationErrorText(cancelled, error && error->message ? error->message : "");
+        watch->dispatch(view.get(), std::move(facts));
+        return;
+    }
 }
 
 }  // namespace
@@ -848,7 +973,8 @@ void tellOfResource(WebKitWebResource* resource, const char* event, const GError
     if (runtime && view) runtime->dispatchResponseEvent(view.get(), resource, event, error);
 }
 
-void resourceLoadStarted(WebKitWebView* view, WebKitWebResource* resource, WebKitURIRequest*, gpointer data) {
+void resourceLoadStarted(WebKitWebView* view, WebKitWebResource* resource, WebKitURIRequest* request,
+                         gpointer data) {
     auto* navigation = static_cast<NavigationWatch*>(data);
     if (!Lifetime<WebKitExtensionRuntime>::get(navigation->runtime)) return;
     auto* watch = new ResourceWatch{navigation->runtime, {}, false};
@@ -873,6 +999,20 @@ void resourceLoadStarted(WebKitWebView* view, WebKitWebResource* resource, WebKi
                          tellOfResource(resource, "onErrorOccurred", error, data);
                      }),
                      watch);
+    // The frame's start may come from its web process after the engine told of the resource.
+    auto* frame = new FrameResource;
+    g_weak_ref_init(&frame->view, view);
+    frame->name = navigation->name;
+    const char* asked = request ? webkit_uri_request_get_uri(request) : nullptr;
+    frame->firstURL = asked ? asked : "";
+    g_signal_connect_data(
+        resource, "failed", G_CALLBACK(frameResourceFailed), frame,
+        [](gpointer data, GClosure*) {
+            auto* frame = static_cast<FrameResource*>(data);
+            g_weak_ref_clear(&frame->view);
+            delete frame;
+        },
+        GConnectFlags(0));
 }
 
 void WebKitExtensionRuntime::watchNavigation(WebKitWebView* view) {
@@ -901,6 +1041,8 @@ void WebKitExtensionRuntime::rememberRequest(const webrequest::Ask& ask, bool ca
     auto& request = told[ask.url];
     request.requestID = ask.requestID;
     request.type = ask.type;
+    request.frameID = ask.frameID;
+    request.parentFrameID = ask.parentFrameID;
     request.cancelled = request.cancelled || cancelled;
 }
 
@@ -923,6 +1065,8 @@ void WebKitExtensionRuntime::dispatchResponseEvent(WebKitWebView* view, WebKitWe
     if (found != told.end()) {
         ask.requestID = found->second.requestID;
         ask.type = found->second.type;
+        ask.frameID = found->second.frameID;
+        ask.parentFrameID = found->second.parentFrameID;
     } else {
         // A request no listener heard of before it left: an id of the browser's own range.
         ask.requestID = (std::uint64_t{1} << 62) + ++lastBrowserRequestID_;
@@ -1194,7 +1338,7 @@ void WebKitExtensionRuntime::announceStart(const Uuid& recordID) {
             g_warning("The start of %s couldn’t be noted: %s", loaded.key.c_str(), error.what());
         }
     }
-    dispatchToView(loaded.background.get(), name, writeJson(arguments));
+    dispatchWithoutGesture(loaded.background.get(), name, writeJson(arguments));
     // Alarms that came due while the browser wasn't running fire now that it listens.
     if (loaded.alarms) loaded.alarms->start();
 }
@@ -1313,7 +1457,7 @@ void WebKitExtensionRuntime::inject(const Loaded& loaded, const ExtensionCall& c
                                 : "Cannot access contents of the page. Extension manifest must request "
                                   "permission to access the respective host.");
     std::string world = injection.mainWorld ? "" : contentScriptWorld(loaded.key);
-    injectInFrames(shown->view(), loaded.record, std::move(injection), world, std::move(reply));
+    injectInFrames(shown->view(), loaded.record, loaded.key, std::move(injection), world, std::move(reply));
 }
 
 bool WebKitExtensionRuntime::installRegisteredScripts(const Loaded& loaded) {
@@ -1330,11 +1474,12 @@ bool WebKitExtensionRuntime::installRegisteredScripts(const Loaded& loaded) {
 }
 
 void WebKitExtensionRuntime::injectInFrames(WebKitWebView* view, const InstalledExtension& record,
-                                            ExtensionInjection injection, const std::string& world,
+                                            const std::string& key, ExtensionInjection injection,
+                                            const std::string& world,
                                             std::function<void(bool, const std::string&)> reply) {
     // The page's web process tells which frames it shows; the grants decide which of them the
     // injection reaches.
-    PageFrames::ask(view, [record, injection = std::move(injection), world, reply = std::move(reply)](
+    PageFrames::ask(view, [record, key, injection = std::move(injection), world, reply = std::move(reply)](
                               WebKitWebView* view, std::vector<InjectionFrame> frames) mutable {
         std::vector<InjectionFrame> chosen;
         try {
@@ -1342,7 +1487,22 @@ void WebKitExtensionRuntime::injectInFrames(WebKitWebView* view, const Installed
         } catch (const ExtensionCallError& error) {
             return reply(false, error.what());
         }
-        runInFrames(view, injection, chosen, world, std::move(reply));
+        if (!injection.style) return runInFrames(view, injection, chosen, world, std::move(reply));
+        // A style goes beside the page's own style sheets where the engine can name the frame's
+        // document; only a frame without an address of its own takes it as an element.
+        std::vector<InjectionFrame> elementFrames;
+        std::string owner = insertedStylesOwner(key, webkit_web_view_get_network_session(view));
+        for (const auto& frame : chosen) {
+            auto pattern = insertedStylePattern(frame);
+            if (!pattern)
+                elementFrames.push_back(frame);
+            else if (injection.style->removal)
+                InsertedStyles::remove(view, owner, frame, *injection.style);
+            else
+                InsertedStyles::insert(view, owner, frame, *pattern, *injection.style);
+        }
+        if (elementFrames.empty()) return reply(true, "null");
+        runInFrames(view, injection, elementFrames, world, std::move(reply));
     });
 }
 
@@ -1419,74 +1579,45 @@ void WebKitExtensionRuntime::sendToTab(const Loaded& loaded, const ExtensionCall
                                        const ExtensionCall& call,
                                        std::function<void(bool, const std::string&)> reply) {
     if (!call.args[0].isInteger()) return reply(false, "Wrong arguments for tabs.sendMessage.");
-    const std::string noReceiver = "Could not establish connection. Receiving end does not exist.";
-    // A frame other than the main one is named by the id its scripts' senders carry, a document by
-    // the id they carry; a document the frame no longer shows is no receiving end.
-    std::optional<std::uint64_t> frameID;
-    bool mainFrame = false;
-    if (const JsonValue* frame = call.args[2].isObject() ? call.args[2].find("frameId") : nullptr;
-        frame && !frame->isNull()) {
-        if (!frame->isInteger() || frame->asInteger() < 0) return reply(false, noReceiver);
-        if (frame->asInteger() != 0) frameID = static_cast<std::uint64_t>(frame->asInteger());
-        mainFrame = frame->asInteger() == 0;
-    }
-    std::string documentID;
-    if (const JsonValue* document = call.args[2].isObject() ? call.args[2].find("documentId") : nullptr;
-        document && !document->isNull()) {
-        if (!document->isString() || document->asString().empty()) return reply(false, noReceiver);
-        documentID = document->asString();
-    }
     std::optional<std::string> url;
     auto page = browserCalls_.page ? browserCalls_.page(call.args[0].asInteger(), url) : nullptr;
     auto* shown = dynamic_cast<WebKitPage*>(page.get());
     if (!url && !shown)
         return reply(false, "No tab with id: " + std::to_string(call.args[0].asInteger()) + ".");
-    if (!shown) return reply(false, noReceiver);
-    std::string world = contentScriptWorld(loaded.key);
-    if (!frameID && documentID.empty())
-        return deliverMessage(shown->view(), call.args[1], messageSender(source), std::move(reply),
-                              world.c_str());
-    using Reply = std::function<void(bool, const std::string&)>;
-    webkit_web_view_send_message_to_page(
-        shown->view(),
-        webkit_user_message_new(
-            webprocess::deliverInFrame,
-            g_variant_new(webprocess::deliverInFrameType, frameID.value_or(0), mainFrame, documentID.c_str(),
-                          world.c_str(), writeJson(call.args[1]).c_str(),
-                          writeJson(messageSender(source)).c_str())),
-        nullptr,
-        [](GObject* object, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<Reply> reply(static_cast<Reply*>(data));
-            auto answer = GObjectRef<WebKitUserMessage>::adopt(
-                webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(object), result, nullptr));
-            GVariant* parameters = answer ? webkit_user_message_get_parameters(answer.get()) : nullptr;
-            if (!parameters ||
-                !g_variant_is_of_type(parameters, G_VARIANT_TYPE(webprocess::deliverInFrameReplyType)))
-                return (*reply)(false, "Could not establish connection. Receiving end does not exist.");
-            gboolean succeeded = FALSE;
-            const char* text = nullptr;
-            g_variant_get(parameters, "(b&s)", &succeeded, &text);
-            (*reply)(succeeded != FALSE, text);
-        },
-        new Reply(std::move(reply)));
+    if (!shown) return reply(false, noReceivingEnd);
+    // Every frame's content scripts hear it, or the one frame or document the options name, each
+    // through the page's web process, which reaches the frame's world for the extension.
+    PageFrames::ask(shown->view(), [record = loaded.record, world = contentScriptWorld(loaded.key),
+                                    options = call.args[2], message = writeJson(call.args[1]),
+                                    sender = writeJson(messageSender(source)), reply = std::move(reply)](
+                                       WebKitWebView* view, std::vector<InjectionFrame> frames) mutable {
+        auto chosen = messageFrames(record, options, frames);
+        auto answers = std::make_shared<MessageAnswers>(chosen.size(), std::move(reply));
+        for (const auto& frame : chosen)
+            deliverToFrame(view, frame, world, message, sender,
+                           [answers](bool taken, const std::string& text) { answers->heard(taken, text); });
+    });
 }
 
 void WebKitExtensionRuntime::dispatchToContentScripts(const Loaded& loaded, const std::string& name,
                                                       const JsonValue& arguments) {
     std::string text = writeJson(arguments);
     std::string world = contentScriptWorld(loaded.key);
-    for (WebKitWebView* view : ExtensionContentScripts::viewsOf(session())) {
-        const char* uri = webkit_web_view_get_uri(view);
-        // Pages the extension can't reach have no content script of it to hear.
-        if (uri && mayScriptInPage(loaded.record, std::string(uri)))
-            dispatchToView(view, name, text, world.c_str());
-    }
+    // Every frame the extension may reach may hold its content scripts, whatever the page's own
+    // address.
+    for (WebKitWebView* view : ExtensionContentScripts::viewsOf(session()))
+        PageFrames::ask(view, [record = loaded.record, name, text, world](WebKitWebView* view,
+                                                                           std::vector<InjectionFrame> frames) {
+            for (const auto& frame : frames)
+                if (mayScriptInFrame(record, frame))
+                    dispatchToFrame(view, world, frame.engineID, frame.frameID == 0, name, text);
+        });
 }
 
 void WebKitExtensionRuntime::dispatchToPages(const std::string& key, const std::string& name,
                                              const JsonValue& arguments) {
     std::string text = writeJson(arguments);
-    for (WebKitWebView* view : ExtensionScheme::ownViewsOf(session(), key)) dispatchToView(view, name, text);
+    for (WebKitWebView* view : ExtensionScheme::ownViewsOf(session(), key)) dispatchWithoutGesture(view, name, text);
 }
 
 void WebKitExtensionRuntime::dispatchEvent(const std::string& name, const EventArguments& arguments) {
@@ -1727,6 +1858,7 @@ void WebKitExtensionRuntime::stop(const Uuid& recordID, Loaded& loaded) {
         ExtensionContentScripts::remove(session(), loaded.key);
         ExtensionContentScripts::remove(session(), registeredScriptsOwner(loaded.key));
         ExtensionContentScripts::setFilter(session(), loaded.key, nullptr);
+        InsertedStyles::removeAll(insertedStylesOwner(loaded.key, session()));
     }
     if (loaded.userScripts) {
         loaded.userScripts->stop();
@@ -1758,7 +1890,10 @@ void WebKitExtensionRuntime::clickMenuItem(const Uuid& recordID, const JsonValue
     if (!item || !item->enabled) return;
     auto info = menuClickInfo(*item, context);
     found->second.menus->clicked(itemID);
-    dispatchToPages(found->second.key, "contextMenus.onClicked", JsonValue::array({info, tab}));
+    // The user's choice: the extension's pages hear it as the user's gesture.
+    const std::string clicked = writeJson(JsonValue::array({info, tab}));
+    for (WebKitWebView* view : ExtensionScheme::ownViewsOf(session(), found->second.key))
+        dispatchToView(view, "contextMenus.onClicked", clicked);
 }
 
 WebKitWebView* WebKitExtensionRuntime::backgroundView(const Uuid& recordID) const {

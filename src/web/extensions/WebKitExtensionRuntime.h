@@ -129,9 +129,10 @@ private:
                               std::function<void(bool, const std::string&)> reply);
     // Hands an event to every page and worker of the extension: its name and arguments.
     void dispatchToPages(const std::string& key, const std::string& name, const JsonValue& arguments);
-    // Hands an event to the extension's content scripts in the pages it may reach.
+    // Hands an event to the extension's content scripts in the frames it may reach.
     void dispatchToContentScripts(const Loaded& loaded, const std::string& name, const JsonValue& arguments);
-    // Hands a `tabs.sendMessage` message to the content scripts of the tab's main frame.
+    // Hands a `tabs.sendMessage` message to the content scripts of every frame of the tab, or of
+    // the frame or document its options name.
     void sendToTab(const Loaded& loaded, const ExtensionCallSource& source, const ExtensionCall& call,
                    std::function<void(bool, const std::string&)> reply);
     // Gives a loaded extension the grants of its changed record and keeps that record.
@@ -141,7 +142,7 @@ private:
                 std::function<void(bool, const std::string&)> reply);
     // Runs an injection in the frames of the view it names and the extension may reach, in `world`
     // (empty: the page's own).
-    static void injectInFrames(WebKitWebView* view, const InstalledExtension& record,
+    static void injectInFrames(WebKitWebView* view, const InstalledExtension& record, const std::string& key,
                                ExtensionInjection injection, const std::string& world,
                                std::function<void(bool, const std::string&)> reply);
     static void runInFrames(WebKitWebView* view, const ExtensionInjection& injection,
@@ -164,6 +165,11 @@ private:
     // Opens a port to the extension's pages, or to a tab's content scripts.
     void openPort(const Uuid& recordID, WebKitWebView* view, const ExtensionCallSource& source,
                   const ExtensionCall& call, std::function<void(bool, const std::string&)> reply);
+    // What each receiver offered the port `portID` says, whether it took it; once all said, the
+    // opener's `reply` tells whether any did, and a port none took goes.
+    std::function<void(const PortEnd&, bool)> portOpening(
+        const std::string& portID, std::size_t receivers,
+        std::function<void(bool, const std::string&)> reply);
     void answerPort(WebKitWebView* view, const ExtensionCallSource& source, const ExtensionCall& call,
                     std::function<void(bool, const std::string&)> reply);
     // A view that holds an end of a port ends its ports when it goes: the other ends hear it.
@@ -223,6 +229,8 @@ private:
         std::uint64_t requestID = 0;
         std::string type;
         bool cancelled = false;
+        std::int64_t frameID = 0;
+        std::int64_t parentFrameID = -1;
     };
     std::map<std::uint64_t, std::map<std::string, ToldRequest>> toldRequests_;
     std::uint64_t lastBrowserRequestID_ = 0;

@@ -23,6 +23,27 @@ std::string bytesFromHex(std::string_view hex) {
     return out;
 }
 
+// Letters in a fixed random order: text that does not compress.
+std::string incompressibleText(std::size_t size) {
+    std::string noise(size, '\0');
+    std::uint32_t state = 7;
+    for (auto& c : noise) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>('a' + (state >> 16) % 26);
+    }
+    return noise;
+}
+
+// How reading the profile's payloads for sync fails; none when they are read.
+std::optional<ICloudSyncFailure::Kind> payloadsFailure(ChatArchive& archive, const Uuid& profile) {
+    try {
+        archive.syncPayloads(profile);
+    } catch (const ICloudSyncFailure& e) {
+        return e.kind();
+    }
+    return std::nullopt;
+}
+
 ChatTurn archivedTurn(std::string query, std::string answer = "an answer") {
     ChatTurn turn(Uuid::make(), std::move(query));
     turn.text = std::move(answer);
@@ -485,12 +506,7 @@ TEST_F(QueuedArchive, SyncPayloadsAreSealedOnTheWorkerAndAskedForAgainOnceMade) 
 }
 
 TEST_F(QueuedArchive, APayloadTooLargeForSyncIsThrownWhenAskedAgainUntilTheListChanges) {
-    std::string noise(1100000, '\0');
-    std::uint32_t state = 7;
-    for (auto& c : noise) {
-        state = state * 1103515245u + 12345u;
-        c = static_cast<char>('a' + (state >> 16) % 26);
-    }
+    const std::string noise = incompressibleText(1100000);
     auto archive = queued();
     auto id = Uuid::make();
     archive->save(id, profile, {archivedTurn(noise)});
@@ -498,12 +514,7 @@ TEST_F(QueuedArchive, APayloadTooLargeForSyncIsThrownWhenAskedAgainUntilTheListC
     EXPECT_FALSE(archive->syncPayloads(profile));
     settle();
     for (int ask = 0; ask < 2; ++ask) {
-        try {
-            archive->syncPayloads(profile);
-            ADD_FAILURE();
-        } catch (const ICloudSyncFailure& e) {
-            EXPECT_EQ(e.kind(), ICloudSyncFailure::Kind::tooLarge);
-        }
+        EXPECT_EQ(payloadsFailure(*archive, profile), ICloudSyncFailure::Kind::tooLarge);
     }
     archive->deleteChat(id);
     settle();
@@ -576,19 +587,9 @@ TEST_F(Payloads, AnExportHoldsEachChatOfTheProfileWithoutWhatStaysOnThisComputer
 
 TEST_F(Payloads, AChatWhosePayloadReachesTheLimitIsNotExported) {
     // Random text does not compress: its payload passes 600,000 bytes.
-    std::string noise(1100000, '\0');
-    std::uint32_t state = 7;
-    for (auto& c : noise) {
-        state = state * 1103515245u + 12345u;
-        c = static_cast<char>('a' + (state >> 16) % 26);
-    }
+    const std::string noise = incompressibleText(1100000);
     archive->save(Uuid::make(), profile, {archivedTurn(noise)});
-    try {
-        archive->syncPayloads(profile);
-        ADD_FAILURE();
-    } catch (const ICloudSyncFailure& e) {
-        EXPECT_EQ(e.kind(), ICloudSyncFailure::Kind::tooLarge);
-    }
+    EXPECT_EQ(payloadsFailure(*archive, profile), ICloudSyncFailure::Kind::tooLarge);
 }
 
 TEST_F(Payloads, AStrictlyNewerChatReplacesTheLocalOneAndKeepsItsLocalParts) {

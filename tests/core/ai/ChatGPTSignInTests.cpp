@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "ChatGPTFailureText.h"
 #include "core/ai/ChatGPTSignIn.h"
 #include "core/ai/ChatProviders.h"
 #include "support/MemoryUserDefaults.h"
@@ -64,15 +65,6 @@ TEST(ChatGPTSignIn, TheAuthorizationPageNamesTheClientAndItsHintInOrder) {
     EXPECT_EQ(withoutCredentials.find("hint"), std::string::npos);
 }
 
-std::string failureOf(const std::function<void()>& run) {
-    try {
-        run();
-    } catch (const ChatGPTFailure& failure) {
-        return failure.what();
-    }
-    return "";
-}
-
 TEST(ChatGPTSignIn, TheRedirectMustComeBackWhole) {
     const ChatGPTSignInAttempt attempt{"st", "no", "ve", Date{1000}};
     const std::string unverified = chatGPTSignInFailedMessage;
@@ -111,7 +103,7 @@ TEST(ChatGPTSignIn, TheRedirectMustComeBackWhole) {
     };
     for (const auto& c : cases) {
         ChatGPTAuthorization result;
-        std::string failure = failureOf(
+        std::string failure = test::chatGPTFailureText(
             [&] { result = authorizationFromCallback(c.target, attempt, c.registered, Date{1000 + c.age}); });
         EXPECT_EQ(failure, c.failure) << c.target.substr(0, 90);
         if (c.failure.empty()) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ChatGPTFailureText.h"
 #include "core/ai/ChatGPTFailures.h"
 #include "core/ai/ChatGPTStream.h"
 #include "core/base/JsonValue.h"
@@ -38,15 +39,6 @@ std::string completed(const std::string& output) {
 
 std::string message(const std::string& parts) {
     return R"({"type":"message","role":"assistant","content":)" + parts + "}";
-}
-
-std::string failureText(const std::function<void()>& run) {
-    try {
-        run();
-    } catch (const ChatGPTFailure& failure) {
-        return failure.what();
-    }
-    return "no failure";
 }
 
 TEST(ChatGPTStream, LinesEndingInCRLFOrLFGiveTheSameEvents) {
@@ -186,7 +178,8 @@ TEST(ChatGPTStream, TheCompletedResponseGivesTheAnswerWithShiftedCitations) {
     ASSERT_TRUE(update.outputJSON);
     EXPECT_EQ(parseJson(*update.outputJSON).size(), 2u);
     // Nothing may follow the completion.
-    EXPECT_EQ(failureText([&] { feed(stream, delta("more")); }), ChatGPTStream::interruptedMessage);
+    EXPECT_EQ(test::chatGPTFailureText([&] { feed(stream, delta("more")); }),
+              ChatGPTStream::interruptedMessage);
 }
 
 TEST(ChatGPTStream, AnEmptyOutputListTakesTheFinishedItemsInOrder) {
@@ -199,7 +192,7 @@ TEST(ChatGPTStream, AnEmptyOutputListTakesTheFinishedItemsInOrder) {
     EXPECT_EQ(stream.text(), "first\n\nsecond");
     for (const char* index : {"1024", "-1", "\"2\""}) {
         ChatGPTStream bad(false);
-        EXPECT_EQ(failureText([&] {
+        EXPECT_EQ(test::chatGPTFailureText([&] {
                       feed(bad, event(std::string(R"({"type":"response.output_item.done","output_index":)") +
                                       index + R"(,"item":{}})"));
                   }),
@@ -233,7 +226,8 @@ TEST(ChatGPTStream, FunctionCallsCompleteOnlyWhenTheRequestOfferedTools) {
     };
     for (const auto& c : cases) {
         ChatGPTStream stream(c.tools);
-        EXPECT_EQ(failureText([&] { feed(stream, completed(c.output)); }), c.failure) << c.output;
+        EXPECT_EQ(test::chatGPTFailureText([&] { feed(stream, completed(c.output)); }), c.failure)
+            << c.output;
     }
     EXPECT_TRUE(containsFunctionCall({JsonValue::object({{"type", 3}}), parseJson(call)}));
     EXPECT_FALSE(containsFunctionCall({JsonValue::object({{"name", "function_call"}}), JsonValue(1)}));
@@ -259,7 +253,7 @@ TEST(ChatGPTStream, MalformedAndOversizedStreamsFailWithTheirTexts) {
     };
     for (const auto& c : cases) {
         ChatGPTStream stream(false);
-        EXPECT_EQ(failureText([&] { feed(stream, c.body); }), c.failure) << c.body.substr(0, 80);
+        EXPECT_EQ(test::chatGPTFailureText([&] { feed(stream, c.body); }), c.failure) << c.body.substr(0, 80);
     }
     // One line short of the line limit goes through; the whole response has its own limit.
     ChatGPTStream stream(false);
@@ -267,7 +261,7 @@ TEST(ChatGPTStream, MalformedAndOversizedStreamsFailWithTheirTexts) {
     line += '\n';
     EXPECT_FALSE(feed(stream, line));
     EXPECT_FALSE(feed(stream, line));
-    EXPECT_EQ(failureText([&] { feed(stream, "ab\n"); }), ChatGPTStream::tooLargeMessage);
+    EXPECT_EQ(test::chatGPTFailureText([&] { feed(stream, "ab\n"); }), ChatGPTStream::tooLargeMessage);
 
     ChatGPTStream json(false);
     EXPECT_THROW(feed(json, "data: {not json\n\n"), JsonError);
@@ -278,7 +272,8 @@ TEST(ChatGPTStream, TheTextStopsShortOfTwoHundredThousandBytes) {
     feed(accepted, delta(std::string(ChatGPTStream::maxTextBytes - 2, 'a')));
     EXPECT_NO_THROW(feed(accepted, delta("b")));
     EXPECT_EQ(accepted.text().size(), ChatGPTStream::maxTextBytes - 1);
-    EXPECT_EQ(failureText([&] { feed(accepted, delta("c")); }), ChatGPTStream::interruptedMessage);
+    EXPECT_EQ(test::chatGPTFailureText([&] { feed(accepted, delta("c")); }),
+              ChatGPTStream::interruptedMessage);
 }
 
 TEST(ChatGPTStream, ErrorEventsAreTheServicesFailures) {

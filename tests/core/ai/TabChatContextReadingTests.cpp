@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "ChatGPTFailureText.h"
 #include "core/ai/ChatProviders.h"
+#include "core/ai/tab/TabChatContextReading.h"
 #include "core/base/HexDigest.h"
 #include "core/base/Json.h"
 #include "core/base/UnicodeText.h"
-#include "core/ai/tab/TabChatContextReading.h"
 #include "support/PdfDocuments.h"
 
 using namespace mirl;
@@ -13,15 +14,6 @@ namespace {
 
 PageContextFacts facts() {
     return {Uuid::make(), Uuid::make(), Uuid::make(), "https://a.test/story", "a story", Date{100}};
-}
-
-std::string failureText(const std::function<void()>& run) {
-    try {
-        run();
-    } catch (const ChatGPTFailure& failure) {
-        return failure.what();
-    }
-    return "";
 }
 
 }  // namespace
@@ -109,7 +101,7 @@ TEST(PageContextFinishing, KeepsWhatFitsWithItsHashCoverageAndLimits) {
 
     // Nothing readable: refused, unless a selection stands for the page.
     PageContextSource blank{std::string(" \n "), false, std::nullopt, std::nullopt};
-    EXPECT_EQ(failureText([&] { finishPageContext(blank, f, std::nullopt, std::nullopt); }),
+    EXPECT_EQ(test::chatGPTFailureText([&] { finishPageContext(blank, f, std::nullopt, std::nullopt); }),
               pageContextEmptyText);
     auto spaces = finishPageContext(blank, f, std::string(" \n "), std::nullopt);
     EXPECT_EQ(spaces.text, " \n ");
@@ -133,11 +125,11 @@ TEST(PageContextPdf, GivesPageSectionsAndMarksALongDocumentPartial) {
     EXPECT_EQ(long201.truncated, true);
     EXPECT_EQ(long201.coverage, "partial PDF text");
 
-    EXPECT_EQ(failureText([] {
+    EXPECT_EQ(test::chatGPTFailureText([] {
                   pdfContextSections(test::pdfDocument({{}, {}}));
               }),
               "this PDF has no selectable text. scanned pages need OCR or an image attachment.");
-    EXPECT_EQ(failureText([] { pdfContextSections(test::pdfDocument({{"secret"}}, true)); }),
+    EXPECT_EQ(test::chatGPTFailureText([] { pdfContextSections(test::pdfDocument({{"secret"}}, true)); }),
               "this PDF can’t be read or is password protected.");
 }
 

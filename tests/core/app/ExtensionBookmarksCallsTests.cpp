@@ -7,6 +7,7 @@
 #include "core/extensions/ExtensionCalls.h"
 #include "core/extensions/ExtensionRuntime.h"
 #include "core/extensions/api/ExtensionApi.h"
+#include "core/import/ImportCommit.h"
 #include "core/library/BookmarkEdits.h"
 #include "support/FakeExtensionRuntime.h"
 
@@ -154,6 +155,60 @@ TEST(ExtensionBookmarksCalls, UserChangesAreHeardAndExtensionChangesAreKept) {
     EXPECT_EQ(top["children"][1]["id"].asString(), madeID);
     EXPECT_EQ(top["children"][1]["url"].asString(), "https://c.example/");
     EXPECT_EQ(top["children"][1]["dateAdded"].asDouble(), added);
+}
+
+// Bookmarks imported into a profile arrive between the import's beginning and its end, each
+// still told as made; an import that brings no bookmark tells neither.
+TEST(ExtensionBookmarksCalls, AnImportIsHeardToBeginAndEndAroundItsBookmarks) {
+    Launch launch;
+    Started started;
+    start(launch, started);
+    auto& [app, engine, profileID, host, coordinator] = started;
+    ASSERT_TRUE(engine);
+    InstalledExtension reader, other;
+    reader.permissions = {"bookmarks"};
+    other.permissions = {"history"};
+    engine->listening = {reader, other};
+    coordinator = std::make_unique<BrowserWindowCoordinator>(*app, host);
+    ASSERT_TRUE(coordinator->newWindow(profileID, std::nullopt, false));
+    BrowserWindowState& window = *app->windows.get().front();
+
+    auto import = [&](const std::vector<std::string>& addresses) {
+        ProfileImportPreview preview;
+        preview.name = "Chromium";
+        for (const auto& address : addresses) {
+            Favorite favorite;
+            favorite.title = address;
+            favorite.address = address;
+            preview.bookmarks.push_back(favorite);
+        }
+        ImportRequest request;
+        request.previews = {preview};
+        request.names = {"ignored"};
+        request.history = false;
+        request.destination = profileID;
+        bool finished = false;
+        engine->events.clear();
+        window.importPreviews(request, [&](std::vector<Uuid>, std::exception_ptr failure) {
+            finished = true;
+            EXPECT_FALSE(failure);
+        });
+        launch.env.settle();
+        EXPECT_TRUE(finished);
+        std::vector<std::string> names;
+        for (const auto& [heard, name, arguments] : bookmarkEvents(*engine)) {
+            EXPECT_EQ(heard, reader.id) << name;
+            names.push_back(name);
+            if (name == "bookmarks.onImportBegan" || name == "bookmarks.onImportEnded") EXPECT_EQ(arguments.size(), 0u);
+        }
+        return names;
+    };
+    EXPECT_EQ(import({"https://one.example/", "https://two.example/"}),
+              (std::vector<std::string>{"bookmarks.onImportBegan", "bookmarks.onCreated", "bookmarks.onCreated",
+                                        "bookmarks.onImportEnded"}));
+    EXPECT_EQ(app->profile(profileID)->favorites.size(), 2u);
+    // The same bookmarks again are already there.
+    EXPECT_TRUE(import({"https://one.example/"}).empty());
 }
 
 }  // namespace

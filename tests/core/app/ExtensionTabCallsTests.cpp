@@ -77,6 +77,20 @@ protected:
         return "no error";
     }
 
+    // Hands the profile's tab and window events to the extension through these calls.
+    void relayEvents() {
+        connections.push_back(runtime(first).extensions().controller().events.connect(
+            [this](const WebExtensionController::Event& event) { calls.relay(first, event, engine); }));
+    }
+    // The names of the events heard since the last look, in order, leaving out those of groups.
+    std::vector<std::string> namesHeard() {
+        std::vector<std::string> out;
+        for (const auto& [recordID, event, arguments] : engine.events)
+            if (!event.starts_with("tabGroups.")) out.push_back(event);
+        engine.events.clear();
+        return out;
+    }
+
     InstalledExtension record;
     ExtensionTabCalls calls{app};
     std::vector<std::shared_ptr<BrowserTab>> tabs;
@@ -590,6 +604,152 @@ TEST_F(ExtensionTabCallsTest, GroupedTabsComeIntoTheGroupsWindowAndLeaveThePins)
     EXPECT_EQ(refusal("tabs.group", R"([{"tabIds": 1, "createProperties": {"windowId": 777}}])"),
               "No window with id: 777.");
     EXPECT_EQ(refusal("tabs.ungroup", "[999]"), "No tab with id: 999.");
+}
+
+}  // namespace
+}  // namespace mirl
+
+namespace mirl {
+namespace {
+
+using namespace test;
+
+// Every change of a tab's zoom is heard, the user's and an extension's, with the factors before
+// and after and the zoom's settings; a zoom that changes nothing is not.
+TEST_F(ExtensionTabCallsTest, ZoomChangesAreHeardWithTheFactorsBeforeAndAfter) {
+    relayEvents();
+    window->selectTab(*tabs[0]);
+    engine.events.clear();
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::shared_ptr<BrowserTab> tab;
+        double before, after;
+    };
+    const std::vector<Case> cases = {
+        {"the user's zoom", [&] { window->setZoom(1.5); }, tabs[0], 1.0, 1.5},
+        {"the extension's, in front", [&] { answer("tabs.setZoom", "[" + id(*tabs[0]) + ", 2]"); }, tabs[0], 1.5,
+         2.0},
+        {"the extension's, behind", [&] { answer("tabs.setZoom", "[" + id(*tabs[2]) + ", 0.5]"); }, tabs[2], 1.0,
+         0.5},
+        {"the default again", [&] { answer("tabs.setZoom", "[" + id(*tabs[2]) + ", 0]"); }, tabs[2], 0.5, 1.0},
+        {"the user's reset", [&] { window->resetZoom(); }, tabs[0], 2.0, 1.0},
+    };
+    for (const auto& c : cases) {
+        c.change();
+        auto zooms = heard("tabs.onZoomChange");
+        ASSERT_EQ(zooms.size(), 1u) << c.name;
+        const JsonValue& info = zooms[0][0];
+        EXPECT_EQ(info["tabId"].asInteger(), number(*c.tab)) << c.name;
+        EXPECT_DOUBLE_EQ(info["oldZoomFactor"].asDouble(), c.before) << c.name;
+        EXPECT_DOUBLE_EQ(info["newZoomFactor"].asDouble(), c.after) << c.name;
+        EXPECT_EQ(info["zoomSettings"]["mode"].asString(), "automatic") << c.name;
+        EXPECT_EQ(info["zoomSettings"]["scope"].asString(), "per-origin") << c.name;
+        engine.events.clear();
+    }
+    window->setZoom(1.0);
+    answer("tabs.setZoom", "[" + id(*tabs[0]) + ", 1]");
+    EXPECT_TRUE(heard("tabs.onZoomChange").empty());
+}
+
+// The window's highlighted tabs are its selected tab and the sidebar's selection: a change of
+// either, the user's clicks or an extension's tabs.highlight, is heard with the window and the
+// tabs in their order.
+TEST_F(ExtensionTabCallsTest, ChangesOfTheHighlightedTabsAreHeard) {
+    relayEvents();
+    window->selectTab(*tabs[0]);
+    engine.events.clear();
+    const std::int64_t windowNumber = answer("tabs.get", "[" + id(*tabs[0]) + "]")["windowId"].asInteger();
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::vector<std::int64_t> highlighted;
+    };
+    const std::vector<Case> cases = {
+        {"a click that extends the selection",
+         [&] {
+             window->selectSidebarTab(*tabs[0], false, false);
+             window->selectSidebarTab(*tabs[2], true, false);
+         },
+         {number(*tabs[0]), number(*tabs[1]), number(*tabs[2])}},
+        {"a click that takes one out", [&] { window->selectSidebarTab(*tabs[1], false, true); },
+         {number(*tabs[0]), number(*tabs[2])}},
+        {"the extension's", [&] { answer("tabs.highlight", R"([{"tabs": [1, 2]}])"); },
+         {number(*tabs[1]), number(*tabs[2])}},
+        {"the selection cleared", [&] { window->tabList.clearSelection(); }, {number(*tabs[1])}},
+        {"another tab selected", [&] { window->selectTab(*tabs[2]); }, {number(*tabs[2])}},
+    };
+    for (const auto& c : cases) {
+        c.change();
+        auto told = heard("tabs.onHighlighted");
+        ASSERT_FALSE(told.empty()) << c.name;
+        const JsonValue& info = told.back()[0];
+        EXPECT_EQ(info["windowId"].asInteger(), windowNumber) << c.name;
+        std::vector<std::int64_t> numbers;
+        for (const auto& tabID : info["tabIds"].asArray()) numbers.push_back(tabID.asInteger());
+        EXPECT_EQ(numbers, c.highlighted) << c.name;
+        EXPECT_EQ(answer("tabs.query", R"([{"highlighted": true, "windowId": -2}])").size(), c.highlighted.size())
+            << c.name;
+        engine.events.clear();
+    }
+    // The same tabs again tell nothing.
+    window->selectTab(*tabs[2]);
+    EXPECT_TRUE(heard("tabs.onHighlighted").empty());
+}
+
+// A tab that goes to another window, the extension's move or the user's "open in new window",
+// is heard leaving its window and then arriving in the other, under its number, and not as a
+// tab removed and another made.
+TEST_F(ExtensionTabCallsTest, ATabGoingToAnotherWindowIsHeardDetachedThenAttached) {
+    relayEvents();
+    window->selectTab(*tabs[0]);
+    auto* other = coordinator.newWindow(first, Url::parse("https://other.example/"), false);
+    ASSERT_TRUE(other);
+    const std::int64_t here = answer("tabs.get", "[" + id(*tabs[0]) + "]")["windowId"].asInteger();
+    const std::int64_t there =
+        answer("tabs.query", R"([{"url": "https://other.example/"}])")[0]["windowId"].asInteger();
+    namesHeard();
+
+    const std::int64_t moving = number(*tabs[1]);
+    answer("tabs.move", "[" + id(*tabs[1]) + R"(, {"windowId": )" + std::to_string(there) + R"(, "index": 0}])");
+    auto names = namesHeard();
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ(names[0], "tabs.onDetached");
+    EXPECT_EQ(names[1], "tabs.onAttached");
+    EXPECT_EQ(std::count(names.begin(), names.end(), "tabs.onCreated"), 0);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "tabs.onRemoved"), 0);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "tabs.onMoved"), 0);
+    // The user's move into a new window, with what each event says.
+    const std::int64_t userMoving = number(*tabs[2]);
+    engine.events.clear();
+    window->openInNewWindow(*tabs[2]);
+    std::vector<std::pair<std::string, JsonValue>> told;
+    for (const auto& [recordID, event, arguments] : engine.events)
+        if (event.starts_with("tabs.")) told.emplace_back(event, arguments);
+    auto at = [&](const std::string& name) {
+        auto found = std::find_if(told.begin(), told.end(), [&](const auto& entry) { return entry.first == name; });
+        return found == told.end() ? -1 : static_cast<int>(found - told.begin());
+    };
+    ASSERT_GE(at("tabs.onDetached"), 0);
+    ASSERT_GT(at("tabs.onAttached"), at("tabs.onDetached"));
+    const JsonValue& detached = told[static_cast<std::size_t>(at("tabs.onDetached"))].second;
+    EXPECT_EQ(detached[0].asInteger(), userMoving);
+    EXPECT_EQ(detached[1]["oldWindowId"].asInteger(), here);
+    EXPECT_EQ(detached[1]["oldPosition"].asInteger(), 1);
+    const JsonValue& attached = told[static_cast<std::size_t>(at("tabs.onAttached"))].second;
+    EXPECT_EQ(attached[0].asInteger(), userMoving);
+    EXPECT_NE(attached[1]["newWindowId"].asInteger(), here);
+    EXPECT_NE(attached[1]["newWindowId"].asInteger(), there);
+    EXPECT_EQ(attached[1]["newPosition"].asInteger(), 0);
+    // The new window's own start tab comes and goes; the moved one neither.
+    for (const auto& [name, arguments] : told) {
+        if (name == "tabs.onRemoved") EXPECT_NE(arguments[0].asInteger(), userMoving);
+        if (name == "tabs.onCreated") EXPECT_NE(arguments[0]["id"].asInteger(), userMoving);
+    }
+    // Both moved tabs keep their numbers where they went.
+    EXPECT_EQ(answer("tabs.get", "[" + std::to_string(moving) + "]")["windowId"].asInteger(), there);
+    EXPECT_EQ(answer("tabs.get", "[" + std::to_string(userMoving) + "]")["windowId"].asInteger(),
+              attached[1]["newWindowId"].asInteger());
 }
 
 }  // namespace

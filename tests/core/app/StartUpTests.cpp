@@ -21,6 +21,20 @@
 using namespace mirl;
 using namespace mirl::test::fixtures;
 
+namespace {
+
+// A content blocker of the one built-in list, ads.example.com, on the launch's queues and `store`.
+std::unique_ptr<ContentBlocker> startUpBlocker(Launch& launch, test::FakeContentRuleStore& store) {
+    ContentBlocker::Services services;
+    services.mainQueue = &launch.env.mainQueue;
+    services.background = &launch.env.background;
+    services.store = &store;
+    services.builtInList = [] { return std::optional<std::string>("ads.example.com\n"); };
+    return std::make_unique<ContentBlocker>(std::move(services));
+}
+
+}  // namespace
+
 TEST(StartUp, RunsOnlyAfterTheCodeThatMadeTheApplication) {
     Launch launch;
     auto app = launch.start();
@@ -205,13 +219,8 @@ TEST(StartUp, AFirstStartsPageLoadsOnlyOnceTheBlockersCompiledListsAreOnIt) {
     Launch launch;
     test::FakeContentRuleStore store;
     store.holdsCompiles = true;
-    ContentBlocker::Services services;
-    services.mainQueue = &launch.env.mainQueue;
-    services.background = &launch.env.background;
-    services.store = &store;
-    services.builtInList = [] { return std::optional<std::string>("ads.example.com\n"); };
     BrowserApplication::Options options;
-    options.blocker = std::make_unique<ContentBlocker>(std::move(services));
+    options.blocker = startUpBlocker(launch, store);
     std::function<void()> firstFrameDrawn;
     options.afterFirstFrame = [&](std::function<void()> next) { firstFrameDrawn = std::move(next); };
     auto app = launch.start(std::move(options));
@@ -250,13 +259,8 @@ TEST(StartUp, AFirstStartsPageLoadsOnlyOnceTheBlockersCompiledListsAreOnIt) {
 
     // Found by lookup at the next launch: pages load at once, with the lists.
     Launch next;
-    ContentBlocker::Services again;
-    again.mainQueue = &next.env.mainQueue;
-    again.background = &next.env.background;
-    again.store = &store;
-    again.builtInList = [] { return std::optional<std::string>("ads.example.com\n"); };
     BrowserApplication::Options nextOptions;
-    nextOptions.blocker = std::make_unique<ContentBlocker>(std::move(again));
+    nextOptions.blocker = startUpBlocker(next, store);
     auto later = next.start(std::move(nextOptions));
     auto laterWindow = later->makeInitialWindows().front();
     next.env.settle();
@@ -284,13 +288,8 @@ TEST(StartUp, WhatWaitsForTheBlockersLookUpsRunsOnceTheyAnswerAndBeforeAnyCompil
             auto identifier = contentRuleListIdentifier(domains);
             store.stored[identifier] = std::make_shared<test::FakeRuleList>(identifier, 1);
         }
-        ContentBlocker::Services services;
-        services.mainQueue = &launch.env.mainQueue;
-        services.background = &launch.env.background;
-        services.store = &store;
-        services.builtInList = [] { return std::optional<std::string>("ads.example.com\n"); };
         BrowserApplication::Options options;
-        options.blocker = std::make_unique<ContentBlocker>(std::move(services));
+        options.blocker = startUpBlocker(launch, store);
         std::function<void()> firstFrameDrawn;
         options.afterFirstFrame = [&](std::function<void()> next) { firstFrameDrawn = std::move(next); };
         auto app = launch.start(std::move(options));
@@ -320,16 +319,11 @@ TEST(StartUp, TheBlockerLooksItsListsUpOnlyOnceTheTermsAreAccepted) {
     for (bool acceptedBefore : {true, false}) {
         Launch launch;
         test::FakeContentRuleStore store;
-        ContentBlocker::Services services;
-        services.mainQueue = &launch.env.mainQueue;
-        services.background = &launch.env.background;
-        services.store = &store;
-        services.builtInList = [] { return std::optional<std::string>("ads.example.com\n"); };
         LegalAcceptance terms(acceptedBefore);
         BrowserApplication::Options options;
         options.terms = &terms;
         options.readsSessionInBackground = true;
-        options.blocker = std::make_unique<ContentBlocker>(std::move(services));
+        options.blocker = startUpBlocker(launch, store);
         auto app = launch.start(std::move(options));
         launch.env.settle();
         EXPECT_EQ(store.lookUps.size(), acceptedBefore ? 1u : 0u) << acceptedBefore;

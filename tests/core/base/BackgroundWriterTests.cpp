@@ -21,6 +21,16 @@ std::function<void()> writing(const std::filesystem::path& file, std::string tex
     return [file, text = std::move(text)] { writeFileAtomically(file, text, 0600); };
 }
 
+// A writer on a queue the test runs, of a file in a folder that the test makes and takes away.
+class BackgroundWriterOfAFolder : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    std::filesystem::path folder = dir / "folder";
+    std::filesystem::path file = folder / "state.json";
+    test::ManualBackgroundQueue background;
+    BackgroundWriter writer{&background};
+};
+
 // What the writes' `ended` saw, in the order they ended: the failure's text, or "".
 struct Endings {
     std::vector<std::string> seen;
@@ -126,12 +136,7 @@ TEST(BackgroundWriter, WaitingEndsWithTheLastWriteAndAnswersItsFailure) {
     }
 }
 
-TEST(BackgroundWriter, AFailureIsToldOnceWithItsErrorUntilAWriteSucceeds) {
-    test::TempDir dir;
-    auto folder = dir / "folder";
-    auto file = folder / "state.json";
-    test::ManualBackgroundQueue background;
-    BackgroundWriter writer(&background);
+TEST_F(BackgroundWriterOfAFolder, AFailureIsToldOnceWithItsErrorUntilAWriteSucceeds) {
     Endings endings;
 
     for (int i = 0; i < 3; ++i) writer.enqueue(writing(file, "failing"), endings.record());
@@ -160,12 +165,7 @@ TEST(BackgroundWriter, AFailureIsToldOnceWithItsErrorUntilAWriteSucceeds) {
     EXPECT_FALSE(writer.wait()) << "a write made at once tells its caller, not the wait";
 }
 
-TEST(BackgroundWriter, WritesGoOnAfterAFailure) {
-    test::TempDir dir;
-    auto folder = dir / "folder";
-    auto file = folder / "state.json";
-    test::ManualBackgroundQueue background;
-    BackgroundWriter writer(&background);
+TEST_F(BackgroundWriterOfAFolder, WritesGoOnAfterAFailure) {
     std::filesystem::create_directory(folder);
     writer.enqueue(writing(file, "old"));
     background.runAll();

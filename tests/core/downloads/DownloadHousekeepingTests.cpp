@@ -73,14 +73,7 @@ TEST_F(DownloadHousekeepingTest, AFinishedDownloadNeverExpiresAndAWaitingSaveSur
     EXPECT_EQ(front().error, std::nullopt);
     EXPECT_EQ(fileText(saved / "done.txt"), "ok");
 
-    allowAndSaveAs("nowhere/x.txt");
-    std::filesystem::create_directories(saved / "nowhere");
-    auto unsaved = start();
-    unsaved->askDestination("x.txt", lengthOf(2));
-    unsaved->receive("ok");
-    std::filesystem::remove_all(saved / "nowhere");
-    unsaved->finish();
-    settle();
+    finishWithoutItsFolder("nowhere", "x.txt", lengthOf(2), "ok");
     auto& waiting = front();
     ASSERT_TRUE(waiting.hasCompletedTransfer());
     manager->pruneExpiredTransfers(1, clock.now());

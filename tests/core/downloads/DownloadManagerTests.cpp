@@ -25,7 +25,22 @@ Bytes namedAs(const Bytes& resumeData, const std::string& name) { return namedRe
 
 }  // namespace
 
-using DownloadManagerTest = DownloadFixture;
+struct DownloadManagerTest : DownloadFixture {
+    // A download of the site allowed without asking and saved as `name`, `length` bytes long.
+    std::shared_ptr<ScriptedTransfer> startSaving(const std::string& name, std::int64_t length) {
+        allowAndSaveAs(name);
+        auto transfer = start();
+        transfer->askDestination(name, answerOf(length));
+        return transfer;
+    }
+    // a.bin, ten bytes long, paused with its first five in.
+    std::shared_ptr<ScriptedTransfer> pausedHalfway() {
+        auto transfer = startSaving("a.bin", 10);
+        transfer->receive("12345");
+        manager->pause(front());
+        return transfer;
+    }
+};
 
 TEST_F(DownloadManagerTest, ADownloadIsAskedForSavedByteForByteAndRecorded) {
     auto transfer = start();
@@ -184,9 +199,7 @@ TEST_F(DownloadManagerTest, ClosingAWindowAnswersItsWaitingQuestions) {
 
 TEST_F(DownloadManagerTest, AnExistingFileIsKeptUntilTheMoveAndAMissingFolderFailsAtOnce) {
     writeText(saved / "old.txt", "old");
-    allowAndSaveAs("old.txt");
-    auto transfer = start();
-    transfer->askDestination("old.txt", answerOf(3));
+    auto transfer = startSaving("old.txt", 3);
     EXPECT_FALSE(front().reservedDestination);
     EXPECT_EQ(fileText(saved / "old.txt"), "old");
     transfer->receive("new");
@@ -203,9 +216,7 @@ TEST_F(DownloadManagerTest, AnExistingFileIsKeptUntilTheMoveAndAMissingFolderFai
 }
 
 TEST_F(DownloadManagerTest, ABodyShortOfItsLengthIsAFailureThatKeepsWhatArrived) {
-    allowAndSaveAs("big.bin");
-    auto transfer = start();
-    transfer->askDestination("big.bin", answerOf(1000));
+    auto transfer = startSaving("big.bin", 1000);
     transfer->receive(std::string(400, 'x'));
     transfer->finish();
     settle();
@@ -261,17 +272,13 @@ TEST_F(DownloadManagerTest, ABodyShortOfItsLengthKeepsNothingTheServerCantSendTh
 }
 
 TEST_F(DownloadManagerTest, FailuresKeepOrDropWhatResumesThem) {
-    allowAndSaveAs("a.bin");
-    auto kept = start();
-    kept->askDestination("a.bin", answerOf(10));
+    auto kept = startSaving("a.bin", 10);
     kept->receive("12345");
     kept->fail("The network connection was lost.", Bytes{"resume"});
     EXPECT_EQ(front().resumeData, Bytes{"resume"});
     EXPECT_TRUE(front().transfer);
 
-    allowAndSaveAs("b.bin");
-    auto dropped = start();
-    dropped->askDestination("b.bin", answerOf(10));
+    auto dropped = startSaving("b.bin", 10);
     dropped->receive("12345");
     const auto transfer = *front().transfer;
     dropped->fail("The server went away.");
@@ -283,11 +290,7 @@ TEST_F(DownloadManagerTest, FailuresKeepOrDropWhatResumesThem) {
 }
 
 TEST_F(DownloadManagerTest, PausingKeepsWhatResumesAndStoppingDropsIt) {
-    allowAndSaveAs("a.bin");
-    auto transfer = start();
-    transfer->askDestination("a.bin", answerOf(10));
-    transfer->receive("12345");
-    manager->pause(front());
+    auto transfer = pausedHalfway();
     EXPECT_TRUE(transfer->keptPartial);
     EXPECT_EQ(front().error, "paused");
     EXPECT_EQ(front().resumeData, namedAs(transfer->resumeData, "a.bin"));
@@ -303,9 +306,7 @@ TEST_F(DownloadManagerTest, PausingKeepsWhatResumesAndStoppingDropsIt) {
     EXPECT_FALSE(front().transfer);
     EXPECT_TRUE(std::filesystem::is_empty(transfers()));
 
-    allowAndSaveAs("b.bin");
-    auto stopped = start();
-    stopped->askDestination("b.bin", answerOf(10));
+    auto stopped = startSaving("b.bin", 10);
     manager->stop(front(), "cancelled");
     EXPECT_FALSE(stopped->keptPartial);
     EXPECT_FALSE(front().resumeData);
@@ -331,11 +332,7 @@ TEST_F(DownloadManagerTest, PausingWhileTheQuestionShowsEndsIt) {
 }
 
 TEST_F(DownloadManagerTest, ResumeAndRestartStartInTheWindowsPageAndAttachWhatComes) {
-    allowAndSaveAs("a.bin");
-    auto transfer = start();
-    transfer->askDestination("a.bin", answerOf(10));
-    transfer->receive("12345");
-    manager->pause(front());
+    auto transfer = pausedHalfway();
     auto& item = front();
 
     // Refused from a window that shows another profile or has no page.
@@ -447,14 +444,7 @@ TEST_F(DownloadManagerTest, ARestartAsksWithTheSourcePagesAgentAndAsksNothingAga
 }
 
 TEST_F(DownloadManagerTest, ASaveThatFailsKeepsTheTransferToSaveAgain) {
-    allowAndSaveAs("sub/a.txt");
-    std::filesystem::create_directories(saved / "sub");
-    auto transfer = start();
-    transfer->askDestination("a.txt", answerOf(5));
-    transfer->receive("bytes");
-    std::filesystem::remove_all(saved / "sub");
-    transfer->finish();
-    settle();
+    finishWithoutItsFolder("sub", "a.txt", answerOf(5), "bytes");
     auto& item = front();
     ASSERT_TRUE(item.error);
     EXPECT_TRUE(item.error->starts_with("transfer complete, save failed: ")) << *item.error;
@@ -474,9 +464,7 @@ TEST_F(DownloadManagerTest, ASaveThatFailsKeepsTheTransferToSaveAgain) {
 }
 
 TEST_F(DownloadManagerTest, RemovingTakesTheTransferAndPlaceholderButNeverTheSavedFile) {
-    allowAndSaveAs("a.txt");
-    auto running = start();
-    running->askDestination("a.txt", answerOf(5));
+    auto running = startSaving("a.txt", 5);
     manager->remove(front());
     EXPECT_EQ(manager->items().size(), 1u);
     running->receive("bytes");
@@ -486,9 +474,7 @@ TEST_F(DownloadManagerTest, RemovingTakesTheTransferAndPlaceholderButNeverTheSav
     EXPECT_TRUE(manager->items().empty());
     EXPECT_EQ(fileText(saved / "a.txt"), "bytes");
 
-    allowAndSaveAs("b.txt");
-    auto stopped = start();
-    stopped->askDestination("b.txt", answerOf(5));
+    auto stopped = startSaving("b.txt", 5);
     stopped->receive("by");
     manager->pause(front());
     manager->remove(front());
@@ -567,11 +553,7 @@ TEST_F(DownloadManagerTest, ABadRecordsFileIsSetAsideAndLosesNothing) {
 }
 
 TEST_F(DownloadManagerTest, RecordsReloadAsStoppedDownloads) {
-    allowAndSaveAs("a.bin");
-    auto transfer = start();
-    transfer->askDestination("a.bin", answerOf(10));
-    transfer->receive("12345");
-    manager->pause(front());
+    auto transfer = pausedHalfway();
     const Uuid id = front().id;
     makeManager();
     ASSERT_EQ(manager->items().size(), 1u);
@@ -613,9 +595,7 @@ TEST_F(DownloadManagerTest, TheLauncherShowsProgressThenACountThenNothing) {
 }
 
 TEST_F(DownloadManagerTest, TheDockRefreshSamplesRunningTransfers) {
-    allowAndSaveAs("a.bin");
-    auto transfer = start();
-    transfer->askDestination("a.bin", answerOf(1000));
+    auto transfer = startSaving("a.bin", 1000);
     transfer->received = 250;
     queue.advance(std::chrono::milliseconds(500));
     EXPECT_EQ(front().statistics.receivedBytes, 250);
@@ -634,9 +614,7 @@ TEST_F(DownloadManagerTest, TheDockRefreshSamplesRunningTransfers) {
 // Bytes that arrive without a progress notice from the engine (it drops the notices of the last
 // chunks before a pause) still show: the refresh reads the transfer.
 TEST_F(DownloadManagerTest, TheRefreshFollowsBytesThatCameWithoutANotice) {
-    allowAndSaveAs("big.bin");
-    auto transfer = start();
-    transfer->askDestination("big.bin", answerOf(100'000'000));
+    auto transfer = startSaving("big.bin", 100'000'000);
     int published = 0;
     auto counted = front().changed.connect([&] { ++published; });
     struct Case {
@@ -657,11 +635,7 @@ TEST_F(DownloadManagerTest, TheRefreshFollowsBytesThatCameWithoutANotice) {
 
 // Each session save asks the manager to save: only a change of a record writes the file again.
 TEST_F(DownloadManagerTest, TheRecordsFileIsWrittenOnlyWhenARecordChanged) {
-    allowAndSaveAs("a.bin");
-    auto transfer = start();
-    transfer->askDestination("a.bin", answerOf(10));
-    transfer->receive("12345");
-    manager->pause(front());
+    auto transfer = pausedHalfway();
     auto inode = [&] {
         struct stat info {};
         EXPECT_EQ(::stat(records().c_str(), &info), 0);
@@ -676,26 +650,28 @@ TEST_F(DownloadManagerTest, TheRecordsFileIsWrittenOnlyWhenARecordChanged) {
     EXPECT_TRUE(decodeDownloadRecords(readFile(records())).empty());
 }
 
-// Two finished downloads of the fixture's window, dated a day apart, written as the file.
-std::vector<DownloadRecord> twoFinishedRecords(const Uuid& profile, const Uuid& window) {
-    std::vector<DownloadRecord> records(2);
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        records[i].id = Uuid::make();
-        records[i].profileID = profile;
-        records[i].windowID = window;
-        records[i].name = "f" + std::to_string(i);
-        records[i].date = Date::fromUnixSeconds(1.7e9 - 86400.0 * static_cast<double>(i));
-        records[i].finished = true;
+// A manager that started from a file of two finished downloads of the fixture's window, f0 and
+// f1, dated a day apart.
+struct TwoStoredRecordsTest : DownloadManagerTest {
+    std::vector<DownloadRecord> file = std::vector<DownloadRecord>(2);
+    void SetUp() override {
+        DownloadManagerTest::SetUp();
+        for (std::size_t i = 0; i < file.size(); ++i) {
+            file[i].id = Uuid::make();
+            file[i].profileID = profile;
+            file[i].windowID = window->id;
+            file[i].name = "f" + std::to_string(i);
+            file[i].date = Date::fromUnixSeconds(1.7e9 - 86400.0 * static_cast<double>(i));
+            file[i].finished = true;
+        }
+        writeDownloadRecords(records(), file);
+        makeManager();
     }
-    return records;
-}
+};
 
 // The main thread only hands the records over: the file changes when the background job runs,
 // a save with nothing changed gives it no job, and `written` comes after the write.
-TEST_F(DownloadManagerTest, TheRecordsAreWrittenOnTheBackgroundQueue) {
-    auto file = twoFinishedRecords(profile, window->id);
-    writeDownloadRecords(records(), file);
-    makeManager();
+TEST_F(TwoStoredRecordsTest, TheRecordsAreWrittenOnTheBackgroundQueue) {
     background.runsAtOnce = false;
     for (int save = 0; save < 3; ++save) manager->save();
     EXPECT_EQ(background.pendingCount(), 0u);  // the file holds them already
@@ -722,10 +698,7 @@ TEST_F(DownloadManagerTest, TheRecordsAreWrittenOnTheBackgroundQueue) {
 
 // A write made at once (for work that reads the file next) lands before the queued ones, which
 // then must not put older records back.
-TEST_F(DownloadManagerTest, AQueuedWriteNeverGoesOverANewerOne) {
-    auto file = twoFinishedRecords(profile, window->id);
-    writeDownloadRecords(records(), file);
-    makeManager();
+TEST_F(TwoStoredRecordsTest, AQueuedWriteNeverGoesOverANewerOne) {
     background.runsAtOnce = false;
     manager->clearRecords(profile, file[0].date);
     front().name = "renamed";
@@ -738,15 +711,20 @@ TEST_F(DownloadManagerTest, AQueuedWriteNeverGoesOverANewerOne) {
     EXPECT_EQ(decodeDownloadRecords(readFile(records())), now);
 }
 
-// Records handed to the queue and not written yet are on disk once a write at once returns, even
-// when nothing changed since they were handed over (the quit writes so, and the program ends).
-TEST_F(DownloadManagerTest, AWriteAtOnceMakesTheWriteStillQueued) {
-    auto file = twoFinishedRecords(profile, window->id);
-    writeDownloadRecords(records(), file);
-    makeManager();
+// The ends of a run that must leave the records still queued on disk before they return.
+struct QueuedRecordsEnd {
+    const char* name;
+    std::function<void(std::unique_ptr<DownloadManager>&)> end;
+};
+
+void PrintTo(const QueuedRecordsEnd& end, std::ostream* out) { *out << end.name; }
+
+struct QueuedRecordsTest : TwoStoredRecordsTest, ::testing::WithParamInterface<QueuedRecordsEnd> {};
+
+TEST_P(QueuedRecordsTest, AreOnDiskOnceTheEndReturns) {
     background.runsAtOnce = false;
     manager->clearRecords(profile, file[0].date);
-    manager->saveNow();
+    GetParam().end(manager);
     auto stored = decodeDownloadRecords(readFile(records()));
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].name, "f1");
@@ -755,21 +733,17 @@ TEST_F(DownloadManagerTest, AWriteAtOnceMakesTheWriteStillQueued) {
     EXPECT_EQ(readFile(records()), text);
 }
 
-// The manager that goes (the program ends) writes what its queue still holds.
-TEST_F(DownloadManagerTest, AManagerThatGoesWritesTheRecordsStillQueued) {
-    auto file = twoFinishedRecords(profile, window->id);
-    writeDownloadRecords(records(), file);
-    makeManager();
-    background.runsAtOnce = false;
-    manager->clearRecords(profile, file[0].date);
-    manager.reset();
-    auto stored = decodeDownloadRecords(readFile(records()));
-    ASSERT_EQ(stored.size(), 1u);
-    EXPECT_EQ(stored[0].name, "f1");
-    const auto text = readFile(records());
-    background.runAll();
-    EXPECT_EQ(readFile(records()), text);
-}
+INSTANTIATE_TEST_SUITE_P(
+    DownloadManager, QueuedRecordsTest,
+    ::testing::Values(
+        // A write at once (the quit writes so, and the program ends) makes them, even when nothing
+        // changed since they were handed over.
+        QueuedRecordsEnd{"AWriteAtOnce",
+                         [](std::unique_ptr<DownloadManager>& manager) { manager->saveNow(); }},
+        // The manager that goes (the program ends) writes what its queue still holds.
+        QueuedRecordsEnd{"AManagerThatGoes",
+                         [](std::unique_ptr<DownloadManager>& manager) { manager.reset(); }}),
+    [](const ::testing::TestParamInfo<QueuedRecordsEnd>& info) { return std::string(info.param.name); });
 
 // A first launch has no download to keep: no file is written for an empty list.
 TEST_F(DownloadManagerTest, AFirstLaunchWritesNoEmptyRecordsFile) {
@@ -782,10 +756,7 @@ TEST_F(DownloadManagerTest, AFirstLaunchWritesNoEmptyRecordsFile) {
 
 // A write that failed leaves the manager knowing the file is behind: the next save writes, even
 // with nothing changed since.
-TEST_F(DownloadManagerTest, AFailedRecordsWriteIsMadeAgainAtTheNextSave) {
-    auto file = twoFinishedRecords(profile, window->id);
-    writeDownloadRecords(records(), file);
-    makeManager();
+TEST_F(TwoStoredRecordsTest, AFailedRecordsWriteIsMadeAgainAtTheNextSave) {
     std::filesystem::remove(records());
     std::filesystem::create_directory(records());  // nothing can be renamed over it
     front().name = "renamed";
@@ -803,9 +774,7 @@ TEST_F(DownloadManagerTest, AFailedRecordsWriteIsMadeAgainAtTheNextSave) {
 // The engine reports every chunk it writes: a burst of them within one frame reaches the item's
 // rows and the tray summary once, and never makes every window refresh.
 TEST_F(DownloadManagerTest, ProgressReachesTheRowsOnceAFrameAndNeverTheWindows) {
-    allowAndSaveAs("a.bin");
-    auto transfer = start();
-    transfer->askDestination("a.bin", answerOf(1000));
+    auto transfer = startSaving("a.bin", 1000);
     settle();
     int rowUpdates = 0, windowUpdates = 0, summaries = 0;
     auto row = front().changed.connect([&] { ++rowUpdates; });

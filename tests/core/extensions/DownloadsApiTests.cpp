@@ -342,3 +342,172 @@ TEST_F(DownloadsApiTest, APrivateProfilesDownloadsAreIncognito) {
     EXPECT_TRUE(found("{\"id\": " + std::to_string(id) + "}")[0]["incognito"].asBool());
     EXPECT_TRUE(events("downloads.onCreated").at(0)["incognito"].asBool());
 }
+
+namespace {
+
+// Two extensions that hold "downloads", installed in this order, whose pages may listen for the
+// names of new downloads; the namespace waits on the fixture's manual queue.
+struct DownloadNamesTest : DownloadFixture {
+    std::shared_ptr<FakeWebPage> page = std::make_shared<FakeWebPage>();
+    ExtensionApiTable table;
+    InstalledExtension earlier, later;
+    std::vector<std::pair<Uuid, JsonValue>> asked;
+
+    void SetUp() override {
+        DownloadFixture::SetUp();
+        window->page = page;
+        earlier.permissions = {"downloads"};
+        later.permissions = {"downloads"};
+        DownloadsApiServices services{*manager, profile, [this] { return std::shared_ptr<DownloadWindow>(window); },
+                                      [this] { return saved; }};
+        services.installOrder = [this] { return std::vector<Uuid>{earlier.id, later.id}; };
+        services.queue = &queue;
+        table.add(makeDownloadsApi(std::move(services), clock,
+                                   [this](const std::string& name, const auto& arguments) {
+                                       if (name != "downloads.onDeterminingFilename") return;
+                                       for (const auto* record : {&later, &earlier})
+                                           if (auto given = arguments(*record)) asked.emplace_back(record->id, *given);
+                                   }));
+    }
+
+    ExtensionApiAnswer perform(const InstalledExtension& caller, const std::string& api, const std::string& args) {
+        ExtensionCall call{api, parseJson(args)};
+        ExtensionCallSource source;
+        source.url = "webkit-extension://" + caller.id.toString() + "/background.html";
+        std::optional<ExtensionApiAnswer> answer;
+        EXPECT_TRUE(table.dispatch({caller.id, caller, call, source}, [&](ExtensionApiAnswer a) { answer = a; }));
+        return answer.value_or(ExtensionApiAnswer::reject("no answer"));
+    }
+    void listen(const InstalledExtension& record, bool listens) {
+        EXPECT_TRUE(perform(record, "downloads.followFilenames", listens ? "[true]" : "[false]").ok);
+    }
+    // An extension's download of notes.txt, under `filename` when given, asking for its place.
+    std::pair<std::int64_t, std::shared_ptr<ScriptedTransfer>> download(const std::string& options) {
+        JsonValue given = parseJson(options);
+        given["url"] = "https://files.test/notes.txt";
+        auto answer = perform(earlier, "downloads.download", "[" + writeJson(given) + "]");
+        EXPECT_TRUE(answer.ok) << answer.error;
+        auto transfer = std::make_shared<ScriptedTransfer>("https://files.test/notes.txt");
+        page->downloadStarts.back().started(transfer);
+        DownloadResponse response;
+        response.address = "https://files.test/notes.txt";
+        response.expectedLength = 3;
+        transfer->askDestination("notes.txt", response);
+        return {answer.value.asInteger(), transfer};
+    }
+    std::string save(ScriptedTransfer& transfer) {
+        if (!transfer.destination) return "(no place)";
+        transfer.receive("new");
+        transfer.finish();
+        settle();
+        std::string name = front().destination ? front().destination->lexically_relative(saved).string() : "";
+        return name;
+    }
+};
+
+}  // namespace
+
+// A new download waits for the names the listening extensions suggest, at once or later: the
+// last installed of those that name it wins, inside the downloads folder, with the conflict
+// rule it asks for; a name out of the folder is refused and left out.
+TEST_F(DownloadNamesTest, ANewDownloadTakesTheNameTheListenersSuggest) {
+    listen(earlier, true);
+    listen(later, true);
+    writeText(saved / "taken.txt", "old");
+    struct Case {
+        const char* name;
+        const char* options;
+        const char* fromEarlier;
+        const char* fromLater;
+        const char* savedAs;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"both name it", "{}", R"({"filename": "a/early.txt"})", R"({"filename": "b/late.txt"})", "b/late.txt",
+         nullptr},
+        {"the earlier alone", "{}", R"({"filename": "a/early.txt"})", "null", "a/early.txt", nullptr},
+        {"neither", R"({"filename": "own.txt"})", "null", "null", "own.txt", nullptr},
+        {"a taken name made free", "{}", "null", R"({"filename": "taken.txt"})", "taken (1).txt", nullptr},
+        {"a taken name written over", "{}", "null", R"({"filename": "taken.txt", "conflictAction": "overwrite"})",
+         "taken.txt", nullptr},
+        {"a name out of the folder", R"({"filename": "own2.txt"})", "null", R"({"filename": "../out.txt"})",
+         "own2.txt", "Invalid filename"},
+        {"an absolute name", R"({"filename": "own3.txt"})", "null", R"({"filename": "/tmp/out.txt"})", "own3.txt",
+         "Invalid filename"},
+        {"an unknown conflict rule", R"({"filename": "own4.txt"})", "null",
+         R"({"filename": "x.txt", "conflictAction": "keep"})", "own4.txt",
+         "Invalid enumeration value \"keep\" for conflictAction."},
+    };
+    for (const auto& c : cases) {
+        asked.clear();
+        auto [number, transfer] = download(c.options);
+        ASSERT_EQ(asked.size(), 2u) << c.name;
+        EXPECT_EQ(asked[0].second[0]["id"].asInteger(), number) << c.name;
+        EXPECT_EQ(asked[0].second[0]["state"].asString(), "in_progress") << c.name;
+        // The name it would take, as a suggestion names it.
+        const JsonValue options = parseJson(c.options);
+        EXPECT_EQ(asked[0].second[0]["filename"].asString(),
+                  options.contains("filename") ? options["filename"].asString() : "notes.txt")
+            << c.name;
+        // It waits for both.
+        auto first = perform(earlier, "downloads.determineFilename",
+                             "[" + std::to_string(number) + ", " + c.fromEarlier + "]");
+        EXPECT_TRUE(first.ok) << c.name << ": " << first.error;
+        EXPECT_FALSE(transfer->destination) << c.name;
+        auto second = perform(later, "downloads.determineFilename",
+                              "[" + std::to_string(number) + ", " + c.fromLater + "]");
+        EXPECT_EQ(second.ok ? std::string() : second.error, c.refusal ? c.refusal : "") << c.name;
+        EXPECT_EQ(save(*transfer), c.savedAs) << c.name;
+        // A second answer finds the download gone on.
+        EXPECT_TRUE(perform(later, "downloads.determineFilename", "[" + std::to_string(number) + R"(, {"filename": "z"}])").ok);
+    }
+    EXPECT_EQ(fileText(saved / "taken.txt"), "new");
+    EXPECT_EQ(fileText(saved / "taken (1).txt"), "new");
+
+    // "prompt" asks where, proposing the suggested name.
+    host.asks = false;
+    auto [number, transfer] = download("{}");
+    perform(earlier, "downloads.determineFilename", "[" + std::to_string(number) + ", null]");
+    perform(later, "downloads.determineFilename",
+            "[" + std::to_string(number) + R"(, {"filename": "sub/asked.txt", "conflictAction": "prompt"}])");
+    ASSERT_EQ(host.dialogs.destinations.size(), 1u);
+    EXPECT_EQ(host.dialogs.destinations[0].name, "asked.txt");
+}
+
+// A page's own download proposes the suggested name in the save dialog; a listener that never
+// answers holds a download only for the bounded wait; without listeners nothing waits.
+TEST_F(DownloadNamesTest, APageDownloadIsNamedAndNoListenerHoldsADownloadForever) {
+    listen(later, true);
+    host.asks = false;
+    auto page = start();
+    DownloadResponse response;
+    response.address = "https://files.test/notes.txt";
+    page->askDestination("notes.txt", response);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].first, later.id);
+    EXPECT_EQ(asked[0].second[0]["filename"].asString(), "notes.txt");
+    EXPECT_TRUE(host.dialogs.destinations.empty());
+    perform(later, "downloads.determineFilename",
+            "[" + std::to_string(asked[0].second[0]["id"].asInteger()) + R"(, {"filename": "renamed.txt"}])");
+    ASSERT_EQ(host.dialogs.destinations.size(), 1u);
+    EXPECT_EQ(host.dialogs.destinations[0].name, "renamed.txt");
+
+    // Silence: the download goes on under its own name once the wait is over, not before.
+    asked.clear();
+    auto [number, transfer] = download(R"({"filename": "quiet.txt"})");
+    ASSERT_EQ(asked.size(), 1u);
+    queue.advance(downloadNameWait - std::chrono::seconds(1));
+    queue.runUntilIdle();
+    EXPECT_FALSE(transfer->destination);
+    queue.advance(std::chrono::seconds(1));
+    queue.runUntilIdle();
+    EXPECT_EQ(save(*transfer), "quiet.txt");
+    EXPECT_TRUE(perform(later, "downloads.determineFilename", "[" + std::to_string(number) + R"(, {"filename": "late.txt"}])").ok);
+
+    // Its page stopped listening: the next download waits for no one.
+    listen(later, false);
+    asked.clear();
+    auto [next, direct] = download(R"({"filename": "direct.txt"})");
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(save(*direct), "direct.txt");
+}

@@ -91,6 +91,7 @@ TEST(ExtensionNavigation, FailedLoadsGetTheNetworkErrorNames) {
         {false, "Error resolving “nowhere.example”: Name or service not known", "net::ERR_NAME_NOT_RESOLVED"},
         {false, "Socket I/O timed out", "net::ERR_TIMED_OUT"},
         {false, "Unacceptable TLS certificate", "net::ERR_CERT_INVALID"},
+        {false, "Connection terminated unexpectedly", "net::ERR_EMPTY_RESPONSE"},
         {false, "", "net::ERR_FAILED"},
         {false, "Something else", "net::ERR_FAILED"},
     };

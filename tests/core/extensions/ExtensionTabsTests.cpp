@@ -451,3 +451,77 @@ TEST(ExtensionTabChanges, NameWhatChangedAsTheExtensionMaySeeIt) {
 
 }  // namespace
 }  // namespace mirl
+
+namespace mirl {
+namespace {
+
+// A style goes beside the page's own style sheets, as the user's where the call says so; a frame
+// is named for it by scheme, host and path, the parts of an address the engine's patterns hold.
+TEST(ExtensionInjection, StylesNameTheirOriginAndTheFramesPattern) {
+    auto read = [](const std::string&) -> std::optional<std::string> { return "p { color: red }"; };
+    const struct {
+        const char* api;
+        const char* details;
+        bool version2;
+        bool removal;
+        bool user;
+    } cases[] = {
+        {"scripting.insertCSS", R"({"target": {"tabId": 4}, "css": "a {}"})", false, false, false},
+        {"scripting.insertCSS", R"({"target": {"tabId": 4}, "css": "a {}", "origin": "USER"})", false, false,
+         true},
+        {"scripting.insertCSS", R"({"target": {"tabId": 4}, "css": "a {}", "origin": "AUTHOR"})", false,
+         false, false},
+        {"scripting.removeCSS", R"({"target": {"tabId": 4}, "css": "a {}", "origin": "USER"})", false, true,
+         true},
+        {"scripting.insertCSS", R"({"target": {"tabId": 4}, "css": "a {}", "cssOrigin": "user"})", true,
+         false, true},
+        {"scripting.removeCSS", R"({"target": {"tabId": 4}, "css": "a {}", "cssOrigin": "author"})", true,
+         true, false},
+    };
+    for (const auto& c : cases) {
+        auto made = extensionInjection(c.api, parseJson(c.details), read, c.version2);
+        ASSERT_TRUE(made.style) << c.details;
+        EXPECT_EQ(made.style->css, "a {}");
+        EXPECT_EQ(made.style->removal, c.removal) << c.details;
+        EXPECT_EQ(made.style->userOrigin, c.user) << c.details;
+    }
+    auto files = extensionInjection("scripting.insertCSS",
+                                    parseJson(R"({"target": {"tabId": 4}, "files": ["s.css"]})"), read);
+    ASSERT_TRUE(files.style);
+    EXPECT_EQ(files.style->css, "p { color: red }\n");
+    EXPECT_FALSE(extensionInjection("scripting.executeScript",
+                                    parseJson(R"({"target": {"tabId": 4}, "func": "f"})"), read)
+                     .style);
+    for (const char* wrong : {R"({"target": {"tabId": 4}, "css": "a {}", "origin": "user"})",
+                              R"({"target": {"tabId": 4}, "css": "a {}", "origin": 1})",
+                              R"({"target": {"tabId": 4}, "css": "a {}", "cssOrigin": "page"})"})
+        EXPECT_EQ(failureText([&] { extensionInjection("scripting.insertCSS", parseJson(wrong), read); }),
+                  "Wrong arguments for scripting.insertCSS.")
+            << wrong;
+
+    const struct {
+        const char* url;
+        std::optional<std::string> pattern;
+    } frames[] = {
+        {"https://a.example/page", "https://a.example/page"},
+        {"http://127.0.0.1:8080/page?x=1#top", "http://127.0.0.1/page"},
+        {"HTTPS://A.example", "https://a.example/"},
+        {"http://[::1]:99/p%20q", "http://[::1]/p%20q"},
+        {"http://user:secret@a.example/p", "http://a.example/p"},
+        {"file:///home/u/page.html", "file:///home/u/page.html"},
+        {"about:blank", std::nullopt},
+        {"about:srcdoc", std::nullopt},
+        {"data:text/html,hi", std::nullopt},
+        {"blob:https://a.example/1f3", std::nullopt},
+        {"ftp://a.example/f", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& f : frames) {
+        InjectionFrame frame;
+        frame.url = f.url;
+        EXPECT_EQ(insertedStylePattern(frame), f.pattern) << f.url;
+    }
+}
+
+}  // namespace
+}  // namespace mirl

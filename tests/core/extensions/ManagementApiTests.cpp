@@ -326,5 +326,77 @@ TEST_F(ManagementFixture, UninstallSelfRemovesTheExtensionAfterTheConfirmationIt
     EXPECT_EQ(heard(keeperRecord.id), std::vector<std::string>{"management.onUninstalled \"" + selfID + "\""});
 }
 
+// An extension with "management" removes another one only while the user uses its page and
+// only after the user's yes, whatever it asks of the question; its own id removes itself as
+// uninstallSelf does.
+TEST_F(ManagementFixture, UninstallRemovesAnotherExtensionAfterTheUsersYes) {
+    auto self = install(keeper);
+    auto other = install(plain);
+    auto third = install(plain);
+    const std::string otherID = asciiLowercased(other.id.toString());
+    runtime.events.clear();
+    auto uninstall = [&](const InstalledExtension& caller, const std::string& id, const char* options, bool gesture) {
+        return call(caller, R"({"api": "management.uninstall", "args": [")" + id + "\", " + options + "]}", gesture);
+    };
+    struct Refusal {
+        const char* name;
+        ExtensionApiAnswer answer;
+        std::string error;
+    };
+    const std::vector<Refusal> refusals = {
+        {"without the permission", uninstall(other, asciiLowercased(third.id.toString()), "null", true),
+         "The extension has no “management” permission."},
+        {"without the user's action", uninstall(self, otherID, "null", false),
+         "management.uninstall can only be called in response to a user action."},
+        {"an unknown one", uninstall(self, "nothere", "null", true), "Failed to find extension with id nothere."},
+        {"options that are no object", uninstall(self, otherID, "\"now\"", true),
+         "Wrong arguments for management.uninstall."},
+        {"a question that is no flag", uninstall(self, otherID, R"({"showConfirmDialog": "no"})", true),
+         "Wrong arguments for management.uninstall."},
+    };
+    for (const auto& refusal : refusals) {
+        EXPECT_FALSE(refusal.answer.ok) << refusal.name;
+        EXPECT_EQ(refusal.answer.error, refusal.error) << refusal.name;
+    }
+    EXPECT_TRUE(questions.empty());
+
+    std::optional<ExtensionApiAnswer> answer;
+    auto ask = [&] {
+        answer.reset();
+        ExtensionCall decoded = decodeExtensionCall(R"({"api": "management.uninstall", "args": [")" + otherID +
+                                                    R"(", {"showConfirmDialog": false}]})");
+        ExtensionCallSource source;
+        source.userGesture = true;
+        api->perform({self.id, self, decoded, source}, [&](ExtensionApiAnswer given) { answer = given; });
+    };
+    // Asked not to ask, it asks all the same.
+    ask();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].message, "remove Plain?");
+    EXPECT_EQ(questions[0].detail, "Keeper asks to remove this extension and its saved data from Work.");
+    EXPECT_EQ(questions[0].buttons, (std::vector<std::string>{"remove extension", "cancel"}));
+    EXPECT_TRUE(questions[0].destructive);
+    EXPECT_FALSE(answer);
+    answers[0](false);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->error, "The user cancelled the removal.");
+    EXPECT_TRUE(stored(other.id));
+
+    ask();
+    ASSERT_EQ(questions.size(), 2u);
+    answers[1](true);
+    ASSERT_TRUE(answer && answer->ok) << answer->error;
+    EXPECT_FALSE(stored(other.id));
+    EXPECT_TRUE(fs::exists(data / "Trash" / other.id.toString()));
+    EXPECT_TRUE(stored(third.id));
+    EXPECT_EQ(heard(self.id), std::vector<std::string>{"management.onUninstalled \"" + otherID + "\""});
+
+    // Its own id: gone at once, as uninstallSelf without the question.
+    auto gone = uninstall(self, asciiLowercased(self.id.toString()), "null", false);
+    EXPECT_TRUE(gone.ok) << gone.error;
+    EXPECT_FALSE(stored(self.id));
+    EXPECT_EQ(questions.size(), 2u);
+}
+
 }  // namespace
 }  // namespace mirl

@@ -27,6 +27,8 @@ TEST(WebRequestMessages, AsksAndAnswersReadBackAsWritten) {
     ask.wantsAnswer = true;
     ask.redirectURL = "http://c.example/";
     ask.statusCode = 302;
+    ask.frameID = 51539607554;
+    ask.parentFrameID = 0;
     auto read = readAsk(encodeAsk(ask));
     ASSERT_TRUE(read);
     EXPECT_EQ(read->id, 7u);
@@ -41,6 +43,13 @@ TEST(WebRequestMessages, AsksAndAnswersReadBackAsWritten) {
     EXPECT_TRUE(read->wantsAnswer);
     EXPECT_EQ(read->redirectURL, ask.redirectURL);
     EXPECT_EQ(read->statusCode, 302);
+    EXPECT_EQ(read->frameID, 51539607554);
+    EXPECT_EQ(read->parentFrameID, 0);
+    // A request named no frame is the main frame's.
+    auto plainAsk = readAsk(encodeAsk(Ask{}));
+    ASSERT_TRUE(plainAsk);
+    EXPECT_EQ(plainAsk->frameID, 0);
+    EXPECT_EQ(plainAsk->parentFrameID, -1);
 
     Answer answer;
     answer.id = 9;
@@ -265,6 +274,13 @@ TEST(WebRequestEvents, DetailsNameTheRequestAsEachEventTellsIt) {
     ask.event = "onBeforeRequest";
     ask.type = "main_frame";
     EXPECT_FALSE(requestEventDetails(ask, 4, 1.5, false).contains("initiator"));
+    // A frame's document names that frame and the one it is in.
+    ask.type = "sub_frame";
+    ask.frameID = 12;
+    ask.parentFrameID = 0;
+    auto framed = requestEventDetails(ask, 4, 1.5, false);
+    EXPECT_EQ(framed["frameId"], JsonValue(std::int64_t{12}));
+    EXPECT_EQ(framed["parentFrameId"], JsonValue(std::int64_t{0}));
 }
 
 TEST(WebRequestEvents, DecisionsTakeOnlySafeRedirectsAndWholeHeaders) {

@@ -5,13 +5,26 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/profiles/ProfileImportFailure.h"
+
 namespace mirl::test {
+
+// What an import that fails says; "(no failure)" when `run` goes through.
+inline std::string importFailureText(const std::function<void()>& run) {
+    try {
+        run();
+    } catch (const ProfileImport::Failure& failure) {
+        return failure.what();
+    }
+    return "(no failure)";
+}
 
 // A SQLite database made by running `sql` on a new file, as another browser would leave it.
 inline void makeDatabase(const std::filesystem::path& path, const std::string& sql) {

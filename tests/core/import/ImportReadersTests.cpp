@@ -16,15 +16,6 @@ using namespace mirl::test;
 
 namespace {
 
-std::string failureText(const std::function<void()>& run) {
-    try {
-        run();
-    } catch (const ProfileImport::Failure& failure) {
-        return failure.what();
-    }
-    return "(no failure)";
-}
-
 std::string binaryPlist(plist_t root) {
     char* data = nullptr;
     std::uint32_t length = 0;
@@ -230,7 +221,7 @@ TEST(OrionBookmarks, OrdersByIndexThenIdAndFilesByParent) {
     EXPECT_EQ(preview.bookmarks[2].folderID, preview.folders[0].id);
 
     ProfileImportPreview other;
-    EXPECT_EQ(failureText([&] { readOrionBookmarksPlist(binaryPlist(array({})), other); }),
+    EXPECT_EQ(importFailureText([&] { readOrionBookmarksPlist(binaryPlist(array({})), other); }),
               "This Orion bookmarks file has an unsupported format.");
 }
 
@@ -266,7 +257,7 @@ TEST(WebKitCookies, ReadsPagesAndSkipsDamagedRecords) {
         {pastTheEnd, "Truncated WebKit cookie page."},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(failureText([&] { readWebKitCookieBytes(c.bytes); }), c.text) << c.text;
+        EXPECT_EQ(importFailureText([&] { readWebKitCookieBytes(c.bytes); }), c.text) << c.text;
 }
 
 TEST(WebKitCookies, KeepsTheFirstTenThousand) {
@@ -308,7 +299,8 @@ TEST(FirefoxSession, ReadsPinnedTabsPlainAndCompressed) {
                                    mozLz4(json, static_cast<std::uint32_t>(json.size() + 10)),
                                    R"({"tabs":[]})", "[1]"};
     for (const auto& bytes : failing)
-        EXPECT_EQ(failureText([&] { readFirefoxSession(bytes); }), incompleteSessionText) << bytes.size();
+        EXPECT_EQ(importFailureText([&] { readFirefoxSession(bytes); }), incompleteSessionText)
+            << bytes.size();
     EXPECT_THROW(readFirefoxSession("not json"), JsonError);
 }
 
@@ -360,7 +352,7 @@ TEST(ChromiumSession, ReplaysCommandsToPinnedTabs) {
         {snss({}, 2), encryptedSessionText},
         {snss({}, 4), encryptedSessionText},
     };
-    for (const auto& c : cases) EXPECT_EQ(failureText([&] { readChromiumSession(c.bytes); }), c.text);
+    for (const auto& c : cases) EXPECT_EQ(importFailureText([&] { readChromiumSession(c.bytes); }), c.text);
 }
 
 TEST(ChromiumSession, ReturnsTheFirstFiveHundred) {

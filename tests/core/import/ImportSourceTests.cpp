@@ -21,15 +21,6 @@ const std::string protectedWarning =
     "readable "
     "cookies.json export.";
 
-std::string sourceFailure(const std::function<void()>& run) {
-    try {
-        run();
-    } catch (const ProfileImport::Failure& failure) {
-        return failure.what();
-    }
-    return "(no failure)";
-}
-
 // A Chromium time: microseconds since 1601.
 std::string chromiumTime(double unixSeconds) {
     return std::to_string(static_cast<long long>((unixSeconds + 11644473600.0) * 1'000'000));
@@ -151,6 +142,13 @@ std::map<fs::path, FileState> snapshotOf(const fs::path& folder) {
     return files;
 }
 
+// The preview's cookies as name=value, in its order.
+std::vector<std::string> previewCookieNames(const ProfileImportPreview& preview) {
+    std::vector<std::string> names;
+    for (const auto& cookie : preview.cookies) names.push_back(cookie.name + "=" + cookie.value);
+    return names;
+}
+
 }  // namespace
 
 TEST_F(ImportSourceTest, ReadsAChromiumProfileWithAndWithoutItsKey) {
@@ -171,17 +169,14 @@ TEST_F(ImportSourceTest, ReadsAChromiumProfileWithAndWithoutItsKey) {
     ASSERT_EQ(preview.tabs.size(), 1u);
     EXPECT_EQ(preview.tabs[0].address, "https://pinned.test/");
     EXPECT_TRUE(preview.tabs[0].pinned);
-    std::vector<std::string> names;
-    for (const auto& cookie : preview.cookies) names.push_back(cookie.name + "=" + cookie.value);
-    EXPECT_EQ(names, (std::vector<std::string>{"plain=p", "ten=ten"}));
+    EXPECT_EQ(previewCookieNames(preview), (std::vector<std::string>{"plain=p", "ten=ten"}));
     EXPECT_EQ(preview.cookies[0].expires, 1'900'000'000);
     EXPECT_FALSE(preview.cookies[1].expires);
     EXPECT_EQ(preview.warnings, std::vector<std::string>{protectedWarning});
 
     auto unlocked = readImportSource(folder, key);
-    names.clear();
-    for (const auto& cookie : unlocked[0].cookies) names.push_back(cookie.name + "=" + cookie.value);
-    EXPECT_EQ(names, (std::vector<std::string>{"plain=p", "ten=ten", "eleven=eleven"}));
+    EXPECT_EQ(previewCookieNames(unlocked[0]),
+              (std::vector<std::string>{"plain=p", "ten=ten", "eleven=eleven"}));
     EXPECT_TRUE(unlocked[0].warnings.empty());
 
     EXPECT_EQ(snapshotOf(folder), before);
@@ -235,7 +230,7 @@ TEST_F(ImportSourceTest, ALogAppearingWhileCopyingRefusesTheDatabase) {
     fs::remove(created);
 
     setDatabaseCopiedHookForTesting([&](const fs::path& source) { writeBytes(source, "changed"); });
-    EXPECT_EQ(sourceFailure([&] { queryDatabaseCopy(folder / "Cookies", "SELECT 1"); }),
+    EXPECT_EQ(importFailureText([&] { queryDatabaseCopy(folder / "Cookies", "SELECT 1"); }),
               "The source browser is changing its data. Close it and try again.");
     EXPECT_FALSE(temporaryFoldersLeft());
 }
@@ -253,12 +248,12 @@ TEST_F(ImportSourceTest, BadInputGivesItsTextAndKeepsNothing) {
     EXPECT_FALSE(temporaryFoldersLeft());
 
     fs::create_symlink(chromiumProfile(), home / "Linked");
-    EXPECT_EQ(sourceFailure([&] { readImportSource(home / "Linked"); }),
+    EXPECT_EQ(importFailureText([&] { readImportSource(home / "Linked"); }),
               "Choose the original folder or file, rather than a symbolic link.");
 
     auto empty = home / "Empty";
     fs::create_directories(empty);
-    EXPECT_EQ(sourceFailure([&] { readImportSource(empty); }),
+    EXPECT_EQ(importFailureText([&] { readImportSource(empty); }),
               "No supported browsing data found. Choose a Chromium, Firefox, or WebKit profile folder, or an "
               "exported "
               "bookmarks/session file.");
@@ -270,10 +265,10 @@ TEST_F(ImportSourceTest, BadInputGivesItsTextAndKeepsNothing) {
     writeBytes(large, "[" + std::string(50'000'000 - 2, ' ') + "]");
     EXPECT_EQ(readImportSource(large).size(), 1u);
     writeBytes(large, "[" + std::string(50'000'000 - 1, ' ') + "]");
-    EXPECT_EQ(sourceFailure([&] { readImportSource(large); }),
+    EXPECT_EQ(importFailureText([&] { readImportSource(large); }),
               "Choose a regular export file smaller than 50 MB.");
     fs::create_symlink(folder / "Bookmarks", home / "link.json");
-    EXPECT_EQ(sourceFailure([&] { readImportFile(home / "link.json"); }),
+    EXPECT_EQ(importFailureText([&] { readImportFile(home / "link.json"); }),
               "Choose a regular export file smaller than 50 MB.");
 
     auto truncated = home / "Truncated";
@@ -454,7 +449,7 @@ TEST_F(ImportSourceTest, ReadsExportFiles) {
     for (const auto& c : cases) {
         writeBytes(home / c.name, c.bytes);
         if (!c.failure.empty()) {
-            EXPECT_EQ(sourceFailure([&] { readImportSource(home / c.name); }), c.failure) << c.name;
+            EXPECT_EQ(importFailureText([&] { readImportSource(home / c.name); }), c.failure) << c.name;
             continue;
         }
         auto previews = readImportSource(home / c.name);

@@ -13,6 +13,7 @@
 #include "support/ManualClock.h"
 #include "support/ManualMainQueue.h"
 #include "support/MemoryLoginKeyring.h"
+#include "support/PasswordFakes.h"
 #include "support/TempDir.h"
 
 namespace mirl {
@@ -24,44 +25,16 @@ using Outcome = OwnerAuthentication::Outcome;
 const Uuid profile = Uuid::fromString("6F9619FF-8B86-D011-B42D-00C04FC964FF").value();
 const Uuid otherProfile = Uuid::fromString("6F9619FF-8B86-D011-B42D-00C04FC964F0").value();
 
-class FakeClipboard : public PasswordClipboard {
-public:
-    std::optional<std::string> text;
-    bool ours = false;
-    void writeConcealed(const std::string& value) override {
-        text = value;
-        ours = true;
-    }
-    bool holdsWrittenText() override { return ours; }
-    void clear() override {
-        text.reset();
-        ours = false;
-    }
-    // Another program copies something.
-    void copyElsewhere(const std::string& value) {
-        text = value;
-        ours = false;
-    }
-};
+using FakeClipboard = test::RecordingPasswordClipboard;
 
 PasswordOffer login(std::string origin, std::string username, std::string password = "pw", std::string title = "",
                     const Uuid& profileID = profile) {
-    PasswordOffer offer;
-    offer.profileID = profileID;
-    offer.origin = std::move(origin);
-    offer.username = std::move(username);
-    offer.password = std::move(password);
-    offer.title = std::move(title);
-    return offer;
+    return test::passwordOffer(profileID, std::move(origin), std::move(username), std::move(password),
+                               std::move(title));
 }
 
-class PasswordManagerTest : public ::testing::Test {
+class PasswordManagerTest : public ::testing::Test, protected test::ManualQueuesPasswordVault<> {
 protected:
-    test::ManualClock clock;
-    test::ManualMainQueue mainQueue{clock};
-    test::ManualBackgroundQueue background;
-    test::MemoryLoginKeyring keyring;
-    PasswordVault vault{keyring, background, mainQueue};
     test::HeldOwnerCheck owner;
     FakeClipboard clipboard;
     ConcealedCopy copies{clipboard, mainQueue};
@@ -72,10 +45,6 @@ protected:
         return std::make_unique<PasswordManager>(
             PasswordManager::Services{vault, owner, mainQueue, background, &copies, [this] { return active; }}, id,
             privateMode);
-    }
-    void settle() {
-        do mainQueue.runUntilIdle();
-        while (background.runAll() > 0);
     }
     void store(const PasswordOffer& offer) {
         PasswordVault::write(keyring, offer, false);

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "core/base/AtomicFile.h"
 #include "core/passwords/PasswordVault.h"
 #include "support/KillDuringWrites.h"
 #include "support/MemoryLoginKeyring.h"
+#include "support/PasswordFakes.h"
 #include "support/TempDir.h"
 
 using namespace mirl;
@@ -100,14 +100,8 @@ private:
 
 PasswordOffer login(const Uuid& profile, int index, const std::string& password, const std::string& title,
                     const std::string& notes) {
-    PasswordOffer offer;
-    offer.profileID = profile;
-    offer.origin = "https://site" + std::to_string(index) + ".example";
-    offer.username = "user" + std::to_string(index);
-    offer.password = password;
-    offer.title = title;
-    offer.notes = notes;
-    return offer;
+    return test::passwordOffer(profile, "https://site" + std::to_string(index) + ".example",
+                               "user" + std::to_string(index), password, title, notes);
 }
 
 }  // namespace

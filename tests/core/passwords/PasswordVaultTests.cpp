@@ -9,6 +9,7 @@
 #include "support/ManualClock.h"
 #include "support/ManualMainQueue.h"
 #include "support/MemoryLoginKeyring.h"
+#include "support/PasswordFakes.h"
 
 namespace mirl {
 namespace vault_tests {
@@ -20,30 +21,15 @@ const Uuid otherProfile = Uuid::fromString("6F9619FF-8B86-D011-B42D-00C04FC964F0
 
 PasswordOffer login(std::string origin, std::string username, std::string password = "pw", std::string title = "",
                     std::string notes = "") {
-    PasswordOffer offer;
-    offer.profileID = profile;
-    offer.origin = std::move(origin);
-    offer.username = std::move(username);
-    offer.password = std::move(password);
-    offer.title = std::move(title);
-    offer.notes = std::move(notes);
-    return offer;
+    return test::passwordOffer(profile, std::move(origin), std::move(username), std::move(password),
+                               std::move(title), std::move(notes));
 }
 
-class PasswordVaultTest : public ::testing::Test {
+class PasswordVaultTest : public ::testing::Test, protected test::ManualQueuesPasswordVault<> {
 protected:
-    test::ManualClock clock;
-    test::ManualMainQueue mainQueue{clock};
-    test::ManualBackgroundQueue background;
-    test::MemoryLoginKeyring keyring;
-    PasswordVault vault{keyring, background, mainQueue};
     std::vector<Uuid> changes;
     sigc::connection watching = vault.changed.connect([this](const Uuid& id) { changes.push_back(id); });
 
-    void settle() {
-        do mainQueue.runUntilIdle();
-        while (background.runAll() > 0);
-    }
     std::optional<PasswordVaultError> save(const PasswordOffer& offer, bool replacing) {
         std::optional<PasswordVaultError> result;
         bool answered = false;

@@ -416,6 +416,16 @@ TEST_F(ICloudSyncTest, TwoComputersKeepBothEditsAndAgreeOnARenameConflict) {
         return *std::find_if(c.state.profiles.begin(), c.state.profiles.end(),
                              [](const Profile& p) { return p.id == id(1); });
     };
+    // Both save, and after the saves' wait A, B and A again sync in turn.
+    auto saveAndSyncInTurn = [&] {
+        a.save();
+        b.save();
+        queue.advance(std::chrono::seconds(5));
+        for (auto* sync : {&syncA, &syncB, &syncA}) {
+            sync->syncNow();
+            queue.runUntilIdle();
+        }
+    };
     ASSERT_EQ(b.state.profiles.size(), 2u);
     ASSERT_EQ(a.state.profiles.size(), 2u);
     EXPECT_EQ(personalOf(b).name, "personal");
@@ -423,15 +433,7 @@ TEST_F(ICloudSyncTest, TwoComputersKeepBothEditsAndAgreeOnARenameConflict) {
     // A renames, B retints: both keep both.
     personalOf(a).name = "from A";
     personalOf(b).tint = 11;
-    a.save();
-    b.save();
-    queue.advance(std::chrono::seconds(5));
-    syncA.syncNow();
-    queue.runUntilIdle();
-    syncB.syncNow();
-    queue.runUntilIdle();
-    syncA.syncNow();
-    queue.runUntilIdle();
+    saveAndSyncInTurn();
     EXPECT_EQ(personalOf(a).name, "from A");
     EXPECT_EQ(personalOf(a).tint, 11);
     EXPECT_EQ(personalOf(b).name, "from A");
@@ -440,15 +442,7 @@ TEST_F(ICloudSyncTest, TwoComputersKeepBothEditsAndAgreeOnARenameConflict) {
     // Both rename before either hears of the other: the later stamp wins on both.
     personalOf(a).name = "A wins?";
     personalOf(b).name = "B wins?";
-    a.save();
-    b.save();
-    queue.advance(std::chrono::seconds(5));
-    syncA.syncNow();
-    queue.runUntilIdle();
-    syncB.syncNow();
-    queue.runUntilIdle();
-    syncA.syncNow();
-    queue.runUntilIdle();
+    saveAndSyncInTurn();
     // B's save met A's record on the server (the 412), took it in and stamped nothing newer.
     EXPECT_EQ(personalOf(a).name, personalOf(b).name);
     EXPECT_EQ(personalOf(b).tint, 11);

@@ -1,17 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <deque>
 #include <map>
 #include <mutex>
 
 #include "SyncTestRecords.h"
+#include "core/app/FirstStartProfiles.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/Base64.h"
 #include "core/base/Json.h"
 #include "core/base/Text.h"
 #include "core/session/SessionLoad.h"
-#include "core/app/FirstStartProfiles.h"
 #include "core/sync/ICloudSync.h"
 #include "core/sync/SyncAccount.h"
 #include "core/sync/SyncSealing.h"
@@ -22,6 +20,7 @@
 #include "support/ManualClock.h"
 #include "support/TempDir.h"
 #include "support/ThreadPoolQueue.h"
+#include "support/WaitingMainQueue.h"
 #include "support/WebDAVPeers.h"
 
 namespace mirl {
@@ -33,16 +32,11 @@ using namespace synctest;
 // a pass runs.
 class TransferQueue final : public MainQueue {
 public:
-    TaskID post(std::function<void()> task) override {
-        std::lock_guard guard(mutex_);
-        tasks_.push_back(std::move(task));
-        posted_.notify_all();
-        return ++last_;
-    }
+    TaskID post(std::function<void()> task) override { return posted_.post(std::move(task)); }
     TaskID postAfter(std::chrono::nanoseconds delay, std::function<void()> task) override {
         std::lock_guard guard(mutex_);
-        timers_[++last_] = {delay, std::move(task)};
-        return last_;
+        timers_[++lastTimer_] = {delay, std::move(task)};
+        return lastTimer_;
     }
     void cancel(TaskID task) override {
         std::lock_guard guard(mutex_);
@@ -55,39 +49,28 @@ public:
     }
     // Lets the timers set for `delay` go off now.
     void fireTimers(std::chrono::nanoseconds delay) {
-        std::lock_guard guard(mutex_);
-        for (auto it = timers_.begin(); it != timers_.end();) {
-            if (it->second.first != delay) {
-                ++it;
-                continue;
+        std::vector<std::function<void()>> due;
+        {
+            std::lock_guard guard(mutex_);
+            for (auto it = timers_.begin(); it != timers_.end();) {
+                if (it->second.first != delay) {
+                    ++it;
+                    continue;
+                }
+                due.push_back(std::move(it->second.second));
+                it = timers_.erase(it);
             }
-            tasks_.push_back(std::move(it->second.second));
-            it = timers_.erase(it);
         }
-        posted_.notify_all();
+        for (auto& task : due) posted_.post(std::move(task));
     }
-
-    bool runUntil(const std::function<bool()>& done) {
-        while (!done()) {
-            std::function<void()> task;
-            {
-                std::unique_lock guard(mutex_);
-                if (!posted_.wait_for(guard, std::chrono::seconds(30), [&] { return !tasks_.empty(); }))
-                    return false;
-                task = std::move(tasks_.front());
-                tasks_.pop_front();
-            }
-            task();
-        }
-        return true;
-    }
+    bool runUntil(const std::function<bool()>& done) { return posted_.runUntil(done); }
 
 private:
+    test::WaitingMainQueue posted_;
     std::mutex mutex_;
-    std::condition_variable posted_;
-    std::deque<std::function<void()>> tasks_;
     std::map<TaskID, std::pair<std::chrono::nanoseconds, std::function<void()>>> timers_;
-    TaskID last_ = 0;
+    // Timers count from far above the posted tasks, so that a cancel never takes a timer for a task.
+    TaskID lastTimer_ = TaskID{1} << 62;
 };
 
 constexpr const char* passphrase = "river stone candle";
@@ -361,15 +344,22 @@ TEST(SyncKeysOnWebDAV, TheFirstComputerMakesTheKeyFileTheOthersNeedTheSamePassph
 
 // Every server the sync is tested with: the ones that tag files and honour conditions, one that
 // ignores the conditions and one that gives no tags at all.
-class TwoComputersOnEachServer : public testing::TestWithParam<test::WebDAVPeerKind> {};
+class TwoComputersOnEachServer : public testing::TestWithParam<test::WebDAVPeerKind> {
+protected:
+    // The sync's key, made on the server for the account.
+    void SetUp() override {
+        key = serverKey(queue, account, passphrase, true);
+        ASSERT_FALSE(key.empty());
+    }
 
-TEST_P(TwoComputersOnEachServer, ChangesTravelBothWaysAcrossOffAndOnAndARemovedCopy) {
-    test::WebDAVPeer server(GetParam());
+    test::WebDAVPeer server{GetParam()};
     TransferQueue queue;
     test::ManualClock clock;
     WebDAVAccount account{server.address(), "sync", "secret words"};
-    auto key = serverKey(queue, account, passphrase, true);
-    ASSERT_FALSE(key.empty());
+    std::string key;
+};
+
+TEST_P(TwoComputersOnEachServer, ChangesTravelBothWaysAcrossOffAndOnAndARemovedCopy) {
     RealComputer a(queue, clock, account, key, "Ada’s profile");
     RealComputer b(queue, clock, account, key, "Ada’s profile");
     b.state.profiles[0].id = id(2);
@@ -445,12 +435,6 @@ std::size_t profileFiles(const test::WebDAVPeer& server) {
 }
 
 TEST_P(TwoComputersOnEachServer, ComputersJoiningAfterAFirstStartTakeTheCopysProfiles) {
-    test::WebDAVPeer server(GetParam());
-    TransferQueue queue;
-    test::ManualClock clock;
-    WebDAVAccount account{server.address(), "sync", "secret words"};
-    auto key = serverKey(queue, account, passphrase, true);
-    ASSERT_FALSE(key.empty());
     const std::vector<std::string> firstStart{"personal", "school"};
 
     // The first computer makes the copy with its own two profiles.
@@ -500,12 +484,6 @@ TEST_P(TwoComputersOnEachServer, ComputersJoiningAfterAFirstStartTakeTheCopysPro
 }
 
 TEST_P(TwoComputersOnEachServer, AProfileChangedBeforeJoiningIsKeptAndReachesTheCopy) {
-    test::WebDAVPeer server(GetParam());
-    TransferQueue queue;
-    test::ManualClock clock;
-    WebDAVAccount account{server.address(), "sync", "secret words"};
-    auto key = serverKey(queue, account, passphrase, true);
-    ASSERT_FALSE(key.empty());
     RealComputer a(queue, clock, account, key, "unused");
     a.startFresh();
     a.turnOn();

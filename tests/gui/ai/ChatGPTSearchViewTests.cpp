@@ -85,6 +85,32 @@ protected:
     void type(ChatGPTSearchView& view, const std::string& text) {
         view.draftEditor().textView().get_buffer()->set_text(text);
     }
+    // The ask page with the fake ChatGPT ready to answer.
+    ChatGPTSearchView* openConnected() {
+        ChatGPTSearchView* view = openAsk();
+        if (view) connectFake(view->session());
+        return view;
+    }
+    // A question typed into the draft and sent.
+    void ask(ChatGPTSearchView& view, const std::string& question) {
+        type(view, question);
+        view.submitDraft();
+    }
+    // Ends the running answer with `update`, complete, and gives the row of the last turn.
+    ChatAnswerRow* finishWith(ChatGPTSearchView& view, ChatGPTStreamUpdate update) {
+        update.complete = true;
+        update.phase = AnswerPhase::complete;
+        chatGPT.last().request.progress(update);
+        chatGPT.end(ChatReply<ChatDone>::success({}));
+        return view.row(view.session().turns.get().back().id);
+    }
+    // Each question asked and answered "answer to <question>" in turn.
+    void askAndAnswer(ChatGPTSearchView& view, std::initializer_list<const char*> questions) {
+        for (const char* question : questions) {
+            ask(view, question);
+            chatGPT.finish(std::string("answer to ") + question);
+        }
+    }
 
     FakeChatGPT chatGPT;
     FakeWebTools web;
@@ -112,9 +138,8 @@ TEST_F(ChatGPTSearchViewTest, TheEmptyPageInvitesToConnectChatGPT) {
 // While the service refuses the account's tokens, the footer asks to connect instead of naming the
 // plan, and the usage link goes.
 TEST_F(ChatGPTSearchViewTest, AnExpiredConnectionAsksToConnectInsteadOfNamingThePlan) {
-    auto* view = openAsk();
+    auto* view = openConnected();
     ASSERT_TRUE(view);
-    connectFake(view->session());
     ChatSessionSettings settings = view->session().settings();
     auto& account = app.chatGPTAccount();
     settings.currentAccount = [&account]() -> ChatGPTAccount* { return &account; };
@@ -202,9 +227,8 @@ TEST_F(ChatGPTSearchViewTest, WithAIFeaturesOffTheAskPageIsTheStartPage) {
 }
 
 TEST_F(ChatGPTSearchViewTest, AnAnswerStreamsIntoItsRowAndSendTurnsIntoStop) {
-    auto* view = openAsk();
+    auto* view = openConnected();
     ASSERT_TRUE(view);
-    connectFake(view->session());
     type(*view, "what is new");
     EXPECT_TRUE(view->sendButton().get_sensitive());
     press(view->sendButton());
@@ -231,8 +255,7 @@ TEST_F(ChatGPTSearchViewTest, AnAnswerStreamsIntoItsRowAndSendTurnsIntoStop) {
     screenshotIfAsked("chat-answer");
 
     // Stop while the next answer runs: the turn says so and the button sends again.
-    type(*view, "and more");
-    view->submitDraft();
+    ask(*view, "and more");
     press(view->sendButton());
     ChatAnswerRow* second = view->row(view->session().turns.get().back().id);
     ASSERT_TRUE(second);
@@ -247,15 +270,10 @@ TEST_F(ChatGPTSearchViewTest, AnAnswerStreamsIntoItsRowAndSendTurnsIntoStop) {
 }
 
 TEST_F(ChatGPTSearchViewTest, AnEditedQuestionStepsThroughItsVersions) {
-    auto* view = openAsk();
+    auto* view = openConnected();
     ASSERT_TRUE(view);
     ChatSession& session = view->session();
-    connectFake(session);
-    for (const char* question : {"one", "two"}) {
-        type(*view, question);
-        view->submitDraft();
-        chatGPT.finish(std::string("answer to ") + question);
-    }
+    askAndAnswer(*view, {"one", "two"});
     const Uuid second = session.turns.get()[1].id;
     session.submitEdit(second, "two, again");
     chatGPT.finish("again");
@@ -273,9 +291,8 @@ TEST_F(ChatGPTSearchViewTest, AnEditedQuestionStepsThroughItsVersions) {
 }
 
 TEST_F(ChatGPTSearchViewTest, ReturnSendsAndShiftReturnBreaksTheLine) {
-    auto* view = openAsk();
+    auto* view = openConnected();
     ASSERT_TRUE(view);
-    connectFake(view->session());
     EXPECT_TRUE(runMainLoopUntil([&] { return window().is_active(); }));
     view->draftEditor().textView().grab_focus();
     type(*view, "first line");
@@ -297,20 +314,12 @@ TEST_F(ChatGPTSearchViewTest, ReturnSendsAndShiftReturnBreaksTheLine) {
     EXPECT_EQ(chatGPT.requests.size(), 1u);
 }
 
-}  // namespace
-}  // namespace mirl::test
-
-namespace mirl::test {
-namespace {
-
 TEST_F(ChatGPTSearchViewTest, AModelsSearchWaitsForTheCardAndAStopTakesItAway) {
-    auto* view = openAsk();
+    auto* view = openConnected();
     ASSERT_TRUE(view);
     ChatSession& session = view->session();
-    connectFake(session);
     web.results["passkeys"] = {WebSearchResult{"https://a.example/", "A", "about passkeys", false}};
-    type(*view, "how do passkeys work?");
-    view->submitDraft();
+    ask(*view, "how do passkeys work?");
     std::optional<std::string> toolResult;
     auto askTool = [&] {
         chatGPT.last().request.toolCallback("search_web", "passkeys", [&](ChatReply<std::string> reply) {
@@ -342,29 +351,17 @@ TEST_F(ChatGPTSearchViewTest, AModelsSearchWaitsForTheCardAndAStopTakesItAway) {
     EXPECT_EQ(web.searches.size(), 1u);
 }
 
-}  // namespace
-}  // namespace mirl::test
-
-namespace mirl::test {
-namespace {
-
 TEST_F(ChatGPTSearchViewTest, FourSourcesShowAndTheirLinksOpenPublicPagesOnly) {
-    auto* view = openAsk();
+    auto* view = openConnected();
     ASSERT_TRUE(view);
-    connectFake(view->session());
-    type(*view, "sources please");
-    view->submitDraft();
+    ask(*view, "sources please");
     ChatGPTStreamUpdate update;
     update.text = "an answer with sources";
     // The sources live on the test's own server, so the tab a card opens loads from it.
     for (int i = 0; i < 5; ++i)
         update.citations.push_back(
             {server.url("/s" + std::to_string(i)), "source " + std::to_string(i), i, i + 1, std::nullopt});
-    update.complete = true;
-    update.phase = AnswerPhase::complete;
-    chatGPT.last().request.progress(update);
-    chatGPT.end(ChatReply<ChatDone>::success({}));
-    ChatAnswerRow* row = view->row(view->session().turns.get().back().id);
+    ChatAnswerRow* row = finishWith(*view, update);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->sourceCards().size(), 4u);
     EXPECT_EQ(row->sourcesToggle().get_label(), "show all 5");
@@ -392,12 +389,6 @@ TEST_F(ChatGPTSearchViewTest, FourSourcesShowAndTheirLinksOpenPublicPagesOnly) {
     ASSERT_TRUE(opened->url.get());
     EXPECT_EQ(opened->url.get()->absoluteString(), server.url("/s2"));
 }
-
-}  // namespace
-}  // namespace mirl::test
-
-namespace mirl::test {
-namespace {
 
 std::size_t entryIndex(const ChatModelMenuModel& menu, const std::string& title) {
     for (std::size_t i = 0; i < menu.entries.size(); ++i)
@@ -447,8 +438,7 @@ TEST_F(ChatGPTSearchViewTest, ModelMenuChoicesAreThePagesPreferencesInTheSession
     screenshotIfAsked("chat-model-menu-title");
 
     // While an answer runs the menu waits.
-    type(*view, "a question");
-    view->submitDraft();
+    ask(*view, "a question");
     EXPECT_FALSE(menu.get_sensitive());
     chatGPT.finish("done");
     EXPECT_TRUE(menu.get_sensitive());
@@ -465,15 +455,10 @@ TEST_F(ChatGPTSearchViewTest, ModelMenuChoicesAreThePagesPreferencesInTheSession
 }
 
 TEST_F(ChatGPTSearchViewTest, CopyingAnAnswerSaysSoForTwoSeconds) {
-    auto* view = openAsk();
+    auto* view = openConnected();
     ASSERT_TRUE(view);
-    connectFake(view->session());
     queue.holdTimers();
-    for (const char* question : {"first", "second"}) {
-        type(*view, question);
-        view->submitDraft();
-        chatGPT.finish(std::string("answer to ") + question);
-    }
+    askAndAnswer(*view, {"first", "second"});
     ChatAnswerRow* first = view->row(view->session().turns.get()[0].id);
     ChatAnswerRow* second = view->row(view->session().turns.get()[1].id);
     ASSERT_TRUE(first && second);
@@ -495,11 +480,9 @@ TEST_F(ChatGPTSearchViewTest, CopyingAnAnswerSaysSoForTwoSeconds) {
 }
 
 TEST_F(ChatGPTSearchViewTest, LinksInAnAnswerOpenPublicPagesInATabOnly) {
-    auto* view = openAsk();
+    auto* view = openConnected();
     ASSERT_TRUE(view);
-    connectFake(view->session());
-    type(*view, "links please");
-    view->submitDraft();
+    ask(*view, "links please");
     chatGPT.finish("see [the page](" + server.url("/linked") + "), write to mailto:me@example.com");
     ChatAnswerRow* row = view->row(view->session().turns.get().back().id);
     ASSERT_TRUE(row);
@@ -557,8 +540,7 @@ TEST_F(ChatGPTSearchViewTest, AQuestionIsAnsweredEndToEndByTheServiceStream) {
     loopback.service.script(
         {200, "text/event-stream", {}, half + "data: {\"type\":\"resp", half.size() + 10});
 
-    type(*view, "how do passkeys work?");
-    view->submitDraft();
+    ask(*view, "how do passkeys work?");
     const Uuid first = session.turns.get().back().id;
     ASSERT_TRUE(runMainLoopUntil([&] { return !session.searching.get(); }));
     ChatAnswerRow* row = view->row(first);
@@ -583,8 +565,7 @@ TEST_F(ChatGPTSearchViewTest, AQuestionIsAnsweredEndToEndByTheServiceStream) {
         {"and a cut?", "the answer was interrupted. retry this answer.", "Half of it"},
     };
     for (const auto& c : failures) {
-        type(*view, c.question);
-        view->submitDraft();
+        ask(*view, c.question);
         const Uuid id = session.turns.get().back().id;
         ASSERT_TRUE(runMainLoopUntil([&] { return !session.searching.get(); })) << c.question;
         ChatAnswerRow* failed = view->row(id);
@@ -600,12 +581,10 @@ TEST_F(ChatGPTSearchViewTest, AQuestionIsAnsweredEndToEndByTheServiceStream) {
 }
 
 TEST_F(ChatGPTSearchViewTest, AnAnswerShowsHeadingsListsCodeCardsAndCitationChips) {
-    auto* view = openAsk();
+    auto* view = openConnected();
     ASSERT_TRUE(view);
-    connectFake(view->session());
     queue.holdTimers();
-    type(*view, "how do passkeys work?");
-    view->submitDraft();
+    ask(*view, "how do passkeys work?");
     const std::string cited = server.url("/cited");
     const std::string text =
         "## Passkeys\n"
@@ -619,11 +598,7 @@ TEST_F(ChatGPTSearchViewTest, AnAnswerShowsHeadingsListsCodeCardsAndCitationChip
     ChatGPTStreamUpdate update;
     update.text = text;
     update.citations = {ChatGPTCitation{cited, "Cited page", 60, 63, std::nullopt}};
-    update.phase = AnswerPhase::complete;
-    update.complete = true;
-    chatGPT.last().request.progress(update);
-    chatGPT.end(ChatReply<ChatDone>::success({}));
-    ChatAnswerRow* row = view->row(view->session().turns.get().back().id);
+    ChatAnswerRow* row = finishWith(*view, update);
     ASSERT_TRUE(row);
     ChatGPTAnswerBody& body = row->answer();
     EXPECT_EQ(body.markers(), (std::vector<std::string>{"•", "2."}));
@@ -720,18 +695,13 @@ TEST_F(ChatGPTSearchViewTest, AFinishedAnswerTakesTheColoursOfTheAppearanceChose
     ASSERT_TRUE(view);
     ASSERT_TRUE(runMainLoopUntil([&] { return window().has_css_class("mirl-light"); }));
     connectFake(view->session());
-    type(*view, "colours");
-    view->submitDraft();
+    ask(*view, "colours");
     const std::string cited = server.url("/cited");
     // "[1]" stands at scalars 18 to 21.
     ChatGPTStreamUpdate update;
     update.text = "- plain words and [1] then a [link](" + cited + ").";
     update.citations = {ChatGPTCitation{cited, "Cited page", 18, 21, std::nullopt}};
-    update.phase = AnswerPhase::complete;
-    update.complete = true;
-    chatGPT.last().request.progress(update);
-    chatGPT.end(ChatReply<ChatDone>::success({}));
-    ChatAnswerRow* row = view->row(view->session().turns.get().back().id);
+    ChatAnswerRow* row = finishWith(*view, update);
     ASSERT_TRUE(row);
     auto views = row->answer().inlineAnswers();
     ASSERT_EQ(views.size(), 1u);
@@ -920,11 +890,9 @@ TEST_F(ChatGPTSearchViewTest, AFinishedAnswerKeepsWhatItShowedAndMendsWhatStream
 
 TEST_F(ChatGPTSearchViewTest, TheTranscriptAndTheComposerKeepToACentredColumnOf760) {
     window().set_default_size(1400, 800);
-    auto* view = openAsk();
+    auto* view = openConnected();
     ASSERT_TRUE(view);
-    connectFake(view->session());
-    type(*view, "wide");
-    view->submitDraft();
+    ask(*view, "wide");
     chatGPT.finish("an answer");
     ChatAnswerRow* row = view->row(view->session().turns.get().back().id);
     ASSERT_TRUE(row);
@@ -939,12 +907,10 @@ TEST_F(ChatGPTSearchViewTest, TheTranscriptAndTheComposerKeepToACentredColumnOf7
 }
 
 TEST_F(ChatGPTSearchViewTest, AGrowingAnswerIsFollowedInEveryFrameAndLetGoWhenScrolledUp) {
-    auto* view = openAsk();
+    auto* view = openConnected();
     ASSERT_TRUE(view);
-    connectFake(view->session());
     queue.holdTimers();
-    type(*view, "a long answer");
-    view->submitDraft();
+    ask(*view, "a long answer");
     const Uuid turnID = view->session().turns.get().back().id;
     auto adjustment = view->transcript().get_vadjustment();
     ASSERT_TRUE(runMainLoopUntil([&] { return !view->scrolling(); }));
@@ -1017,12 +983,10 @@ TEST_F(ChatGPTSearchViewTest, NewWordsFadeInUnlessAnimationsAreOff) {
     auto settings = Gtk::Settings::get_default();
     const bool animated = settings->property_gtk_enable_animations().get_value();
     settings->property_gtk_enable_animations() = true;
-    auto* view = openAsk();
+    auto* view = openConnected();
     ASSERT_TRUE(view);
-    connectFake(view->session());
     queue.holdTimers();
-    type(*view, "fade");
-    view->submitDraft();
+    ask(*view, "fade");
     chatGPT.stream("one two three");
     queue.advance(std::chrono::milliseconds(100));
     ChatAnswerRow* row = view->row(view->session().turns.get().back().id);
@@ -1160,12 +1124,6 @@ TEST_F(ChatGPTSearchViewTest, AFadingWordIsDrawnAtItsOpacityAndNothingBeforeItSt
     settings->property_gtk_enable_animations() = animated;
 }
 
-}  // namespace
-}  // namespace mirl::test
-
-namespace mirl::test {
-namespace {
-
 // Where a widget stands in the visible part of the transcript, top and bottom.
 std::pair<double, double> placeIn(Gtk::Widget& widget, Gtk::Widget& content) {
     graphene_rect_t bounds;
@@ -1214,7 +1172,7 @@ TEST_F(LongChatTest, ALongChatShowsFromItsTopBuildingOnlyWhatIsNearAndShowsItsLa
     // The page shown again, as when its tab comes back: a fresh view of the same chat.
     Gtk::Window toplevel;
     toplevel.set_default_size(1000, 800);
-    auto view = std::make_unique<ChatGPTSearchView>(state(), chat);
+    auto view = std::make_unique<ChatGPTSearchView>(state(), chat, windowActions(state()));
     toplevel.set_child(*view);
     toplevel.present();
     ASSERT_TRUE(runMainLoopUntil([&] { return view->get_mapped() && view->transcript().get_height() > 0; }));
@@ -1279,15 +1237,10 @@ TEST_F(LongChatTest, ALongChatShowsFromItsTopBuildingOnlyWhatIsNearAndShowsItsLa
 }
 
 TEST_F(ChatGPTSearchViewTest, AQuestionIsEditedIntoANewVersionAndTheEditorKeepsItsRules) {
-    auto* view = openAsk();
+    auto* view = openConnected();
     ASSERT_TRUE(view);
     ChatSession& session = view->session();
-    connectFake(session);
-    for (const char* question : {"one", "two"}) {
-        type(*view, question);
-        view->submitDraft();
-        chatGPT.finish(std::string("answer to ") + question);
-    }
+    askAndAnswer(*view, {"one", "two"});
     const Uuid first = session.turns.get()[0].id;
     const Uuid second = session.turns.get()[1].id;
     ChatAnswerRow* row = view->row(second);
@@ -1383,11 +1336,9 @@ TEST_F(ChatGPTSearchViewTest, AQuestionIsEditedIntoANewVersionAndTheEditorKeepsI
 }
 
 TEST_F(ChatGPTSearchViewTest, AFailedTurnOffersRetryUsageAndTheSearchEngine) {
-    auto* view = openAsk();
+    auto* view = openConnected();
     ASSERT_TRUE(view);
-    connectFake(view->session());
-    type(*view, "why is the sky blue");
-    view->submitDraft();
+    ask(*view, "why is the sky blue");
     chatGPT.stream("Partly");
     chatGPT.fail(ChatGPTFailure::message("the connection went away."));
     ChatAnswerRow* row = view->row(view->session().turns.get().back().id);
@@ -1407,9 +1358,8 @@ TEST_F(ChatGPTSearchViewTest, AFailedTurnOffersRetryUsageAndTheSearchEngine) {
 }
 
 TEST_F(ChatGPTSearchViewTest, TheFooterAndTheSendButtonFollowTheDraftsLength) {
-    auto* view = openAsk();
+    auto* view = openConnected();
     ASSERT_TRUE(view);
-    connectFake(view->session());
     struct Case {
         std::string draft;
         bool sends;
@@ -1427,23 +1377,15 @@ TEST_F(ChatGPTSearchViewTest, TheFooterAndTheSendButtonFollowTheDraftsLength) {
         EXPECT_EQ(view->footer().get_text(), c.footer) << c.draft.size();
     }
     // Return with a draft that can't go starts nothing and keeps the text.
-    type(*view, std::string(8001, 'a'));
-    view->submitDraft();
+    ask(*view, std::string(8001, 'a'));
     EXPECT_TRUE(chatGPT.requests.empty());
     EXPECT_EQ(view->session().draft.get().size(), 8001u);
 }
 
-}  // namespace
-}  // namespace mirl::test
-
-namespace mirl::test {
-namespace {
-
 TEST_F(ChatGPTSearchViewTest, TheAccountButtonOfAConnectedAccountOpensItsPanelOverTheConversation) {
-    auto* view = openAsk();
+    auto* view = openConnected();
     ASSERT_TRUE(view);
     ChatSession& session = view->session();
-    connectFake(session);
     ChatGPTAccount& account = app.chatGPTAccount();
     EXPECT_FALSE(view->accountButton().get_visible());
     account.email = std::string("someone@example.com");
@@ -1453,8 +1395,7 @@ TEST_F(ChatGPTSearchViewTest, TheAccountButtonOfAConnectedAccountOpensItsPanelOv
     EXPECT_FALSE(view->connectionPanel());
 
     // Three turns: one with its sources, one asked again in another form, one that failed.
-    type(*view, "how do passkeys work?");
-    view->submitDraft();
+    ask(*view, "how do passkeys work?");
     ChatGPTStreamUpdate update;
     update.text = "Passkeys replace passwords with a key pair; the private key stays on your device.";
     for (int i = 0; i < 5; ++i)
@@ -1462,19 +1403,14 @@ TEST_F(ChatGPTSearchViewTest, TheAccountButtonOfAConnectedAccountOpensItsPanelOv
                                     "passkeys explained, part " + std::to_string(i + 1),
                                     static_cast<std::int64_t>(update.text.size()),
                                     static_cast<std::int64_t>(update.text.size()), std::nullopt});
-    update.complete = true;
-    update.phase = AnswerPhase::complete;
-    chatGPT.last().request.progress(update);
-    chatGPT.end(ChatReply<ChatDone>::success({}));
-    type(*view, "are they safe");
-    view->submitDraft();
+    finishWith(*view, update);
+    ask(*view, "are they safe");
     chatGPT.finish("Yes: a passkey can’t be phished, since it only works on the site it was made for.");
     const Uuid second = session.turns.get().back().id;
     ASSERT_TRUE(session.canEdit(second));
     session.submitEdit(second, "are passkeys safer than passwords");
     chatGPT.finish("They are: there is no secret for a site to leak.");
-    type(*view, "which sites take them");
-    view->submitDraft();
+    ask(*view, "which sites take them");
     chatGPT.stream("Many large");
     chatGPT.fail(ChatGPTFailure::message("the connection went away."));
     ASSERT_EQ(session.turns.get().size(), 3u);
@@ -1519,26 +1455,18 @@ TEST_F(ChatGPTSearchViewTest, TheAccountButtonOfAConnectedAccountOpensItsPanelOv
     EXPECT_FALSE(view->accountButton().get_visible());
 }
 
-}  // namespace
-}  // namespace mirl::test
-
-namespace mirl::test {
-namespace {
-
 // A card kept hidden and empty until the panel went in stayed as tall as the panel with its note
 // on one line (190 at every width) while the wrapped note needed 221–237.
 TEST_F(ChatGPTSearchViewTest, TheConnectionPanelsCardHoldsItsPrivacyNoteAtEveryWidth) {
-    auto* view = openAsk();
+    auto* view = openConnected();
     ASSERT_TRUE(view);
-    connectFake(view->session());
     ChatGPTAccount& account = app.chatGPTAccount();
     account.email = std::string("someone@example.com");
     account.models = std::vector<ChatModel>{{"gpt-test", "GPT Test", true, {}}};
     account.connected = true;
     // A conversation long enough to scroll stands under the panel.
     for (int i = 0; i < 3; ++i) {
-        type(*view, "question " + std::to_string(i));
-        view->submitDraft();
+        ask(*view, "question " + std::to_string(i));
         chatGPT.finish(std::string(600, 'a') + " an answer long enough to take several lines.");
     }
     press(view->accountButton());
@@ -1596,9 +1524,8 @@ void fileDropTargets(Gtk::Widget& root, std::vector<GtkDropTarget*>& found) {
 // The ask page's questions are text: a file list or a picture, pasted into the field or dropped on
 // the composer, attaches nothing, leaves the question as it was and sends no attachment.
 TEST_F(ChatGPTSearchViewTest, FilesAndPicturesPastedOrDroppedOnTheComposerAreNotTaken) {
-    auto* view = openAsk();
+    auto* view = openConnected();
     ASSERT_TRUE(view);
-    connectFake(view->session());
     const std::filesystem::path notes = folder / "notes.txt";
     std::ofstream(notes) << "otters keep a favourite stone in a pouch under their arm";
     const std::filesystem::path picture = folder / "otter.png";

@@ -71,6 +71,52 @@ protected:
     ChatAnswerRow* lastRow(ChatGPTSearchView& view) {
         return session->turns->empty() ? nullptr : view.row(session->turns.get().back().id);
     }
+    // The ask page, its chat answered by Claude.
+    ChatGPTSearchView* openClaude() {
+        ChatGPTSearchView* view = openAsk();
+        if (view) connectClaude(*view);
+        return view;
+    }
+    // The last turn's row once `shown` holds for it, or null.
+    ChatAnswerRow* waitForRow(ChatGPTSearchView& view, const std::function<bool(ChatAnswerRow&)>& shown) {
+        ChatAnswerRow* row = nullptr;
+        runMainLoopUntil(
+            [&] {
+                row = lastRow(view);
+                return row && shown(*row);
+            },
+            60);
+        return row && shown(*row) ? row : nullptr;
+    }
+    bool waitForCompleteAnswer() {
+        return runMainLoopUntil(
+            [&] {
+                return !session->searching.get() && !session->turns->empty() &&
+                       session->turns->back().complete;
+            },
+            60);
+    }
+    // The archive's file is the owner's alone, shows none of `hidden` in the clear and opens
+    // with `key` into its chats.
+    std::vector<SavedChat> sealedChats(const ChatArchive& archive, const std::optional<std::string>& key,
+                                       std::initializer_list<const char*> hidden) {
+        struct stat info {};
+        EXPECT_EQ(::stat(archive.file().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        const std::string sealed = readFile(archive.file());
+        for (const char* words : hidden) EXPECT_EQ(sealed.find(words), std::string::npos) << words;
+        if (!key) {
+            ADD_FAILURE() << "no key in the keyring";
+            return {};
+        }
+        EXPECT_EQ(key->size(), 32u);
+        auto plain = unsealSyncData(*key, sealed, "");
+        if (!plain) {
+            ADD_FAILURE() << "the file does not open with the key";
+            return {};
+        }
+        return decodeSavedChats(*plain);
+    }
 
     FakeClaudeServer fake;
     FakeWebTools web;
@@ -78,9 +124,8 @@ protected:
 };
 
 TEST_F(ClaudeAskPageTest, AStreamedClaudeAnswerFillsItsRow) {
-    auto* view = openAsk();
+    auto* view = openClaude();
     ASSERT_TRUE(view);
-    connectClaude(*view);
     FakeClaudeReply reply;
     reply.pieces = claudeTextStream({"Passkeys replace ", "passwords with key pairs."});
     // The opening, the block's start and its first words; then the fake holds the stream open.
@@ -89,13 +134,9 @@ TEST_F(ClaudeAskPageTest, AStreamedClaudeAnswerFillsItsRow) {
     reply.holdOpen = true;
     fake.queueMessages(reply);
     ask(*view, "how do passkeys work?");
-    ChatAnswerRow* row = nullptr;
-    ASSERT_TRUE(runMainLoopUntil(
-        [&] {
-            row = lastRow(*view);
-            return row && row->answer().text() == "Passkeys replace ";
-        },
-        60));
+    ChatAnswerRow* row =
+        waitForRow(*view, [&](ChatAnswerRow& shown) { return shown.answer().text() == "Passkeys replace "; });
+    ASSERT_TRUE(row);
     EXPECT_EQ(view->sendButton().get_tooltip_text(), "stop answer");
     screenshotIfAsked("claude-streaming");
 
@@ -104,17 +145,13 @@ TEST_F(ClaudeAskPageTest, AStreamedClaudeAnswerFillsItsRow) {
     EXPECT_EQ(row->error().get_text(), ChatSession::stoppedMessage);
     ASSERT_TRUE(runMainLoopUntil([&] { return fake.clientLeft(); }, 60));
 
-    FakeClaudeReply whole;
-    whole.pieces = claudeTextStream({"Passkeys replace ", "passwords with key pairs."});
-    fake.queueMessages(whole);
+    fake.queueAnswer({"Passkeys replace ", "passwords with key pairs."});
     ask(*view, "how do passkeys work?");
-    ASSERT_TRUE(runMainLoopUntil(
-        [&] {
-            row = lastRow(*view);
-            return row && row->answer().text() == "Passkeys replace passwords with key pairs." &&
-                   !session->searching.get();
-        },
-        60));
+    row = waitForRow(*view, [&](ChatAnswerRow& shown) {
+        return shown.answer().text() == "Passkeys replace passwords with key pairs." &&
+               !session->searching.get();
+    });
+    ASSERT_TRUE(row);
     EXPECT_FALSE(row->errorBox().get_visible());
     auto requests = fake.requests("/v1/messages");
     ASSERT_EQ(requests.size(), 2u);
@@ -134,21 +171,16 @@ protected:
 };
 
 TEST_F(ClaudeAskPageBesideATabTest, AStopClosesTheConnectionThoughATabOpenedDuringTheStream) {
-    auto* view = openAsk();
+    auto* view = openClaude();
     ASSERT_TRUE(view);
-    connectClaude(*view);
     FakeClaudeReply reply;
     reply.pieces = claudeTextStream({"The moon ", "pulls the sea."});
     reply.pieces.resize(3);
     reply.holdOpen = true;
     fake.queueMessages(reply);
     ask(*view, "what makes the tides?");
-    ASSERT_TRUE(runMainLoopUntil(
-        [&] {
-            ChatAnswerRow* row = lastRow(*view);
-            return row && row->answer().text() == "The moon ";
-        },
-        60));
+    ASSERT_TRUE(
+        waitForRow(*view, [&](ChatAnswerRow& shown) { return shown.answer().text() == "The moon "; }));
 
     // A tab opened now starts the engine's processes while the answer's connection is open.
     auto askTab = state().selectedTab();
@@ -178,18 +210,12 @@ TEST_F(ClaudeAskPageBesideATabTest, AStopClosesTheConnectionThoughATabOpenedDuri
 }
 
 TEST_F(ClaudeAskPageTest, ClaudesWebSearchWaitsForTheUsersApproval) {
-    auto* view = openAsk();
+    auto* view = openClaude();
     ASSERT_TRUE(view);
-    connectClaude(*view);
     web.results["passkey adoption 2026"] = {
         WebSearchResult{"https://a.example/adoption", "Adoption", "most sites offer passkeys", false}};
-    FakeClaudeReply call;
-    call.pieces = claudeToolStream("Let me check.",
-                                   {{"search_web", JsonValue::object({{"query", "passkey adoption 2026"}})}});
-    fake.queueMessages(call);
-    FakeClaudeReply answer;
-    answer.pieces = claudeTextStream({"Most sites offer them [1]."});
-    fake.queueMessages(answer);
+    fake.queueWebSearch("Let me check.", "passkey adoption 2026");
+    fake.queueAnswer({"Most sites offer them [1]."});
     ask(*view, "how common are passkeys now?");
 
     ChatToolApprovalView* card = nullptr;
@@ -199,13 +225,8 @@ TEST_F(ClaudeAskPageTest, ClaudesWebSearchWaitsForTheUsersApproval) {
     screenshotIfAsked("claude-approval");
     clickButton(card->actions().button(PageReadDecision::allow));
 
-    ChatAnswerRow* row = nullptr;
-    ASSERT_TRUE(runMainLoopUntil(
-        [&] {
-            row = lastRow(*view);
-            return row && !session->searching.get();
-        },
-        60));
+    ChatAnswerRow* row = waitForRow(*view, [&](ChatAnswerRow&) { return !session->searching.get(); });
+    ASSERT_TRUE(row);
     EXPECT_EQ(row->error().get_text(), "");
     EXPECT_EQ(web.searches, std::vector<std::string>{"passkey adoption 2026"});
     auto requests = fake.requests("/v1/messages");
@@ -217,37 +238,29 @@ TEST_F(ClaudeAskPageTest, ClaudesWebSearchWaitsForTheUsersApproval) {
 }
 
 TEST_F(ClaudeAskPageTest, ARejectedKeyShowsClaudesText) {
-    auto* view = openAsk();
+    auto* view = openClaude();
     ASSERT_TRUE(view);
-    connectClaude(*view);
     FakeClaudeReply refused;
     refused.status = 401;
     refused.contentType = "application/json";
     refused.pieces = {R"({"type":"error","error":{"type":"authentication_error"}})"};
     fake.queueMessages(refused);
     ask(*view, "hello?");
-    ChatAnswerRow* row = nullptr;
-    ASSERT_TRUE(runMainLoopUntil(
-        [&] {
-            row = lastRow(*view);
-            return row && row->errorBox().get_visible();
-        },
-        60));
+    ChatAnswerRow* row =
+        waitForRow(*view, [&](ChatAnswerRow& shown) { return shown.errorBox().get_visible(); });
+    ASSERT_TRUE(row);
     EXPECT_EQ(row->error().get_text(),
               "Claude couldn’t authorize this API key. check the connection in intelligence settings.");
 }
 
 TEST_F(ClaudeAskPageTest, AChatWhoseClaudeKeyWentSaysHowToGoOn) {
-    auto* view = openAsk();
+    auto* view = openClaude();
     ASSERT_TRUE(view);
-    connectClaude(*view);
     auto* recovery =
         dynamic_cast<ChatConnectionRecovery*>(findWidgetNamed(*view, "chat-connection-recovery"));
     ASSERT_TRUE(recovery);
     EXPECT_FALSE(recovery->get_visible());  // no turns yet
-    FakeClaudeReply whole;
-    whole.pieces = claudeTextStream({"Hello."});
-    fake.queueMessages(whole);
+    fake.queueAnswer({"Hello."});
     ask(*view, "hi");
     ASSERT_TRUE(runMainLoopUntil([&] { return !session->searching.get() && !session->turns->empty(); }, 60));
     EXPECT_FALSE(recovery->get_visible());
@@ -277,25 +290,15 @@ TEST_F(ClaudeAskPageTest, TheProgramsChatAnswersThroughClaudeWhenTheRoutePicksIt
 
     web.results["tide times"] = {
         WebSearchResult{"https://tide.example/", "Tides", "high water at noon", false}};
-    FakeClaudeReply call;
-    call.pieces =
-        claudeToolStream("Checking.", {{"search_web", JsonValue::object({{"query", "tide times"}})}});
-    fake.queueMessages(call);
-    FakeClaudeReply answer;
-    answer.pieces = claudeTextStream({"High water is at noon [1]."});
-    fake.queueMessages(answer);
+    fake.queueWebSearch("Checking.", "tide times");
+    fake.queueAnswer({"High water is at noon [1]."});
     ask(*view, "when is high water?");
     ChatToolApprovalView* card = nullptr;
     ASSERT_TRUE(runMainLoopUntil([&] { return (card = view->toolApproval()) != nullptr; }, 60));
     clickButton(card->actions().button(PageReadDecision::allow));
 
-    ChatAnswerRow* row = nullptr;
-    ASSERT_TRUE(runMainLoopUntil(
-        [&] {
-            row = lastRow(*view);
-            return row && !session->searching.get();
-        },
-        60));
+    ChatAnswerRow* row = waitForRow(*view, [&](ChatAnswerRow&) { return !session->searching.get(); });
+    ASSERT_TRUE(row);
     EXPECT_EQ(row->error().get_text(), "");
     EXPECT_NE(row->answer().text().raw().find("High water is at noon"), std::string::npos);
     EXPECT_EQ(web.searches, std::vector<std::string>{"tide times"});
@@ -329,34 +332,18 @@ TEST_F(RealKeyringAskPageTest, AChatAnsweredByClaudeIsSavedUnderAKeyOfTheLoginKe
     ChatArchive& archive = app.chatArchive();
     ASSERT_TRUE(runMainLoopUntil([&] { return archive.ready.get(); }));
     connectClaude(*view);
-    FakeClaudeReply whole;
-    whole.pieces = claudeTextStream({"Merlins fly low ", "and fast over the heath."});
-    fake.queueMessages(whole);
+    fake.queueAnswer({"Merlins fly low ", "and fast over the heath."});
     ask(*view, "how do merlins hunt?");
-    ASSERT_TRUE(runMainLoopUntil(
-        [&] {
-            return !session->searching.get() && !session->turns->empty() && session->turns->back().complete;
-        },
-        60));
+    ASSERT_TRUE(waitForCompleteAnswer());
     ASSERT_TRUE(runMainLoopUntil([&] { return controls->saveButton().get_mapped(); }));
     clickButton(controls->saveButton());
     ASSERT_TRUE(runMainLoopUntil([&] { return state().feedback.notice.get().has_value(); }, 60));
     EXPECT_EQ(state().feedback.notice.get()->text, "saved to chats");
 
-    struct stat info {};
-    ASSERT_EQ(::stat(archive.file().c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
-    auto sealed = readFile(archive.file());
-    EXPECT_EQ(sealed.find("heath"), std::string::npos);
-    EXPECT_EQ(sealed.find("merlins"), std::string::npos);
     // Read back from the secret service by a keychain of its own, as the next start does.
     SecretKeychain reader;
-    auto key = reader.read("app.quorvel.mirl.chat-vault.v1", archive.localAccount());
-    ASSERT_TRUE(key);
-    EXPECT_EQ(key->size(), 32u);
-    auto plain = unsealSyncData(*key, sealed, "");
-    ASSERT_TRUE(plain);
-    auto chats = decodeSavedChats(*plain);
+    auto chats = sealedChats(archive, reader.read("app.quorvel.mirl.chat-vault.v1", archive.localAccount()),
+                             {"heath", "merlins"});
     ASSERT_EQ(chats.size(), 1u);
     EXPECT_EQ(chats[0].id, session->archiveID.get());
     EXPECT_EQ(chats[0].profileID, profileID);
@@ -374,15 +361,9 @@ TEST_F(ClaudeAskPageTest, AnAnsweredChatIsSavedSealedAndOpensAgainFromTheSavedCh
     EXPECT_TRUE(controls->historyButton().get_visible());
     EXPECT_FALSE(controls->saveButton().get_visible());  // nothing to save yet
     connectClaude(*view);
-    FakeClaudeReply whole;
-    whole.pieces = claudeTextStream({"Kestrels hover ", "by facing the wind."});
-    fake.queueMessages(whole);
+    fake.queueAnswer({"Kestrels hover ", "by facing the wind."});
     ask(*view, "how do kestrels hover?");
-    ASSERT_TRUE(runMainLoopUntil(
-        [&] {
-            return !session->searching.get() && !session->turns->empty() && session->turns->back().complete;
-        },
-        60));
+    ASSERT_TRUE(waitForCompleteAnswer());
     ASSERT_TRUE(runMainLoopUntil([&] { return controls->saveButton().get_mapped(); }));
     // The archive opens its file and writes on its worker; the answer comes back on the main loop.
     auto archiveDone = [&](auto condition) {
@@ -398,17 +379,9 @@ TEST_F(ClaudeAskPageTest, AnAnsweredChatIsSavedSealedAndOpensAgainFromTheSavedCh
 
     // The file is the owner's alone, shows nothing in the clear and opens with the keyring's key.
     ChatArchive& archive = app.chatArchive();
-    struct stat info {};
-    ASSERT_EQ(::stat(archive.file().c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
-    auto sealed = readFile(archive.file());
-    EXPECT_EQ(sealed.find("facing the wind"), std::string::npos);
     auto key = keychain.read("app.quorvel.mirl.chat-vault.v1", archive.localAccount());
     ASSERT_TRUE(key);
-    EXPECT_EQ(key->size(), 32u);
-    auto plain = unsealSyncData(*key, sealed, "");
-    ASSERT_TRUE(plain);
-    auto chats = decodeSavedChats(*plain);
+    auto chats = sealedChats(archive, key, {"facing the wind"});
     ASSERT_EQ(chats.size(), 1u);
     EXPECT_EQ(chats[0].id, session->archiveID.get());
     EXPECT_EQ(chats[0].profileID, profileID);
@@ -455,9 +428,7 @@ TEST_F(ClaudeAskPageTest, APrivateProfileKeepsNoChats) {
     auto* controls = view->archiveControls();
     ASSERT_TRUE(controls);
     connectClaude(*view);
-    FakeClaudeReply whole;
-    whole.pieces = claudeTextStream({"Hello."});
-    fake.queueMessages(whole);
+    fake.queueAnswer({"Hello."});
     ask(*view, "hi");
     ASSERT_TRUE(runMainLoopUntil([&] { return !session->searching.get() && !session->turns->empty(); }, 60));
     EXPECT_TRUE(controls->saveButton().get_visible());

@@ -49,8 +49,17 @@ protected:
         settings.set_visible(false);
         ShellPageTest::TearDown();
     }
+    // Until the form says Claude is connected and its models are read in.
+    bool waitUntilConnected(ClaudeConnectionView& form) {
+        return runMainLoopUntil(
+            [&] {
+                return showsTextWithin(form, "Claude connected") &&
+                       !app.claudeAccount().checkingModels.get() && form.modelPicker().get_sensitive();
+            },
+            60);
+    }
     AISettingsView* open() {
-        settings.showSection(state(), "intelligence");
+        settings.showSection(state(), windowActions(state()), "intelligence");
         settings.present();
         AISettingsView* pane = nullptr;
         EXPECT_TRUE(runMainLoopUntil([&] {
@@ -134,12 +143,7 @@ TEST_F(IntelligencePaneTest, ConnectingClaudeStoresTheKeyAndChoosesTheHaikuModel
     fake.queueModels(FakeClaudeServer::modelsPage({"claude-sonnet-9", "claude-haiku-9"}));
     clickPaneButton(form.connectButton());
     EXPECT_EQ(form.keyField().get_text(), "");
-    ASSERT_TRUE(runMainLoopUntil(
-        [&] {
-            return showsTextWithin(form, "Claude connected") && !app.claudeAccount().checkingModels.get() &&
-                   form.modelPicker().get_sensitive();
-        },
-        60));
+    ASSERT_TRUE(waitUntilConnected(form));
     EXPECT_EQ(storedKey(), "sk-ant-pane");
     EXPECT_EQ(app.claudeAccount().selectedModelID.get(), "claude-haiku-9");
     EXPECT_EQ(form.modelPicker().get_selected(), 1u);
@@ -185,7 +189,7 @@ TEST_F(IntelligencePaneTest, ThePaneSpeaksOfThisComputer) {
 // layout) reached a freed window on the next turn of the main loop.
 TEST_F(IntelligencePaneTest, AClosedSettingsWindowStaysUntilItsSurfaceGoes) {
     auto window = std::make_unique<MirlSettingsWindow>();
-    window->showSection(state(), "intelligence");
+    window->showSection(state(), windowActions(state()), "intelligence");
     window->present();
     ASSERT_TRUE(runMainLoopUntil([&] {
         auto* pane = window->view()->pane();
@@ -219,7 +223,7 @@ TEST_F(IntelligencePaneTest, SearchingClaudeWithAStoredKeyShowsItConnectedOnTheH
     // A key kept from an earlier run: the account reads it when it is first made.
     keychain.items[{claudeKeychainService, claudeKeychainAccount}] = "sk-ant-kept";
     fake.queueModels(FakeClaudeServer::modelsPage({"claude-sonnet-9", "claude-haiku-9"}));
-    settings.showSection(state(), "general");
+    settings.showSection(state(), windowActions(state()), "general");
     settings.present();
     ASSERT_TRUE(runMainLoopUntil([&] { return settings.is_active() && settings.view()->get_mapped(); }, 30));
     XPointer::typeText("claude");
@@ -235,12 +239,7 @@ TEST_F(IntelligencePaneTest, SearchingClaudeWithAStoredKeyShowsItConnectedOnTheH
     EXPECT_EQ(settings.view()->root().state().selectedSetting,
               std::optional<std::string>("claude-connection"));
     ClaudeConnectionView& form = pane->claudeConnection();
-    ASSERT_TRUE(runMainLoopUntil(
-        [&] {
-            return showsTextWithin(form, "Claude connected") && !app.claudeAccount().checkingModels.get() &&
-                   form.modelPicker().get_sensitive();
-        },
-        60));
+    ASSERT_TRUE(waitUntilConnected(form));
     EXPECT_EQ(app.claudeAccount().selectedModelID.get(), "claude-haiku-9");
     auto page = fake.requests("/v1/models").at(0);
     EXPECT_EQ(page.apiKey, "sk-ant-kept");
@@ -252,12 +251,6 @@ TEST_F(IntelligencePaneTest, SearchingClaudeWithAStoredKeyShowsItConnectedOnTheH
         EXPECT_EQ(texts.find(foreign), std::string::npos) << foreign;
     pictureIfAsked("intelligence-claude-searched", &form);
 }
-
-}  // namespace
-}  // namespace mirl::test
-
-namespace mirl::test {
-namespace {
 
 TEST_F(IntelligencePaneTest, ChatGPTConnectionsAreAddedSignedInAndRemovedFromThePane) {
     FakeChatGPTAuth auth;

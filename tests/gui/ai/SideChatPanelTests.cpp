@@ -70,6 +70,12 @@ protected:
         app.setPreferences(changed);
     }
     SideChatAccessPanel* area() { return window().rootView().sideChat(); }
+    // The panel's tool card once it is on screen, or null.
+    ChatToolApprovalView* waitForToolCard(SideChatPanel& panel) {
+        ChatToolApprovalView* card = nullptr;
+        runMainLoopUntil([&] { return (card = panel.toolApproval()) != nullptr && card->get_mapped(); }, 60);
+        return card && card->get_mapped() ? card : nullptr;
+    }
     // Toggle Side Chat from the menu, then the panel once it is on screen.
     SideChatPanel* openSideChat() {
         gtkApp->activate_action("sideChat");
@@ -93,9 +99,7 @@ protected:
         auto changed = app.preferences();
         changed.summaryProvider = AIProvider::claude;
         app.setPreferences(changed);
-        FakeClaudeReply reply;
-        reply.pieces = claudeTextStream({"Otters ", "hold hands."});
-        fake.queueMessages(reply);
+        fake.queueAnswer({"Otters ", "hold hands."});
         openPage("/otters", "Otters");
         if (!runMainLoopUntil([&] { return window().is_active() && XPointer::holdsKeyboard(window()); }, 10) ||
             !runMainLoopUntil([&] { return enabled("summarize"); })) {
@@ -177,9 +181,7 @@ TEST_F(RealKeyringSideChatTest, AQuestionReadsThePageOnlyAfterConsentAndItsChatI
     pressSideChatButton(panel->allowSharingButton());
     EXPECT_FALSE(panel->consentRow().get_visible());
 
-    FakeClaudeReply reply;
-    reply.pieces = claudeTextStream({"So they ", "don\u2019t drift apart [page]."});
-    fake.queueMessages(reply);
+    fake.queueAnswer({"So they ", "don\u2019t drift apart [page]."});
     // Sent with Return in the question field.
     panel->draftEditor().textView().get_buffer()->set_text("why do otters hold hands?");
     EXPECT_TRUE(pressCaptureKey(GTK_WIDGET(panel->draftEditor().textView().gobj()), GDK_KEY_Return));
@@ -304,17 +306,11 @@ TEST_F(SideChatPanelTest, AWebSearchWaitsForItsCardAndARefusalGoesBackToTheModel
     SideChatPanel* panel = openSideChat();
     ASSERT_TRUE(panel);
     chat->includePage = false;
-    FakeClaudeReply call;
-    call.pieces =
-        claudeToolStream("Let me look.", {{"search_web", JsonValue::object({{"query", "otter sleep"}})}});
-    fake.queueMessages(call);
-    FakeClaudeReply answer;
-    answer.pieces = claudeTextStream({"Without searching: they float together."});
-    fake.queueMessages(answer);
+    fake.queueWebSearch("Let me look.", "otter sleep");
+    fake.queueAnswer({"Without searching: they float together."});
     ask(*panel, "how do otters sleep?");
-    ChatToolApprovalView* card = nullptr;
-    ASSERT_TRUE(runMainLoopUntil(
-        [&] { return (card = panel->toolApproval()) != nullptr && card->get_mapped(); }, 60));
+    ChatToolApprovalView* card = waitForToolCard(*panel);
+    ASSERT_TRUE(card);
     // In the narrowest column the three answers stay inside their card.
     state().sideChat.width = SideChatColumn::minimumWidth;
     auto inside = [&](PageReadDecision decision) {
@@ -365,17 +361,11 @@ TEST_F(SideChatPanelTest, TheTranscriptFollowsTheNewQuestionWhenAToolCardTakesRo
     SideChatPanel* panel = openSideChat();
     ASSERT_TRUE(panel);
     chat->includePage = false;
-    FakeClaudeReply call;
-    call.pieces =
-        claudeToolStream("Let me look.", {{"search_web", JsonValue::object({{"query", "otter stones"}})}});
-    fake.queueMessages(call);
-    FakeClaudeReply answer;
-    answer.pieces = claudeTextStream({"They do."});
-    fake.queueMessages(answer);
+    fake.queueWebSearch("Let me look.", "otter stones");
+    fake.queueAnswer({"They do."});
     ask(*panel, "do otters keep stones?");
-    ChatToolApprovalView* card = nullptr;
-    ASSERT_TRUE(runMainLoopUntil(
-        [&] { return (card = panel->toolApproval()) != nullptr && card->get_mapped(); }, 60));
+    ChatToolApprovalView* card = waitForToolCard(*panel);
+    ASSERT_TRUE(card);
     const Uuid asked = chat->session.turns.get().back().id;
     Gtk::ScrolledWindow& transcript = panel->transcript();
     auto atEnd = [&] {
@@ -886,9 +876,7 @@ TEST_F(SideChatPanelTest, AnAnswerIsCopiedAndItsSavedChatReopensAndIsDeletedAfte
     ASSERT_TRUE(panel);
     EXPECT_TRUE(panel->historyButton().get_visible());
     pressSideChatButton(panel->allowSharingButton());
-    FakeClaudeReply reply;
-    reply.pieces = claudeTextStream({"They hold ", "hands [page]."});
-    fake.queueMessages(reply);
+    fake.queueAnswer({"They hold ", "hands [page]."});
     ask(*panel, "why do otters hold hands?");
     ASSERT_TRUE(runMainLoopUntil(
         [&] { return !chat->session.searching.get() && !chat->session.turns->empty(); }, 60));

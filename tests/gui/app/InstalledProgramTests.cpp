@@ -78,6 +78,18 @@ bool mapsFileUnder(const std::vector<std::string>& files, const fs::path& folder
     return false;
 }
 
+// The program runs from what was installed: the `modules` beside it (in the prefix's modules
+// folder) are among the files it maps, and nothing of the build folder is.
+void expectRunsFromTheInstall(int pid, const fs::path& prefix, std::initializer_list<const char*> modules) {
+    const auto mapped = mappedFiles(pid);
+    for (const char* module : modules)
+        EXPECT_NE(
+            std::find(mapped.begin(), mapped.end(), (prefix / "lib" / "mirl" / "modules" / module).string()),
+            mapped.end())
+            << module;
+    EXPECT_FALSE(mapsFileUnder(mapped, MIRL_TESTS_BUILD_DIR));
+}
+
 // The inode of the file a running process executes.
 std::optional<ino_t> executedInode(int pid) {
     struct stat info {};
@@ -131,6 +143,16 @@ std::optional<std::vector<unsigned long>> settledPixels(
         return std::nullopt;
     return last;
 }
+
+// The build installed under a prefix of its own, in a folder of the test's.
+class InstalledProgramUnderAPrefix : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(fs::exists(program)); }
+
+    test::TempDir root;
+    const fs::path prefix = root / "prefix";
+    const fs::path program = installBuildInto(prefix);
+};
 
 }  // namespace
 
@@ -218,19 +240,14 @@ TEST(InstalledProgram, ASelfInstalledCopyInstallsASignedUpdateAndStartsAgain) {
     ASSERT_TRUE(ProgramBus::waitFor([&] { return !bus.windowPaths().empty() || !mirl.running(); }, 120))
         << "the new copy showed no window";
     ASSERT_TRUE(mirl.running()) << mirl.errorOutput();
-    EXPECT_FALSE(mapsFileUnder(mappedFiles(pid), MIRL_TESTS_BUILD_DIR));
+    expectRunsFromTheInstall(pid, folder, {});
     EXPECT_TRUE(mirl.quit());
 }
 
 // A copy installed under a prefix of its own runs its pages with the web-process extension from
 // beside it: an icon the page declares after it has loaded reaches the browser only as the
 // page's message through that extension, and the browser then fetches it.
-TEST(InstalledProgram, AnInstalledCopysPagesTalkToTheBrowserThroughItsWebProcessExtension) {
-    test::TempDir root;
-    const fs::path prefix = root / "prefix";
-    const fs::path program = installBuildInto(prefix);
-    ASSERT_TRUE(fs::exists(program));
-
+TEST_F(InstalledProgramUnderAPrefix, AnInstalledCopysPagesTalkToTheBrowserThroughItsWebProcessExtension) {
     test::LoopbackServer server;
     test::HeldAnswers held;
     std::atomic<int> icons{0};
@@ -265,19 +282,14 @@ TEST(InstalledProgram, AnInstalledCopysPagesTalkToTheBrowserThroughItsWebProcess
     held.release();
     ASSERT_TRUE(ProgramBus::waitFor([&] { return icons.load() > 0 || !mirl.running(); }, 120))
         << "the page’s icon never reached the browser: " << mirl.errorOutput();
-    EXPECT_FALSE(mapsFileUnder(mappedFiles(mirl.pid()), MIRL_TESTS_BUILD_DIR));
+    expectRunsFromTheInstall(mirl.pid(), prefix, {});
     EXPECT_TRUE(mirl.quit());
 }
 
 // A copy installed under a prefix of its own installs an extension from the store: the settings'
 // search leads to the store's field, and the browser downloads the CRX3 package, checks it and
 // unpacks it with the module beside the installed program.
-TEST(InstalledProgram, AnInstalledCopyUnpacksAnExtensionPackageFromTheStore) {
-    test::TempDir root;
-    const fs::path prefix = root / "prefix";
-    const fs::path program = installBuildInto(prefix);
-    ASSERT_TRUE(fs::exists(program));
-
+TEST_F(InstalledProgramUnderAPrefix, AnInstalledCopyUnpacksAnExtensionPackageFromTheStore) {
     const auto& developer = test::rsaTestKey();
     const auto& publisher = test::ecTestKey(3);
     const std::string id = CRXVerifier::extensionID(test::crxIdentity(developer));
@@ -383,11 +395,7 @@ TEST(InstalledProgram, AnInstalledCopyUnpacksAnExtensionPackageFromTheStore) {
             test::readFile(entry.path()) == "unpacked from the package")
             unpacked = true;
     EXPECT_TRUE(unpacked);
-    const auto mapped = mappedFiles(mirl.pid());
-    EXPECT_NE(std::find(mapped.begin(), mapped.end(),
-                        (prefix / "lib" / "mirl" / "modules" / "libmirl-zip.so").string()),
-              mapped.end());
-    EXPECT_FALSE(mapsFileUnder(mapped, MIRL_TESTS_BUILD_DIR));
+    expectRunsFromTheInstall(mirl.pid(), prefix, {"libmirl-zip.so"});
     EXPECT_TRUE(mirl.quit());
 }
 
@@ -395,12 +403,7 @@ TEST(InstalledProgram, AnInstalledCopyUnpacksAnExtensionPackageFromTheStore) {
 // it: summarize from the menu on the PDF, the sharing allowed from the keyboard, and the summary's
 // question to Claude carries the document's words. The keyboard left the question field and came
 // back to it on that road; the program stays up, and the field takes the next question.
-TEST(InstalledProgram, AnInstalledCopySummarizesAPdfTabWithItsPdfModule) {
-    test::TempDir root;
-    const fs::path prefix = root / "prefix";
-    const fs::path program = installBuildInto(prefix);
-    ASSERT_TRUE(fs::exists(program));
-
+TEST_F(InstalledProgramUnderAPrefix, AnInstalledCopySummarizesAPdfTabWithItsPdfModule) {
     test::LoopbackServer server;
     const std::string pdf = test::pdfDocument({{"Sea otters hold hands while they sleep."}});
     server.server.Get("/report.pdf", [&](const httplib::Request&, httplib::Response& res) {
@@ -409,11 +412,8 @@ TEST(InstalledProgram, AnInstalledCopySummarizesAPdfTabWithItsPdfModule) {
     server.start();
     test::FakeClaudeServer claude;
     claude.queueModels(test::FakeClaudeServer::modelsPage({"claude-sonnet-test"}));
-    for (const char* answer : {"They hold hands.", "So they don't drift apart."}) {
-        test::FakeClaudeReply reply;
-        reply.pieces = test::claudeTextStream({answer});
-        claude.queueMessages(reply);
-    }
+    for (const char* answer : {"They hold hands.", "So they don't drift apart."})
+        claude.queueAnswer({answer});
 
     // Claude's key in the session's secret service, as the settings keep it, and Claude chosen
     // for side chats and summaries.
@@ -471,11 +471,7 @@ TEST(InstalledProgram, AnInstalledCopySummarizesAPdfTabWithItsPdfModule) {
     EXPECT_EQ(request.apiKey, "sk-ant-installed");
     EXPECT_NE(request.body.find("Sea otters hold hands while they sleep."), std::string::npos)
         << request.body;
-    const auto mapped = mappedFiles(mirl.pid());
-    EXPECT_NE(std::find(mapped.begin(), mapped.end(),
-                        (prefix / "lib" / "mirl" / "modules" / "libmirl-pdf.so").string()),
-              mapped.end());
-    EXPECT_FALSE(mapsFileUnder(mapped, MIRL_TESTS_BUILD_DIR));
+    expectRunsFromTheInstall(mirl.pid(), prefix, {"libmirl-pdf.so"});
 
     // Once the summary has come, the page can be summarized again, and the keyboard is back in
     // the question field: a follow-up typed there goes to Claude.

@@ -158,12 +158,24 @@ protected:
         test::runMainLoopUntil([&] { return shell->menus().refreshCount() > before; }, 10);
     }
     bool enabled(const char* action) { return gtkApp->lookup_action(action) && gtkApp->lookup_action(action)->get_enabled(); }
+    // From now on, notes the first browser window's coming and the loads its pages had made by then.
+    void watchForTheFirstWindow() {
+        gtkApp->signal_window_added().connect([this](Gtk::Window* added) {
+            if (!dynamic_cast<MirlBrowserWindow*>(added) || windowCame) return;
+            windowCame = true;
+            for (auto* page : env.pages.made)
+                loadsWhenTheWindowCame.insert(loadsWhenTheWindowCame.end(), page->loads.begin(),
+                                              page->loads.end());
+        });
+    }
 
     test::TestEnvironment env;
     std::unique_ptr<BrowserApplication> app;
     Glib::RefPtr<Gtk::Application> gtkApp;
     std::unique_ptr<GtkWindowCoordinator> coordinator;
     std::unique_ptr<ApplicationShell> shell;
+    bool windowCame = false;
+    std::vector<std::string> loadsWhenTheWindowCame;
 };
 
 // The shell made while the model's start-up (the content blocker, the tabs) is still to come.
@@ -203,15 +215,7 @@ protected:
     // Launches with `address` and answers the blocker's lookup; the loads made when the first
     // browser window was added.
     std::vector<std::string> launchAndAnswer(const std::string& address) {
-        std::vector<std::string> loadsWhenTheWindowCame;
-        bool windowCame = false;
-        gtkApp->signal_window_added().connect([&](Gtk::Window* window) {
-            if (!dynamic_cast<MirlBrowserWindow*>(window) || windowCame) return;
-            windowCame = true;
-            for (auto* page : env.pages.made)
-                loadsWhenTheWindowCame.insert(loadsWhenTheWindowCame.end(), page->loads.begin(),
-                                              page->loads.end());
-        });
+        watchForTheFirstWindow();
         shell->openOrQueue({*Url::parse(address)});
         shell->didFinishLaunching();
         env.settle();
@@ -417,16 +421,20 @@ TEST_F(ShellTest, WindowItemsOpenTheAboutPrivateAndReopenedWindows) {
     coordinator->aboutWindow()->hide();
 
     const auto before = app->windows->size();
+    // Closes the window and waits until it has gone and the menus have heard of it.
+    auto closeAndSettle = [&](std::shared_ptr<BrowserWindowState>& closing) {
+        coordinator->windowFor(*closing)->close();
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return app->windows->size() == before; }, 10));
+        closing.reset();
+        settleMenus();
+    };
     gtkApp->activate_action("newPrivateWindow");
     ASSERT_EQ(app->windows->size(), before + 1);
     auto privateWindow = app->windows->back();
     EXPECT_TRUE(privateWindow->selectedProfileRecord().privateMode);
 
     // A closed private window is not remembered: nothing to reopen.
-    coordinator->windowFor(*privateWindow)->close();
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return app->windows->size() == before; }, 10));
-    privateWindow.reset();
-    settleMenus();
+    ASSERT_NO_FATAL_FAILURE(closeAndSettle(privateWindow));
     EXPECT_FALSE(coordinator->canReopenClosedWindow());
     EXPECT_FALSE(enabled("reopenWindow"));
     // A new window from the regular window is regular, and is remembered once closed.
@@ -436,10 +444,7 @@ TEST_F(ShellTest, WindowItemsOpenTheAboutPrivateAndReopenedWindows) {
     ASSERT_FALSE(regular->selectedProfileRecord().privateMode);
     regular->openTab(Url::parse("https://example.com/"), std::nullopt, false, nullptr, true);
     const auto regularID = regular->id;
-    coordinator->windowFor(*regular)->close();
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return app->windows->size() == before; }, 10));
-    regular.reset();
-    settleMenus();
+    ASSERT_NO_FATAL_FAILURE(closeAndSettle(regular));
     ASSERT_TRUE(coordinator->canReopenClosedWindow());
     EXPECT_TRUE(enabled("reopenWindow"));
     gtkApp->activate_action("reopenWindow");
@@ -909,15 +914,7 @@ TEST_F(ShellTest, ALaunchWithEveryWindowHiddenBringsTheActiveOneBack) {
 
 TEST_F(ShellLaunchTest, AnAddressGivenAtLaunchLoadsBeforeItsWindowIsBuiltAndTakesTheStartPagesPlace) {
     const std::string address = "https://launch.example/page";
-    std::vector<std::string> loadsWhenTheWindowCame;
-    bool windowCame = false;
-    gtkApp->signal_window_added().connect([&](Gtk::Window* window) {
-        if (!dynamic_cast<MirlBrowserWindow*>(window) || windowCame) return;
-        windowCame = true;
-        for (auto* page : env.pages.made)
-            loadsWhenTheWindowCame.insert(loadsWhenTheWindowCame.end(), page->loads.begin(),
-                                          page->loads.end());
-    });
+    watchForTheFirstWindow();
     shell->openOrQueue({*Url::parse(address)});
     shell->didFinishLaunching();
     // Until the tabs are restored the window waits, and the program stays up without it.

@@ -1289,8 +1289,8 @@ chrome.runtime.onInstalled.addListener(() => chrome.contextMenus.create({id: 'p'
 }
 
 // Opening the page's context menu tells each extension with "menus" that it opened: which of its
-// items show and where; the page's address only to one that may read the page. The items an
-// extension changes then show the next time the menu opens.
+// items show and where; the page's address only to one that may read the page; closing it tells
+// them it closed. The items an extension changes then show the next time the menu opens.
 TEST_F(ExtensionStripTest, ThePagesContextMenuOpeningReachesTheMenusListeners) {
     auto shower = temp / "shower";
     write(shower / "manifest.json", R"({"manifest_version": 2, "name": "Shower", "version": "1",
@@ -1313,6 +1313,7 @@ chrome.menus.onShown.addListener(async (info, tab) => {
 chrome.browserAction.setTitle({title: 'listening'});
 chrome.menus.onShown.addListener((info, tab) => chrome.browserAction.setTitle({title: ['shown',
     info.menuIds.length, info.contexts.join(','), String(info.pageUrl), String(tab.url)].join(' ')}));
+chrome.menus.onHidden.addListener((...args) => chrome.browserAction.setTitle({title: 'hidden ' + args.length}));
 )");
     auto first = install(shower);
     auto second = install(quiet);
@@ -1349,6 +1350,8 @@ chrome.menus.onShown.addListener((info, tab) => chrome.browserAction.setTitle({t
 
     test::XPointer::typeKey(XK_Escape);
     ASSERT_TRUE(test::runMainLoopUntil([&] { return findPopoverMenu(view) == nullptr; }));
+    // The menu closed: the listener hears it, with nothing more.
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return title(second) == "hidden 0"; })) << title(second);
     popover = openMenu();
     ASSERT_TRUE(popover);
     EXPECT_EQ(rowTitle(iconRowsOf(popover)[0]), "opened 1");

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "core/extensions/ExtensionManager.h"
+#include "core/import/ImportCommit.h"
 #include "core/model/Profile.h"
 #include "core/profiles/ProfileRuntime.h"
 #include "core/tabs/BrowserTab.h"
@@ -76,6 +77,23 @@ protected:
 
     ExtensionManager& manager() { return web.app.runtime(web.profileID)->extensions(); }
 
+    // Installs the extension with this manifest and background script, which sets the title
+    // "ready", and answers its background page once that is ready.
+    WebKitWebView* installed(const std::string& manifest, const std::string& script) {
+        auto folder = temp / ("extension-" + std::to_string(++folders));
+        writeTabCallsFile(folder / "manifest.json", manifest);
+        writeTabCallsFile(folder / "bg.js", script + "\ndocument.title = 'ready';");
+        Uuid id = install(folder);
+        auto* engine = static_cast<WebKitExtensionRuntime*>(web.app.extensionRuntime(web.profileID));
+        if (!engine) return nullptr;
+        if (!test::runMainLoopUntil([&] {
+                auto* background = engine->backgroundView(id);
+                return background && test::runInView(background, "return document.title") == "ready";
+            }))
+            return nullptr;
+        return engine->backgroundView(id);
+    }
+
     Uuid install(const fs::path& folder) {
         std::optional<std::exception_ptr> done;
         manager().installFolder(folder, std::nullopt, std::nullopt, false,
@@ -91,6 +109,7 @@ protected:
     test::LoopbackServer server;
     std::shared_ptr<BrowserWindowState> state;
     std::unique_ptr<MirlBrowserWindow> shown;
+    int folders = 0;
 };
 
 }  // namespace
@@ -154,4 +173,111 @@ TEST_F(ExtensionTabCallsWindowTest, AnExtensionPageGroupsZoomsAndCapturesTheShow
         return [address.startsWith('data:image/jpeg;base64,'), png.startsWith('data:image/png;base64,'),
                 image.naturalWidth > 100, image.naturalHeight > 100].join(' ');)"),
               "true true true true");
+}
+
+// An extension's page hears the user zoom the shown tab and pick more tabs in the sidebar, each
+// with what the reference's events carry.
+TEST_F(ExtensionTabCallsWindowTest, AnExtensionPageHearsTheUsersZoomAndSelection) {
+    auto folder = temp / "follower";
+    writeTabCallsFile(folder / "manifest.json", R"({"manifest_version": 2, "name": "Follower", "version": "1",
+        "permissions": ["tabs"], "background": {"scripts": ["bg.js"]}})");
+    writeTabCallsFile(folder / "bg.js", R"(
+        globalThis.zooms = [];
+        globalThis.highlights = [];
+        chrome.tabs.onZoomChange.addListener((info) => zooms.push([info.tabId, info.oldZoomFactor,
+            info.newZoomFactor, info.zoomSettings.mode, info.zoomSettings.scope].join(' ')));
+        chrome.tabs.onHighlighted.addListener((info) => highlights.push(info.tabIds.length + ' ' +
+            (typeof info.windowId)));
+        document.title = 'ready';)");
+    auto tab = state->selectedTab();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return tab->title.get() == "website" && !tab->loading.get(); }));
+    Uuid id = install(folder);
+    auto* engine = static_cast<WebKitExtensionRuntime*>(web.app.extensionRuntime(web.profileID));
+    ASSERT_TRUE(engine);
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        auto* background = engine->backgroundView(id);
+        return background && test::runInView(background, "return document.title") == "ready";
+    }));
+    WebKitWebView* background = engine->backgroundView(id);
+    const std::string number =
+        test::runInView(background, "return String((await chrome.tabs.query({active: true}))[0].id)");
+
+    // The zoom-in command's way, and the reset.
+    state->setZoom(tab->webView()->pageZoom() + 0.25);
+    state->resetZoom();
+    EXPECT_TRUE(test::runMainLoopUntil([&] {
+        return test::runInView(background, "return zooms.join(' | ')") ==
+               number + " 1 1.25 automatic per-origin | " + number + " 1.25 1 automatic per-origin";
+    }, 20)) << test::runInView(background, "return zooms.join(' | ')");
+
+    // A second tab, then the user's click that extends the sidebar's selection to it.
+    auto second = state->openTab(Url::parse(server.url("/page")), web.profileID, false, nullptr, false);
+    ASSERT_TRUE(second);
+    state->selectSidebarTab(*tab, false, false);
+    state->selectSidebarTab(*second, true, false);
+    EXPECT_TRUE(test::runMainLoopUntil([&] {
+        return test::runInView(background, "return highlights[highlights.length - 1] || ''") == "2 number";
+    }, 20)) << test::runInView(background, "return highlights.join(' | ')");
+}
+
+// An extension's page hears a tab it moves into another window leave its window and arrive in
+// the other, under its number, and the user's import of bookmarks begin and end around the
+// bookmarks it brings.
+TEST_F(ExtensionTabCallsWindowTest, AnExtensionPageHearsATabMoveAndABookmarkImport) {
+    WebKitWebView* background = installed(
+        R"({"manifest_version": 2, "name": "Watcher", "version": "1", "permissions": ["tabs", "bookmarks"],
+            "background": {"scripts": ["bg.js"]}})",
+        R"(globalThis.heard = [];
+        chrome.tabs.onDetached.addListener((id, info) => heard.push('detached ' + id + ' ' + info.oldPosition));
+        chrome.tabs.onAttached.addListener((id, info) => heard.push('attached ' + id + ' ' + info.newPosition));
+        chrome.tabs.onCreated.addListener((tab) => heard.push('created ' + tab.id));
+        chrome.tabs.onRemoved.addListener((id) => heard.push('removed ' + id));
+        chrome.bookmarks.onImportBegan.addListener(() => heard.push('import began'));
+        chrome.bookmarks.onCreated.addListener((id, node) => heard.push('bookmark ' + node.title));
+        chrome.bookmarks.onImportEnded.addListener(() => heard.push('import ended'));)");
+    ASSERT_TRUE(background);
+    // A second window of the profile, with a tab of its own.
+    auto other = web.app.openWindow(web.profileID, std::nullopt, false);
+    ASSERT_TRUE(other);
+    SavedTab saved;
+    saved.address = server.url("/page") + "?other";
+    other->tabStrip.workspaces[web.profileID].tabs = {saved};
+    other->tabStrip.workspaces[web.profileID].selectedTab = saved.id;
+    other->restoreProfileTabs(web.profileID);
+    auto run = [&](const std::string& body) { return test::runInView(background, body); };
+    ASSERT_EQ(run("return String((await chrome.windows.getAll()).length)"), "2");
+    run("heard.length = 0; return ''");
+    EXPECT_EQ(run(R"(
+        const [tab] = await chrome.tabs.query({url: ')" + server.url("/page") + R"('});
+        const windows = await chrome.windows.getAll();
+        const target = windows.find((w) => w.id !== tab.windowId);
+        const moved = await chrome.tabs.move(tab.id, {windowId: target.id, index: 0});
+        return [moved.id === tab.id, moved.windowId === target.id].join(' ');)"),
+              "true true");
+    const std::string moved = run("return String((await chrome.tabs.query({url: '" + server.url("/page") + "'}))[0].id)");
+    EXPECT_TRUE(test::runMainLoopUntil(
+        [&] { return run("return heard.filter((e) => e.startsWith('attached')).length") == "1"; }, 20));
+    EXPECT_EQ(run("return heard.filter((e) => e.endsWith(' " + moved + "') || e.includes(' " + moved +
+                  " ')).join(' | ')"),
+              "detached " + moved + " 0 | attached " + moved + " 0");
+
+    run("heard.length = 0; return ''");
+    ProfileImportPreview preview;
+    preview.name = "Chromium";
+    Favorite favorite;
+    favorite.title = "imported";
+    favorite.address = "https://imported.example/";
+    preview.bookmarks.push_back(favorite);
+    ImportRequest request;
+    request.previews = {preview};
+    request.names = {"ignored"};
+    request.history = false;
+    request.destination = web.profileID;
+    bool finished = false;
+    other->importPreviews(request, [&](std::vector<Uuid>, std::exception_ptr) { finished = true; });
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return finished; }));
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return run("return heard.join(' | ')") ==
+                                                    "import began | bookmark imported | import ended"; }, 20))
+        << run("return heard.join(' | ')");
+    other->windowWillClose();
 }

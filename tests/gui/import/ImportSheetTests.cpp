@@ -147,7 +147,7 @@ protected:
 };
 
 TEST_F(ImportSheetTest, TheSettingsRowImportsAChromiumIntoANewProfileWithItsCookiesAndPinnedTab) {
-    settings.showSection(state(), "profiles");
+    settings.showSection(state(), windowActions(state()), "profiles");
     settings.present();
     Gtk::Widget* row = nullptr;
     ASSERT_TRUE(
@@ -349,7 +349,7 @@ protected:
         }
     }
     ProfileImportView& openFromSettings() {
-        settings.showSection(state(), "profiles");
+        settings.showSection(state(), windowActions(state()), "profiles");
         settings.present();
         Gtk::Widget* row = nullptr;
         EXPECT_TRUE(waitFor(

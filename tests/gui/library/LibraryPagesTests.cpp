@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "LibraryPageFixture.h"
 #include "core/app/Appearance.h"
 #include "core/base/AtomicFile.h"
 #include "core/library/BookmarkArchive.h"
@@ -35,7 +36,7 @@ namespace {
 void press(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
 void press(Gtk::Button* button) { press(*button); }
 
-class LibraryPagesTest : public ShellPageTest {
+class LibraryPagesTest : public LibraryPageTest {
 protected:
     LibraryPagesTest() {
         pages_["/one"] = "<html><head><title>one</title></head><body>one</body></html>";
@@ -46,22 +47,6 @@ protected:
     BookmarkEditor* editor() {
         auto* presenter = window().bookmarkEditor();
         return presenter ? presenter->editor() : nullptr;
-    }
-    template <class View>
-    View* libraryPage() {
-        return dynamic_cast<View*>(window().rootView().pageArea().libraryPage());
-    }
-    template <class View>
-    View* openLibraryPage(BrowserPage page) {
-        state().openPage(page);
-        window().present();
-        View* view = nullptr;
-        // Pointer clicks and keys reach the window once it is active and the page laid out.
-        EXPECT_TRUE(runMainLoopUntil([&] {
-            return (view = libraryPage<View>()) && view->get_mapped() && view->get_width() > 0 &&
-                   window().is_active();
-        }));
-        return view;
     }
     // The session file once it holds, or no longer holds, `text`; the file writes a slash
     // escaped, as "\/".

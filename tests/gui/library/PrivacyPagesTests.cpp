@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "LibraryPageFixture.h"
 #include "core/privacy/window/CookieManagerModel.h"
 #include "core/profiles/ProfileRuntime.h"
 #include "gui/app/DestructiveAlert.h"
@@ -16,21 +17,10 @@
 namespace mirl::test {
 namespace {
 
-class PrivacyPagesTest : public ShellPageTest {
+class PrivacyPagesTest : public LibraryPageTest {
 protected:
     // Clicks a button as its user would, without the pointer.
     static void press(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
-    template <class View>
-    View* openLibraryPage(BrowserPage page) {
-        state().openPage(page);
-        window().present();
-        View* view = nullptr;
-        EXPECT_TRUE(runMainLoopUntil([&] {
-            view = dynamic_cast<View*>(window().rootView().pageArea().libraryPage());
-            return view && view->get_mapped() && view->get_width() > 0 && window().is_active();
-        }));
-        return view;
-    }
     template <class Window>
     Window* toplevel() {
         for (auto* window : Gtk::Window::list_toplevels())

@@ -48,7 +48,7 @@ protected:
         window->restoreProfileTabs(profileID);
         gtkWindow.set_default_size(900, 600);
         gtkWindow.set_child(stack);
-        overlay = std::make_unique<OmnibarOverlay>(*window, &defaults);
+        overlay = std::make_unique<OmnibarOverlay>(*window, window->omnibar, &defaults);
         stack.add_overlay(*overlay);
         gtkWindow.present();
         ASSERT_TRUE(test::runMainLoopUntil([&] { return gtkWindow.get_mapped() && stack.get_width() > 0; }, 30));

@@ -519,7 +519,7 @@ TEST_F(WindowContentTest, TheNewestHostOfATabHoldsItsWebView) {
     older.reset();
     EXPECT_EQ(newer->hostedWebView(), widgetOf(*tab));
     // A view that comes back lies under the host's link preview.
-    newer->showLinkPreviews(*state);
+    newer->showLinkPreviews(*state, state->omnibar);
     detachWebView(widgetOf(*tab));
     EXPECT_FALSE(newer->hostedWebView());
     newer->update(0, true, std::nullopt);

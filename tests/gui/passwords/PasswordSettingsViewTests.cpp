@@ -24,6 +24,7 @@
 #include "support/FakePasswordSaving.h"
 #include "support/KeyPress.h"
 #include "support/MainLoop.h"
+#include "support/PasswordFakes.h"
 #include "support/TempDir.h"
 #include "support/ViewChanges.h"
 #include "support/WindowFixture.h"
@@ -31,22 +32,6 @@
 
 namespace mirl::test {
 namespace {
-
-// The clipboard as the manager sees it: what was written, and whether someone copied since.
-class RecordingClipboard : public PasswordClipboard {
-public:
-    std::optional<std::string> text;
-    bool ours = false;
-    void writeConcealed(const std::string& value) override {
-        text = value;
-        ours = true;
-    }
-    bool holdsWrittenText() override { return ours; }
-    void clear() override {
-        text.reset();
-        ours = false;
-    }
-};
 
 // Presses a button as a click does, at once (activating it would wait for its pressed look).
 void press(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
@@ -58,11 +43,13 @@ protected:
         Gtk::init_gtkmm_internals();
     }
     PasswordPane() {
-        PasswordSettingsView::Services services{app.passwords(), owner, &clipboard,
-                                                [this](std::function<void(const std::filesystem::path&)> chosen) {
-                                                    ++fileRequests;
-                                                    if (chosenFile) chosen(*chosenFile);
-                                                }};
+        PasswordSettingsView::Services services{
+            app.passwords(), owner, &clipboard,
+            [this](std::function<void(const std::filesystem::path&)> chosen) {
+                ++fileRequests;
+                if (chosenFile) chosen(*chosenFile);
+            },
+            [this] { window->passwordFill.reinstallUserScripts(); }};
         pane = std::make_unique<PasswordSettingsView>(*window, std::move(services));
         pane->set_margin(24);
         gtkWindow.set_default_size(700, 640);
@@ -90,14 +77,8 @@ protected:
     }
     void store(const std::string& origin, const std::string& username, const std::string& password,
                const std::string& title = "", const std::string& notes = "") {
-        PasswordOffer login;
-        login.profileID = first;
-        login.origin = origin;
-        login.username = username;
-        login.password = password;
-        login.title = title;
-        login.notes = notes;
-        PasswordVault::write(env.logins, login, false);
+        PasswordVault::write(env.logins, passwordOffer(first, origin, username, password, title, notes),
+                             false);
     }
     void unlock() {
         manager().unlock();
@@ -117,7 +98,7 @@ protected:
     }
 
     HeldOwnerCheck owner;
-    RecordingClipboard clipboard;
+    RecordingPasswordClipboard clipboard;
     std::optional<std::filesystem::path> chosenFile;
     int fileRequests = 0;
     Gtk::Window gtkWindow;
@@ -554,9 +535,9 @@ protected:
 
 TEST_F(SettingsPasswordsSection, ShowsTheLockedPaneAndStaysLockedWithoutAnAgent) {
     MirlSettingsWindow settings;
-    settings.showSection(*window, "general");
+    settings.showSection(*window, windowActions(*window), "general");
     EXPECT_FALSE(settings.passwords());
-    settings.showSection(*window, "passwords");
+    settings.showSection(*window, windowActions(*window), "passwords");
     ASSERT_TRUE(settings.passwords());
     settings.present();
     ASSERT_TRUE(runMainLoopUntil([&] { return settings.passwords()->get_mapped(); }, 60));

@@ -16,6 +16,7 @@
 #include "support/HttpsLoopbackServer.h"
 #include "support/LoopbackTlsPages.h"
 #include "support/MainLoop.h"
+#include "support/PasswordFakes.h"
 #include "support/WebApplication.h"
 #include "support/WindowPicture.h"
 #include "web/WebKitPage.h"
@@ -70,14 +71,8 @@ protected:
         });
         server.start();
         origin = "https://" + server.host();
-        for (auto [username, password] : {std::pair{"ada", "correct horse"}, {"bob", "battery staple"}}) {
-            PasswordOffer login;
-            login.profileID = profileID;
-            login.origin = origin;
-            login.username = username;
-            login.password = password;
-            PasswordVault::write(logins, login, false);
-        }
+        for (auto [username, password] : {std::pair{"ada", "correct horse"}, {"bob", "battery staple"}})
+            PasswordVault::write(logins, test::passwordOffer(profileID, origin, username, password), false);
         state = app.openWindow(profileID, std::nullopt, false);
         state->restoreProfileTabs(profileID);
         root = std::make_unique<WindowRootView>(*state);

@@ -19,6 +19,7 @@
 #include "gui/settings/MirlSettingsWindow.h"
 #include "support/FakePasswordSaving.h"
 #include "support/MainLoop.h"
+#include "support/PasswordFakes.h"
 #include "support/TempDir.h"
 #include "support/ToolkitLeaks.h"
 #include "support/WindowFixture.h"
@@ -53,7 +54,7 @@ protected:
         feed = std::make_unique<ApplicationActivityFeed>(gtkApp, env.desktop, env.mainQueue);
         resigned = env.desktop.applicationDidResignActive.connect([this] { ++resignations; });
         gtkApp->add_window(settings);
-        settings.showSection(*window, "passwords");
+        settings.showSection(*window, windowActions(*window), "passwords");
         settings.present();
         EXPECT_TRUE(runMainLoopUntil([&] { return settings.is_active() && settings.passwords(); }, 60));
         EXPECT_TRUE(env.desktop.applicationActive);
@@ -78,12 +79,7 @@ protected:
             60);
     }
     void store(const std::string& origin, const std::string& username, const std::string& password) {
-        PasswordOffer login;
-        login.profileID = first;
-        login.origin = origin;
-        login.username = username;
-        login.password = password;
-        PasswordVault::write(env.logins, login, false);
+        PasswordVault::write(env.logins, passwordOffer(first, origin, username, password), false);
     }
     void unlock() {
         manager().unlock();

@@ -207,12 +207,12 @@ TEST_F(ExternalAppLinkSettingsView, ASitesPickerOffersItsOwnLabelsAndWritesItsBi
 
 TEST_F(ExternalAppLinkSettingsView, TheWebsitesSectionOfTheSettingsShowsTheApps) {
     MirlSettingsWindow settings;
-    settings.showSection(*window, "general");
+    settings.showSection(*window, windowActions(*window), "general");
     EXPECT_FALSE(settings.appLinks());
-    settings.showSection(*window, "websites");
+    settings.showSection(*window, windowActions(*window), "websites");
     ASSERT_TRUE(settings.appLinks());
     EXPECT_EQ(settings.appLinks()->header().get_text(), "app links · all profiles");
-    settings.showSection(*window, "profiles");
+    settings.showSection(*window, windowActions(*window), "profiles");
     EXPECT_FALSE(settings.appLinks());
 }
 

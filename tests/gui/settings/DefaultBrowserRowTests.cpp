@@ -53,7 +53,7 @@ TEST_F(DefaultBrowserRowTest, ARefusalShowsInTheBrowserWindowAndTheNextTryRegist
     // A folder in the list's place: the desktop can't write it.
     std::filesystem::remove_all(list);
     std::filesystem::create_directories(list);
-    settings.showSection(*window, "general");
+    settings.showSection(*window, windowActions(*window), "general");
     settings.present();
     press();
     ASSERT_TRUE(runMainLoopUntil([&] { return window->error.get().has_value(); }, 10));

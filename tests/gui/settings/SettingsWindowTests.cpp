@@ -55,7 +55,7 @@ protected:
 
     // Opens the window at the section and waits until it has the keyboard.
     void open(const std::string& section) {
-        settings.showSection(*window, section);
+        settings.showSection(*window, windowActions(*window), section);
         settings.present();
         ASSERT_TRUE(runMainLoopUntil([&] { return settings.is_active() && view().get_mapped(); }, 30));
     }
@@ -137,7 +137,7 @@ TEST_F(SettingsWindowTest, OpensAtTheRequestedSectionOrGeneralWithTheSearchFocus
     EXPECT_TRUE(focusWithin(view().sidebar().searchField()));
     EXPECT_EQ(view().headingTitle().get_text(), "general");
     EXPECT_TRUE(view().badge().get_visible());
-    settings.showSection(*window, "sync");
+    settings.showSection(*window, windowActions(*window), "sync");
     EXPECT_EQ(settings.section(), "sync");
     EXPECT_TRUE(view().sidebar().sectionRow("sync").has_css_class("selected"));
     EXPECT_FALSE(view().badge().get_visible() && settings.section() == "privacy");
@@ -149,11 +149,11 @@ TEST_F(SettingsWindowTest, AViewReplacedByAnotherSectionIsFreed) {
     static bool finalized;
     for (bool shown : {false, true}) {
         if (shown) open("general");
-        settings.showSection(*window, "general");
+        settings.showSection(*window, windowActions(*window), "general");
         finalized = false;
         g_object_set_data_full(G_OBJECT(view().gobj()), "finalized", &finalized,
                                [](gpointer flag) { *static_cast<bool*>(flag) = true; });
-        settings.showSection(*window, "privacy");
+        settings.showSection(*window, windowActions(*window), "privacy");
         EXPECT_TRUE(runMainLoopUntil([&] { return finalized; }, 10)) << (shown ? "shown" : "hidden");
     }
 }

@@ -45,6 +45,22 @@ protected:
         });
     }
 
+    // Turns sync on in `application` for the test's server with the passphrase, and waits until
+    // it is on, idle and `synced`: by default, once it has made a pass.
+    void turnOn(
+        TestEnvironment& environment, BrowserApplication& application,
+        const std::function<bool(ICloudSync&)>& synced = [](ICloudSync& sync) {
+            return static_cast<bool>(sync.lastSync.get());
+        }) {
+        bool done = false;
+        application.sync().turnOn({server.address(), "sync", "secret words"}, passphrase,
+                                  [&] { done = true; });
+        auto& sync = application.cloudSync();
+        ASSERT_TRUE(waitFor(environment, [&] {
+            return done && sync.enabled.get() && !sync.busy.get() && synced(sync);
+        })) << sync.status.get().value_or("");
+    }
+
     template <class W>
     W* find(Gtk::Widget& from, const std::string& help) {
         if (auto* widget = dynamic_cast<W*>(&from); widget && from.get_tooltip_text().raw() == help)
@@ -63,7 +79,7 @@ protected:
         Gtk::Switch* toggle = nullptr;
     };
     std::optional<Pane> showPane() {
-        settings.showSection(*window, "sync");
+        settings.showSection(*window, windowActions(*window), "sync");
         settings.present();
         if (!runMainLoopUntil([&] { return settings.view() && settings.view()->pane(); }, 30))
             return std::nullopt;
@@ -120,12 +136,7 @@ TEST_F(SyncPaneTest, TurningSyncOnFromThePaneBringsThisProfileToAnotherDataFolde
     wakesLoop(otherEnv);
     BrowserApplication other(otherEnv.environment());
     other.onboardingVisible = false;
-    bool done = false;
-    other.sync().turnOn({server.address(), "sync", "secret words"}, passphrase, [&] { done = true; });
-    ASSERT_TRUE(waitFor(otherEnv, [&] {
-        return done && other.cloudSync().enabled.get() && !other.cloudSync().busy.get() &&
-               other.cloudSync().lastSync.get();
-    })) << other.cloudSync().status.get().value_or("");
+    ASSERT_NO_FATAL_FAILURE(turnOn(otherEnv, other));
     auto mine = other.profile(first);
     ASSERT_TRUE(mine);
     EXPECT_EQ(mine->name, "Ada at home");
@@ -236,15 +247,6 @@ TEST_F(SyncPaneTest, AWrongPassphraseOnASecondDataFolderLeavesSyncOff) {
 }
 
 TEST_F(SyncPaneTest, WakingFromSleepFetchesWhatAnotherComputerChanged) {
-    auto turnOn = [&](TestEnvironment& environment, BrowserApplication& application) {
-        bool done = false;
-        application.sync().turnOn({server.address(), "sync", "secret words"}, passphrase,
-                                  [&] { done = true; });
-        auto& sync = application.cloudSync();
-        ASSERT_TRUE(waitFor(environment, [&] {
-            return done && sync.enabled.get() && !sync.busy.get() && sync.lastSync.get();
-        })) << sync.status.get().value_or("");
-    };
     turnOn(env, app);
     TestEnvironment otherEnv;
     wakesLoop(otherEnv);
@@ -272,15 +274,6 @@ TEST_F(SyncPaneTest, ASavedChatReachesAnotherDataFolderOnceTheArchiveHasSealedIt
         auto preferences = application.preferences();
         preferences.syncSideChats = true;
         application.setPreferences(preferences);
-    };
-    auto turnOn = [&](TestEnvironment& environment, BrowserApplication& application) {
-        bool done = false;
-        application.sync().turnOn({server.address(), "sync", "secret words"}, passphrase,
-                                  [&] { done = true; });
-        auto& sync = application.cloudSync();
-        ASSERT_TRUE(waitFor(environment, [&] {
-            return done && sync.enabled.get() && !sync.busy.get() && sync.lastSync.get();
-        })) << sync.status.get().value_or("");
     };
     chatsSync(app);
     auto id = Uuid::make();
@@ -367,12 +360,8 @@ TEST_F(SyncPaneTest, TheSwitchTurnsSyncOffAndOnAgainAndOnAfterTheServerCopyWasRe
     wakesLoop(otherEnv);
     BrowserApplication other(otherEnv.environment());
     other.onboardingVisible = false;
-    bool done = false;
-    other.sync().turnOn({server.address(), "sync", "secret words"}, passphrase, [&] { done = true; });
-    ASSERT_TRUE(waitFor(otherEnv, [&] {
-        return done && other.cloudSync().enabled.get() && !other.cloudSync().busy.get() &&
-               other.cloudSync().status.get() == "up to date";
-    })) << other.cloudSync().status.get().value_or("");
+    ASSERT_NO_FATAL_FAILURE(
+        turnOn(otherEnv, other, [](ICloudSync& sync) { return sync.status.get() == "up to date"; }));
     ASSERT_TRUE(other.profile(first));
     EXPECT_EQ(other.profile(first)->name, "renamed while off 1");
 }

@@ -51,7 +51,9 @@ protected:
         Gtk::init_gtkmm_internals();
     }
 
-    WeatherViews() {
+    WeatherViews() { launch(); }
+    // The application on the fake weather, with its window: as the program starts.
+    void launch() {
         BrowserApplication::Options options;
         options.weatherProviders = fake.owned();
         app = std::make_unique<BrowserApplication>(env.environment(), std::move(options));
@@ -295,12 +297,7 @@ TEST_F(WeatherViews, ACountdownStartedOnTheCardRunsOnAfterARestart) {
 
     // The next run, a minute later.
     env.mainQueue.advance(std::chrono::seconds(60));
-    BrowserApplication::Options options;
-    options.weatherProviders = fake.owned();
-    app = std::make_unique<BrowserApplication>(env.environment(), std::move(options));
-    coordinator = std::make_unique<test::FakeWindowCoordinator>(*app);
-    app->onboardingVisible = false;
-    window = app->openWindow(std::nullopt, std::nullopt, false);
+    launch();
     EXPECT_EQ(app->startTimers().record(profile).countdown.deadline, deadline);
     StartTimingWidget timer(app->startTimers(), profile, false, false, false, true);
     show(timer, 300, 200);

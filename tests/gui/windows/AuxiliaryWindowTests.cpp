@@ -51,6 +51,15 @@ protected:
         ASSERT_TRUE(widget);
         g_signal_emit_by_name(widget->gobj(), "clicked");
     }
+    // The terms agreement of a program whose receipt goes in the test's own folder.
+    LegalAcceptance::Options agreementOptions() const {
+        LegalAcceptance::Options options;
+        options.bundleIdentifier = "app.quorvel.mirl";
+        options.receipt = legalReceiptPath(home / "data", options.bundleIdentifier);
+        return options;
+    }
+
+    test::TempDir home;
 };
 
 }  // namespace
@@ -80,11 +89,7 @@ TEST_F(AuxiliaryWindowTest, TheAboutWindowShowsTheVersionAndOpensItsLinksAsTabs)
 }
 
 TEST_F(AuxiliaryWindowTest, TheTermsWindowSwitchesTextsByItsOwnLinksAndAgreesOnlyWithAllTexts) {
-    test::TempDir home;
-    LegalAcceptance::Options options;
-    options.bundleIdentifier = "app.quorvel.mirl";
-    options.receipt = legalReceiptPath(home / "data", options.bundleIdentifier);
-    LegalAcceptance agreement(options);
+    LegalAcceptance agreement(agreementOptions());
     LegalAcceptanceWindow window(agreement);
     window.present();
     EXPECT_EQ(window.selection(), "terms");
@@ -96,6 +101,7 @@ TEST_F(AuxiliaryWindowTest, TheTermsWindowSwitchesTextsByItsOwnLinksAndAgreesOnl
     window.hide();
 
     // Texts that don't load: the message shows and agreeing is off.
+    LegalAcceptance::Options options = agreementOptions();
     options.lookup = [](std::string_view) -> std::optional<std::string> { return std::nullopt; };
     LegalAcceptance broken(options);
     LegalAcceptanceWindow brokenWindow(broken);
@@ -109,11 +115,7 @@ TEST_F(AuxiliaryWindowTest, TheTermsWindowSwitchesTextsByItsOwnLinksAndAgreesOnl
 // The agreement's changes of one turn rebuild the terms window once, a turn later, with the last
 // of them.
 TEST_F(AuxiliaryWindowTest, TheAgreementsChangesOfOneTurnRebuildTheTermsWindowOnce) {
-    test::TempDir home;
-    LegalAcceptance::Options options;
-    options.bundleIdentifier = "app.quorvel.mirl";
-    options.receipt = legalReceiptPath(home / "data", options.bundleIdentifier);
-    LegalAcceptance agreement(options);
+    LegalAcceptance agreement(agreementOptions());
     LegalAcceptanceWindow window(agreement);
     window.present();
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !window.updatePending(); }, 10));
@@ -129,11 +131,7 @@ TEST_F(AuxiliaryWindowTest, TheAgreementsChangesOfOneTurnRebuildTheTermsWindowOn
 }
 
 TEST_F(AuxiliaryWindowTest, TheTermsWindowUpdatesForTheTextsAndTheMessageAndNotForTheAcceptance) {
-    test::TempDir home;
-    LegalAcceptance::Options options;
-    options.bundleIdentifier = "app.quorvel.mirl";
-    options.receipt = legalReceiptPath(home / "data", options.bundleIdentifier);
-    LegalAcceptance agreement(options);
+    LegalAcceptance agreement(agreementOptions());
     LegalAcceptanceWindow window(agreement);
     window.present();
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !window.updatePending(); }, 10));
@@ -155,10 +153,7 @@ TEST_F(AuxiliaryWindowTest, TheTermsWindowUpdatesForTheTextsAndTheMessageAndNotF
 
 TEST_F(AuxiliaryWindowTest, ReturnOnTheTermsWindowAgreesWhereverTheFocusIsAndOnlyWithAllTexts) {
     using Keys = test::XPointer;
-    test::TempDir home;
-    LegalAcceptance::Options options;
-    options.bundleIdentifier = "app.quorvel.mirl";
-    options.receipt = legalReceiptPath(home / "data", options.bundleIdentifier);
+    LegalAcceptance::Options options = agreementOptions();
     int declined = 0;
     options.terminate = [&] { ++declined; };
 

@@ -13,15 +13,6 @@ namespace {
 // Chromium's schema, as the browser stores its password in the session's secret service.
 const SecretSchema* chromiumSchema() { return chromiumPasswordSchema(chromiumPasswordSchemas[0]); }
 
-std::string failureText(const std::function<void()>& run) {
-    try {
-        run();
-    } catch (const ProfileImport::Failure& failure) {
-        return failure.what();
-    }
-    return "(no failure)";
-}
-
 // Runs against the test session's real secret service (a throw-away gnome-keyring).
 class ChromiumCookieKeyTest : public ::testing::Test {
 protected:
@@ -44,9 +35,10 @@ TEST_F(ChromiumCookieKeyTest, TakesTheItemOfTheBrowsersLabel) {
     store("brave", "Brave Safe Storage", "brave-password");
     EXPECT_EQ(readChromiumCookieKey("Chromium Safe Storage"), "chromium-password");
     EXPECT_EQ(readChromiumCookieKey("Brave Safe Storage"), "brave-password");
-    EXPECT_EQ(failureText([] { readChromiumCookieKey("Brave Beta Safe Storage"); }),
+    EXPECT_EQ(test::importFailureText([] { readChromiumCookieKey("Brave Beta Safe Storage"); }),
               "The cookie key wasn’t available (-25300). History and bookmarks can still be imported.");
-    EXPECT_EQ(failureText([] { readChromiumCookieKey(""); }), "This browser has no supported cookie key.");
+    EXPECT_EQ(test::importFailureText([] { readChromiumCookieKey(""); }),
+              "This browser has no supported cookie key.");
 }
 
 TEST_F(ChromiumCookieKeyTest, TheKeyFromTheSecretServiceReadsProtectedCookies) {

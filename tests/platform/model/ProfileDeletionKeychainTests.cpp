@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "core/base/AtomicFile.h"
 #include "core/app/BrowserApplication.h"
+#include "core/base/AtomicFile.h"
 #include "core/passwords/PasswordVault.h"
 #include "platform/SecretKeychain.h"
 #include "platform/SecretLoginKeyring.h"
+#include "support/PasswordFakes.h"
 #include "support/TestEnvironment.h"
 
 using namespace mirl;
@@ -22,12 +23,8 @@ TEST(ProfileDeletionKeychain, DeletingAProfileRemovesItsSavedPasswordsAndNoOther
     auto gone = app.profiles.get()[0].id;
     auto kept = app.profiles.get()[1].id;
     auto save = [&](const Uuid& profile, const std::string& username, const std::string& password) {
-        PasswordOffer login;
-        login.profileID = profile;
-        login.origin = "https://example.com";
-        login.username = username;
-        login.password = password;
-        PasswordVault::write(logins, login, false);
+        PasswordVault::write(logins, test::passwordOffer(profile, "https://example.com", username, password),
+                             false);
     };
     save(gone, "alice@example.com", "one");
     save(gone, "bob@example.com", "two");

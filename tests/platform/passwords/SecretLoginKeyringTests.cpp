@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
-
-#include <algorithm>
-
 #include <libsecret/secret.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +11,7 @@
 #include "support/ManualBackgroundQueue.h"
 #include "support/ManualClock.h"
 #include "support/ManualMainQueue.h"
+#include "support/PasswordFakes.h"
 
 namespace mirl {
 namespace {
@@ -20,31 +19,17 @@ namespace {
 using Kind = PasswordVaultError::Kind;
 
 // Runs against the test session's real secret service (a throw-away gnome-keyring).
-class SecretLoginKeyringTest : public ::testing::Test {
+class SecretLoginKeyringTest : public ::testing::Test,
+                               protected test::ManualQueuesPasswordVault<SecretLoginKeyring> {
 protected:
-    test::ManualClock clock;
-    test::ManualMainQueue mainQueue{clock};
-    test::ManualBackgroundQueue background;
-    SecretLoginKeyring keyring;
-    PasswordVault vault{keyring, background, mainQueue};
     const Uuid profile = Uuid::make();
     const std::string service = PasswordVault::service(profile);
 
     ~SecretLoginKeyringTest() override { keyring.removeAll(service); }
 
-    void settle() {
-        do mainQueue.runUntilIdle();
-        while (background.runAll() > 0);
-    }
     PasswordOffer login(std::string username, std::string password, std::string title = "", std::string notes = "") {
-        PasswordOffer offer;
-        offer.profileID = profile;
-        offer.origin = "https://example.com";
-        offer.username = std::move(username);
-        offer.password = std::move(password);
-        offer.title = std::move(title);
-        offer.notes = std::move(notes);
-        return offer;
+        return test::passwordOffer(profile, "https://example.com", std::move(username), std::move(password),
+                                   std::move(title), std::move(notes));
     }
     std::optional<PasswordVaultError> save(const PasswordOffer& offer, bool replacing) {
         std::optional<PasswordVaultError> result;

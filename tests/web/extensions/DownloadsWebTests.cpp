@@ -50,6 +50,68 @@ std::string patterned(std::size_t size) {
     return out;
 }
 
+// A profile's download manager with one window whose tab is a real page, and the downloads
+// namespace over it for one extension loaded from `folder` by the real runtime.
+struct DownloadsWebSetup {
+    test::TempDir temp;
+    fs::path saved = temp / "Downloads";
+    GLibMainQueue queue;
+    SystemClock clock;
+    ThreadBackgroundQueue background{1};
+    test::FakeDownloadHost host;
+    Uuid profile = Uuid::make();
+    std::shared_ptr<test::FakeDownloadWindow> window = std::make_shared<test::FakeDownloadWindow>(queue, profile);
+    std::shared_ptr<WebKitPage> page = std::make_shared<WebKitPage>();
+    DownloadManager manager{queue, clock, background};
+    WebKitExtensionRuntime runtime{nullptr, queue};
+    InstalledExtension record;
+    WebKitWebView* background_ = nullptr;
+
+    DownloadsWebSetup() {
+        fs::create_directories(saved);
+        fs::create_directories(temp / "mirl");
+        host.profiles[profile] = false;
+        window->page = page;
+        host.windows.push_back(window);
+        manager.host = &host;
+        manager.setup(temp / "mirl");
+        ExtensionRuntime::BrowserCalls calls;
+        calls.namespaces = std::make_shared<ExtensionApiTable>();
+        DownloadsApiServices services{manager, profile, [this] { return std::shared_ptr<DownloadWindow>(window); },
+                                      [this] { return saved; }};
+        services.installOrder = [this] { return std::vector<Uuid>{record.id}; };
+        services.queue = &queue;
+        calls.namespaces->add(makeDownloadsApi(
+            std::move(services), clock,
+            [this](const std::string& name, const auto& arguments) { runtime.dispatchEvent(name, arguments); }));
+        runtime.setBrowserCalls(calls);
+        record.permissions = {"downloads"};
+    }
+    ~DownloadsWebSetup() {
+        if (background_) runtime.unload(record.id);
+    }
+
+    // Loads the extension whose background script is `script`, which sets the title "ready".
+    void load(const std::string& script) {
+        const fs::path folder = temp / "ext";
+        writeDownloadsFile(folder / "manifest.json", R"({"manifest_version": 3, "name": "t", "version": "1",
+            "background": {"page": "bg.html"}, "permissions": ["downloads"]})");
+        writeDownloadsFile(folder / "bg.html", "<!DOCTYPE html><script src=\"bg.js\"></script>");
+        writeDownloadsFile(folder / "bg.js", script);
+        std::optional<std::exception_ptr> loaded;
+        runtime.load(record, folder, downloadsKey, [&](std::exception_ptr failure) { loaded = failure; });
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return loaded.has_value(); }));
+        ASSERT_FALSE(*loaded);
+        background_ = runtime.backgroundView(record.id);
+        ASSERT_TRUE(background_);
+        ASSERT_TRUE(test::runMainLoopUntil([&] {
+            const char* title = webkit_web_view_get_title(background_);
+            return title && std::string(title) == "ready";
+        }));
+    }
+    std::string call(const std::string& body) { return test::runInView(background_, body); }
+};
+
 }  // namespace
 
 // An extension's background downloads from a loopback server through the profile's download
@@ -64,39 +126,9 @@ TEST(DownloadsWebTest, AnExtensionDownloadsSearchesAndHearsItsDownloadEnd) {
         res.set_content(bytes, "application/octet-stream");
     });
     server.start();
-    test::TempDir temp;
-    const fs::path saved = temp / "Downloads";
-    fs::create_directories(saved);
-    fs::create_directories(temp / "mirl");
-
-    GLibMainQueue queue;
-    SystemClock clock;
-    ThreadBackgroundQueue background(1);
-    test::FakeDownloadHost host;
-    const Uuid profile = Uuid::make();
-    host.profiles[profile] = false;
-    auto window = std::make_shared<test::FakeDownloadWindow>(queue, profile);
-    auto page = std::make_shared<WebKitPage>();
-    window->page = page;
-    host.windows.push_back(window);
-    DownloadManager manager(queue, clock, background);
-    manager.host = &host;
-    manager.setup(temp / "mirl");
-
-    WebKitExtensionRuntime runtime{nullptr, queue};
-    ExtensionRuntime::BrowserCalls calls;
-    calls.namespaces = std::make_shared<ExtensionApiTable>();
-    calls.namespaces->add(makeDownloadsApi(
-        {manager, profile, [&] { return std::shared_ptr<DownloadWindow>(window); }, [&] { return saved; }},
-        clock,
-        [&](const std::string& name, const auto& arguments) { runtime.dispatchEvent(name, arguments); }));
-    runtime.setBrowserCalls(calls);
-
-    const fs::path folder = temp / "ext";
-    writeDownloadsFile(folder / "manifest.json", R"({"manifest_version": 3, "name": "t", "version": "1",
-        "background": {"page": "bg.html"}, "permissions": ["downloads"]})");
-    writeDownloadsFile(folder / "bg.html", "<!DOCTYPE html><script src=\"bg.js\"></script>");
-    writeDownloadsFile(folder / "bg.js", R"(
+    DownloadsWebSetup setup;
+    const fs::path& saved = setup.saved;
+    setup.load(R"(
         globalThis.created = [];
         globalThis.states = [];
         chrome.downloads.onCreated.addListener((item) => created.push(item.id + ' ' + item.state));
@@ -104,20 +136,8 @@ TEST(DownloadsWebTest, AnExtensionDownloadsSearchesAndHearsItsDownloadEnd) {
             if (delta.state) states.push(delta.id + ' ' + delta.state.previous + ' ' + delta.state.current);
         });
         document.title = 'ready';)");
-    InstalledExtension record;
-    record.permissions = {"downloads"};
-    std::optional<std::exception_ptr> loaded;
-    runtime.load(record, folder, downloadsKey, [&](std::exception_ptr failure) { loaded = failure; });
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return loaded.has_value(); }));
-    ASSERT_FALSE(*loaded);
-    WebKitWebView* background_ = runtime.backgroundView(record.id);
-    ASSERT_TRUE(background_);
-    ASSERT_TRUE(test::runMainLoopUntil([&] {
-        const char* title = webkit_web_view_get_title(background_);
-        return title && std::string(title) == "ready";
-    }));
-    auto call = [&](const std::string& body) { return test::runInView(background_, body); };
-
+    ASSERT_FALSE(HasFatalFailure());
+    auto call = [&](const std::string& body) { return setup.call(body); };
     EXPECT_EQ(call("return String(await chrome.downloads.download({url: '" + server.url("/file.bin") +
                    "', filename: 'got/file.bin'}))"),
               "1");
@@ -148,5 +168,41 @@ TEST(DownloadsWebTest, AnExtensionDownloadsSearchesAndHearsItsDownloadEnd) {
     EXPECT_EQ(call("try { await chrome.downloads.download({url: '" + server.url("/file.bin") +
                    "', filename: '../x.bin'}); return 'saved'; } catch (e) { return e.message; }"),
               "Invalid filename");
-    runtime.unload(record.id);
+}
+
+// A listener of onDeterminingFilename hears the name the download would take, relative to the
+// downloads folder, and renames it after a round trip of its own (returning true meanwhile): the
+// file is saved under the name it suggests, which it finds in the item's filename afterwards.
+TEST(DownloadsWebTest, AListenerRenamesADownloadLater) {
+    ASSERT_TRUE(gtk_init_check()) << "no display";
+    test::LoopbackServer server;
+    server.server.Get("/file.bin", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content("renamed bytes", "application/octet-stream");
+    });
+    server.start();
+    DownloadsWebSetup setup;
+    setup.load(R"(
+        globalThis.seen = [];
+        globalThis.states = [];
+        chrome.downloads.onChanged.addListener((delta) => {
+            if (delta.state) states.push(delta.id + ' ' + delta.state.current);
+        });
+        chrome.downloads.onDeterminingFilename.addListener((item, suggest) => {
+            seen.push(item.id + ' ' + item.filename);
+            chrome.downloads.search({id: item.id}).then(() =>
+                suggest({filename: 'renamed/' + item.filename.split('/').pop(), conflictAction: 'overwrite'}));
+            return true;
+        });
+        document.title = 'ready';)");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(setup.call("return String(await chrome.downloads.download({url: '" + server.url("/file.bin") +
+                         "', filename: 'got/file.bin'}))"),
+              "1");
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return setup.call("return states.join()") == "1 complete"; }))
+        << setup.call("return states.join()");
+    EXPECT_EQ(setup.call("return seen.join()"), "1 got/file.bin");
+    EXPECT_EQ(fileText(setup.saved / "renamed" / "file.bin"), "renamed bytes");
+    EXPECT_FALSE(fs::exists(setup.saved / "got" / "file.bin"));
+    EXPECT_EQ(setup.call("const [item] = await chrome.downloads.search({id: 1}); return item.filename"),
+              (setup.saved / "renamed" / "file.bin").string());
 }

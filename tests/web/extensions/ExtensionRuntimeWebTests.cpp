@@ -1,4 +1,5 @@
 #include <arpa/inet.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <netinet/in.h>
@@ -32,6 +33,7 @@
 #include "core/web/LanguageTags.h"
 #include "platform/GLibMainQueue.h"
 #include "platform/SystemClock.h"
+#include "support/LoopbackListener.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
 #include "support/PlantedNativeHost.h"
@@ -1090,11 +1092,242 @@ TEST_F(ExtensionRuntimeWebTest, TabMessagesReachTheFrameTheyName) {
     };
     EXPECT_EQ(send("{frameId: " + inner + "}"), "?inner heard x");
     EXPECT_EQ(send("{frameId: 0}"), "top heard x");
-    EXPECT_EQ(send("{}"), "top heard x");
+    // Both frames' scripts hear it; the first to answer answers.
+    EXPECT_THAT(send("{}"), ::testing::AnyOf("top heard x", "?inner heard x"));
     EXPECT_EQ(send("{frameId: " + inner + "1}"),
               "error: Could not establish connection. Receiving end does not exist.");
     EXPECT_EQ(send("{documentId: 'abc'}"),
               "error: Could not establish connection. Receiving end does not exist.");
+}
+
+// A tab's message and port reach the content scripts of every frame, a frame of another origin
+// too, or only the frame or document they name; a sub-frame's script's port carries its frame,
+// document, address and origin to the background.
+TEST_F(ExtensionRuntimeWebTest, TabMessagesAndPortsReachEveryFrame) {
+    test::LoopbackServer other;
+    other.server.Get("/page", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<!DOCTYPE html><title>other</title>", "text/html");
+    });
+    other.start();
+    server.server.Get("/both", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(
+            "<!DOCTYPE html><title>both</title><iframe src=\"/page?same\"></iframe><iframe src=\"" +
+                other.url("/page?cross") + "\"></iframe>",
+            "text/html");
+    });
+    auto folder = pageExtension(temp / "ext", R"(, "permissions": ["scripting", "storage"],
+        "host_permissions": ["http://127.0.0.1/*"],
+        "content_scripts": [{"matches": ["<all_urls>"], "js": ["cs.js"], "all_frames": true}])");
+    write(folder / "bg.js", R"(
+        globalThis.ports = {};
+        chrome.runtime.onConnect.addListener((port) => {
+            const s = port.sender;
+            ports[port.name] = {frameId: s.frameId, documentId: s.documentId, url: s.url, origin: s.origin,
+                                tab: s.tab ? s.tab.id : null};
+            port.onMessage.addListener((message) => port.postMessage('background got ' + message));
+        });
+        document.title = 'ready';
+    )");
+    write(folder / "cs.js", R"(
+        const here = location.search || 'top';
+        chrome.storage.onChanged.addListener((changes) => { globalThis.stored = changes.k.newValue; });
+        chrome.runtime.onMessage.addListener((message, sender, reply) => {
+            if (message === here || message === 'any') reply(here + ' heard ' + message);
+        });
+        chrome.runtime.onConnect.addListener((port) => {
+            port.onMessage.addListener((message) => {
+                globalThis.pinged = message;
+                port.postMessage(here + ' got ' + message);
+            });
+        });
+        const port = chrome.runtime.connect({name: here});
+        port.onMessage.addListener((message) => { globalThis.answered = message; });
+        port.postMessage('hi');
+    )");
+    record.permissions = {"scripting", "storage"};
+    record.hosts = {"http://127.0.0.1/*"};
+    auto page = std::make_shared<WebKitPage>();
+    test::RecordingPageDelegate delegate;
+    test::ShownWebPage shown(*page, delegate);
+    showAsTabOne(page);
+    WebKitWebView* background = loadedBackground(runtime, record, folder);
+    ASSERT_TRUE(titled(background, "ready"));
+    page->load(server.url("/both"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        return call(background, "return String(Object.keys(ports).length)") == "3";
+    })) << call(background, "return JSON.stringify(ports)");
+
+    auto ports = parseJson(call(background, "return JSON.stringify(ports)"));
+    const JsonValue& cross = ports["?cross"];
+    const JsonValue& same = ports["?same"];
+    EXPECT_EQ(ports["top"]["frameId"], JsonValue(std::int64_t{0}));
+    ASSERT_TRUE(cross["frameId"].isInteger());
+    EXPECT_GT(cross["frameId"].asInteger(), 0);
+    EXPECT_NE(cross["frameId"], same["frameId"]);
+    EXPECT_EQ(cross["url"].asString(), other.url("/page?cross"));
+    std::string otherOrigin = other.url("/");
+    otherOrigin.pop_back();
+    EXPECT_EQ(cross["origin"].asString(), otherOrigin);
+    EXPECT_EQ(cross["documentId"].asString().size(), 32u);
+    EXPECT_NE(cross["documentId"], same["documentId"]);
+    // The background's answer reached the sub-frame's port.
+    const std::string crossFrame = std::to_string(cross["frameId"].asInteger());
+    auto answered = [&] {
+        return call(background,
+                    "return String((await chrome.scripting.executeScript({target: {tabId: 1, "
+                    "frameIds: [" +
+                        crossFrame + "]}, func: () => globalThis.answered}))[0].result)");
+    };
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return answered() == "background got hi"; })) << answered();
+
+    auto send = [&](const std::string& message, const std::string& options) {
+        return call(background, "try { return String(await chrome.tabs.sendMessage(1, '" + message + "', " +
+                                    options + ")); } catch (e) { return 'error: ' + e.message; }");
+    };
+    const std::string noReceiver = "error: Could not establish connection. Receiving end does not exist.";
+    const struct {
+        std::string message;
+        std::string options;
+        std::string answer;
+    } cases[] = {
+        // Naming no frame, every frame hears it: the one it is for answers.
+        {"?cross", "{}", "?cross heard ?cross"},
+        {"?same", "undefined", "?same heard ?same"},
+        {"top", "{}", "top heard top"},
+        // Every frame listened; none answered.
+        {"nobody", "{}", "null"},
+        {"?cross", "{frameId: 0}", "null"},
+        {"?cross", "{frameId: " + crossFrame + "}", "?cross heard ?cross"},
+        {"any", "{frameId: " + crossFrame + "}", "?cross heard any"},
+        {"any", "{documentId: '" + cross["documentId"].asString() + "'}", "?cross heard any"},
+        {"any", "{documentId: '" + cross["documentId"].asString() + "', frameId: 0}", noReceiver},
+        {"any", "{frameId: " + crossFrame + "9}", noReceiver},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(send(c.message, c.options), c.answer) << c.message << " " << c.options;
+
+    // A port to the tab reaches every frame's scripts, or the one frame named: once the first
+    // answer came back, the frames that heard the port's message are asked.
+    auto connect = [&](const std::string& options, const std::string& tag) {
+        return call(background,
+                    R"(
+            const port = chrome.tabs.connect(1, )" +
+                        options + R"();
+            const answered = new Promise((done) => port.onMessage.addListener(done));
+            port.postMessage(')" +
+                        tag + R"(');
+            const first = await answered;
+            const seen = await chrome.scripting.executeScript({target: {tabId: 1, allFrames: true},
+                func: (tag) => globalThis.pinged === tag ? (location.search || 'top') : '', args: [')" +
+                        tag + R"(']});
+            return first.endsWith(' got )" +
+                        tag + R"(') + ' ' + seen.map((r) => r.result).filter(Boolean).sort().join(' ');)");
+    };
+    EXPECT_EQ(connect("{name: 'all'}", "a"), "true ?cross ?same top");
+
+    // A change of the extension's storage reaches the content scripts of every frame.
+    ASSERT_EQ(call(background, "await chrome.storage.local.set({k: 'v'}); return 'set';"), "set");
+    auto stored = [&] {
+        return call(background, R"(
+            const seen = await chrome.scripting.executeScript({target: {tabId: 1, allFrames: true},
+                func: () => globalThis.stored === 'v' ? (location.search || 'top') : ''});
+            return seen.map((r) => r.result).filter(Boolean).sort().join(' ');)");
+    };
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return stored() == "?cross ?same top"; })) << stored();
+    EXPECT_EQ(connect("{frameId: " + crossFrame + "}", "b"), "true ?cross");
+    EXPECT_EQ(connect("{frameId: 0}", "c"), "true top");
+    EXPECT_EQ(connect("{documentId: '" + same["documentId"].asString() + "'}", "d"), "true ?same");
+    EXPECT_EQ(call(background, R"(
+        const port = chrome.tabs.connect(1, {frameId: )" +
+                                   crossFrame + R"(7});
+        return await new Promise((done) => port.onDisconnect.addListener(() => done(chrome.runtime.lastError.message)));)"),
+              "Could not establish connection. Receiving end does not exist.");
+}
+
+// An inserted style changes how the page's frames look, but no script of the page finds it: not
+// among the document's style sheets, its elements or its adopted sheets. The user's origin
+// outweighs the page's important rules; removing the style, or the frame's next document, takes
+// it away.
+TEST_F(ExtensionRuntimeWebTest, InsertedStylesStayOutOfThePagesSight) {
+    test::LoopbackServer other;
+    const std::string styled =
+        "<!DOCTYPE html><title>styled</title><style>body { color: rgb(255, 0, 0) !important }</style>";
+    other.server.Get("/inner", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(styled, "text/html");
+    });
+    other.start();
+    server.server.Get("/styled", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(styled + "<iframe src=\"" + other.url("/inner") + "\"></iframe>", "text/html");
+    });
+    auto folder = pageExtension(temp / "ext", R"(, "permissions": ["scripting"],
+        "host_permissions": ["http://127.0.0.1/*"])");
+    record.permissions = {"scripting"};
+    record.hosts = {"http://127.0.0.1/*"};
+    auto page = std::make_shared<WebKitPage>();
+    test::RecordingPageDelegate delegate;
+    test::ShownWebPage shown(*page, delegate);
+    showAsTabOne(page);
+    WebKitWebView* background = loadedBackground(runtime, record, folder);
+    ASSERT_TRUE(titled(background, "ready"));
+    page->load(server.url("/styled"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return page->title() == "styled" && !page->isLoading(); }));
+    std::string inner = call(background, R"(
+        return String((await chrome.scripting.executeScript({target: {tabId: 1, allFrames: true},
+            func: () => location.pathname})).find((r) => r.result === '/inner').frameId);)");
+    ASSERT_NE(inner, "0");
+
+    // What the page's own world of each frame sees: its text colour, background, and every way
+    // it could find a style sheet.
+    auto seen = [&](const std::string& frame) {
+        return call(background,
+                    "return (await chrome.scripting.executeScript({target: {tabId: 1, frameIds: [" + frame +
+                        R"(]}, world: 'MAIN', func: () => {
+            const style = getComputedStyle(document.body);
+            return [style.color, style.backgroundColor, document.styleSheets.length,
+                    document.querySelectorAll('style, link').length, document.adoptedStyleSheets.length,
+                    Array.from(document.styleSheets).map((s) => s.cssRules.length).join('+')].join(' ');
+        }}))[0].result;)");
+    };
+    auto styles = [&](const std::string& api, const std::string& frame, const std::string& css,
+                      const std::string& origin) {
+        return call(background, "try { await chrome.scripting." + api + "({target: {tabId: 1, frameIds: [" +
+                                    frame + "]}, css: '" + css + "'" + origin +
+                                    "}); return 'done'; } catch (e) { return e.message; }");
+    };
+    const std::string untouched = "rgb(255, 0, 0) rgba(0, 0, 0, 0) 1 1 0 1";
+    EXPECT_EQ(seen("0"), untouched);
+    EXPECT_EQ(seen(inner), untouched);
+
+    const std::string green = "body { color: rgb(0, 128, 0) !important }";
+    const std::string blue = "body { background-color: rgb(0, 0, 255) }";
+    ASSERT_EQ(styles("insertCSS", "0", green, ", origin: 'USER'"), "done");
+    ASSERT_EQ(styles("insertCSS", inner, blue, ""), "done");
+    EXPECT_EQ(seen("0"), "rgb(0, 128, 0) rgba(0, 0, 0, 0) 1 1 0 1");
+    EXPECT_EQ(seen(inner), "rgb(255, 0, 0) rgb(0, 0, 255) 1 1 0 1");
+    // As the author's, the same rule doesn't outweigh the page's important one.
+    ASSERT_EQ(styles("insertCSS", inner, green, ""), "done");
+    EXPECT_EQ(seen(inner), "rgb(255, 0, 0) rgb(0, 0, 255) 1 1 0 1");
+    // A removal names the text and the origin it went in with.
+    ASSERT_EQ(styles("removeCSS", "0", green, ""), "done");
+    EXPECT_EQ(seen("0"), "rgb(0, 128, 0) rgba(0, 0, 0, 0) 1 1 0 1");
+    ASSERT_EQ(styles("removeCSS", "0", green, ", origin: 'USER'"), "done");
+    EXPECT_EQ(seen("0"), untouched);
+    ASSERT_EQ(styles("removeCSS", inner, blue, ""), "done");
+    EXPECT_EQ(seen(inner), untouched);
+    EXPECT_EQ(styles("insertCSS", "0", green, ", origin: 'PAGE'"),
+              "Wrong arguments for scripting.insertCSS.");
+
+    // The page's next document starts without them.
+    ASSERT_EQ(styles("insertCSS", "0", green, ", origin: 'USER'"), "done");
+    ASSERT_EQ(styles("insertCSS", inner, blue, ""), "done");
+    EXPECT_EQ(seen("0"), "rgb(0, 128, 0) rgba(0, 0, 0, 0) 1 1 0 1");
+    page->reload();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return page->title() == "styled" && !page->isLoading(); }));
+    EXPECT_EQ(seen("0"), untouched);
+    std::string again = call(background, R"(
+        return String((await chrome.scripting.executeScript({target: {tabId: 1, allFrames: true},
+            func: () => location.pathname})).find((r) => r.result === '/inner').frameId);)");
+    EXPECT_EQ(seen(again), untouched);
 }
 
 // Each document a frame shows has an id of its own, which its content scripts' senders carry: a
@@ -2024,6 +2257,196 @@ TEST_F(ExtensionRuntimeWebTest, SubFramesNavigationsAndFramesReachTheExtension) 
     EXPECT_EQ(call(background,
                    "return String(await chrome.webNavigation.getFrame({tabId: 7, frameId: " + cross + "7}))"),
               "null");
+}
+
+// A sub-frame's load is told as it starts, before its server answered, with the frame it is for;
+// a sub-frame whose server refuses the connection, or closes it without an answer, ends with
+// onErrorOccurred for that frame. The webRequest events of each frame's document name that frame.
+TEST_F(ExtensionRuntimeWebTest, SubFrameLoadsAreToldAsTheyStartAndWhenTheyFail) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    struct Release {
+        std::promise<void>& promise;
+        bool done = false;
+        void now() {
+            if (!done) promise.set_value();
+            done = true;
+        }
+        ~Release() { now(); }
+    } letGo{release};
+    // A server that reads each request and closes the connection without an answer.
+    test::LoopbackListener closing(
+        [](int socket) {
+            std::string request;
+            char buffer[1024];
+            while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
+                ssize_t got = recv(socket, buffer, sizeof buffer, 0);
+                if (got <= 0) break;
+                request.append(buffer, static_cast<std::size_t>(got));
+            }
+            close(socket);
+        },
+        "closing server");
+    // A port of the loopback address that was free a moment ago, where nothing listens.
+    int unused = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(unused, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(getsockname(unused, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    close(unused);
+    const std::string refused = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/refused";
+    const std::string closed = "http://127.0.0.1:" + std::to_string(closing.port()) + "/closed";
+    server.server.Get("/holder", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<!DOCTYPE html><title>holder</title><iframe src=\"/twin\"></iframe>"
+                        "<iframe src=\"/twin\"></iframe><iframe src=\"/held#part\"></iframe>",
+                        "text/html");
+    });
+    server.server.Get("/twin", [released](const httplib::Request&, httplib::Response& res) {
+        released.wait();
+        res.set_content("<!DOCTYPE html><title>twin</title>", "text/html");
+    });
+    server.server.Get("/held", [released](const httplib::Request&, httplib::Response& res) {
+        released.wait();
+        res.set_content("<!DOCTYPE html><title>held</title>", "text/html");
+    });
+    server.server.Get("/hopping", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<!DOCTYPE html><title>hopping</title><iframe src=\"/hop\"></iframe>", "text/html");
+    });
+    server.server.Get("/hop",
+                      [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/landed"); });
+    server.server.Get("/landed", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<!DOCTYPE html><title>landed</title>", "text/html");
+    });
+    server.server.Get("/failing", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<!DOCTYPE html><title>failing</title><iframe src=\"" + refused +
+                            "\"></iframe><iframe src=\"" + closed +
+                            "\"></iframe><iframe src=\"/hop-refused\"></iframe>",
+                        "text/html");
+    });
+    server.server.Get("/hop-refused", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect(refused.substr(0, refused.rfind('/')) + "/elsewhere");
+    });
+    auto folder = pageExtension(temp / "ext", R"(, "permissions": ["webNavigation", "webRequest"],
+        "host_permissions": ["http://127.0.0.1/*"])");
+    write(folder / "bg.js", R"(
+        globalThis.heard = [];
+        for (const name of ['onBeforeNavigate', 'onCommitted', 'onErrorOccurred'])
+            chrome.webNavigation[name].addListener((d) => {
+                if (d.frameId !== 0) heard.push({name, path: new URL(d.url).pathname, frameId: d.frameId,
+                                                 parentFrameId: d.parentFrameId, error: d.error || ''});
+            });
+        // The requests of the frames' documents name the same frames.
+        globalThis.requests = [];
+        const frames = {urls: ['<all_urls>'], types: ['sub_frame']};
+        for (const name of ['onBeforeRequest', 'onCompleted', 'onErrorOccurred'])
+            chrome.webRequest[name].addListener((d) => requests.push({name, path: new URL(d.url).pathname,
+                frameId: d.frameId, parentFrameId: d.parentFrameId, error: d.error || ''}), frames);
+        chrome.webRequest.handlerBehaviorChanged().then(() => { document.title = 'ready'; });
+    )");
+    record.permissions = {"webNavigation", "webRequest"};
+    record.hosts = {"http://127.0.0.1/*"};
+    auto page = std::make_shared<WebKitPage>();
+    test::RecordingPageDelegate delegate;
+    test::ShownWebPage shown(*page, delegate);
+    ExtensionRuntime::BrowserCalls calls;
+    calls.answer = [](const Uuid&, const std::string&, const JsonValue&) { return JsonValue(); };
+    calls.pages = [held = std::weak_ptr<WebKitPage>(page)] {
+        std::vector<std::pair<std::int64_t, std::shared_ptr<WebPage>>> pages;
+        if (auto page = held.lock()) pages.emplace_back(1, page);
+        return pages;
+    };
+    runtime.setBrowserCalls(calls);
+    WebKitWebView* background = loadedBackground(runtime, record, folder);
+    ASSERT_TRUE(titled(background, "ready"));
+    auto heardOf = [&](const std::string& path) {
+        return call(background,
+                    "return heard.filter((h) => h.path === '" + path +
+                        "').map((h) => [h.name, h.frameId > 0, h.parentFrameId, h.error].join(' ')"
+                        ".trim()).join(' | ');");
+    };
+    auto sameFrame = [&](const std::string& path) {
+        return call(background, "const ids = heard.filter((h) => h.path === '" + path +
+                                    "').map((h) => h.frameId); return String(new Set(ids).size === 1);");
+    };
+
+    page->load(server.url("/holder"));
+    // The frame's start is heard while its server still holds the answer.
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return heardOf("/held") == "onBeforeNavigate true 0"; }))
+        << heardOf("/held");
+    // Two frame elements name the same address: which frame a request is for is in doubt, and
+    // each frame's start is told with its document. (Their requests left before the held one's.)
+    EXPECT_EQ(heardOf("/twin"), "");
+    letGo.now();
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        return heardOf("/held") == "onBeforeNavigate true 0 | onCommitted true 0";
+    })) << heardOf("/held");
+    EXPECT_EQ(sameFrame("/held"), "true");
+    auto twins = [&] {
+        return call(background, R"(
+            const byFrame = {};
+            for (const h of heard.filter((h) => h.path === '/twin'))
+                byFrame[h.frameId] = (byFrame[h.frameId] || []).concat([h.name + ' ' + h.parentFrameId]);
+            return Object.values(byFrame).map((names) => names.join(' | ')).join(' / ');)");
+    };
+    EXPECT_TRUE(test::runMainLoopUntil([&] {
+        return twins() == "onBeforeNavigate 0 | onCommitted 0 / onBeforeNavigate 0 | onCommitted 0";
+    })) << twins();
+
+    page->load(server.url("/failing"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        return heardOf("/refused").find("onErrorOccurred") != std::string::npos &&
+               heardOf("/closed").find("onErrorOccurred") != std::string::npos &&
+               heardOf("/hop-refused").find("onErrorOccurred") != std::string::npos;
+    })) << heardOf("/refused")
+        << " / " << heardOf("/closed") << " / " << heardOf("/hop-refused");
+    // Redirected to where nothing listens: the start's address tells the failure too.
+    EXPECT_EQ(heardOf("/hop-refused"),
+              "onBeforeNavigate true 0 | onErrorOccurred true 0 net::ERR_CONNECTION_REFUSED");
+    EXPECT_EQ(heardOf("/refused"),
+              "onBeforeNavigate true 0 | onErrorOccurred true 0 net::ERR_CONNECTION_REFUSED");
+    EXPECT_EQ(heardOf("/closed"), "onBeforeNavigate true 0 | onErrorOccurred true 0 net::ERR_EMPTY_RESPONSE");
+    EXPECT_EQ(sameFrame("/refused"), "true");
+    EXPECT_EQ(sameFrame("/closed"), "true");
+
+    // Each frame's document request names the frame its navigation events did, and the main frame
+    // as the one it is in.
+    auto requestsOf = [&](const std::string& path) {
+        return call(background, "const frame = heard.find((h) => h.path === '" + path +
+                                    "').frameId;"
+                                    "return requests.filter((r) => r.path === '" +
+                                    path +
+                                    "').map((r) => [r.name, r.frameId === frame, r.parentFrameId, r.error]"
+                                    ".join(' ').trim()).join(' | ');");
+    };
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        return requestsOf("/refused").find("onErrorOccurred") != std::string::npos &&
+               requestsOf("/held").find("onCompleted") != std::string::npos;
+    })) << requestsOf("/refused")
+        << " / " << requestsOf("/held");
+    EXPECT_EQ(requestsOf("/held"), "onBeforeRequest true 0 | onCompleted true 0");
+    EXPECT_EQ(requestsOf("/refused"),
+              "onBeforeRequest true 0 | onErrorOccurred true 0 net::ERR_CONNECTION_REFUSED");
+
+    // A redirected frame's load starts once, at the address asked for, and the request that
+    // follows the redirect names the frame too.
+    page->load(server.url("/hopping"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return heardOf("/landed") == "onCommitted true 0"; }))
+        << heardOf("/hop") << " / " << heardOf("/landed");
+    EXPECT_EQ(heardOf("/hop"), "onBeforeNavigate true 0");
+    EXPECT_EQ(call(background,
+                   "const ids = heard.filter((h) => h.path === '/hop' || h.path === '/landed')"
+                   ".map((h) => h.frameId); return String(ids.length === 2 && ids[0] === ids[1]);"),
+              "true");
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        return requestsOf("/landed").find("onCompleted") != std::string::npos;
+    })) << requestsOf("/landed");
+    EXPECT_EQ(call(background,
+                   "const frame = heard.find((h) => h.path === '/hop').frameId; return requests.filter("
+                   "(r) => r.path === '/landed').map((r) => [r.name, r.frameId === frame].join(' '))"
+                   ".join(' | ');"),
+              "onBeforeRequest true | onCompleted true");
 }
 
 // The cookies calls reach the jar the tabs use, within the extension's website grants: a cookie

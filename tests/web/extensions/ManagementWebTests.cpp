@@ -158,3 +158,39 @@ chrome.management.onEnabled.addListener(async (info) => {
     EXPECT_FALSE(manager().contexts->count(keeper.id));
     EXPECT_TRUE(fs::exists(temp / "Trash" / keeper.id.toString()));
 }
+
+// A page of an extension with "management" reaches management.uninstall for another extension,
+// which without the user's use of the page is refused and leaves the other one installed: an
+// event the browser hands the page is no such use. One without the permission has no such call.
+TEST_F(ManagementWebTest, RemovingAnotherExtensionNeedsTheUsersActionFirst) {
+    auto otherFolder = temp / "other";
+    writeManagementFile(otherFolder / "manifest.json",
+                        R"({"manifest_version": 3, "name": "Other", "version": "3", "action": {},
+        "background": {"service_worker": "bg.js"}})");
+    writeManagementFile(otherFolder / "bg.js",
+                        "chrome.action.setTitle({title: typeof chrome.management.uninstall});");
+    auto other = install(otherFolder);
+    ASSERT_TRUE(titled(other.id, "undefined"));
+
+    auto folder = temp / "remover";
+    writeManagementFile(folder / "manifest.json",
+                        R"({"manifest_version": 3, "name": "Remover", "version": "1",
+        "action": {}, "permissions": ["management"], "background": {"service_worker": "bg.js"}})");
+    writeManagementFile(folder / "bg.js", R"(
+// What the browser tells it is no action of the user's.
+chrome.runtime.onInstalled.addListener(async () => {
+  const others = (await chrome.management.getAll()).filter((info) => info.name === 'Other');
+  try {
+    await chrome.management.uninstall(others[0].id, {showConfirmDialog: true});
+    chrome.action.setTitle({title: 'removed'});
+  } catch (error) {
+    chrome.action.setTitle({title: 'refused: ' + error.message});
+  }
+});
+)");
+    auto remover = install(folder);
+    ASSERT_TRUE(titled(remover.id, "refused: management.uninstall can only be called in response to a user action."));
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(profile().extensions.size(), 2u);
+    EXPECT_TRUE(manager().contexts->count(other.id));
+}

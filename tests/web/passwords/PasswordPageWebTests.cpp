@@ -14,6 +14,7 @@
 #include "support/HttpsLoopbackServer.h"
 #include "support/LoopbackTlsPages.h"
 #include "support/MainLoop.h"
+#include "support/PasswordFakes.h"
 #include "support/WebApplication.h"
 
 using namespace mirl;
@@ -95,65 +96,62 @@ protected:
 
     void serve(test::HttpsLoopbackServer& on) {
         auto& http = on.server;
-        http.Get("/login", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(page("login", loginForm("/session", loginFields)), "text/html");
-        });
         http.Post("/session", [this](const httplib::Request& req, httplib::Response& res) {
             if (req.get_param_value("user") == "inner") ++innerSubmits;
             res.set_content(page("signed in", "<p>welcome</p>"), "text/html");
         });
-        http.Get("/register", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(
-                page("login",
+        // The page's own world plays the credentials script's part: its own library, and
+        // messages in the browser's name.
+        const std::string forged =
+            "<script>"
+            "const forged = {username: 'forged', password: 'forged-secret'};"
+            "globalThis.__mirlCredentials = {attempt: () => forged, fields: () => null, fill: () => true,"
+            "  focused: () => true, usernameStep: () => 'forged', active: () => null};"
+            "const tell = () => {"
+            "  try { window.webkit.messageHandlers.mirlPassword.postMessage(forged); } catch (e) {}"
+            "  try { globalThis.mirl.postMessage('mirlPassword', forged); } catch (e) {}"
+            "};"
+            "tell(); addEventListener('submit', tell, true);"
+            "</script>";
+        // Each page, made when it is asked for: the other server's address is known only then.
+        const std::pair<const char*, std::function<std::string()>> pages[] = {
+            {"/login", [] { return page("login", loginForm("/session", loginFields)); }},
+            {"/register",
+             [] {
+                 return page(
+                     "login",
                      loginForm("/session",
                                "<input name=\"user\" autocomplete=\"username\">"
                                "<input name=\"pass\" type=\"password\" autocomplete=\"new-password\">",
-                               "sign up")),
-                "text/html");
-        });
-        http.Get("/cross", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_content(page("login", loginForm("https://" + other.host() + "/session", loginFields)),
-                            "text/html");
-        });
-        http.Get("/two", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(page("login", loginForm("/session",
-                                                    "<input name=\"user\" autocomplete=\"username\">"
-                                                    "<input name=\"pass\" type=\"password\">"
-                                                    "<input name=\"again\" type=\"password\">")),
-                            "text/html");
-        });
-        http.Get("/code", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(page("login", loginForm("/session",
-                                                    "<input name=\"user\" autocomplete=\"username\">"
-                                                    "<input name=\"pass\" type=\"password\" "
-                                                    "autocomplete=\"one-time-code\">")),
-                            "text/html");
-        });
-        http.Get("/inner", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(page("inner", loginForm("/session", loginFields) + innerScript), "text/html");
-        });
-        http.Get("/framed-same", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(framedPage("/inner"), "text/html");
-        });
-        http.Get("/framed-cross", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_content(framedPage("https://" + other.host() + "/inner"), "text/html");
-        });
-        // The page's own world plays the credentials script's part: its own library, and
-        // messages in the browser's name.
-        http.Get("/forged", [](const httplib::Request&, httplib::Response& res) {
-            const std::string forged =
-                "<script>"
-                "const forged = {username: 'forged', password: 'forged-secret'};"
-                "globalThis.__mirlCredentials = {attempt: () => forged, fields: () => null, fill: () => true,"
-                "  focused: () => true, usernameStep: () => 'forged', active: () => null};"
-                "const tell = () => {"
-                "  try { window.webkit.messageHandlers.mirlPassword.postMessage(forged); } catch (e) {}"
-                "  try { globalThis.mirl.postMessage('mirlPassword', forged); } catch (e) {}"
-                "};"
-                "tell(); addEventListener('submit', tell, true);"
-                "</script>";
-            res.set_content(page("login", loginForm("/session", loginFields), forged), "text/html");
-        });
+                               "sign up"));
+             }},
+            {"/cross",
+             [this] {
+                 return page("login", loginForm("https://" + other.host() + "/session", loginFields));
+             }},
+            {"/two",
+             [] {
+                 return page("login", loginForm("/session",
+                                                "<input name=\"user\" autocomplete=\"username\">"
+                                                "<input name=\"pass\" type=\"password\">"
+                                                "<input name=\"again\" type=\"password\">"));
+             }},
+            {"/code",
+             [] {
+                 return page("login", loginForm("/session",
+                                                "<input name=\"user\" autocomplete=\"username\">"
+                                                "<input name=\"pass\" type=\"password\" "
+                                                "autocomplete=\"one-time-code\">"));
+             }},
+            {"/inner", [] { return page("inner", loginForm("/session", loginFields) + innerScript); }},
+            {"/framed-same", [] { return framedPage("/inner"); }},
+            {"/framed-cross", [this] { return framedPage("https://" + other.host() + "/inner"); }},
+            {"/forged", [forged] { return page("login", loginForm("/session", loginFields), forged); }},
+        };
+        for (const auto& [path, made] : pages)
+            http.Get(path, [made](const httplib::Request&, httplib::Response& res) {
+                res.set_content(made(), "text/html");
+            });
     }
 
     std::shared_ptr<BrowserTab> open(const std::string& path, const std::string& title) {
@@ -193,12 +191,7 @@ protected:
     static std::string quoted(const std::string& value) { return writeJson(JsonValue(value)); }
 
     void saveLogin(const std::string& username, const std::string& password) {
-        PasswordOffer login;
-        login.profileID = profileID;
-        login.origin = origin;
-        login.username = username;
-        login.password = password;
-        PasswordVault::write(logins, login, false);
+        PasswordVault::write(logins, test::passwordOffer(profileID, origin, username, password), false);
     }
 
     test::HttpsLoopbackServer server;

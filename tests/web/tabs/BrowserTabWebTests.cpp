@@ -29,6 +29,7 @@
 #include "support/FramedSite.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
+#include "support/RealEngineTabHost.h"
 #include "support/TempDir.h"
 #include "support/ToneWave.h"
 #include "support/WebApplication.h"
@@ -37,16 +38,9 @@
 using namespace mirl;
 
 // A tab on a real web view, loading pages from a loopback server.
-class BrowserTabWebTest : public ::testing::Test {
+class BrowserTabWebTest : public ::testing::Test, protected test::RealEngineTabHost {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check()) << "no display"; }
-
-    BrowserTabWebTest() : stores(folder / "data", folder / "caches"), host(factory, stores, clock) {
-        Profile profile;
-        profileID = profile.id;
-        host.profiles[profileID] = profile;
-        host.selectedProfile = profileID;
-    }
 
     void SetUp() override {
         for (const char* name : {"one", "two", "three"}) {
@@ -108,13 +102,6 @@ protected:
         ASSERT_TRUE(waitUntilSettled(tab, path.substr(1))) << path << " title " << tab.title.get();
     }
 
-    test::TempDir folder;
-    SystemClock clock;
-    GLibMainQueue queue;
-    WebKitPageFactory factory;
-    WebKitDataStores stores;
-    test::FakeTabHost host;
-    Uuid profileID;
     test::LoopbackServer server;
     GtkWidget* window = nullptr;
     std::atomic<int> fileRequests = 0;

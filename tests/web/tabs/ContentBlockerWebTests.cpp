@@ -130,6 +130,21 @@ TEST_F(ContentBlockerWebTest, AListedHostLoadsItsDocumentsButNoneOfItsImagesUnle
     EXPECT_EQ(later.ruleLists->size(), 1u) << "published by the time it is ready";
 }
 
+// The application's own blocker, of the one list 127.0.0.1, compiling into `rules`' store; the
+// window's first frame is drawn when the test says so.
+template <class Rules>
+BrowserApplication::Options ownBlockerOptions(Rules& rules) {
+    ContentBlocker::Services services;
+    services.store = &rules.store;
+    services.builtInList = [] { return std::optional<std::string>("127.0.0.1\n"); };
+    BrowserApplication::Options options;
+    options.blocker = std::make_unique<ContentBlocker>(std::move(services));
+    options.afterFirstFrame = [&rules](std::function<void()> next) {
+        rules.firstFrameDrawn = std::move(next);
+    };
+    return options;
+}
+
 // A real rule store in a folder of its own, made before the application that compiles into it.
 struct FirstStartRuleStore {
     TempDir cache;
@@ -141,19 +156,7 @@ struct FirstStartRuleStore {
 // for the window's first frame.
 class FirstStartBlockerWebTest : protected FirstStartRuleStore, public ContentBlockerWebTest {
 protected:
-    FirstStartBlockerWebTest() : ContentBlockerWebTest(options(*this)) {}
-
-    static BrowserApplication::Options options(FirstStartRuleStore& rules) {
-        ContentBlocker::Services services;
-        services.store = &rules.store;
-        services.builtInList = [] { return std::optional<std::string>("127.0.0.1\n"); };
-        BrowserApplication::Options options;
-        options.blocker = std::make_unique<ContentBlocker>(std::move(services));
-        options.afterFirstFrame = [&rules](std::function<void()> next) {
-            rules.firstFrameDrawn = std::move(next);
-        };
-        return options;
-    }
+    FirstStartBlockerWebTest() : ContentBlockerWebTest(ownBlockerOptions<FirstStartRuleStore>(*this)) {}
 };
 
 TEST_F(FirstStartBlockerWebTest, APageOpenedBeforeTheListsAreCompiledLoadsFiltered) {
@@ -264,19 +267,8 @@ class ShippedListBlockerWebTest : protected ShippedRuleStore,
                                   public ContentBlockerWebTest,
                                   public ::testing::WithParamInterface<ShippedList> {
 protected:
-    ShippedListBlockerWebTest() : ShippedRuleStore(GetParam()), ContentBlockerWebTest(options(*this)) {}
-
-    static BrowserApplication::Options options(ShippedRuleStore& rules) {
-        ContentBlocker::Services services;
-        services.store = &rules.store;
-        services.builtInList = [] { return std::optional<std::string>("127.0.0.1\n"); };
-        BrowserApplication::Options options;
-        options.blocker = std::make_unique<ContentBlocker>(std::move(services));
-        options.afterFirstFrame = [&rules](std::function<void()> next) {
-            rules.firstFrameDrawn = std::move(next);
-        };
-        return options;
-    }
+    ShippedListBlockerWebTest()
+        : ShippedRuleStore(GetParam()), ContentBlockerWebTest(ownBlockerOptions<ShippedRuleStore>(*this)) {}
 
     // Opens the page at once and waits for its verdict, letting a compile start once the
     // blocker asks for one.

@@ -12,6 +12,7 @@
 #include "support/FakeTabHost.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
+#include "support/RealEngineTabHost.h"
 #include "support/TempDir.h"
 #include "support/WebApplication.h"
 #include "web/WebKitPage.h"
@@ -82,17 +83,11 @@ std::string page(const std::string& title, const std::string& body) {
     return "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
 }
 
-class PageRequestsWebTest : public ::testing::Test {
+class PageRequestsWebTest : public ::testing::Test, protected test::RealEngineTabHost {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check()) << "no display"; }
 
-    PageRequestsWebTest() : stores(folder / "data", folder / "caches"), host(factory, stores, clock) {
-        Profile profile;
-        profileID = profile.id;
-        host.profiles[profileID] = profile;
-        host.selectedProfile = profileID;
-        host.sheets = &sheets;
-    }
+    PageRequestsWebTest() { host.sheets = &sheets; }
 
     void serve(const std::string& path, const std::string& html) {
         server.server.Get(path, [html](const httplib::Request&, httplib::Response& res) {
@@ -147,14 +142,7 @@ protected:
         ASSERT_TRUE(test::runMainLoopUntil([&] { return done; }));
     }
 
-    test::TempDir folder;
-    SystemClock clock;
-    GLibMainQueue queue;
-    WebKitPageFactory factory;
-    WebKitDataStores stores;
-    test::FakeTabHost host;
     ScriptedSheets sheets;
-    Uuid profileID;
     test::LoopbackServer server;
     GtkWidget* window = nullptr;
 };

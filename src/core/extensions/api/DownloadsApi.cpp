@@ -10,6 +10,7 @@
 #include <set>
 
 #include "core/base/Clock.h"
+#include "core/base/MainQueue.h"
 #include "core/base/UnicodeText.h"
 #include "core/base/UrlValue.h"
 #include "core/downloads/DownloadFiles.h"
@@ -17,6 +18,7 @@
 #include "core/downloads/DownloadManager.h"
 #include "core/downloads/DownloadNames.h"
 #include "core/downloads/DownloadWindow.h"
+#include "core/model/InstalledExtension.h"
 
 namespace mirl {
 
@@ -135,9 +137,20 @@ public:
         for (auto held = items.rbegin(); held != items.rend(); ++held)
             if ((*held)->profileID == services_.profileID) follow(*held, false);
         listChanged_ = services_.downloads.itemsChanged.connect([this](const DownloadListChange&) { reconcile(); });
+        services_.downloads.nameSuggesters[services_.profileID] =
+            [this](DownloadItem& item, std::function<void(std::optional<DownloadNameSuggestion>)> answer) {
+                askNames(item, std::move(answer));
+            };
     }
 
     ~DownloadsApi() override {
+        services_.downloads.nameSuggesters.erase(services_.profileID);
+        // The downloads that wait go on under their own names.
+        auto waiting = std::move(determining_);
+        for (auto& [number, determination] : waiting) {
+            if (services_.queue && determination.timer) services_.queue->cancel(*determination.timer);
+            determination.answer(std::nullopt);
+        }
         listChanged_.disconnect();
         for (auto& [id, followed] : followed_) followed.changed.disconnect();
     }
@@ -155,6 +168,18 @@ public:
             return reply(ExtensionApiAnswer::resolve(std::move(found)));
         }
         if (api == "downloads.erase") return reply(ExtensionApiAnswer::resolve(erase(api, first)));
+        if (api == "downloads.followFilenames") {
+            if (!first.isBool()) wrongArguments(api);
+            auto& pages = filenameListeners_[request.recordID];
+            const std::string page = request.source.documentID.empty() ? request.source.url : request.source.documentID;
+            if (first.asBool())
+                pages.insert(page);
+            else
+                pages.erase(page);
+            if (pages.empty()) filenameListeners_.erase(request.recordID);
+            return reply(ExtensionApiAnswer::resolve(JsonValue()));
+        }
+        if (api == "downloads.determineFilename") return determineFilename(request, std::move(reply));
         if (api == "downloads.showDefaultFolder") {
             if (services_.downloads.host) services_.downloads.host->openFile(services_.folder());
             return reply(ExtensionApiAnswer::resolve(JsonValue()));
@@ -327,6 +352,111 @@ private:
         }
         found->second.shown = std::move(now);
         if (delta.size() > 1) tell("downloads.onChanged", JsonValue::array({std::move(delta)}));
+    }
+
+    // A new download waits for the names of the extensions that listen for it.
+    struct Determination {
+        std::set<Uuid> waiting;
+        std::map<Uuid, DownloadNameSuggestion> suggested;
+        std::function<void(std::optional<DownloadNameSuggestion>)> answer;
+        std::optional<MainQueue::TaskID> timer;
+    };
+
+    void askNames(DownloadItem& item, std::function<void(std::optional<DownloadNameSuggestion>)> answer) {
+        if (filenameListeners_.empty()) return answer(std::nullopt);
+        const std::int64_t number = numberOf(item.id);
+        JsonValue described = itemJson(item);
+        // The name it would take, relative to the downloads folder as a suggestion is: the
+        // extension's own download's, or the one the server gave.
+        std::filesystem::path tentative = item.name;
+        if (item.placement && item.placement->name) tentative = *item.placement->name;
+        described["filename"] = tentative.string();
+        Determination determination;
+        const JsonValue arguments = JsonValue::array({described});
+        if (events_)
+            events_("downloads.onDeterminingFilename",
+                    [&](const InstalledExtension& record) -> std::optional<JsonValue> {
+                        if (!holdsApiPermission(record, "downloads") || !filenameListeners_.contains(record.id))
+                            return std::nullopt;
+                        determination.waiting.insert(record.id);
+                        return arguments;
+                    });
+        if (determination.waiting.empty()) return answer(std::nullopt);
+        determination.answer = std::move(answer);
+        // A listener that never answers holds the download no longer than this.
+        if (services_.queue)
+            determination.timer = services_.queue->postAfter(
+                downloadNameWait, [alive = std::weak_ptr<bool>(alive_), this, number] {
+                    if (alive.lock()) settleNames(number);
+                });
+        determining_[number] = std::move(determination);
+    }
+
+    void determineFilename(const ExtensionApiRequest& request, ExtensionApiReply reply) {
+        const std::string& api = request.call.api;
+        const JsonValue& number = request.call.args[0];
+        const JsonValue& suggestion = request.call.args[1];
+        if (!number.isInteger() || (!suggestion.isNull() && !suggestion.isObject())) wrongArguments(api);
+        auto found = determining_.find(number.asInteger());
+        // Too late, or never asked: the download went on already.
+        if (found == determining_.end() || !found->second.waiting.erase(request.recordID))
+            return reply(ExtensionApiAnswer::resolve(JsonValue()));
+        std::optional<std::string> refusal;
+        if (suggestion.isObject()) {
+            const std::string* filename = stringMember(suggestion, "filename");
+            std::optional<DownloadNameSuggestion> taken;
+            if (filename)
+                if (auto name = relativeName(*filename); name && staysInside(services_.folder(), *name))
+                    taken = DownloadNameSuggestion{*name, DownloadNameSuggestion::Conflict::uniquify};
+            const JsonValue* conflict = suggestion.find("conflictAction");
+            std::optional<DownloadNameSuggestion::Conflict> action = DownloadNameSuggestion::Conflict::uniquify;
+            if (conflict && !conflict->isNull()) {
+                const std::string text = conflict->isString() ? conflict->asString() : std::string();
+                if (text == "overwrite")
+                    action = DownloadNameSuggestion::Conflict::overwrite;
+                else if (text == "prompt")
+                    action = DownloadNameSuggestion::Conflict::prompt;
+                else if (text != "uniquify")
+                    action.reset();
+            }
+            // A name out of the downloads folder, or a conflict no one knows, is no suggestion.
+            if (!taken)
+                refusal = invalidFilename;
+            else if (!action)
+                refusal = "Invalid enumeration value \"" + (conflict->isString() ? conflict->asString() : std::string()) +
+                          "\" for conflictAction.";
+            else {
+                taken->conflict = *action;
+                found->second.suggested[request.recordID] = std::move(*taken);
+            }
+        }
+        const std::int64_t key = found->first;
+        if (found->second.waiting.empty()) settleNames(key);
+        if (refusal) return reply(ExtensionApiAnswer::reject(*refusal));
+        reply(ExtensionApiAnswer::resolve(JsonValue()));
+    }
+
+    // Every listener answered, or the wait ended: the last installed of those that named the
+    // download wins.
+    void settleNames(std::int64_t number) {
+        auto found = determining_.find(number);
+        if (found == determining_.end()) return;
+        Determination determination = std::move(found->second);
+        determining_.erase(found);
+        if (services_.queue && determination.timer) services_.queue->cancel(*determination.timer);
+        std::optional<DownloadNameSuggestion> chosen;
+        if (!determination.suggested.empty()) {
+            std::vector<Uuid> order = services_.installOrder ? services_.installOrder() : std::vector<Uuid>{};
+            auto rank = [&](const Uuid& id) {
+                auto at = std::find(order.begin(), order.end(), id);
+                return at == order.end() ? -1 : static_cast<long>(at - order.begin());
+            };
+            auto best = determination.suggested.begin();
+            for (auto it = determination.suggested.begin(); it != determination.suggested.end(); ++it)
+                if (rank(it->first) > rank(best->first)) best = it;
+            chosen = best->second;
+        }
+        determination.answer(std::move(chosen));
     }
 
     void tell(const std::string& event, JsonValue arguments) {
@@ -535,6 +665,11 @@ private:
     std::map<Uuid, Followed> followed_;
     std::map<Uuid, Date> endTimes_;
     sigc::connection listChanged_;
+    // The pages of each extension that listen to onDeterminingFilename.
+    std::map<Uuid, std::set<std::string>> filenameListeners_;
+    // The downloads waiting for their names, by number.
+    std::map<std::int64_t, Determination> determining_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace

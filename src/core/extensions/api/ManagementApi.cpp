@@ -60,7 +60,8 @@ public:
             return reply(ExtensionApiAnswer::resolve(info(*found)));
         }
         if (api == "management.setEnabled") return setEnabled(request, std::move(reply));
-        if (api == "management.uninstallSelf") return uninstallSelf(request, std::move(reply));
+        if (api == "management.uninstallSelf") return uninstallSelf(request, request.call.args[0], std::move(reply));
+        if (api == "management.uninstall") return uninstall(request, std::move(reply));
         reply(ExtensionApiAnswer::reject(unsupportedCall(api)));
     }
 
@@ -119,22 +120,55 @@ private:
         if (!asked) reply(ExtensionApiAnswer::reject("No browser window is available to ask the user."));
     }
 
-    void uninstallSelf(const ExtensionApiRequest& request, ExtensionApiReply reply) {
-        const JsonValue& options = request.call.args[0];
+    // Removes another extension, always after the user's yes; the caller's own id removes the
+    // caller as uninstallSelf does.
+    void uninstall(const ExtensionApiRequest& request, ExtensionApiReply reply) {
+        const std::string& api = request.call.api;
+        const std::string& id = request.call.args[0].asString();
+        const JsonValue& options = request.call.args[1];
+        if (!holdsApiPermission(request.record, "management"))
+            return reply(ExtensionApiAnswer::reject("The extension has no “management” permission."));
+        const JsonValue* confirmation = options.isObject() ? options.find("showConfirmDialog") : nullptr;
+        if ((!options.isNull() && !options.isObject()) ||
+            (confirmation && !confirmation->isBool() && !confirmation->isNull()))
+            return reply(ExtensionApiAnswer::reject("Wrong arguments for " + api + "."));
+        if (asciiLowercased(id) == managedID(request.record)) return uninstallSelf(request, options, std::move(reply));
+        auto target = find(id);
+        if (!target) return reply(ExtensionApiAnswer::reject(notFound(id)));
+        if (!request.source.userGesture)
+            return reply(ExtensionApiAnswer::reject(api + " can only be called in response to a user action."));
+        const Profile* stored = profile_.read();
+        InstallConfirmation question{
+            "remove " + target->name + "?",
+            request.record.name + " asks to remove this extension and its saved data from " +
+                (stored ? stored->name : std::string("this profile")) + ".",
+            {"remove extension", "cancel"},
+            true};
+        auto asked = extensions_.confirm &&
+                     extensions_.confirm(question, [extensions = extensions_, record = *target, reply](bool accepted) {
+                         if (!accepted) return reply(ExtensionApiAnswer::reject("The user cancelled the removal."));
+                         if (extensions.remove) extensions.remove(record);
+                         reply(ExtensionApiAnswer::resolve(JsonValue()));
+                     });
+        if (!asked) reply(ExtensionApiAnswer::reject("No browser window is available to ask the user."));
+    }
+
+    void uninstallSelf(const ExtensionApiRequest& request, const JsonValue& options, ExtensionApiReply reply) {
+        const std::string& api = request.call.api;
         if (!options.isNull() && !options.isObject())
-            return reply(ExtensionApiAnswer::reject("Wrong arguments for management.uninstallSelf."));
+            return reply(ExtensionApiAnswer::reject("Wrong arguments for " + api + "."));
         const JsonValue* confirmation = options.find("showConfirmDialog");
         const JsonValue* message = options.find("dialogMessage");
         if ((confirmation && !confirmation->isBool() && !confirmation->isNull()) ||
             (message && !message->isString() && !message->isNull()))
-            return reply(ExtensionApiAnswer::reject("Wrong arguments for management.uninstallSelf."));
+            return reply(ExtensionApiAnswer::reject("Wrong arguments for " + api + "."));
         InstalledExtension record = request.record;
         auto remove = [extensions = extensions_, record, reply] {
             // The promise settles before the extension's pages go with it.
             reply(ExtensionApiAnswer::resolve(JsonValue()));
             if (extensions.remove) extensions.remove(record);
         };
-        if (!confirmation || !confirmation->asBool()) return remove();
+        if (!confirmation || !confirmation->isBool() || !confirmation->asBool()) return remove();
         const Profile* stored = profile_.read();
         std::string detail = "This removes the extension and its saved data from " +
                              (stored ? stored->name : std::string("this profile")) + ".";

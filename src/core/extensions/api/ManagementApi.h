@@ -25,8 +25,8 @@ struct ManagedExtensions {
 };
 
 // "management": the calling extension itself (getSelf, uninstallSelf) without a permission; with
-// "management" the profile's other extensions too (get, getAll, and setEnabled, which the user
-// confirms). Installed from a store or a package an extension is "normal", from a folder
+// "management" the profile's other extensions too (get, getAll, and setEnabled and uninstall,
+// which the user confirms after using the calling page). Installed from a store or a package an extension is "normal", from a folder
 // "development"; nothing here is "sideload".
 std::unique_ptr<ExtensionApiNamespace> makeManagementApi(ExtensionProfileAccess profile,
                                                          ManagedExtensions extensions);
