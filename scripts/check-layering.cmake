@@ -62,7 +62,7 @@ set(uses_omnibar/window addresses model network omnibar profiles search tabs web
 set(uses_library/window icons import library model windows)
 set(uses_privacy/window downloads model omnibar privacy profiles sites tabs web windows)
 set(uses_tabs/window addresses library sites tabs web windows)
-set(uses_sidebar/window model profiles sidebar tabs windows)
+set(uses_sidebar/window model omnibar profiles sidebar tabs windows)
 set(uses_monitor icons model tabs web windows)
 set(uses_settings icons model privacy/window profiles tabs windows)
 set(uses_app

@@ -104,7 +104,7 @@ void BM_RefreshAddressBarPanelWith50000Visits(benchmark::State& benchState) {
     const std::vector<std::string> queries{"t", "ta", "tar", "tart", "tarta", "tartan"};
     std::size_t i = 0;
     for (auto _ : benchState) {
-        s.state->setOmnibarQuery(queries[i++ % queries.size()]);
+        s.state->omnibar.setQuery(queries[i++ % queries.size()]);
         OmnibarScene::drain();
         // The search runs off the main thread; its answer comes back to it and shows.
         benchState.PauseTiming();

@@ -29,7 +29,7 @@
 #include "core/tabs/BrowserTab.h"
 #include "core/updates/SoftwareUpdateManager.h"
 #include "core/updates/UpdateInstallationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "gui/app/ApplicationShell.h"
 #include "gui/app/FirstWindowFrame.h"
 #include "gui/app/MenuTextMeasure.h"
@@ -206,7 +206,8 @@ int main(int argc, char* argv[]) {
                                                 const mirl::InstallConfirmation& question,
                                                 std::function<void(bool)> answer) {
         if (!sheets) return false;
-        mirl::enqueueExtensionInstallDialog(*sheets, window, question, std::move(answer));
+        mirl::enqueueExtensionInstallDialog(*sheets, mirl::WindowContext::of(window), question,
+                                            std::move(answer));
         return true;
     };
     // The launch goes on while a large session is read; its windows wait for it.
@@ -237,7 +238,7 @@ int main(int argc, char* argv[]) {
     // They wait in the window's one sheet queue, behind the window's other sheets.
     auto windowState = [&](const mirl::Uuid& windowID) -> mirl::BrowserWindowState* {
         for (const auto& window : model->windows.get())
-            if (window->id == windowID) return window.get();
+            if (mirl::WindowContext::of(*window).id == windowID) return window.get();
         return nullptr;
     };
     mirl::GtkPageSheets pageSheets(
@@ -274,8 +275,8 @@ int main(int argc, char* argv[]) {
     model->presentExternalAppLinkAlert =
         [&](mirl::BrowserWindowState& window, const mirl::ExternalAppLinkAlert& alert,
             std::function<bool()> stillCurrent, std::function<void(bool, bool)> answer) {
-            mirl::enqueueExternalAppLinkDialog(*coordinator, window, alert, std::move(stillCurrent),
-                                               std::move(answer));
+            mirl::enqueueExternalAppLinkDialog(*coordinator, mirl::WindowContext::of(window), alert,
+                                               std::move(stillCurrent), std::move(answer));
         };
 
     // Until the window notices exist, what went wrong loading or saving goes to standard error.

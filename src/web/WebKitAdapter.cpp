@@ -2,9 +2,10 @@
 
 #include <mutex>
 
+#include "core/sidebar/SidebarPresentation.h"
 #include "core/tabs/BrowserTab.h"
-#include "core/windows/BrowserWindowState.h"
 #include "core/windows/NativeWindow.h"
+#include "core/windows/WindowContext.h"
 #include "web/WebKitPage.h"
 
 namespace mirl::WebKitAdapter {
@@ -91,8 +92,8 @@ bool isInspectorAttached(WebKitWebView* view) {
     return inspector && webkit_web_inspector_is_attached(inspector);
 }
 
-bool routeInspectorKeyEquivalent(const KeyEvent& event, BrowserWindowState& state,
-                                 const NativeWindow* eventWindow) {
+bool routeInspectorKeyEquivalent(const KeyEvent& event, const WindowContext& state,
+                                 SidebarPresentation& sidebar, const NativeWindow* eventWindow) {
     if (event.type != KeyEvent::Type::Down) return false;
     InspectorKeyContext context;
     const NativeWindow* window = state.nativeWindow();
@@ -110,7 +111,7 @@ bool routeInspectorKeyEquivalent(const KeyEvent& event, BrowserWindowState& stat
         }
     }
     if (!isInspectorSidebarKey(event, context)) return false;
-    state.sidebar.sidebarVisible = !state.sidebar.sidebarVisible.get();
+    sidebar.sidebarVisible = !sidebar.sidebarVisible.get();
     return true;
 }
 

@@ -11,8 +11,9 @@
 #include "core/model/UserAgentMode.h"
 
 namespace mirl {
-class BrowserWindowState;
 class NativeWindow;
+class SidebarPresentation;
+class WindowContext;
 }  // namespace mirl
 
 namespace mirl::WebKitAdapter {
@@ -40,8 +41,8 @@ bool isInspectorAttached(WebKitWebView* view);
 // A browser key that the window's selected tab's docked inspector would keep for itself while it
 // has the focus: true when it was run for the window (Ctrl+S shows or hides the sidebar).
 // `eventWindow` is the window the key was typed in.
-bool routeInspectorKeyEquivalent(const KeyEvent& event, BrowserWindowState& state,
-                                 const NativeWindow* eventWindow);
+bool routeInspectorKeyEquivalent(const KeyEvent& event, const WindowContext& window,
+                                 SidebarPresentation& sidebar, const NativeWindow* eventWindow);
 
 // The engine offers no top content inset here: the host lays the page out below its own.
 bool setTopContentInset(double inset, WebKitWebView* view);

@@ -12,8 +12,6 @@
 #include "core/app/BrowserApplication.h"
 #include "core/base/Edition.h"
 #include "core/base/GLibHandle.h"
-#include "core/windows/BrowserWindowState.h"
-#include "core/windows/WindowCoordinator.h"
 
 namespace mirl {
 
@@ -131,11 +129,7 @@ bool openInDefaultBrowser(BrowserApplication& application, const std::string& ur
     const char* id = browser ? g_app_info_get_id(browser.get()) : nullptr;
     if (browser && !(id && std::string(id) == mainBundleIdentifier() + ".desktop"))
         return g_app_info_launch_default_for_uri(url.c_str(), nullptr, nullptr);
-    BrowserWindowState* window = application.coordinator ? application.coordinator->focused() : nullptr;
-    if (!window && !application.windows->empty()) window = application.windows->front().get();
-    if (!window) return false;
-    window->openAddress(url, true);
-    return true;
+    return application.openInNewTabOfFocusedWindow(url);
 }
 
 }  // namespace mirl

@@ -3,14 +3,14 @@
 #include "core/app/BrowserApplication.h"
 #include "core/base/Desktop.h"
 #include "core/downloads/DownloadNames.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "core/windows/WindowDownloads.h"
 
 namespace mirl {
 
 std::shared_ptr<DownloadWindow> ApplicationDownloads::downloadWindow(const Uuid& windowID) {
     for (const auto& window : application_.windows.get())
-        if (window->id == windowID) return window->downloads;
+        if (auto& context = WindowContext::of(*window); context.id == windowID) return context.downloads;
     return nullptr;
 }
 

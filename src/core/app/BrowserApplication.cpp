@@ -671,7 +671,7 @@ void BrowserApplication::preferencesDidChange(const BrowserPreferences& old) {
             auto front = std::find_if(open.begin(), open.end(), [](const auto& window) {
                 return window->nativeWindow() && window->nativeWindow()->isKeyWindow();
             });
-            (front != open.end() ? *front : open.front())->reinstallUserScripts();
+            (front != open.end() ? *front : open.front())->passwordFill.reinstallUserScripts();
         }
     }
     if (old.powerSaver == now.powerSaver && old.powerSaverThreshold == now.powerSaverThreshold &&
@@ -859,7 +859,30 @@ std::shared_ptr<BrowserWindowState> BrowserApplication::openWindow(std::optional
 
 void BrowserApplication::reconcileWindowsWithProfiles() {
     auto open = windows.get();
-    for (const auto& window : open) reconcileWindowWithProfiles(*window, *this);
+    for (const auto& window : open) {
+        auto& each = *window;
+        reconcileWindowWithProfiles(ReconciledWindow{
+                                        .context = each,
+                                        .tabStrip = each.tabStrip,
+                                        .pinPreviews = each.pinPreviews,
+                                        .groupPreviews = each.groupPreviews,
+                                        .layoutChanged = [&each] { each.sidebarEntryCache.reset(); },
+                                        .previewsChanged =
+                                            [&each] {
+                                                each.schedulePreviewRefresh();
+                                                each.updateWindowTitle();
+                                            },
+                                    },
+                                    *this);
+    }
+}
+
+bool BrowserApplication::openInNewTabOfFocusedWindow(const std::string& address) {
+    BrowserWindowState* window = coordinator ? coordinator->focused() : nullptr;
+    if (!window && !windows->empty()) window = windows->front().get();
+    if (!window) return false;
+    window->openAddress(address, true);
+    return true;
 }
 
 // ---- saving ----

@@ -250,6 +250,9 @@ public:
     // Brings the live tabs and previews of every window in line with the profiles' pin
     // shortcuts and pinned groups after sync replaced the profiles. Schedules no save.
     void reconcileWindowsWithProfiles();
+    // Opens what was given as an address in a new tab of the focused window, else of the first
+    // window; false when there is no window.
+    bool openInNewTabOfFocusedWindow(const std::string& address);
 
     // ---- saving ----
 

@@ -25,6 +25,20 @@ public:
     Published<std::optional<PinDropPreview>> pinDropPreview{objectWillChange, std::nullopt};
     Published<std::optional<Uuid>> editingGroupID{objectWillChange, std::nullopt};
     Published<std::optional<Uuid>> editingTabIconID{objectWillChange, std::nullopt};
+
+    // Records the dragged tab (none: the drag ended) and clears the pin preview after a drag.
+    void setDraggedTab(std::optional<Uuid> tabID) {
+        draggedTabID = tabID;
+        resetPinDropPreview();
+    }
+    // The pin drop preview goes once no tab is dragged.
+    void resetPinDropPreview() {
+        if (!draggedTabID.get() && pinDropPreview.get()) pinDropPreview = std::nullopt;
+    }
+    void clearSelection() {
+        if (!selectedTabIDs.get().empty()) selectedTabIDs = std::set<Uuid>{};
+        selectionAnchor.reset();
+    }
 };
 
 }  // namespace mirl

@@ -32,6 +32,7 @@
 #include "core/windows/WebStorePages.h"
 #include "core/windows/WindowCoordinator.h"
 #include "core/windows/WindowDownloads.h"
+#include "core/windows/WindowPalette.h"
 #include "core/windows/WindowSuggestionStore.h"
 #include "core/windows/WindowTabLookup.h"
 
@@ -116,11 +117,12 @@ public:
     std::optional<Uuid> recordVisit(BrowserTab& tab) override { return window.recordVisit(tab); }
     void retitleVisit(BrowserTab& tab, const Uuid& visitID) override { window.retitleVisit(tab, visitID); }
     void passwordMessage(BrowserTab& tab, const JsonValue& body, const ScriptMessageSender& sender) override {
-        window.handlePasswordMessage(tab, body, sender);
+        window.passwordFill.handleMessage(tab, body, sender);
     }
     void cancelPasswordFill(const BrowserTab& tab) override {
         const auto& offer = window.passwords.passwordFillOffer.get();
-        if (window.selectedTab().get() == &tab || (offer && offer->tabID == tab.id)) window.cancelPasswordFill(true);
+        if (window.selectedTab().get() == &tab || (offer && offer->tabID == tab.id))
+            window.passwordFill.cancel(true);
     }
     TabPointerLockHost* pointerLock() override { return this; }
     TabNotificationsHost* notificationHost() override { return this; }
@@ -283,7 +285,7 @@ BrowserWindowState::BrowserWindowState(ApplicationState& application,
     sidebar.sidebarVisible.changed().connect([this, shownSidebar] {
         bool previous = *shownSidebar;
         *shownSidebar = sidebar.sidebarVisible.get();
-        sidebarVisibilityDidChange(previous);
+        sidebar.visibilityDidChange(previous, seconds(this->application.environment().clock.monotonic()));
     });
     // The extensions hear the sidebar's selection of tabs change.
     tabList.selectedTabIDs.changed().connect([this] {
@@ -313,15 +315,15 @@ BrowserWindowState::BrowserWindowState(ApplicationState& application,
             if (passwords.passwordAuthentication) return;
             if (auto tab = selectedTab())
                 if (auto* tabPasswords = TabPasswords::of(*tab)) tabPasswords->approvedFill.reset();
-            cancelPasswordFill(false);
+            passwordFill.cancel(false);
         }),
         desktop.windowDidBecomeKey.connect([this](const void* window, Desktop::WindowKind kind) {
             if (window && window == nativeWindow_) return;
             if (kind == Desktop::WindowKind::browser || kind == Desktop::WindowKind::settings)
-                cancelPasswordFill(true);
+                passwordFill.cancel(true);
         }),
-        desktop.sessionDidResignActive.connect([this] { cancelPasswordFill(true); }),
-        desktop.screensDidSleep.connect([this] { cancelPasswordFill(true); }),
+        desktop.sessionDidResignActive.connect([this] { passwordFill.cancel(true); }),
+        desktop.screensDidSleep.connect([this] { passwordFill.cancel(true); }),
     });
     // Whatever writes the split changes the pages on screen.
     cancellables_.push_back(
@@ -342,10 +344,32 @@ BrowserWindowState::~BrowserWindowState() {
         for (auto& [key, tab] : *previews) tab->detachStore();
 }
 
+// The context's ways back to the whole window, which only the window's own definition can give.
+BrowserWindowState& WindowContext::state() { return static_cast<BrowserWindowState&>(*this); }
+
+const BrowserWindowState& WindowContext::state() const {
+    return static_cast<const BrowserWindowState&>(*this);
+}
+
+WindowContext* WindowContext::of(const std::weak_ptr<BrowserWindowState*>& handle) {
+    auto alive = handle.lock();
+    return alive ? *alive : nullptr;
+}
+
+bool WindowContext::showsTab(const BrowserTab& tab) const {
+    return BrowserWindowState::owner(tab) == &state();
+}
+
 BrowserWindowState* BrowserWindowState::owner(const BrowserTab& tab) {
     TabHost* host = tab.store();
     return host ? host->ownerWindow() : nullptr;
 }
+
+WindowContext* WindowContext::owning(const BrowserTab& tab) { return BrowserWindowState::owner(tab); }
+
+WindowContext& WindowContext::of(BrowserWindowState& window) { return window; }
+
+const WindowContext& WindowContext::of(const BrowserWindowState& window) { return window; }
 
 void BrowserWindowState::setNativeWindow(NativeWindow* window) {
     nativeWindow_ = window;
@@ -354,7 +378,20 @@ void BrowserWindowState::setNativeWindow(NativeWindow* window) {
 }
 
 SuggestionStore& BrowserWindowState::suggestionStore() {
-    if (!suggestionStore_) suggestionStore_ = std::make_unique<WindowSuggestionStore>(*this);
+    if (!suggestionStore_)
+        suggestionStore_ = std::make_unique<WindowSuggestionStore>(
+            *this, omnibar,
+            WindowSuggestionStore::Hooks{
+                .tabStrips = [this] { return everyWindowsTabs(); },
+                .recentlyClosedTabs =
+                    [this] {
+                        std::vector<SuggestionClosedTab> out;
+                        for (const auto& closed : recentlyClosedTabs())
+                            out.push_back({closed.id, closed.saved});
+                        return out;
+                    },
+                .paletteCommands = [this] { return paletteCommandRows(*this); },
+            });
     return *suggestionStore_;
 }
 
@@ -394,6 +431,29 @@ WindowLibrary::Hooks BrowserWindowState::libraryHooks() {
             [this](const Url& url, const Uuid& profileID) {
                 return openTab(url, profileID, false, nullptr, false);
             },
+    };
+}
+
+WindowPasswordFill::Hooks BrowserWindowState::passwordFillHooks() {
+    return {
+        .everyWindowsOffers =
+            [this] {
+                std::vector<PasswordFillState*> out;
+                for (auto* window : windowtabs::allWindows(application, *this))
+                    out.push_back(&window->passwords);
+                return out;
+            },
+    };
+}
+
+WindowSplit::Hooks BrowserWindowState::splitHooks() {
+    return {
+        .tabs = [this] { return tabs(); },
+        .selectTab = [this](BrowserTab& tab) { selectTab(tab); },
+        .popOutPinnedTab = [this](BrowserTab& tab) { return popOutPinnedTab(tab, true); },
+        .moveToGroup = [this](BrowserTab& tab, std::optional<Uuid> groupID) { moveTab(tab, groupID); },
+        .layoutChanged = [this] { sidebarEntryCache.reset(); },
+        .editBookmark = [this](BookmarkDraft draft) { bookmarkDraft = std::move(draft); },
     };
 }
 
@@ -451,7 +511,7 @@ void BrowserWindowState::windowWillClose() {
     for (const auto& [profileID, list] : closed)
         if (!list.empty()) tabStrip.closedTabsChanged.emit(profileID);
     sidebarEntryCache.reset();
-    cancelPasswordFill(true);
+    passwordFill.cancel(true);
     passwords.passwordOffer = std::nullopt;
     for (auto& [key, tab] : pinPreviews) tab->dispose();
     pinPreviews.clear();
@@ -557,13 +617,6 @@ void BrowserWindowState::restoreTab(const std::vector<SavedTab>& saved, const Uu
     split.activateTabs();
 }
 
-bool BrowserWindowState::contains(const BrowserTab& tab) const {
-    if (tab.isDisposed.get() || tab.windowID != id) return false;
-    auto found = application.runtimes().find(tab.profileID);
-    if (found == application.runtimes().end()) return false;
-    return found->second->tab(tab.id).get() == &tab;
-}
-
 std::shared_ptr<BrowserTab> BrowserWindowState::liveTab(const Uuid& profileID, const Uuid& tabID) const {
     auto found = application.runtimes().find(profileID);
     if (found == application.runtimes().end()) return nullptr;
@@ -593,8 +646,6 @@ void BrowserWindowState::showOmnibar(bool createsTab, std::optional<std::string>
     auto selected = selectedTab();
     omnibar.open(createsTab, text, selected ? selected->url.get() : std::nullopt);
 }
-
-void BrowserWindowState::setOmnibarQuery(const std::string& query) { omnibar.setQuery(query); }
 
 // ---- profile view and updates ----
 
@@ -725,7 +776,12 @@ std::map<Uuid, std::vector<SavedTab>> BrowserWindowState::otherProfileTabs() con
     return out;
 }
 
-ProfileRuntime* BrowserWindowState::currentRuntime() { return application.runtime(selectedProfileID.get()); }
+std::vector<WindowTabStrip> BrowserWindowState::everyWindowsTabs() {
+    std::vector<WindowTabStrip> out{{this, &tabStrip}};
+    for (const auto& other : application.windows.get())
+        if (other.get() != this) out.push_back({other.get(), &other->tabStrip});
+    return out;
+}
 
 std::vector<std::shared_ptr<BrowserTab>> BrowserWindowState::unpinnedTabs() const {
     auto all = tabs();
@@ -735,41 +791,11 @@ std::vector<std::shared_ptr<BrowserTab>> BrowserWindowState::unpinnedTabs() cons
 
 // ---- sidebar and page geometry ----
 
-void BrowserWindowState::sidebarVisibilityDidChange(bool previous) {
-    sidebar.visibilityDidChange(previous, seconds(application.environment().clock.monotonic()));
-}
-
-double BrowserWindowState::topBarHeight() const { return sidebar.topBarHeight(application.preferences()); }
-
-double BrowserWindowState::pageInset() const { return sidebar.pageInset(application.preferences()); }
-
-double BrowserWindowState::pageLeadingInset() const {
-    return sidebar.pageLeadingInset(application.preferences());
-}
-
 bool BrowserWindowState::revealSidebarOnHover(SidebarPresentation::Point point, double time) {
     if (!nativeWindow_) return false;
     std::optional<SidebarPresentation::Size> size;
     if (auto content = nativeWindow_->contentSize()) size = SidebarPresentation::Size{content->width, content->height};
     return sidebar.revealOnHover(point, time, size);
-}
-
-void BrowserWindowState::showTray() { sidebar.showTray(); }
-
-void BrowserWindowState::toggleExtensions() { sidebar.toggleExtensions(); }
-
-// ---- password fill and pointer lock ----
-
-std::optional<std::pair<Uuid, std::shared_ptr<AuthenticationContext>>>
-BrowserWindowState::beginPasswordAuthentication() {
-    return passwords.beginAuthentication();
-}
-
-void BrowserWindowState::cancelPasswordFill(bool dismissPicker) {
-    if (auto tab = selectedTab(); dismissPicker && tab)
-        if (auto* tabPasswords = TabPasswords::of(*tab); tabPasswords && tabPasswords->systemPicker)
-            tabPasswords->systemPicker->finish();
-    passwords.cancelFill();
 }
 
 }  // namespace mirl

@@ -44,6 +44,7 @@
 #include "core/windows/WindowChromeState.h"
 #include "core/windows/WindowContext.h"
 #include "core/windows/WindowLibrary.h"
+#include "core/windows/WindowPasswordFill.h"
 #include "core/windows/WindowPointerLock.h"
 #include "core/windows/WindowSideChat.h"
 #include "core/windows/WindowSplit.h"
@@ -51,7 +52,6 @@
 
 namespace mirl {
 
-class AuthenticationContext;
 struct ImportRequest;
 class ApplicationState;
 class BrowserTab;
@@ -95,11 +95,12 @@ public:
     OmnibarState omnibar;
     SidebarPresentation sidebar;
     PasswordFillState passwords;
+    WindowPasswordFill passwordFill{*this, passwords, passwordFillHooks()};
     SiteSettingsPanelController sitePanelController{sidebar};
     WindowLibrary library{*this, split, libraryHooks()};
     TabListState tabList;
     FindBarState find;
-    WindowSplit split{*this};
+    WindowSplit split{*this, tabList, sidebar, splitHooks()};
     WindowSideChat sideChat{*this, sidebar, split, sideChatHooks()};
     ProfileSwitchState profileSwitch;
     WindowChromeState chrome;
@@ -164,11 +165,8 @@ public:
     // Makes the live tabs of a profile's workspace the first time the window shows it.
     void restoreTab(const std::vector<SavedTab>& saved, const Uuid& profileID,
                     std::shared_ptr<const WebPageConfiguration> configuration = nullptr);
-    // The tab is not disposed, belongs to this window and is the one registered under its id.
-    bool contains(const BrowserTab& tab) const;
     // Opens the address bar, on `text` when given, else on the selected tab's address.
     void showOmnibar(bool createsTab, std::optional<std::string> text = std::nullopt);
-    void setOmnibarQuery(const std::string& query);
 
     // ---- profile view and updates ----
 
@@ -184,40 +182,18 @@ public:
     std::optional<SavedWindow> savedWindow() const;
     // The selected profile's closed tabs, newest first; none for a private profile.
     std::vector<RecentlyClosedTab> recentlyClosedTabs() const;
+    // Every window's context and tab layout: this window's first, then the others in the
+    // application's order.
+    std::vector<WindowTabStrip> everyWindowsTabs();
     // What the window holds in its other profiles, for the warning before it closes.
     std::map<Uuid, std::vector<SavedTab>> otherProfileTabs() const;
-    ProfileRuntime* currentRuntime();
     std::vector<std::shared_ptr<BrowserTab>> unpinnedTabs() const;
 
     // ---- sidebar and page geometry ----
 
-    void sidebarVisibilityDidChange(bool previous);
-    double topBarHeight() const;
-    double pageInset() const;
-    double pageLeadingInset() const;
     // Reveals the hidden sidebar when the pointer (in content coordinates) reaches the left
     // edge; `time` is seconds on the monotonic clock.
     bool revealSidebarOnHover(SidebarPresentation::Point point, double time);
-    void showTray();
-    void toggleExtensions();
-
-    // ---- password fill and pointer lock ----
-
-    // The generation and a fresh context for a device-owner check; none while one runs.
-    std::optional<std::pair<Uuid, std::shared_ptr<AuthenticationContext>>> beginPasswordAuthentication();
-    void cancelPasswordFill(bool dismissPicker);
-    // A message of a tab's password script: a submitted login becomes a save offer, a focused
-    // login field a fill offer, and the offered field's moves and dismissal follow it.
-    void handlePasswordMessage(BrowserTab& tab, const JsonValue& body, const ScriptMessageSender& sender);
-    // Fills the saved login into the page's login form bound to `targetID`, after the owner's
-    // check (none for the same login within 300 seconds); nothing unless the tab still shows
-    // the origin in the same navigation, selected in this window while it is key.
-    void fillSavedPassword(BrowserTab& tab, const std::string& username, const std::string& origin,
-                           const Uuid& navigationID, const std::optional<std::string>& targetID);
-    bool isPasswordContextCurrent(const BrowserTab& tab, const std::string& origin, const Uuid& navigationID) const;
-    // A username row of the suggestion card showing `offer` was clicked: the fill starts while
-    // the offer is still the window's, for its tab selected here.
-    void fillFromSuggestionCard(const PasswordFillOffer& offer, const std::string& username);
 
     // ---- selection and opening ----
 
@@ -240,7 +216,7 @@ public:
     // ---- showing and forgetting profiles ----
 
     // Applies an import to the application's profiles, the tabs opening in this window
-    // (BrowserWindowStateImport.cpp); `done` gets the filled profiles' ids or the failure.
+    // (WindowImportTarget); `done` gets the filled profiles' ids or the failure.
     void importPreviews(const ImportRequest& request, std::function<void(std::vector<Uuid>, std::exception_ptr)> done);
     void restoreProfileTabs(const Uuid& profileID,
                             std::shared_ptr<const WebPageConfiguration> configuration = nullptr);
@@ -264,7 +240,7 @@ public:
 
     // ---- tab records, pinning and order ----
 
-    void updateSavedTab(BrowserTab& tab);
+    void updateSavedTab(BrowserTab& tab) override;
     // Adds a visit of the tab's page to its profile's history, when the rules allow it, and
     // schedules a save; the visit's id, or none (and nothing saved) when none was added.
     std::optional<Uuid> recordVisit(BrowserTab& tab);
@@ -350,9 +326,6 @@ public:
     std::vector<std::shared_ptr<BrowserTab>> rowPinnedTabs() const;
     // The grid pin that a drop at the current pin drop preview replaces.
     std::shared_ptr<BrowserTab> pinReplacementTarget() const;
-    // Records the dragged tab (none: the drag ended) and clears the pin preview after a drag.
-    void setDraggedTab(std::optional<Uuid> tabID);
-    void resetPinDropPreview();
     // Pins a tab of this window into the pinned row or the grid; a full grid refuses with the
     // window's error and changes nothing.
     bool pinTab(BrowserTab& tab, bool inRow);
@@ -366,19 +339,11 @@ public:
     // The click selection of sidebar tabs: `extend` selects from the anchor, `toggle` adds or
     // removes one tab, a plain click selects the tab alone.
     void selectSidebarTab(BrowserTab& tab, bool extend, bool toggle);
-    void clearSidebarSelection();
 
     // ---- tab actions ----
 
-    // Site choices: passwords are never offered again for the offer's site (the offer must be
-    // the window's current one, in a regular selected profile), and the content blocker is
-    // switched off or back on for the selected page's host.
-    void neverSavePasswords(const PasswordOffer& offer);
+    // The content blocker is switched off or back on for the selected page's host.
     void toggleSiteBlockerAllowance();
-    // After a password setting changed: the window's save offer and password fill end, and every
-    // live tab with a page, of every profile, gets its page scripts afresh, so that pages loaded
-    // from now on follow the new settings.
-    void reinstallUserScripts();
     // Appends a profile (at most 8) and shows it; the name keeps its first 40
     // characters as given, the emoji its first 4.
     void createProfile(const std::string& name, const std::string& emoji, bool privateMode);
@@ -433,7 +398,9 @@ private:
 
     TabHoverController::Hooks tabHoverHooks();
     WindowSideChat::Hooks sideChatHooks();
+    WindowSplit::Hooks splitHooks();
     WindowLibrary::Hooks libraryHooks();
+    WindowPasswordFill::Hooks passwordFillHooks();
 
     void selectedProfileDidChange();
     void switchProfile(const Uuid& profileID, bool animated);

@@ -6,6 +6,7 @@
 
 #include "core/sites/FaviconProvider.h"
 #include "core/sites/tab/TabFavicons.h"
+#include "core/windows/BrowserWindowState.h"
 #include "core/windows/WindowTabLookup.h"
 
 namespace mirl {
@@ -124,7 +125,7 @@ std::vector<std::shared_ptr<BrowserTab>> BrowserWindowState::selectedSidebarTabs
     if (tab) {
         if (!qualifiesForSelection(*tab)) return {};
         if (!selected.count(tab->id)) {
-            if (auto handle = shared(*this, *tab)) return {handle};
+            if (auto handle = shared(application, *tab)) return {handle};
             return {};
         }
     }
@@ -303,7 +304,7 @@ void BrowserWindowState::dropTab(BrowserTab& tab, const Uuid& groupID, BrowserTa
 }
 
 void BrowserWindowState::dropTab(BrowserTab& tab, const TabDropPosition& position) {
-    auto moved = tab.groupMemberID ? liveTab(tab) : shared(*this, tab);
+    auto moved = tab.groupMemberID ? liveTab(tab) : shared(application, tab);
     if (!moved) return;
     dropTab(*moved, position.target, position.after);
 }
@@ -340,7 +341,7 @@ void BrowserWindowState::toggleGroupPinned(const Uuid& groupID) {
         });
         group.savedTabs.reset();
         tabStrip.workspaces[profileID];
-        for (auto* window : allWindows(*this)) {
+        for (auto* window : allWindows(application, *this)) {
             if (auto workspace = window->tabStrip.workspaces.find(profileID);
                 workspace != window->tabStrip.workspaces.end()) {
                 auto& list = workspace->second.groups;

@@ -5,6 +5,7 @@
 #include "core/base/Text.h"
 #include "core/model/VisitRecording.h"
 #include "core/web/PointerLockOffer.h"
+#include "core/windows/BrowserWindowState.h"
 #include "core/windows/NativeWindow.h"
 #include "core/windows/WindowCoordinator.h"
 #include "core/windows/WindowTabLookup.h"
@@ -20,7 +21,7 @@ std::shared_ptr<BrowserTab> BrowserWindowState::openLink(const Url& url, LinkDis
     if (!application.profile(profileID)) return nullptr;
     auto scheme = asciiLowercased(url.scheme().value_or(""));
     if (scheme != "http" && scheme != "https") return nullptr;
-    auto keepOpener = opener ? shared(*this, *opener) : nullptr;
+    auto keepOpener = opener ? shared(application, *opener) : nullptr;
     if (disposition == LinkDisposition::newWindow && application.coordinator) {
         BrowserWindowState* window = application.coordinator->newWindow(profileID, url, false);
         auto tab = window ? window->selectedTab() : nullptr;
@@ -200,7 +201,7 @@ void BrowserWindowState::detachFromPinnedGroup(BrowserTab& tab) {
             std::erase_if(*group.savedTabs, [&](const SavedTab& s) { return s.id == memberID; });
     });
     auto* runtime = application.runtime(tab.profileID);
-    for (auto* window : allWindows(*this)) {
+    for (auto* window : allWindows(application, *this)) {
         if (auto preview = window->groupPreviews.find(memberID); preview != window->groupPreviews.end()) {
             auto removed = std::move(preview->second);
             window->groupPreviews.erase(preview);
@@ -226,13 +227,13 @@ std::shared_ptr<BrowserTab> BrowserWindowState::liveTab(BrowserTab& tab) {
     auto open = tabs();
     for (const auto& t : open)
         if (t.get() == &tab) return t;
-    if (tab.profileID != selectedProfileID.get() || !tab.groupMemberID) return shared(*this, tab);
+    if (tab.profileID != selectedProfileID.get() || !tab.groupMemberID) return shared(application, tab);
     auto groups = currentGroups();
     auto group =
         std::find_if(groups.begin(), groups.end(), [&](const TabGroup& g) { return g.id == tab.groupID; });
-    if (group == groups.end() || !group->savedTabs) return shared(*this, tab);
+    if (group == groups.end() || !group->savedTabs) return shared(application, tab);
     auto entry = indexOf(*group->savedTabs, *tab.groupMemberID);
-    if (!entry) return shared(*this, tab);
+    if (!entry) return shared(application, tab);
     for (const auto& t : open)
         if (t->groupID == group->id && t->groupMemberID == tab.groupMemberID) return t;
     SavedTab copy = (*group->savedTabs)[*entry];

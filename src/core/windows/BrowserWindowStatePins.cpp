@@ -2,9 +2,10 @@
 
 #include "core/base/Clock.h"
 #include "core/base/Text.h"
-#include "core/sidebar/PinnedTabLayout.h"
 #include "core/model/VisitRecording.h"
+#include "core/sidebar/PinnedTabLayout.h"
 #include "core/web/PointerLockOffer.h"
+#include "core/windows/BrowserWindowState.h"
 #include "core/windows/NativeWindow.h"
 #include "core/windows/WindowCoordinator.h"
 #include "core/windows/WindowTabLookup.h"
@@ -16,9 +17,9 @@ using namespace windowtabs;
 // ---- pins ----
 
 std::shared_ptr<BrowserTab> BrowserWindowState::workspaceTab(BrowserTab& tab) {
-    if (workspaceHolds(tab.profileID, tab.id) || !tab.pinnedShortcutID) return shared(*this, tab);
+    if (workspaceHolds(tab.profileID, tab.id) || !tab.pinnedShortcutID) return shared(application, tab);
     auto made = materialisePin(tab.profileID, *tab.pinnedShortcutID);
-    return made ? made : shared(*this, tab);
+    return made ? made : shared(application, tab);
 }
 
 std::shared_ptr<BrowserTab> BrowserWindowState::materialisePin(const Uuid& profileID,
@@ -99,7 +100,7 @@ void BrowserWindowState::syncPinShortcut(BrowserTab& tab) {
     });
     auto found = application.runtimes().find(tab.profileID);
     if (found == application.runtimes().end()) return;
-    for (auto* window : allWindows(*this))
+    for (auto* window : allWindows(application, *this))
         for (const auto& [otherID, other] : found->second->tabs()) {
             if (other.get() == &tab || other->windowID != window->id || other->profileID != tab.profileID ||
                 other->pinnedShortcutID != shortcut.id)
@@ -127,7 +128,7 @@ void BrowserWindowState::unpinTab(BrowserTab& tab) {
             std::erase_if(*p.pinShortcuts, [&](const SavedTab& s) { return s.id == shortcutID; });
     });
     auto* runtime = application.runtime(profileID);
-    for (auto* window : allWindows(*this)) {
+    for (auto* window : allWindows(application, *this)) {
         window->tabHover.dismiss();
         if (runtime) {
             std::vector<std::shared_ptr<BrowserTab>> shown;

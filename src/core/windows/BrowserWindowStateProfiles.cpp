@@ -6,6 +6,7 @@
 #include "core/ai/SideChatState.h"
 #include "core/ai/tab/TabChat.h"
 #include "core/base/Clock.h"
+#include "core/base/Date.h"
 #include "core/base/Desktop.h"
 #include "core/extensions/ExtensionManager.h"
 #include "core/profiles/ProfileRuntime.h"
@@ -13,6 +14,7 @@
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 #include "core/windows/ExtensionWindow.h"
+#include "core/windows/WindowImportTarget.h"
 
 namespace mirl {
 
@@ -68,7 +70,7 @@ void BrowserWindowState::switchProfile(const Uuid& target, bool animated) {
     sideChat.cancelOpening();
     split.touchTabs(application.environment().clock.now());
     split.end();
-    cancelPasswordFill(true);
+    passwordFill.cancel(true);
     tabHover.dismiss();
     profileSwitch.direction = direction;
     feedback.dismiss();
@@ -147,7 +149,7 @@ void BrowserWindowState::forgetProfile(const Uuid& profileID) {
             it->second->dispose();
             it = previews->erase(it);
         }
-    cancelPasswordFill(true);
+    passwordFill.cancel(true);
     if (passwords.passwordOffer.get() && passwords.passwordOffer.get()->profileID == profileID)
         passwords.passwordOffer = std::nullopt;
     if (auto found = application.runtimes().find(profileID); found != application.runtimes().end()) {
@@ -163,6 +165,26 @@ void BrowserWindowState::forgetProfile(const Uuid& profileID) {
     tabStrip.forget(profileID);
     restoredProfiles.erase(profileID);
     adapters.erase(profileID);
+}
+
+void BrowserWindowState::importPreviews(const ImportRequest& request,
+                                        std::function<void(std::vector<Uuid>, std::exception_ptr)> done) {
+    WindowImportTarget::Hooks hooks{
+        .historyDidChange = [this](const Uuid& profileID) { historyDidChange(profileID); },
+        .workspacesReplaced =
+            [this] {
+                sidebarEntryCache.reset();
+                scheduleChangeNotification();
+            },
+        .openBackgroundTab =
+            [this](std::optional<Url> url, const Uuid& profileID) {
+                return openTab(std::move(url), profileID, false, nullptr, false);
+            },
+        .togglePinned = [this](BrowserTab& tab) { togglePinned(tab); },
+        .selectProfile = [this](const Uuid& profileID) { selectProfile(profileID, false); },
+    };
+    mirl::importPreviews(request, std::make_shared<WindowImportTarget>(*this, tabStrip, std::move(hooks)),
+                         application.environment().clock.now().unixSeconds(), std::move(done));
 }
 
 }  // namespace mirl

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/sidebar/PinnedTabLayout.h"
+#include "core/windows/BrowserWindowState.h"
 #include "core/windows/WindowTabLookup.h"
 
 namespace mirl {
@@ -136,15 +137,6 @@ std::shared_ptr<BrowserTab> BrowserWindowState::pinReplacementTarget() const {
     return nullptr;
 }
 
-void BrowserWindowState::setDraggedTab(std::optional<Uuid> tabID) {
-    tabList.draggedTabID = tabID;
-    resetPinDropPreview();
-}
-
-void BrowserWindowState::resetPinDropPreview() {
-    if (!tabList.draggedTabID.get() && tabList.pinDropPreview.get()) tabList.pinDropPreview = std::nullopt;
-}
-
 bool BrowserWindowState::pinTab(BrowserTab& tab, bool inRow) {
     if (owner(tab) != this || tab.isDisposed.get() || tab.profileID != selectedProfileID.get()) return false;
     bool alreadyInGrid = tab.pinned.get() && !isRowPin(tab);
@@ -196,7 +188,7 @@ bool BrowserWindowState::replacePin(BrowserTab& tab, BrowserTab& replaced) {
     bool tabInGrid = std::any_of(grid.begin(), grid.end(), [&](const auto& t) { return t.get() == &tab; });
     if (at == grid.end() || tabInGrid || &tab == &replaced) return false;
     const auto index = static_cast<std::size_t>(at - grid.begin());
-    auto keep = shared(*this, replaced);
+    auto keep = shared(application, replaced);
     unpinTab(replaced);
     updateSavedTab(replaced);
     if (!pinTab(tab, false)) return false;
@@ -231,11 +223,6 @@ void BrowserWindowState::dropTab(BrowserTab& tab, const Uuid& target, bool after
     tabStrip.arrangementChanged.emit(tab.profileID);
     objectWillChange.emit();
     scheduleSave();
-}
-
-void BrowserWindowState::clearSidebarSelection() {
-    if (!tabList.selectedTabIDs.get().empty()) tabList.selectedTabIDs = std::set<Uuid>{};
-    tabList.selectionAnchor.reset();
 }
 
 }  // namespace mirl

@@ -12,6 +12,7 @@
 #include "core/web/PageScripts.h"
 #include "core/web/PageZoom.h"
 #include "core/web/SplitLayout.h"
+#include "core/windows/BrowserWindowState.h"
 #include "core/windows/WindowTabLookup.h"
 
 namespace mirl {
@@ -26,22 +27,6 @@ constexpr std::size_t profileEmojiLimit = 4;
 constexpr double minimumZoom = 0.5;
 constexpr double maximumZoom = 3.0;
 
-// A site record made for a first choice about a site: the defaults, with the user-agent
-// preference.
-SiteSettings newSiteSettings(const BrowserPreferences& preferences) {
-    SiteSettings settings;
-    settings.userAgent = preferences.effectiveUserAgentMode();
-    return settings;
-}
-
-SiteSettings& siteRecord(Profile& profile, const std::string& key, const BrowserPreferences& preferences) {
-    if (!profile.siteSettings) profile.siteSettings.emplace();
-    auto found = profile.siteSettings->find(key);
-    if (found == profile.siteSettings->end())
-        found = profile.siteSettings->emplace(key, newSiteSettings(preferences)).first;
-    return found->second;
-}
-
 std::string zoomText(double factor) {
     return "zoom \u00b7 " + std::to_string(static_cast<long long>(std::round(factor * 100))) + "%";
 }
@@ -49,21 +34,6 @@ std::string zoomText(double factor) {
 }  // namespace
 
 // ---- site choices ----
-
-void BrowserWindowState::neverSavePasswords(const PasswordOffer& offer) {
-    const auto& current = passwords.passwordOffer.get();
-    if (!current || current->id != offer.id || offer.profileID != selectedProfileID.get()) return;
-    if (!application.profile(offer.profileID) || profileRecord(offer.profileID).privateMode) return;
-    const BrowserPreferences preferences = application.preferences();
-    updateProfile(offer.profileID, [&](Profile& p) {
-        siteRecord(p, offer.origin, preferences).savePasswords = false;
-    });
-    for (auto* window : allWindows(*this)) {
-        const auto& shown = window->passwords.passwordOffer.get();
-        if (shown && shown->profileID == offer.profileID && shown->origin == offer.origin)
-            window->passwords.passwordOffer = std::nullopt;
-    }
-}
 
 void BrowserWindowState::toggleSiteBlockerAllowance() {
     auto tab = selectedTab();
@@ -78,21 +48,6 @@ void BrowserWindowState::toggleSiteBlockerAllowance() {
     scheduleSave();
     reloadContentRules();
     tab->reload();
-}
-
-void BrowserWindowState::reinstallUserScripts() {
-    passwords.passwordOffer = std::nullopt;
-    cancelPasswordFill(true);
-    for (const auto& [profileID, runtime] : application.runtimes())
-        for (const auto& [id, tab] : runtime->tabs()) {
-            // A tab without a page gets the scripts when its page is made.
-            PageScripts* page = tab->existingWebView().get();
-            if (!tab->store() || !page) continue;
-            page->removeAllUserScripts();
-            tab->installUserScripts(*page);
-            page->addExtensionUserScripts();
-        }
-    scheduleSave();
 }
 
 // ---- profiles ----

@@ -6,9 +6,10 @@
 
 #include "core/base/Text.h"
 #include "core/tabs/ComparableAddress.h"
+#include "core/tabs/NavigationPolicy.h"
+#include "core/windows/BrowserWindowState.h"
 #include "core/windows/WindowCoordinator.h"
 #include "core/windows/WindowTabLookup.h"
-#include "core/tabs/NavigationPolicy.h"
 
 namespace mirl {
 
@@ -147,7 +148,7 @@ void BrowserWindowState::moveTabToProfile(BrowserTab& tab, const Uuid& profileID
     copy.groupID.reset();
     copy.groupMemberID.reset();
     if (tab.pinned.get()) unpinTab(tab);
-    auto keep = shared(*this, tab);
+    auto keep = shared(application, tab);
     openSavedTab(std::move(copy), profileID);
     requestCloseTab(tab);
     tabHover.dismiss();
@@ -160,7 +161,7 @@ void BrowserWindowState::openInNewWindow(BrowserTab& tab) {
     SavedTab copy = tab.savedTab();
     copy.groupID.reset();
     copy.groupMemberID.reset();
-    auto keep = shared(*this, tab);
+    auto keep = shared(application, tab);
     BrowserWindowState* opened = coordinator->newWindow(tab.profileID, std::nullopt, false);
     if (!opened) return;
     // The new window's own start tab makes way for the moved one.

@@ -4,10 +4,11 @@
 
 #include "core/base/Clock.h"
 #include "core/base/Text.h"
-#include "core/passwords/tab/TabPasswords.h"
 #include "core/model/VisitRecording.h"
+#include "core/passwords/tab/TabPasswords.h"
 #include "core/sidebar/TabPreviewCache.h"
 #include "core/web/PointerLockOffer.h"
+#include "core/windows/BrowserWindowState.h"
 #include "core/windows/NativeWindow.h"
 #include "core/windows/WindowCoordinator.h"
 #include "core/windows/WindowTabLookup.h"
@@ -36,7 +37,7 @@ std::shared_ptr<BrowserTab> BrowserWindowState::selectedTab() const {
 }
 
 void BrowserWindowState::selectTab(BrowserTab& tab) {
-    auto keep = shared(*this, tab);
+    auto keep = shared(application, tab);
     auto current = selectedTab();
     if (current.get() != &tab && feedback.notice.get() &&
         feedback.notice.get()->kind == BrowserNotice::Kind::popupBlocked)
@@ -55,7 +56,7 @@ void BrowserWindowState::selectTab(BrowserTab& tab) {
     if (!current || current->id != tab.id) {
         sideChat.cancelOpening();
         if (auto* tabPasswords = current ? TabPasswords::of(*current) : nullptr) tabPasswords->approvedFill.reset();
-        cancelPasswordFill(true);
+        passwordFill.cancel(true);
     }
 
     std::shared_ptr<BrowserTab> previous;
@@ -188,7 +189,7 @@ void BrowserWindowState::requestCloseTab(BrowserTab& tab) {
 void BrowserWindowState::closeTab(BrowserTab& tab) {
     if (!contains(tab)) return;
     // The runtime's reference goes during the close; this one keeps the tab until the end.
-    auto keep = shared(*this, tab);
+    auto keep = shared(application, tab);
     const Uuid profileID = tab.profileID, tabID = tab.id;
 
     tab.closeRequested = false;
@@ -206,7 +207,7 @@ void BrowserWindowState::closeTab(BrowserTab& tab) {
             return;
         }
     }
-    std::shared_ptr<BrowserTab> keepOpener = opener ? shared(*this, *opener) : nullptr;
+    std::shared_ptr<BrowserTab> keepOpener = opener ? shared(application, *opener) : nullptr;
 
     const bool wasSelected = selectedTab().get() == &tab;
     const bool closeWindowAfterwards = opener && isPopupWindow && tabs().size() == 1;
@@ -234,7 +235,7 @@ void BrowserWindowState::closeTab(BrowserTab& tab) {
     if (auto offer = pointerLock.offer.get(); offer && offer->tabID == tabID) pointerLock.clear();
     if (wasSelected ||
         (passwords.passwordFillOffer.get() && passwords.passwordFillOffer.get()->tabID == tabID))
-        cancelPasswordFill(true);
+        passwordFill.cancel(true);
 
     // The last, untouched blank tab closes the window instead; the window's teardown takes it.
     if (tab.isSettledOnURL() && profileID == selectedProfileID.get() && nativeWindow_ &&

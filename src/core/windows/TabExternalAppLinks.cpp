@@ -1,9 +1,10 @@
 #include "core/windows/TabExternalAppLinks.h"
 
 #include "core/tabs/BrowserTab.h"
+#include "core/tabs/TabHost.h"
 #include "core/web/PageNavigation.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 
 namespace mirl {
 
@@ -59,15 +60,16 @@ ExternalLinkTabFacts TabExternalAppLinkWindow::facts() const {
     }
     facts.navigationID = tab->currentNavigation.id;
     facts.pageAddress = tab->url.get();
-    auto* window = BrowserWindowState::owner(*tab);
+    auto* window = WindowContext::owning(*tab);
     facts.hasWindow = window && window->application.coordinator;
     if (!window) return facts;
     facts.privateProfile = window->profileRecord(tab->profileID).privateMode;
     facts.windowShowsTabProfile = window->selectedProfileID.get() == tab->profileID;
-    auto selected = window->selectedTab();
-    const auto& split = window->split.browserSplit.get();
-    facts.shown = selected == tab || (split && selected && (split->left == selected->id || split->right == selected->id) &&
-                                      (split->left == tab->id || split->right == tab->id));
+    // The split the window shows holds its selected tab; a split that does not show leaves
+    // only the selected tab on screen.
+    auto split = tab->store()->activeSplit();
+    facts.shown =
+        window->selectedTab() == tab || (split && (split->left == tab->id || split->right == tab->id));
     facts.windowVisible = window->nativeWindow() != nullptr;
     return facts;
 }
@@ -75,7 +77,7 @@ ExternalLinkTabFacts TabExternalAppLinkWindow::facts() const {
 ExternalAppLinkPolicy TabExternalAppLinkWindow::effectivePolicy(const std::optional<std::string>& appKey,
                                                                 const std::optional<std::string>& siteKey) const {
     auto tab = tab_.lock();
-    auto* window = tab ? BrowserWindowState::owner(*tab) : nullptr;
+    auto* window = tab ? WindowContext::owning(*tab) : nullptr;
     if (!window) return ExternalAppLinkPolicy::block;
     return effectiveExternalAppLinkPolicy(appKey, siteKey, window->profileRecord(tab->profileID),
                                           window->application.preferences());
@@ -83,14 +85,14 @@ ExternalAppLinkPolicy TabExternalAppLinkWindow::effectivePolicy(const std::optio
 
 std::optional<ExternalAppLinkPreference> TabExternalAppLinkWindow::preference(const std::string& appKey) const {
     auto tab = tab_.lock();
-    auto* window = tab ? BrowserWindowState::owner(*tab) : nullptr;
+    auto* window = tab ? WindowContext::owning(*tab) : nullptr;
     if (!window) return std::nullopt;
     return externalAppLinkPreference(*window, appKey, tab->profileID);
 }
 
 void TabExternalAppLinkWindow::setPreference(const ExternalAppLinkPreference& preference, const std::string& appKey) {
     auto tab = tab_.lock();
-    if (auto* window = tab ? BrowserWindowState::owner(*tab) : nullptr)
+    if (auto* window = tab ? WindowContext::owning(*tab) : nullptr)
         setExternalAppLinkPreference(*window, preference, appKey, tab->profileID);
 }
 
@@ -106,7 +108,7 @@ void TabExternalAppLinkWindow::presentAlert(const ExternalAppLinkAlert& alert, s
 
 void TabExternalAppLinkWindow::setError(const std::string& text) {
     auto tab = tab_.lock();
-    if (auto* window = tab ? BrowserWindowState::owner(*tab) : nullptr) window->error = text;
+    if (auto* window = tab ? WindowContext::owning(*tab) : nullptr) window->error = text;
 }
 
 void WindowExternalAppLinks::open(const std::string& address, BrowserTab& tab, const NavigationAction& action) {
@@ -119,12 +121,13 @@ void WindowExternalAppLinks::open(const std::string& address, BrowserTab& tab, c
         auto present = [&application](BrowserTab& asking, const ExternalAppLinkAlert& alert,
                                       std::function<bool()> stillCurrent,
                                       std::function<void(bool open, bool remember)> answer) {
-            auto* window = BrowserWindowState::owner(asking);
+            auto* window = WindowContext::owning(asking);
             if (!window || !application.presentExternalAppLinkAlert) {
                 answer(false, false);
                 return;
             }
-            application.presentExternalAppLinkAlert(*window, alert, std::move(stillCurrent), std::move(answer));
+            application.presentExternalAppLinkAlert(window->state(), alert, std::move(stillCurrent),
+                                                    std::move(answer));
         };
         entry.window = std::make_unique<TabExternalAppLinkWindow>(entry.tab, present);
         entry.links = std::make_unique<ExternalAppLinks>(*application.externalApplications, *entry.window);

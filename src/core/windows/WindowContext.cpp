@@ -3,7 +3,6 @@
 #include "core/profiles/ProfileRuntime.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
 #include "core/windows/WindowDownloads.h"
 
 namespace mirl {
@@ -12,15 +11,6 @@ WindowContext::WindowContext(const Uuid& id, ApplicationState& application)
     : id(id), application(application), feedback(application.environment().mainQueue) {}
 
 WindowContext::~WindowContext() = default;
-
-BrowserWindowState& WindowContext::state() { return static_cast<BrowserWindowState&>(*this); }
-
-const BrowserWindowState& WindowContext::state() const { return static_cast<const BrowserWindowState&>(*this); }
-
-WindowContext* WindowContext::of(const std::weak_ptr<BrowserWindowState*>& handle) {
-    auto alive = handle.lock();
-    return alive ? *alive : nullptr;
-}
 
 const Profile& WindowContext::profileRecord(const Uuid& profileID) const {
     const Profile* stored = application.profile(profileID);
@@ -37,15 +27,29 @@ std::size_t WindowContext::historySize(const Uuid& profileID) const {
     return profileRecord(profileID).history.size();
 }
 
-bool WindowContext::showsTab(const BrowserTab& tab) const {
-    return BrowserWindowState::owner(tab) == &state();
-}
-
 void WindowContext::reloadContentRules() {
     const auto& runtimes = application.runtimes();
     auto live = runtimes.find(selectedProfileID.get());
     if (live == runtimes.end()) return;
     for (const auto& [id, tab] : live->second->tabs()) tab->applyContentRules();
+}
+
+SiteSettings& siteRecord(Profile& profile, const std::string& key, const BrowserPreferences& preferences) {
+    if (!profile.siteSettings) profile.siteSettings.emplace();
+    auto found = profile.siteSettings->find(key);
+    if (found == profile.siteSettings->end()) {
+        SiteSettings settings;
+        settings.userAgent = preferences.effectiveUserAgentMode();
+        found = profile.siteSettings->emplace(key, std::move(settings)).first;
+    }
+    return found->second;
+}
+
+bool WindowContext::contains(const BrowserTab& tab) const {
+    if (tab.isDisposed.get() || tab.windowID != id) return false;
+    auto found = application.runtimes().find(tab.profileID);
+    if (found == application.runtimes().end()) return false;
+    return found->second->tab(tab.id).get() == &tab;
 }
 
 void WindowContext::scheduleSave() { application.scheduleSave(); }

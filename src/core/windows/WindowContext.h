@@ -22,6 +22,7 @@ class ApplicationState;
 class BrowserTab;
 class BrowserWindowState;
 class NativeWindow;
+class TabStrip;
 class WindowDownloads;
 
 // What a window's views read of it, apart from its tab list and areas: its identity, its
@@ -57,9 +58,13 @@ public:
     virtual std::shared_ptr<BrowserTab> selectedTab() const = 0;
     // The tab is one of this window's: neither detached nor another window's.
     bool showsTab(const BrowserTab& tab) const;
+    // The tab is not disposed, belongs to this window and is the one registered under its id.
+    bool contains(const BrowserTab& tab) const;
     // The one write path of a profile's data from a window: the tab layout goes to this
     // window's workspace, everything else to the application's record.
     virtual void updateProfile(const Uuid& profileID, const std::function<void(Profile&)>& change) = 0;
+    // Copies a tab's record into this window's workspace (when it changed) and schedules a save.
+    virtual void updateSavedTab(BrowserTab& tab) = 0;
     // After a content-blocker change: every live tab of the selected profile, in every window,
     // applies its content rules again.
     void reloadContentRules();
@@ -73,8 +78,14 @@ public:
     // The context of the window a handle names while it exists, else null: for work that holds a
     // window weakly and needs no more than its context.
     static WindowContext* of(const std::weak_ptr<BrowserWindowState*>& handle);
+    // The context of a window held whole (the application's list holds windows so), for code
+    // that reads no more of it.
+    static WindowContext& of(BrowserWindowState& window);
+    static const WindowContext& of(const BrowserWindowState& window);
     // Set by the window owner while a native window shows this state; held weakly.
     NativeWindow* nativeWindow() const { return nativeWindow_; }
+    // The context of the window that shows a tab; none once the tab has been detached.
+    static WindowContext* owning(const BrowserTab& tab);
     // The whole window, for the calls that take it (the coordinator, the sheets, the alerts).
     BrowserWindowState& state();
     const BrowserWindowState& state() const;
@@ -87,5 +98,15 @@ protected:
     std::weak_ptr<BrowserWindowState*> handle_;
     NativeWindow* nativeWindow_ = nullptr;
 };
+
+// A window's context with its tab layout, for code that reads the tabs of every window.
+struct WindowTabStrip {
+    WindowContext* window = nullptr;
+    const TabStrip* tabStrip = nullptr;
+};
+
+// The profile's record of a site, made for a first choice about it: the defaults, with the
+// user-agent preference.
+SiteSettings& siteRecord(Profile& profile, const std::string& key, const BrowserPreferences& preferences);
 
 }  // namespace mirl

@@ -28,7 +28,7 @@ public:
         : window_(window), copyText_(copyText) {}
 
     void dismissOmnibar() override { window_.dismissOmnibar(); }
-    void setOmnibarQuery(const std::string& text) override { window_.setOmnibarQuery(text); }
+    void setOmnibarQuery(const std::string& text) override { window_.omnibar.setQuery(text); }
     void openNewTab() override { window_.openTab(std::nullopt, std::nullopt, true, nullptr, true); }
     void openPage(BrowserPage page) override { window_.openPage(page); }
     void reopenClosedTab(const Uuid& closedID) override { window_.reopenClosedTab(closedID); }

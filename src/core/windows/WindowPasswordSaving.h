@@ -6,11 +6,11 @@
 
 namespace mirl {
 
-class BrowserWindowState;
+class WindowPasswordFill;
 
-// The save prompt of a window's pending password offer, wired to the window's offers, its
-// selected profile and error, and the application's profiles and settings.
-std::unique_ptr<PasswordSavePrompt> makePasswordSavePrompt(BrowserWindowState& window, PasswordOffer offer,
+// The save prompt of a window's pending password offer, wired to the window's offers and site
+// choices, its selected profile and error, and the application's profiles and settings.
+std::unique_ptr<PasswordSavePrompt> makePasswordSavePrompt(WindowPasswordFill& passwords, PasswordOffer offer,
                                                            PasswordSaving& vault, OwnerAuthentication& owner);
 
 }  // namespace mirl

@@ -4,8 +4,9 @@
 
 #include "core/profiles/ProfileRuntime.h"
 #include "core/tabs/BrowserTab.h"
+#include "core/tabs/TabStrip.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 
 namespace mirl {
 namespace {
@@ -55,13 +56,13 @@ void alignTabWithProfile(BrowserTab& tab, const Profile& profile) {
     }
 }
 
-void reconcileWindowWithProfiles(BrowserWindowState& window, ApplicationState& application) {
-    window.sidebarEntryCache.reset();
+void reconcileWindowWithProfiles(const ReconciledWindow& window, ApplicationState& application) {
+    window.layoutChanged();
     for (const auto& [profileID, runtime] : application.runtimes()) {
         const Profile* p = application.profile(profileID);
         if (!p || p->privateMode) continue;
         for (const auto& [tabID, tab] : runtime->tabs()) {
-            if (tab->windowID != window.id) continue;
+            if (tab->windowID != window.context.id) continue;
             alignTabWithProfile(*tab, *p);
             auto workspace = window.tabStrip.workspaces.find(profileID);
             if (workspace == window.tabStrip.workspaces.end()) continue;
@@ -89,12 +90,11 @@ void reconcileWindowWithProfiles(BrowserWindowState& window, ApplicationState& a
         return std::any_of(p.pinnedGroups->begin(), p.pinnedGroups->end(),
                            [&](const TabGroup& g) { return findSavedTab(g.savedTabs, id) != nullptr; });
     });
-    window.schedulePreviewRefresh();
-    window.updateWindowTitle();
+    window.previewsChanged();
     // Records were rewritten in place and previews went: the tab list arranges them again.
     for (const auto& [profileID, workspace] : window.tabStrip.workspaces)
         window.tabStrip.arrangementChanged.emit(profileID);
-    window.objectWillChange.emit();
+    window.context.objectWillChange.emit();
 }
 
 }  // namespace mirl

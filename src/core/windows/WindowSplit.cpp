@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "core/library/BookmarkURL.h"
+#include "core/sidebar/SidebarPresentation.h"
+#include "core/sidebar/TabListState.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/web/SplitLayout.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 
 namespace mirl {
 
@@ -27,7 +29,7 @@ std::optional<BrowserSplit> WindowSplit::active() const {
     if (!split) return std::nullopt;
     auto selected = window_.selectedTab();
     if (!selected || (selected->id != split->left && selected->id != split->right)) return std::nullopt;
-    auto open = window_.tabs();
+    auto open = hooks_.tabs();
     for (const auto& id : {split->left, split->right}) {
         auto tab = findTab(open, id);
         if (!tab || !showsWebPage(*tab)) return std::nullopt;
@@ -37,7 +39,7 @@ std::optional<BrowserSplit> WindowSplit::active() const {
 
 std::vector<std::shared_ptr<BrowserTab>> WindowSplit::splittableTabs() const {
     std::vector<std::shared_ptr<BrowserTab>> result;
-    for (const auto& tab : window_.tabs()) {
+    for (const auto& tab : hooks_.tabs()) {
         if (tab->isDisposed.get() || !showsWebPage(*tab) || !tab->url.get()) continue;
         if (findTab(result, tab->id)) continue;
         result.push_back(tab);
@@ -47,8 +49,8 @@ std::vector<std::shared_ptr<BrowserTab>> WindowSplit::splittableTabs() const {
 
 std::vector<std::shared_ptr<BrowserTab>> WindowSplit::selectedTabs() const {
     std::vector<std::shared_ptr<BrowserTab>> selection;
-    for (const auto& tab : window_.tabs())
-        if (window_.tabList.selectedTabIDs.get().count(tab->id)) selection.push_back(tab);
+    for (const auto& tab : hooks_.tabs())
+        if (tabList_.selectedTabIDs.get().count(tab->id)) selection.push_back(tab);
     if (selection.size() > 2) return {};
     auto splittable = splittableTabs();
     for (const auto& tab : selection)
@@ -59,13 +61,12 @@ std::vector<std::shared_ptr<BrowserTab>> WindowSplit::selectedTabs() const {
 void WindowSplit::splitSelectedTabs() {
     auto selection = selectedTabs();
     if (selection.size() == 2) show(*selection[0], *selection[1]);
-    window_.tabList.selectedTabIDs = std::set<Uuid>{};
+    tabList_.selectedTabIDs = std::set<Uuid>{};
 }
 
 void WindowSplit::show(BrowserTab& leftTab, BrowserTab& rightTab) {
     if (&leftTab == &rightTab) return;
-    if (BrowserWindowState::owner(leftTab) != &window_ || BrowserWindowState::owner(rightTab) != &window_)
-        return;
+    if (!window_.showsTab(leftTab) || !window_.showsTab(rightTab)) return;
     if (leftTab.isDisposed.get() || rightTab.isDisposed.get()) return;
     auto splittable = splittableTabs();
     auto left = findTab(splittable, leftTab.id), right = findTab(splittable, rightTab.id);
@@ -77,17 +78,17 @@ void WindowSplit::show(BrowserTab& leftTab, BrowserTab& rightTab) {
     // the pinned area.
     for (auto* tab : {&left, &right}) {
         if (!(*tab)->pinned.get()) continue;
-        auto regular = window_.popOutPinnedTab(**tab, true);
+        auto regular = hooks_.popOutPinnedTab(**tab);
         if (!regular) return;
         *tab = regular;
     }
-    window_.moveTab(*right, left->groupID);
+    hooks_.moveToGroup(*right, left->groupID);
     browserSplit = BrowserSplit{left->id, right->id, SplitLayout::fallbackFraction};
     left->activate();
     right->activate();
-    window_.selectTab(*left);
+    hooks_.selectTab(*left);
     widenWindow();
-    window_.sidebarEntryCache.reset();
+    hooks_.layoutChanged();
 }
 
 void WindowSplit::widenWindow() {
@@ -95,7 +96,7 @@ void WindowSplit::widenWindow() {
     if (!window) return;
     auto minimum = window->minimumSize().value_or(NativeWindow::Size{});
     if (!originalMinimum) originalMinimum = minimum;
-    double width = SplitLayout::minimumWidth(minimum.width, window_.sidebar.sidebarPresented.get(),
+    double width = SplitLayout::minimumWidth(minimum.width, sidebar_.sidebarPresented.get(),
                                              window_.preferences().sidebarWidth);
     window->setMinimumSize(NativeWindow::Size{width, minimum.height});
     if (auto frame = window->frameWidth(); frame && width > *frame) window->setFrameWidth(width);
@@ -112,7 +113,7 @@ void WindowSplit::restore(const SavedSplit& saved, const WindowWorkspace& worksp
     // The fraction is read from a file: kept within the range a pane can be given.
     double fraction = SplitLayout::restoredFraction(saved.fraction).value_or(SplitLayout::fallbackFraction);
     browserSplit = BrowserSplit{saved.left, saved.right, fraction};
-    window_.sidebarEntryCache.reset();
+    hooks_.layoutChanged();
 }
 
 void WindowSplit::windowAttached() {
@@ -122,7 +123,7 @@ void WindowSplit::windowAttached() {
 void WindowSplit::activateTabs() {
     auto split = active();
     if (!split) return;
-    for (const auto& tab : window_.tabs())
+    for (const auto& tab : hooks_.tabs())
         if (tab->id == split->left || tab->id == split->right) tab->activate();
 }
 
@@ -135,7 +136,7 @@ void WindowSplit::touchTabs(Date date) {
     if (auto selected = window_.selectedTab()) selected->lastActivated = date;
     // Only the panes on screen count as used: a dormant split's tabs are not.
     if (auto split = active())
-        for (const auto& tab : window_.tabs())
+        for (const auto& tab : hooks_.tabs())
             if (tab->id == split->left || tab->id == split->right) tab->lastActivated = date;
 }
 
@@ -143,7 +144,7 @@ void WindowSplit::end() {
     if (!browserSplit.get()) return;
     touchTabs(window_.application.environment().clock.now());
     browserSplit = std::nullopt;
-    window_.sidebarEntryCache.reset();
+    hooks_.layoutChanged();
     // The window keeps its width; only the least width goes back to what it was.
     if (originalMinimum) {
         if (auto* window = window_.nativeWindow()) window->setMinimumSize(*originalMinimum);
@@ -154,7 +155,7 @@ void WindowSplit::end() {
 bool WindowSplit::canSaveAsBookmark() const {
     auto split = active();
     if (!split) return false;
-    auto open = window_.tabs();
+    auto open = hooks_.tabs();
     auto left = findTab(open, split->left), right = findTab(open, split->right);
     if (!left || !right || !left->url.get() || !right->url.get()) return false;
     return normalizedBookmarkURL(left->url.get()->absoluteString()) &&
@@ -164,14 +165,14 @@ bool WindowSplit::canSaveAsBookmark() const {
 void WindowSplit::saveAsBookmark() {
     if (!canSaveAsBookmark()) return;
     auto split = *active();
-    auto open = window_.tabs();
+    auto open = hooks_.tabs();
     auto left = findTab(open, split.left), right = findTab(open, split.right);
     BookmarkDraft draft;
     draft.profileID = window_.selectedProfileID.get();
     draft.title = left->displayTitle() + " + " + right->displayTitle();
     draft.address = left->url.get()->absoluteString();
     draft.split = SavedBookmarkSplit{right->url.get()->absoluteString(), split.fraction};
-    window_.bookmarkDraft = draft;
+    hooks_.editBookmark(std::move(draft));
 }
 
 }  // namespace mirl

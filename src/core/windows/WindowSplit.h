@@ -2,12 +2,14 @@
 
 #include <sigc++/signal.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "core/base/Date.h"
 #include "core/base/Published.h"
+#include "core/library/BookmarkDraft.h"
 #include "core/model/SavedWindow.h"
 #include "core/web/BrowserSplit.h"
 #include "core/windows/NativeWindow.h"
@@ -15,13 +17,32 @@
 namespace mirl {
 
 class BrowserTab;
-class BrowserWindowState;
+class SidebarPresentation;
+class TabListState;
+class WindowContext;
 
 // The two tabs one window shows side by side: making and ending the split, its divider, and
-// saving it as one bookmark. Composed by the window. Main thread only.
+// saving it as one bookmark. Composed by the window, of which it reads the context, the tab
+// list's selection and the sidebar's presentation. Main thread only.
 class WindowSplit {
 public:
-    explicit WindowSplit(BrowserWindowState& window) : window_(window) {}
+    // What the split asks of the window's tab operations.
+    struct Hooks {
+        // The live tabs of the selected profile, in workspace order.
+        std::function<std::vector<std::shared_ptr<BrowserTab>>()> tabs;
+        std::function<void(BrowserTab&)> selectTab;
+        // An ordinary tab popped out of a pin, which stays; none when it can't be.
+        std::function<std::shared_ptr<BrowserTab>(BrowserTab&)> popOutPinnedTab;
+        // Puts a tab in a group, or out of every group.
+        std::function<void(BrowserTab&, std::optional<Uuid> groupID)> moveToGroup;
+        // The sidebar's rows change: a split's right tab has no row of its own.
+        std::function<void()> layoutChanged;
+        // Opens the bookmark editor on a draft.
+        std::function<void(BookmarkDraft)> editBookmark;
+    };
+
+    WindowSplit(WindowContext& window, TabListState& tabList, const SidebarPresentation& sidebar, Hooks hooks)
+        : window_(window), tabList_(tabList), sidebar_(sidebar), hooks_(std::move(hooks)) {}
     WindowSplit(const WindowSplit&) = delete;
     WindowSplit& operator=(const WindowSplit&) = delete;
 
@@ -58,7 +79,10 @@ public:
 private:
     void widenWindow();
 
-    BrowserWindowState& window_;
+    WindowContext& window_;
+    TabListState& tabList_;
+    const SidebarPresentation& sidebar_;
+    Hooks hooks_;
 };
 
 }  // namespace mirl

@@ -1,16 +1,32 @@
 #pragma once
 
+#include <functional>
+#include <vector>
+
 #include "core/omnibar/SuggestionStore.h"
+#include "core/windows/WindowContext.h"
 
 namespace mirl {
 
-class BrowserWindowState;
+class OmnibarState;
 
 // A window as its address bar's suggestion engine reads it: its profiles, the open tabs of
 // every window, its closed tabs and the page the address bar opened on.
 class WindowSuggestionStore final : public SuggestionStore {
 public:
-    explicit WindowSuggestionStore(BrowserWindowState& window) : window_(window) {}
+    // What the store reads of the window's tab operations and of the other windows.
+    struct Hooks {
+        // Every window's tab layout by window id: this window's first, then the others in the
+        // application's order.
+        std::function<std::vector<WindowTabStrip>()> tabStrips;
+        // The selected profile's closed tabs, newest first.
+        std::function<std::vector<SuggestionClosedTab>()> recentlyClosedTabs;
+        // The command palette's rows.
+        std::function<std::vector<Suggestion>()> paletteCommands;
+    };
+
+    WindowSuggestionStore(const WindowContext& window, const OmnibarState& omnibar, Hooks hooks)
+        : window_(window), omnibar_(omnibar), hooks_(std::move(hooks)) {}
 
     Uuid windowID() const override;
     Uuid selectedProfileID() const override;
@@ -23,7 +39,9 @@ public:
     const std::vector<PopularSite>& popularSites() const override;
 
 private:
-    BrowserWindowState& window_;
+    const WindowContext& window_;
+    const OmnibarState& omnibar_;
+    Hooks hooks_;
 };
 
 }  // namespace mirl

@@ -12,7 +12,10 @@
 #include "core/profiles/ProfileRuntime.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+
+namespace mirl {
+class BrowserWindowState;
+}
 
 namespace mirl::windowtabs {
 
@@ -33,17 +36,18 @@ inline WebExtensionController* controllerOf(ApplicationState& application, const
 
 // An owning handle of a tab: the runtime's when it is registered, else one that lives as long
 // as the tab (previews and tabs on their way out).
-inline std::shared_ptr<BrowserTab> shared(const BrowserWindowState& window, BrowserTab& tab) {
-    auto found = window.application.runtimes().find(tab.profileID);
-    if (found != window.application.runtimes().end())
+inline std::shared_ptr<BrowserTab> shared(const ApplicationState& application, BrowserTab& tab) {
+    auto found = application.runtimes().find(tab.profileID);
+    if (found != application.runtimes().end())
         if (auto registered = found->second->tab(tab.id); registered.get() == &tab) return registered;
     return tab.weakHandle().lock();
 }
 
 // Every window of the application, and this one when it is not (yet) among them.
-inline std::vector<BrowserWindowState*> allWindows(BrowserWindowState& self) {
+inline std::vector<BrowserWindowState*> allWindows(const ApplicationState& application,
+                                                   BrowserWindowState& self) {
     std::vector<BrowserWindowState*> out;
-    for (const auto& window : self.application.windows.get()) out.push_back(window.get());
+    for (const auto& window : application.windows.get()) out.push_back(window.get());
     if (std::find(out.begin(), out.end(), &self) == out.end()) out.push_back(&self);
     return out;
 }

@@ -67,13 +67,13 @@ public:
         key.shift = event.modifiers & KeyEvent::Shift;
         key.other = event.modifiers & (KeyEvent::Alt | KeyEvent::Super);
         if (state_.tabSwitcher().handle(key, focusedFieldComposing(GTK_WINDOW(window_.gobj())))) return true;
-        return WebKitAdapter::routeInspectorKeyEquivalent(event, state_, &window_);
+        return WebKitAdapter::routeInspectorKeyEquivalent(event, state_, state_.sidebar, &window_);
     }
     void closeOmnibar() override { state_.omnibar.visible = false; }
     bool omnibarBufferedInput() const override { return state_.omnibar.bufferedInput; }
     void setOmnibarBufferedInput(bool buffered) override { state_.omnibar.bufferedInput = buffered; }
     std::string omnibarQuery() const override { return state_.omnibar.editing.query.get(); }
-    void setOmnibarQuery(const std::string& query) override { state_.setOmnibarQuery(query); }
+    void setOmnibarQuery(const std::string& query) override { state_.omnibar.setQuery(query); }
 
     const std::function<bool()>* pageKeys = nullptr;
 

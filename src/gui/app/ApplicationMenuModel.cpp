@@ -252,7 +252,7 @@ void ApplicationMenuModel::createProfile(const std::string& name, const std::str
 }
 
 void ApplicationMenuModel::toggleExtensions() {
-    if (auto* window = activeWindow()) window->toggleExtensions();
+    if (auto* window = activeWindow()) window->sidebar.toggleExtensions();
 }
 
 void ApplicationMenuModel::toggleTray() {

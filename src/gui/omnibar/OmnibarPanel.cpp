@@ -238,7 +238,7 @@ OmnibarPanel::OmnibarPanel(BrowserWindowState& window, UserDefaults* defaults)
         .move = [this](int step) { controller_->moveSelection(step, controller_->capture()); },
         .cancel = [this] { controller_->cancel(controller_->capture()); },
         .complete = [this] { controller_->complete(controller_->capture()); },
-        .changed = [this](const std::string& text) { window_.setOmnibarQuery(text); },
+        .changed = [this](const std::string& text) { window_.omnibar.setQuery(text); },
         .presentationChanged =
             [this](const std::optional<std::string>& value) {
                 presented_ = value;
@@ -258,7 +258,17 @@ OmnibarPanel::OmnibarPanel(BrowserWindowState& window, UserDefaults* defaults)
     connections_.push_back(desktopContrastChanged().connect([this] { scheduleRefresh(); }));
     windowAlive_ = window_.aliveHandle();
     modelWatch_ = std::make_unique<OmnibarModelWatch>(
-        window_,
+        OmnibarModelWatch::Window{
+            .context = window_,
+            .split = window_.split,
+            .everyWindowsTabs = [this] { return window_.everyWindowsTabs(); },
+            .closedTabIDs =
+                [this] {
+                    std::vector<Uuid> ids;
+                    for (const auto& closed : window_.recentlyClosedTabs()) ids.push_back(closed.id);
+                    return ids;
+                },
+        },
         [this] {
             auto input = parseWonderbarInput(window_.omnibar.editing.query.get());
             return input && input->kind == WonderbarInput::Kind::command;

@@ -104,10 +104,10 @@ PageArea::PageArea(BrowserWindowState& state, UserDefaults* defaults)
         PasswordSuggestionWindow{
             state, state.passwords, state.omnibar, state.find,
             [&state](const PasswordFillOffer& offer, const std::string& username) {
-                state.fillFromSuggestionCard(offer, username);
+                state.passwordFill.fillFromSuggestionCard(offer, username);
             },
             [&state](const BrowserTab& tab, const std::string& origin, const Uuid& navigationID) {
-                return state.isPasswordContextCurrent(tab, origin, navigationID);
+                return state.passwordFill.isContextCurrent(tab, origin, navigationID);
             }},
         *this);
 
@@ -224,7 +224,7 @@ void PageArea::update(const Environment& environment) {
     environment_ = environment;
     selection_->follow();
     auto tab = state_.selectedTab();
-    double topBar = state_.topBarHeight();
+    double topBar = state_.sidebar.topBarHeight(state_.preferences());
     bool find = state_.find.visible.get();
     bool webPage = tab && tab->page.get() == BrowserPage::web && tab->url.get() && !tab->readerArticle.get();
     DownloadManager* downloads = state_.application.downloadManager();

@@ -250,7 +250,7 @@ SidebarView::SidebarView(BrowserWindowState& window, UserDefaults* defaults)
     controls_ = std::make_unique<SidebarControls>(
         window, window.sidebar,
         SidebarControls::Actions{
-            .toggleExtensions = [&window] { window.toggleExtensions(); },
+            .toggleExtensions = [&window] { window.sidebar.toggleExtensions(); },
             .manageExtensions = [&window] { window.openPage(BrowserPage::extensions); },
             .selectProfile = [&window](const Uuid& profileID) { window.selectProfile(profileID, false); },
             .editProfile = [&window] { window.editingProfileID = window.selectedProfileID.get(); },
@@ -314,7 +314,16 @@ SidebarView::SidebarView(BrowserWindowState& window, UserDefaults* defaults)
     column_.set_parent(*this);
     divider_->set_parent(*this);
 
-    gestures_ = std::make_unique<SidebarGestures>(window_, environment.mainQueue);
+    gestures_ = std::make_unique<SidebarGestures>(
+        SidebarGestures::Window{
+            .context = window_,
+            .omnibar = window_.omnibar,
+            .tabList = window_.tabList,
+            .profileSwitch = window_.profileSwitch,
+            .traySwipeDistance = window_.traySwipeDistance,
+            .switchProfile = [this](int offset, bool animated) { window_.switchProfile(offset, animated); },
+        },
+        environment.mainQueue);
     gestures_->reduceMotion = environment.desktop.reduceMotion;
     phases_ = std::make_unique<ScrollPhaseTracker>(environment.mainQueue, [this] { scrollEnded(); });
     trayPull_ = std::make_unique<TrayScrollDriverView>(panel_, environment.mainQueue, environment.clock, false);
@@ -586,7 +595,7 @@ void SidebarView::watchWindow() {
     click->signal_pressed().connect([this, clicks](int, double x, double y) {
         gestures_->pressed(true);
         // A press on bare sidebar ends the multi-selection; rows, tiles and controls take their own.
-        if (reachesSidebarBackground(pick(x, y), *this)) window_.clearSidebarSelection();
+        if (reachesSidebarBackground(pick(x, y), *this)) window_.tabList.clearSelection();
         // The press still reaches its target.
         clicks->set_state(Gtk::EventSequenceState::DENIED);
     });

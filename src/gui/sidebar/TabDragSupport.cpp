@@ -164,7 +164,7 @@ void TabDragArea::startDrag() {
     }
     drag_ = GObjectRef<GdkDrag>::adopt(drag);
     current() = ActiveTabDrag{drag, window_.id, payload, bytes};
-    window_.setDraggedTab(tab->id);
+    window_.tabList.setDraggedTab(tab->id);
 
     // The preview: the row's look at the list's width, or a tile's.
     previewOwner() = this;
@@ -236,7 +236,8 @@ void TabDragArea::dragEnded(GdkDrag* drag, gpointer data) {
     if (current() && current()->drag == drag) {
         auto tabID = current()->payload.tab;
         current().reset();
-        if (self->window_.tabList.draggedTabID.get() == tabID) self->window_.setDraggedTab(std::nullopt);
+        if (self->window_.tabList.draggedTabID.get() == tabID)
+            self->window_.tabList.setDraggedTab(std::nullopt);
         self->window_.tabList.draggedGroupTargetID = std::nullopt;
     }
     // The reference the drag's start gave; the emission holds the drag while its handlers run.
@@ -338,7 +339,7 @@ void dropTabOnPinZone(BrowserWindowState& window, const Glib::RefPtr<Gdk::Drop>&
         auto accepted = acceptedTabDrag(facts);
         auto tab = accepted ? windowTabNamed(window, accepted->tab) : nullptr;
         if (tab) performPinDrop(window, *tab, rowZone, position);
-        else window.resetPinDropPreview();
+        else window.tabList.resetPinDropPreview();
         drop->finish(tab ? Gdk::DragAction::MOVE : static_cast<Gdk::DragAction>(0));
     });
 }

@@ -257,7 +257,12 @@ void TabGroupRow::refresh() {
 }
 
 void TabGroupRow::startEditing() {
-    edit_ = std::make_unique<GroupNameEdit>(window_, group_.id);
+    edit_ = std::make_unique<GroupNameEdit>(
+        window_, window_.tabList,
+        [&window = window_](const Uuid& groupID, const std::string& name) {
+            window.renameGroup(groupID, name);
+        },
+        group_.id);
     field_ = Gtk::make_managed<Gtk::Entry>();
     field_->add_css_class("mirl-group-name-field");
     field_->set_placeholder_text("group name");

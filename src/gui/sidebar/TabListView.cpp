@@ -364,7 +364,8 @@ TabListView::TabListView(BrowserWindowState& window) : window_(window), canvas_(
     background->signal_released().connect([this](int presses, double x, double y) {
         if (presses != 1) return;
         auto* picked = pick(x, y);
-        if (picked == this || picked == get_child() || picked == canvas_.get()) window_.clearSidebarSelection();
+        if (picked == this || picked == get_child() || picked == canvas_.get())
+            window_.tabList.clearSelection();
     });
     add_controller(background);
 
@@ -727,7 +728,7 @@ bool TabListView::dragDrop(const Glib::RefPtr<Gdk::Drop>& drop, double y) {
             if (candidate.pinRow || candidate.groupTarget || candidate.outsideGroup ||
                 !layout_.layout.isNoOpMove(candidate.candidate, tab->id))
                 performTabListDrop(window_, *tab, candidate);
-            else window_.setDraggedTab(std::nullopt);
+            else window_.tabList.setDraggedTab(std::nullopt);
             drop->finish(Gdk::DragAction::MOVE);
         });
         return true;

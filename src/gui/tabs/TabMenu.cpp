@@ -72,12 +72,12 @@ Gtk::PopoverMenu* showTabMenu(WindowContext& window, BrowserTab& tab, Gtk::Widge
     // The window the editor belongs to, followed while it lives.
     std::weak_ptr<Gtk::Window*> rootAlive;
     if (auto* root = dynamic_cast<Gtk::Window*>(anchor.get_root())) rootAlive = widgetLifetime(*root);
-    hooks.editText = [held, alive, rootAlive](bool pinnedPage) {
+    hooks.editText = [held, alive, rootAlive](bool pinnedPage, TabHoverController& hover) {
         auto* state = WindowContext::of(alive);
         auto edited = held.lock();
         auto* root = Lifetime<Gtk::Window>::get(rootAlive);
         if (!state || !edited || !root) return;
-        promptTabText(*state, *edited, pinnedPage, *root);
+        promptTabText(*state, hover, *edited, pinnedPage, *root);
     };
     auto menu = Gio::Menu::create();
     auto actions = Gio::SimpleActionGroup::create();

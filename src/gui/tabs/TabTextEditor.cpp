@@ -102,8 +102,9 @@ private:
 
 }  // namespace
 
-void promptTabText(WindowContext& window, BrowserTab& tab, bool pinnedPage, Gtk::Window& parent) {
-    auto prompt = TabTextPrompt::make(window.state(), tab, pinnedPage);
+void promptTabText(WindowContext& window, TabHoverController& hover, BrowserTab& tab, bool pinnedPage,
+                   Gtk::Window& parent) {
+    auto prompt = TabTextPrompt::make(window, hover, tab, pinnedPage);
     if (!prompt) return;
     // The parent may close before the queue reaches the sheet.
     window.application.coordinator->enqueueSheet(

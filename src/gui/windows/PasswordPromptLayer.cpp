@@ -3,15 +3,16 @@
 #include <glibmm/main.h>
 
 #include "core/passwords/PasswordFillState.h"
+#include "core/windows/WindowPasswordFill.h"
 #include "core/windows/WindowPasswordSaving.h"
 #include "gui/ui/ViewUpdate.h"
 #include "gui/windows/PasswordPromptCard.h"
 
 namespace mirl {
 
-PasswordPromptLayer::PasswordPromptLayer(BrowserWindowState& state, PasswordFillState& passwords,
-                                         PasswordSaving& vault, OwnerAuthentication& owner)
-    : state_(state), passwords_(passwords), vault_(vault), owner_(owner) {
+PasswordPromptLayer::PasswordPromptLayer(WindowPasswordFill& passwords, PasswordSaving& vault,
+                                         OwnerAuthentication& owner)
+    : fill_(passwords), passwords_(passwords.offers()), vault_(vault), owner_(owner) {
     set_name("mirl-password-prompt-layer");
     // The card follows a turn later: its own buttons end the offer, and it may not go while
     // their handler runs.
@@ -35,7 +36,7 @@ void PasswordPromptLayer::update() {
         card_.reset();
     }
     if (offer) {
-        card_ = std::make_unique<PasswordPromptCard>(makePasswordSavePrompt(state_, *offer, vault_, owner_));
+        card_ = std::make_unique<PasswordPromptCard>(makePasswordSavePrompt(fill_, *offer, vault_, owner_));
         card_->set_parent(*this);
     }
     queue_resize();

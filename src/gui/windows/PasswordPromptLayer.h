@@ -9,19 +9,18 @@
 
 namespace mirl {
 
-class BrowserWindowState;
 class OwnerAuthentication;
 class PasswordFillState;
 class PasswordPromptCard;
 class PasswordSaving;
+class WindowPasswordFill;
 
 // Holds the password prompt card of the window's pending offer: a new card for each new offer,
 // none without one. The window content places it in its top trailing corner at its own size.
 class PasswordPromptLayer : public Gtk::Widget {
 public:
-    // The prompt of `state`'s offers, which `passwords` holds.
-    PasswordPromptLayer(BrowserWindowState& state, PasswordFillState& passwords, PasswordSaving& vault,
-                        OwnerAuthentication& owner);
+    // The prompt of the offers of the window's password area.
+    PasswordPromptLayer(WindowPasswordFill& passwords, PasswordSaving& vault, OwnerAuthentication& owner);
     ~PasswordPromptLayer() override;
 
     PasswordPromptCard* card() const { return card_.get(); }
@@ -36,7 +35,7 @@ protected:
     void size_allocate_vfunc(int width, int height, int baseline) override;
 
 private:
-    BrowserWindowState& state_;
+    WindowPasswordFill& fill_;
     PasswordFillState& passwords_;
     PasswordSaving& vault_;
     OwnerAuthentication& owner_;

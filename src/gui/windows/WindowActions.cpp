@@ -44,7 +44,7 @@ WindowActions windowActions(BrowserWindowState& window) {
             },
         .reinstallUserScripts =
             [live] {
-                if (auto* window = live()) window->reinstallUserScripts();
+                if (auto* window = live()) window->passwordFill.reinstallUserScripts();
             },
         .tabs =
             [live] {

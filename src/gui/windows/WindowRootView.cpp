@@ -64,7 +64,7 @@ WindowRootView::WindowRootView(BrowserWindowState& state, UserDefaults* defaults
     toast_->set_parent(*this);
     // The save prompt stores through the application's vault, after the owner's check.
     if (auto* vault = state.application.passwordVault()) {
-        passwordPrompt_ = std::make_unique<PasswordPromptLayer>(state, state.passwords, *vault,
+        passwordPrompt_ = std::make_unique<PasswordPromptLayer>(state.passwordFill, *vault,
                                                                 state.application.environment().owner);
         passwordPrompt_->set_parent(*this);
     }
@@ -256,7 +256,7 @@ void WindowRootView::update() {
     bool reduce = reduceTransparency();
     bool reduceMotion = false;
     double transparency = profileWindowTransparency(profile);
-    double inset = state_.pageInset();
+    double inset = state_.sidebar.pageInset(state_.preferences());
 
     surface_->update(blendedProfileTint(state_, state_.profileSwitch, dark), transparency, reduce,
                      profileSwitched);
@@ -269,9 +269,10 @@ void WindowRootView::update() {
     auto prefs = state_.preferences();
     viewport_->setContentID(PageGeometry::contentID(state_.selectedProfileID.get(),
                                                     tab ? std::optional<Uuid>(tab->id) : std::nullopt));
-    viewport_->configure(
-        state_.pageLeadingInset(), inset, PageGeometry::cornerRadius(inset, state_.chrome.isFullscreen.get()),
-        0, state_.sidebar.sidebarPresented.get(), reduceMotion, prefs.effectiveResizeTransition(), reduce);
+    viewport_->configure(state_.sidebar.pageLeadingInset(state_.preferences()), inset,
+                         PageGeometry::cornerRadius(inset, state_.chrome.isFullscreen.get()), 0,
+                         state_.sidebar.sidebarPresented.get(), reduceMotion,
+                         prefs.effectiveResizeTransition(), reduce);
 
     PageArea::Environment environment{static_cast<double>(width_), static_cast<double>(height_), 0, dark, reduce};
     pageArea_->update(environment);
@@ -280,7 +281,7 @@ void WindowRootView::update() {
     bool sidebarOut = state_.sidebar.sidebarPresented.get() || state_.sidebar.hoveredSidebar.get();
     BrowserNotificationToast::Inputs toast;
     toast.sidebarVisible = sidebarOut;
-    toast.topBarVisible = state_.topBarHeight() > 0;
+    toast.topBarVisible = state_.sidebar.topBarHeight(state_.preferences()) > 0;
     toast.transparency = transparency;
     toast.tint = tintColor(profile);
     toast.topInset = inset + 12;
@@ -337,9 +338,9 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int baseline) {
     const int reserved = sideChat_ ? static_cast<int>(state_.sideChat.reservedWidth(width)) : 0;
     fill(*viewport_, 0, 0, width - reserved, height);
     if (sideChat_ && reserved > 0) {
-        const int inset = static_cast<int>(state_.pageInset());
+        const int inset = static_cast<int>(state_.sidebar.pageInset(state_.preferences()));
         const int handle = static_cast<int>(SideChatColumn::handleWidth);
-        const int top = inset + static_cast<int>(state_.topBarHeight());
+        const int top = inset + static_cast<int>(state_.sidebar.topBarHeight(state_.preferences()));
         fill(*sideChatHandle_, width - reserved, top, handle, std::max(0, height - top - inset));
         fill(*sideChat_, width - reserved + handle, top, std::max(0, reserved - handle - inset),
              std::max(0, height - top - inset));
@@ -356,12 +357,14 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int baseline) {
         promptWidth = std::min(promptWidth, width);
         passwordPrompt_->measure(Gtk::Orientation::VERTICAL, promptWidth, m, promptHeight, b, b);
         passwordPrompt_->size_allocate(
-            Gtk::Allocation(width - promptWidth, static_cast<int>(state_.topBarHeight()), promptWidth, std::min(promptHeight, height)),
+            Gtk::Allocation(width - promptWidth,
+                            static_cast<int>(state_.sidebar.topBarHeight(state_.preferences())), promptWidth,
+                            std::min(promptHeight, height)),
             baseline);
     }
     if (cornerReminder_ && cornerReminder_->get_visible() && cornerReminder_->get_child_visible()) {
         // At most 280 points wide, the page's inset and 12 points in from each edge.
-        const int padding = static_cast<int>(state_.pageInset()) + 12;
+        const int padding = static_cast<int>(state_.sidebar.pageInset(state_.preferences())) + 12;
         int m = 0, b = 0, cardHeight = 0;
         const int cardWidth = std::max(0, std::min(280, width - 2 * padding));
         cornerReminder_->measure(Gtk::Orientation::VERTICAL, cardWidth, m, cardHeight, b, b);

@@ -676,7 +676,7 @@ TEST_F(ExtensionTabCallsTest, ChangesOfTheHighlightedTabsAreHeard) {
          {number(*tabs[0]), number(*tabs[2])}},
         {"the extension's", [&] { answer("tabs.highlight", R"([{"tabs": [1, 2]}])"); },
          {number(*tabs[1]), number(*tabs[2])}},
-        {"the selection cleared", [&] { window->clearSidebarSelection(); }, {number(*tabs[1])}},
+        {"the selection cleared", [&] { window->tabList.clearSelection(); }, {number(*tabs[1])}},
         {"another tab selected", [&] { window->selectTab(*tabs[2]); }, {number(*tabs[2])}},
     };
     for (const auto& c : cases) {

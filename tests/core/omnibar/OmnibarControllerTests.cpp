@@ -50,7 +50,7 @@ TEST_F(Omnibar, ReturnOpensTheSelectedRowAndRecordsTheChoice) {
 
 TEST_F(Omnibar, ReturnOnAnOlderListOpensTheTypedText) {
     type("exa", {rowTo("history-a", "https://example.org/a")});
-    window->setOmnibarQuery("example.net");
+    window->omnibar.setQuery("example.net");
     auto& engine = window->suggestionEngine();
     engine.update("example.net", window->suggestionStore());  // running, rows still the old ones
     controller.submit(std::nullopt, controller.capture());

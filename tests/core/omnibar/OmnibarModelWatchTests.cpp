@@ -21,7 +21,21 @@ protected:
     std::vector<std::shared_ptr<BrowserTab>> tabs;
     int reports = 0;
     bool palette = false;
-    OmnibarModelWatch watch{*window, [this] { return palette; }, [this] { ++reports; }};
+    // The window's parts as the address bar hands them to its watch.
+    OmnibarModelWatch::Window watched() {
+        return {
+            .context = *window,
+            .split = window->split,
+            .everyWindowsTabs = [this] { return window->everyWindowsTabs(); },
+            .closedTabIDs =
+                [this] {
+                    std::vector<Uuid> ids;
+                    for (const auto& closed : window->recentlyClosedTabs()) ids.push_back(closed.id);
+                    return ids;
+                },
+        };
+    }
+    OmnibarModelWatch watch{watched(), [this] { return palette; }, [this] { ++reports; }};
 };
 
 MediaSource playingSource() {
@@ -106,8 +120,9 @@ TEST_F(OmnibarModelWatchTest, TheOpenPaletteListsATabClosedMeanwhile) {
     auto& engine = window->suggestionEngine();
     palette = true;
     window->showOmnibar(false, ">reopen");
-    OmnibarModelWatch following{*window, [] { return true; },
-                                [&] { engine.update(window->omnibar.editing.query.get(), window->suggestionStore()); }};
+    OmnibarModelWatch following{
+        watched(), [] { return true; },
+        [&] { engine.update(window->omnibar.editing.query.get(), window->suggestionStore()); }};
     following.start();
     engine.update(">reopen", window->suggestionStore());
     env.settle();

@@ -19,7 +19,7 @@ protected:
         offer.password = "new secret";
         offer.title = "example";
         window->passwords.passwordOffer = offer;
-        prompt = makePasswordSavePrompt(*window, offer, vault, owner);
+        prompt = makePasswordSavePrompt(window->passwordFill, offer, vault, owner);
     }
     const MemoryVault::Stored* stored() {
         auto found = vault.logins.find({first, offer.origin, offer.username});
@@ -100,7 +100,7 @@ TEST_F(PasswordSavePromptTest, FailuresKeepTheOfferAndSayTryAgainButCancellingSa
         vault = MemoryVault{};
         window->error = std::nullopt;
         c.arrange();
-        prompt = makePasswordSavePrompt(*window, offer, vault, owner);
+        prompt = makePasswordSavePrompt(window->passwordFill, offer, vault, owner);
         prompt->appear();
         prompt->save();
         owner.answer(c.outcome);
@@ -138,7 +138,7 @@ TEST_F(PasswordSavePromptTest, NothingIsStoredWhenTheOfferIsNoLongerWanted) {
         app.updateProfile(first, [](Profile& p) { p.siteSettings.reset(); });
         window->selectedProfileID = first;
         window->passwords.passwordOffer = offer;
-        prompt = makePasswordSavePrompt(*window, offer, vault, owner);
+        prompt = makePasswordSavePrompt(window->passwordFill, offer, vault, owner);
         prompt->save();
         ASSERT_TRUE(prompt->saving.get()) << c.name;
         c.change();
@@ -163,7 +163,7 @@ TEST_F(PasswordSavePromptTest, LeavingCallsTheCheckOffAndAPrivateProfileNeverSta
 
     app.updateProfile(first, [](Profile& p) { p.privateMode = true; });
     window->passwords.passwordOffer = offer;
-    prompt = makePasswordSavePrompt(*window, offer, vault, owner);
+    prompt = makePasswordSavePrompt(window->passwordFill, offer, vault, owner);
     prompt->save();
     EXPECT_FALSE(prompt->saving.get());
     EXPECT_EQ(owner.reasons.size(), 1u);

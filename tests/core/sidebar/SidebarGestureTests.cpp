@@ -18,7 +18,18 @@ struct Move {
 
 class SidebarGestureTest : public WindowTest {
 protected:
-    SidebarGestureTest() : gestures(*window, env.mainQueue) {
+    SidebarGestureTest()
+        : gestures(
+              SidebarGestures::Window{
+                  .context = *window,
+                  .omnibar = window->omnibar,
+                  .tabList = window->tabList,
+                  .profileSwitch = window->profileSwitch,
+                  .traySwipeDistance = window->traySwipeDistance,
+                  .switchProfile = [this](int offset,
+                                          bool animated) { window->switchProfile(offset, animated); },
+              },
+              env.mainQueue) {
         gestures.setBounds(220, 800);
         // The tray, when a test opens it, covers the sidebar's bottom 226 points.
         gestures.tray.section = [this] { return section; };

@@ -83,11 +83,11 @@ TEST_F(SidebarWindowTest, DroppingATabOutsideGroupsReordersAndUnpins) {
 
 TEST_F(SidebarWindowTest, TheDraggedTabAndThePinPreviewEndTogether) {
     auto tabs = showPages(2);
-    window->setDraggedTab(tabs[0]->id);
+    window->tabList.setDraggedTab(tabs[0]->id);
     window->tabList.pinDropPreview = PinDropPreview{false, std::nullopt};
-    window->resetPinDropPreview();
+    window->tabList.resetPinDropPreview();
     EXPECT_TRUE(window->tabList.pinDropPreview.get()) << "kept while a tab is dragged";
-    window->setDraggedTab(std::nullopt);
+    window->tabList.setDraggedTab(std::nullopt);
     EXPECT_FALSE(window->tabList.pinDropPreview.get());
 }
 
@@ -99,14 +99,14 @@ TEST_F(SidebarWindowTest, ClickSelectionOfSidebarTabs) {
     EXPECT_EQ(window->tabList.selectedTabIDs.get(), (std::set<Uuid>{tabs[1]->id, tabs[2]->id, tabs[3]->id}));
     window->selectSidebarTab(*tabs[2], false, true);
     EXPECT_EQ(window->tabList.selectedTabIDs.get(), (std::set<Uuid>{tabs[1]->id, tabs[3]->id}));
-    window->clearSidebarSelection();
+    window->tabList.clearSelection();
     EXPECT_TRUE(window->tabList.selectedTabIDs.get().empty());
 }
 
 TEST_F(SidebarWindowTest, DropsOnTheListAndThePins) {
     auto tabs = showPages(4);
     // A tab dragged below the last row lands after it; the drag ends.
-    window->setDraggedTab(tabs[0]->id);
+    window->tabList.setDraggedTab(tabs[0]->id);
     auto layout = window->sidebarLayout();
     auto drop = dropCandidate(layout.entries, layout.layout, 1000, tabs[0]->id, std::nullopt);
     performTabListDrop(*window, *tabs[0], drop);
@@ -114,7 +114,7 @@ TEST_F(SidebarWindowTest, DropsOnTheListAndThePins) {
     EXPECT_FALSE(window->tabList.draggedTabID.get());
 
     // Above the new-tab row (no pins yet): into the pinned row.
-    window->setDraggedTab(tabs[1]->id);
+    window->tabList.setDraggedTab(tabs[1]->id);
     layout = window->sidebarLayout();
     drop = dropCandidate(layout.entries, layout.layout, 2, tabs[1]->id, std::nullopt);
     ASSERT_TRUE(drop.pinRow);
@@ -122,7 +122,7 @@ TEST_F(SidebarWindowTest, DropsOnTheListAndThePins) {
     EXPECT_EQ(ids(window->rowPinnedTabs()), (std::vector<Uuid>{tabs[1]->id}));
 
     // On the pin grid.
-    window->setDraggedTab(tabs[2]->id);
+    window->tabList.setDraggedTab(tabs[2]->id);
     performPinDrop(*window, *tabs[2], false, std::nullopt);
     EXPECT_EQ(gridIDs(), (std::vector<Uuid>{tabs[2]->id}));
     EXPECT_FALSE(window->tabList.pinDropPreview.get());

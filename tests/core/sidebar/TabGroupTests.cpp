@@ -233,13 +233,13 @@ TEST_F(TabGroupTest, ShiftAndControlClicksBuildTheSelection) {
     EXPECT_TRUE(selected().empty());
     window->selectSidebarTab(*tabs[0], false, true);
     EXPECT_EQ(selected(), set({0, 2}));
-    window->clearSidebarSelection();
+    window->tabList.clearSelection();
     window->selectSidebarTab(*tabs[2], false, true);
     EXPECT_TRUE(selected().empty());
     EXPECT_EQ(window->tabList.selectionAnchor, tabs[2]->id);
 
     // With no anchor, Shift measures from the shown tab.
-    window->clearSidebarSelection();
+    window->tabList.clearSelection();
     window->selectSidebarTab(*tabs[0], true, false);
     EXPECT_EQ(selected(), set({0, 1, 2}));
     // The action on a tab outside the selection is for that tab alone.
@@ -550,11 +550,16 @@ TEST(GroupNameTest, TypedNamesBecomeOneTrimmedLine) {
     EXPECT_EQ(groupNameFieldText(untitled), "");
 }
 
+// The window's rename, as the group's row hands it to the name field.
+GroupNameEdit::Rename renameInWindowOf(BrowserWindowState& window) {
+    return [&window](const Uuid& groupID, const std::string& name) { window.renameGroup(groupID, name); };
+}
+
 TEST_F(TabGroupTest, TheNameFieldRenamesOnceAndOnlyWhileItsEditLasts) {
     showPages(1);
     Uuid g = window->createGroup();
     window->beginRenamingGroup(g);
-    GroupNameEdit edit(*window, g);
+    GroupNameEdit edit(*window, window->tabList, renameInWindowOf(*window), g);
     edit.commit("  travel \n plans ");
     EXPECT_EQ(group(g).name, "untitled group");
     env.mainQueue.runUntilIdle();
@@ -567,11 +572,11 @@ TEST_F(TabGroupTest, TheNameFieldRenamesOnceAndOnlyWhileItsEditLasts) {
 
     // Escape keeps the name; another profile stops the field.
     window->beginRenamingGroup(g);
-    GroupNameEdit cancelled(*window, g);
+    GroupNameEdit cancelled(*window, window->tabList, renameInWindowOf(*window), g);
     cancelled.cancel();
     EXPECT_FALSE(window->tabList.editingGroupID.get());
     window->beginRenamingGroup(g);
-    GroupNameEdit moved(*window, g);
+    GroupNameEdit moved(*window, window->tabList, renameInWindowOf(*window), g);
     window->selectedProfileID = second;
     moved.commit("elsewhere");
     env.mainQueue.runUntilIdle();

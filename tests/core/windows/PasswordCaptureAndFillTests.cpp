@@ -52,7 +52,7 @@ protected:
     }
 
     void post(JsonValue body) {
-        window->handlePasswordMessage(*tab, body, sender);
+        window->passwordFill.handleMessage(*tab, body, sender);
         env.settle();
     }
     void saveLogin(const std::string& username, const std::string& password) {
@@ -78,8 +78,8 @@ protected:
         return count;
     }
     void fill(const std::string& username) {
-        window->fillSavedPassword(*tab, username, "https://example.com", tab->currentNavigation.id,
-                                  std::string(target));
+        window->passwordFill.fillSavedPassword(*tab, username, "https://example.com",
+                                               tab->currentNavigation.id, std::string(target));
         env.settle();
     }
 
@@ -252,7 +252,7 @@ TEST_F(PasswordCaptureAndFill, OfferFillOffersTheSavedUsernamesOnlyWhenEveryChec
              setPreferences([](auto& p) { p.systemPasswordPicker = true; });
          },
          std::nullopt},
-        {"an owner check running", {}, [this] { window->beginPasswordAuthentication(); }, std::nullopt},
+        {"an owner check running", {}, [this] { window->passwords.beginAuthentication(); }, std::nullopt},
         {"a page with insecure content",
          {},
          [this] { pageOf(*tab).onlySecureContent = false; },
@@ -293,7 +293,7 @@ TEST_F(PasswordCaptureAndFill, OfferFillOffersTheSavedUsernamesOnlyWhenEveryChec
         app.setPreferences(preferences);
         env.logins.stored = logins;
         tab->pendingLoginUsername.reset();
-        window->cancelPasswordFill(false);
+        window->passwordFill.cancel(false);
         sender.mainFrame = true;
         sender.origin = "https://example.com";
         pageOf(*tab).onlySecureContent = true;
@@ -427,7 +427,7 @@ TEST_F(PasswordCaptureAndFill, FollowUpsMoveTheFieldTypeAndDismissOnlyTheirOwnOf
          true, offeredAnchor, "a", 1},
     };
     for (const auto& c : cases) {
-        window->cancelPasswordFill(false);
+        window->passwordFill.cancel(false);
         heardTarget = target;
         post(offerFill());
         ASSERT_TRUE(window->passwords.passwordFillOffer.get()) << c.name;
@@ -483,9 +483,9 @@ TEST_F(PasswordCaptureAndFill, NoPickerStartsHereAndACancelDismissingItFinishesT
 
     // A picker a tab holds ends with a cancel that dismisses it, and with the tab.
     TabPasswords::of(*tab)->systemPicker = std::make_unique<SystemPasswordPicker>();
-    window->cancelPasswordFill(false);
+    window->passwordFill.cancel(false);
     EXPECT_FALSE(TabPasswords::of(*tab)->systemPicker->finished());
-    window->cancelPasswordFill(true);
+    window->passwordFill.cancel(true);
     EXPECT_TRUE(TabPasswords::of(*tab)->systemPicker->finished());
     TabPasswords::of(*tab)->systemPicker = std::make_unique<SystemPasswordPicker>();
     tab->dispose();

@@ -30,7 +30,7 @@ protected:
     void key(const std::string& name, const std::string& targetID = target) {
         sender.mainFrame = true;
         sender.origin = "https://example.com";
-        window->handlePasswordMessage(
+        window->passwordFill.handleMessage(
             *tab, JsonValue::object({{"action", "key-fill"}, {"targetID", targetID}, {"key", name}}), sender);
     }
 
@@ -81,8 +81,8 @@ TEST_F(PasswordSuggestionKeys, KeysOfAnotherFieldOrWithoutAKeyAreIgnored) {
     key("ArrowDown", "ffffffffffffffffffffffffffffffff");
     EXPECT_EQ(TabPasswords::of(*tab)->suggestions.selection.get(), -1);
     EXPECT_FALSE(selectedHook());
-    window->handlePasswordMessage(*tab, JsonValue::object({{"action", "key-fill"}, {"targetID", target}}),
-                                  sender);
+    window->passwordFill.handleMessage(
+        *tab, JsonValue::object({{"action", "key-fill"}, {"targetID", target}}), sender);
     EXPECT_EQ(TabPasswords::of(*tab)->suggestions.selection.get(), -1);
     EXPECT_FALSE(selectedHook());
 }
@@ -92,7 +92,7 @@ TEST_F(PasswordSuggestionKeys, AClickOnARowOfAReplacedOfferFillsNothing) {
     PasswordFillOffer newer = shown;
     newer.id = Uuid::make();
     window->passwords.passwordFillOffer = newer;
-    window->fillFromSuggestionCard(shown, "ada");
+    window->passwordFill.fillFromSuggestionCard(shown, "ada");
     EXPECT_FALSE(window->passwords.passwordAuthentication);
     EXPECT_TRUE(window->passwords.passwordFillOffer.get());
 }

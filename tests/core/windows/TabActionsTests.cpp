@@ -238,12 +238,12 @@ TEST_F(TabActions, NeverSavingPasswordsClearsTheSitesOffersInEveryWindow) {
 
     // Not the window's current offer: nothing.
     window->passwords.passwordOffer = otherSite;
-    window->neverSavePasswords(offer);
+    window->passwordFill.neverSavePasswords(offer);
     EXPECT_FALSE(site("https://example.com"));
 
     window->passwords.passwordOffer = offer;
     other->passwords.passwordOffer = elsewhere;
-    window->neverSavePasswords(offer);
+    window->passwordFill.neverSavePasswords(offer);
     ASSERT_TRUE(site("https://example.com"));
     EXPECT_EQ(site("https://example.com")->savePasswords, false);
     EXPECT_FALSE(window->passwords.passwordOffer.get());
@@ -251,7 +251,7 @@ TEST_F(TabActions, NeverSavingPasswordsClearsTheSitesOffersInEveryWindow) {
 
     other->passwords.passwordOffer = otherSite;
     window->passwords.passwordOffer = offer;
-    window->neverSavePasswords(offer);
+    window->passwordFill.neverSavePasswords(offer);
     EXPECT_TRUE(other->passwords.passwordOffer.get());
 }
 
@@ -626,7 +626,7 @@ TEST_F(TabActions, RenamingKeepsTwoHundredCharactersAndBlanksClearTheName) {
         {1, "", std::nullopt},
     };
     for (const auto& c : cases) {
-        auto prompt = TabTextPrompt::make(*window, *tabs[c.tab], false);
+        auto prompt = TabTextPrompt::make(*window, window->tabHover, *tabs[c.tab], false);
         ASSERT_TRUE(prompt);
         EXPECT_EQ(prompt->messageText(), "rename tab");
         prompt->complete(true, c.typed);
@@ -634,16 +634,16 @@ TEST_F(TabActions, RenamingKeepsTwoHundredCharactersAndBlanksClearTheName) {
         EXPECT_EQ(stored, c.stored) << c.typed;
     }
     EXPECT_FALSE(tabs[1]->customTitle.get());
-    auto prompt = TabTextPrompt::make(*window, *tabs[0], false);
+    auto prompt = TabTextPrompt::make(*window, window->tabHover, *tabs[0], false);
     prompt->complete(false, "cancelled");
     EXPECT_FALSE(tabs[0]->customTitle.get());
 }
 
 TEST_F(TabActions, ThePinnedAddressTakesWebAddressesOnly) {
     auto tabs = showPages(1);
-    EXPECT_FALSE(TabTextPrompt::make(*window, *tabs[0], true));
+    EXPECT_FALSE(TabTextPrompt::make(*window, window->tabHover, *tabs[0], true));
     ASSERT_TRUE(window->pinTab(*tabs[0], true));
-    auto prompt = TabTextPrompt::make(*window, *tabs[0], true);
+    auto prompt = TabTextPrompt::make(*window, window->tabHover, *tabs[0], true);
     ASSERT_TRUE(prompt);
     EXPECT_EQ(prompt->initialText(), "https://example.com/0");
     EXPECT_EQ(prompt->informativeText(), "the return button will open this address.");

@@ -72,41 +72,41 @@ TEST_F(WindowState, PageGeometryFollowsTheChromePreferences) {
             p.sidebarWidth = 300;
         });
         window->sidebar.sidebarVisible = c.presented;
-        EXPECT_EQ(window->topBarHeight(), c.topBar) << c.presented;
-        EXPECT_EQ(window->pageInset(), c.inset) << c.presented;
-        EXPECT_EQ(window->pageLeadingInset(), c.leading) << c.presented;
+        EXPECT_EQ(window->sidebar.topBarHeight(window->preferences()), c.topBar) << c.presented;
+        EXPECT_EQ(window->sidebar.pageInset(window->preferences()), c.inset) << c.presented;
+        EXPECT_EQ(window->sidebar.pageLeadingInset(window->preferences()), c.leading) << c.presented;
     }
 }
 
 TEST_F(WindowState, TrayAndExtensionStripShowTheSidebar) {
     window->sidebar.sidebarVisible = false;
-    window->toggleExtensions();
+    window->sidebar.toggleExtensions();
     EXPECT_TRUE(window->sidebar.sidebarVisible.get());
     EXPECT_TRUE(window->sidebar.extensionsVisible.get());
-    window->toggleExtensions();
+    window->sidebar.toggleExtensions();
     EXPECT_TRUE(window->sidebar.sidebarVisible.get());
     EXPECT_FALSE(window->sidebar.extensionsVisible.get());
 
     window->sidebar.sidebarVisible = false;
     auto toggle = window->sidebar.trayToggleID.get();
-    window->showTray();
+    window->sidebar.showTray();
     EXPECT_TRUE(window->sidebar.sidebarVisible.get());
     EXPECT_TRUE(window->sidebar.sidebarPresented.get());
     EXPECT_NE(window->sidebar.trayToggleID.get(), toggle);
 }
 
 TEST_F(WindowState, OnePasswordAuthenticationAtATime) {
-    auto begun = window->beginPasswordAuthentication();
+    auto begun = window->passwords.beginAuthentication();
     ASSERT_TRUE(begun);
     EXPECT_EQ(begun->first, window->passwords.passwordFillGeneration);
-    EXPECT_FALSE(window->beginPasswordAuthentication());
+    EXPECT_FALSE(window->passwords.beginAuthentication());
 
     // The screens sleeping end the running check; a new one may start.
     env.desktop.screensDidSleep.emit();
     EXPECT_FALSE(begun->second->isValid());
     EXPECT_FALSE(window->passwords.passwordAuthentication);
     EXPECT_NE(window->passwords.passwordFillGeneration, begun->first);
-    EXPECT_TRUE(window->beginPasswordAuthentication());
+    EXPECT_TRUE(window->passwords.beginAuthentication());
 }
 
 TEST_F(WindowState, FocusMovingElsewhereCancelsAPasswordFill) {
@@ -137,12 +137,12 @@ TEST_F(WindowState, FocusMovingElsewhereCancelsAPasswordFill) {
 TEST_F(WindowState, LosingTheApplicationFocusSparesARunningAuthentication) {
     auto tab = showPages(1)[0];
     TabPasswords::of(*tab)->approvedFill = TabPasswords::ApprovedFill{"https://example.com", "me", env.clock.now()};
-    auto begun = window->beginPasswordAuthentication();
+    auto begun = window->passwords.beginAuthentication();
     env.desktop.applicationDidResignActive.emit();
     EXPECT_TRUE(begun->second->isValid());
     EXPECT_TRUE(TabPasswords::of(*tab)->approvedFill);
 
-    window->cancelPasswordFill(true);
+    window->passwordFill.cancel(true);
     window->passwords.passwordFillOffer = PasswordFillOffer{};
     env.desktop.applicationDidResignActive.emit();
     EXPECT_FALSE(TabPasswords::of(*tab)->approvedFill);

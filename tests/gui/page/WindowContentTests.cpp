@@ -492,7 +492,7 @@ TEST_F(WindowContentTest, HidingAndShowingTheSidebarMovesTheViewport) {
     ASSERT_TRUE(settle());
     ASSERT_TRUE(test::runMainLoopUntil([&] { return root->viewport().targetRect().width > 0; }));
     double shown = root->viewport().targetRect().x;
-    EXPECT_EQ(shown, state->pageLeadingInset());
+    EXPECT_EQ(shown, state->sidebar.pageLeadingInset(state->preferences()));
     EXPECT_GT(shown, 0);
     state->sidebar.sidebarVisible = false;
     ASSERT_TRUE(test::runMainLoopUntil([&] {

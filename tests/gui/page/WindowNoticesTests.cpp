@@ -101,7 +101,8 @@ protected:
         preferences.sidebarOnlyChrome = true;
         app.setPreferences(preferences);
         state().sidebar.sidebarVisible = true;
-        ASSERT_TRUE(test::runMainLoopUntil([&] { return state().topBarHeight() == 0; }));
+        ASSERT_TRUE(
+            test::runMainLoopUntil([&] { return state().sidebar.topBarHeight(state().preferences()) == 0; }));
     }
     BrowserNotificationToast& toast() { return window().rootView().toast(); }
     // Clicks the middle of `widget` with the real pointer.

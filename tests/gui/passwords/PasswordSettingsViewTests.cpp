@@ -49,7 +49,7 @@ protected:
                 ++fileRequests;
                 if (chosenFile) chosen(*chosenFile);
             },
-            [this] { window->reinstallUserScripts(); }};
+            [this] { window->passwordFill.reinstallUserScripts(); }};
         pane = std::make_unique<PasswordSettingsView>(*window, std::move(services));
         pane->set_margin(24);
         gtkWindow.set_default_size(700, 640);

@@ -438,8 +438,8 @@ TEST_F(SidebarViewTest, TheListRereadsItsRowsForWhatArrangesThemAndForNothingEls
         {"a renamed group", [&] { state->renameGroup(group, "reading"); }, Asks::reread},
         {"a tab moved into the group", [&] { state->moveTab(*two, group); }, Asks::reread},
         {"a pinned tab", [&] { state->pinTab(*three, false); }, Asks::reread},
-        {"a dragged tab", [&] { state->setDraggedTab(one->id); }, Asks::reread},
-        {"the drag's end", [&] { state->setDraggedTab(std::nullopt); }, Asks::reread},
+        {"a dragged tab", [&] { state->tabList.setDraggedTab(one->id); }, Asks::reread},
+        {"the drag's end", [&] { state->tabList.setDraggedTab(std::nullopt); }, Asks::reread},
         {"a split", [&] { state->split.show(*one, *two); }, Asks::reread},
         {"the split's end", [&] { state->split.end(); }, Asks::reread},
         {"a multi-selection", [&] { state->tabList.selectedTabIDs = std::set<Uuid>{one->id, two->id}; }, Asks::rows},
@@ -481,8 +481,8 @@ TEST_F(SidebarViewTest, ThePinGridFollowsThePinsAndNothingElseOfTheWindow) {
         {"a pin moved", [&] { state->movePin(*one, *two, true); }, true},
         {"another tab selected", [&] { state->selectTab(*one); }, true},
         {"a multi-selection", [&] { state->tabList.selectedTabIDs = std::set<Uuid>{one->id, two->id}; }, true},
-        {"a dragged tab", [&] { state->setDraggedTab(three->id); }, true},
-        {"the drag's end", [&] { state->setDraggedTab(std::nullopt); }, true},
+        {"a dragged tab", [&] { state->tabList.setDraggedTab(three->id); }, true},
+        {"the drag's end", [&] { state->tabList.setDraggedTab(std::nullopt); }, true},
         {"a page's progress", [&] { one->progress = 0.5; }, false},
         {"a hovered link", [&] { one->hoveredLink = std::string("http://127.0.0.1/x"); }, false},
         {"a new group", [&] { state->createGroup(); }, true},
@@ -504,7 +504,7 @@ TEST_F(SidebarViewTest, TheOpenTrayRereadsTheProfilesRecordAndTheSwipeAndNothing
     auto one = open("/one");
     auto two = open("/two");
     ASSERT_TRUE(loaded(*one, "one") && loaded(*two, "two"));
-    state->showTray();
+    state->sidebar.showTray();
     TrayView& tray = sidebar().tray();
     ASSERT_TRUE(test::runMainLoopUntil(
         [&] { return tray.get_visible() && tray.get_height() >= 200 && !tray.updatePending(); }, 30));
@@ -576,8 +576,8 @@ TEST_F(SidebarViewTest, TheSidebarUpdatesForWhatItShowsOfTheWindowAndForNothingE
         {"the preferences", [&] { state->setPreferences(state->preferences()); }, true},
         {"the window buttons' height", [&] { state->chrome.controlsCenterY = 20; }, true},
         {"a pinned tab", [&] { state->pinTab(*two, false); }, true},
-        {"a dragged tab", [&] { state->setDraggedTab(one->id); }, true},
-        {"the drag's end", [&] { state->setDraggedTab(std::nullopt); }, true},
+        {"a dragged tab", [&] { state->tabList.setDraggedTab(one->id); }, true},
+        {"the drag's end", [&] { state->tabList.setDraggedTab(std::nullopt); }, true},
         {"the extensions shown", [&] { state->sidebar.extensionsVisible = true; }, true},
         {"the tray's button", [&] { state->sidebar.trayToggleID = Uuid::make(); }, true},
         {"a profile swipe", [&] { state->profileSwitch.swipeDistance = 30; }, true},
@@ -2483,7 +2483,7 @@ TEST_F(SidebarViewTest, AnOfferedUpdateShowsItsCardAtTheBottom) {
     EXPECT_FALSE(corner->get_child_visible());
     state->sidebar.sidebarPresented = false;
     ASSERT_TRUE(test::runMainLoopUntil([&] { return corner->get_child_visible() && corner->get_width() > 0; }, 30));
-    const int padding = static_cast<int>(state->pageInset()) + 12;
+    const int padding = static_cast<int>(state->sidebar.pageInset(state->preferences())) + 12;
     EXPECT_LE(corner->get_width(), 280);
     double x = 0, y = 0;
     corner->translate_coordinates(root, corner->get_width(), corner->get_height(), x, y);

@@ -31,7 +31,8 @@ protected:
     ~PasswordPromptCardTest() override { gtkWindow.set_visible(false); }
 
     PasswordPromptCard& show() {
-        card = Gtk::make_managed<PasswordPromptCard>(makePasswordSavePrompt(*window, offer, vault, owner));
+        card = Gtk::make_managed<PasswordPromptCard>(
+            makePasswordSavePrompt(window->passwordFill, offer, vault, owner));
         overlay.add_overlay(*card);
         gtkWindow.present();
         runMainLoopUntil([this] { return card->get_mapped() && card->get_width() > 0; }, 30);

@@ -258,7 +258,7 @@ TEST_F(PasswordPageWebTest, FramesGetNoOfferCaptureOrFill) {
         EXPECT_EQ(offer.usernames, std::vector<std::string>{"ada"});
 
         // The fill writes the top page's form only.
-        window->fillSavedPassword(*tab, "ada", origin, offer.navigationID, offer.targetID);
+        window->passwordFill.fillSavedPassword(*tab, "ada", origin, offer.navigationID, offer.targetID);
         ASSERT_TRUE(owner.pending) << path;
         owner.answer(OwnerAuthentication::Outcome::success);
         ASSERT_TRUE(test::runMainLoopUntil([&] {
@@ -309,7 +309,7 @@ TEST_F(PasswordPageWebTest, AnApprovedOwnerCheckFillsTheSavedLogin) {
     ASSERT_TRUE(offer.anchor);
     EXPECT_GT(offer.anchor->width, 2);
 
-    window->fillSavedPassword(*tab, "bob", origin, offer.navigationID, offer.targetID);
+    window->passwordFill.fillSavedPassword(*tab, "bob", origin, offer.navigationID, offer.targetID);
     ASSERT_TRUE(owner.pending);
     EXPECT_EQ(owner.purposes.back(), OwnerAuthentication::Purpose::fillPassword);
     // Nothing is written before the owner says yes.
@@ -331,7 +331,7 @@ TEST_F(PasswordPageWebTest, ADeclinedOwnerCheckFillsNothing) {
     ASSERT_TRUE(
         test::runMainLoopUntil([&] { return window->passwords.passwordFillOffer.get().has_value(); }));
     const PasswordFillOffer offer = *window->passwords.passwordFillOffer.get();
-    window->fillSavedPassword(*tab, "ada", origin, offer.navigationID, offer.targetID);
+    window->passwordFill.fillSavedPassword(*tab, "ada", origin, offer.navigationID, offer.targetID);
     ASSERT_TRUE(owner.pending);
     owner.answer(OwnerAuthentication::Outcome::cancelled);
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !window->passwords.passwordAuthentication; }));

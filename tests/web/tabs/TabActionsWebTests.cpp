@@ -129,10 +129,10 @@ TEST_F(TabActionsWebTest, PinsTheirNamesAndPinnedAddressesSurviveARestart) {
     ASSERT_TRUE(window->pinTab(*tab, false));
     // The editor opens only where a window owner can show it.
     FakeWindowCoordinator coordinator(app);
-    auto rename = TabTextPrompt::make(*window, *tab, false);
+    auto rename = TabTextPrompt::make(*window, window->tabHover, *tab, false);
     ASSERT_TRUE(rename);
     rename->complete(true, "  home  ");
-    auto address = TabTextPrompt::make(*window, *tab, true);
+    auto address = TabTextPrompt::make(*window, window->tabHover, *tab, true);
     ASSERT_TRUE(address);
     address->complete(true, server.url("/two"));
     EXPECT_EQ(tab->pinnedAddress, server.url("/two"));

@@ -192,11 +192,11 @@ void OmnibarController::complete(const Capture& capture) {
     if (!target) return;
     if (target->command)
         if (auto scope = target->command->scopeValue()) {
-            window_.setOmnibarQuery(std::string("@") + toString(*scope) + " ");
+            window_.omnibar.setQuery(std::string("@") + toString(*scope) + " ");
             return;
         }
     if (parseWonderbarInput(currentText(window_))) return;
-    window_.setOmnibarQuery(suggestionFieldText(*target, window_.application.environment().topLevelDomains));
+    window_.omnibar.setQuery(suggestionFieldText(*target, window_.application.environment().topLevelDomains));
 }
 
 void OmnibarController::cancel(const Capture& capture) {

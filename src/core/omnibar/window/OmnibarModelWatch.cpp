@@ -2,40 +2,37 @@
 
 #include "core/profiles/ProfileRuntime.h"
 #include "core/tabs/BrowserTab.h"
+#include "core/tabs/TabStrip.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowSplit.h"
 
 namespace mirl {
 
 namespace {
 
 // The live tabs of `profileID` that a window's workspace lists, in its order.
-std::vector<std::shared_ptr<BrowserTab>> workspaceTabs(const BrowserWindowState& window, const Uuid& profileID) {
+std::vector<std::shared_ptr<BrowserTab>> workspaceTabs(const WindowTabStrip& window, const Uuid& profileID) {
     std::vector<std::shared_ptr<BrowserTab>> out;
-    auto* runtime = window.application.runtime(profileID);
-    auto workspace = window.tabStrip.workspaces.find(profileID);
-    if (!runtime || workspace == window.tabStrip.workspaces.end()) return out;
+    auto* runtime = window.window->application.runtime(profileID);
+    auto workspace = window.tabStrip->workspaces.find(profileID);
+    if (!runtime || workspace == window.tabStrip->workspaces.end()) return out;
     for (const auto& saved : workspace->second.tabs)
-        if (auto tab = runtime->tab(saved.id); tab && !tab->isDisposed.get() && tab->windowID == window.id)
+        if (auto tab = runtime->tab(saved.id);
+            tab && !tab->isDisposed.get() && tab->windowID == window.window->id)
             out.push_back(tab);
-    return out;
-}
-
-std::vector<const BrowserWindowState*> allWindows(const BrowserWindowState& window) {
-    std::vector<const BrowserWindowState*> out{&window};
-    for (const auto& other : window.application.windows.get())
-        if (other.get() != &window) out.push_back(other.get());
     return out;
 }
 
 }  // namespace
 
-OmnibarModelSignature omnibarModelSignature(const BrowserWindowState& window, bool palette) {
+OmnibarModelSignature OmnibarModelWatch::signatureNow() const {
+    const bool palette = palette_();
+    const WindowContext& window = window_.context;
     OmnibarModelSignature signature;
     const Uuid profileID = window.selectedProfileID.get();
     constexpr char separator = '\x1f';
-    for (const auto* each : allWindows(window))
-        for (const auto& tab : workspaceTabs(*each, profileID)) {
+    for (const auto& each : window_.everyWindowsTabs())
+        for (const auto& tab : workspaceTabs(each, profileID)) {
             std::string entry = tab->id.toString();
             entry += separator;
             entry += tab->url.get() ? tab->url.get()->absoluteString() : toString(tab->page.get());
@@ -46,9 +43,9 @@ OmnibarModelSignature omnibarModelSignature(const BrowserWindowState& window, bo
         }
     auto selected = window.selectedTab();
     if (selected) signature.selectedTab = selected->id;
-    signature.split = window.split.browserSplit.get();
+    signature.split = window_.split.browserSplit.get();
     signature.favorites = window.profileRecord(profileID).favorites;
-    for (const auto& closed : window.recentlyClosedTabs()) signature.closedTabs.push_back(closed.id);
+    signature.closedTabs = window_.closedTabIDs();
     if (!palette) return signature;
     if (selected) {
         std::vector<bool> muted;
@@ -60,9 +57,12 @@ OmnibarModelSignature omnibarModelSignature(const BrowserWindowState& window, bo
     return signature;
 }
 
-OmnibarModelWatch::OmnibarModelWatch(BrowserWindowState& window, std::function<bool()> palette,
+OmnibarModelWatch::OmnibarModelWatch(Window window, std::function<bool()> palette,
                                      std::function<void()> changed)
-    : window_(window), windowAlive_(window.aliveHandle()), palette_(std::move(palette)), changed_(std::move(changed)) {}
+    : window_(std::move(window)),
+      windowAlive_(window_.context.aliveHandle()),
+      palette_(std::move(palette)),
+      changed_(std::move(changed)) {}
 
 bool OmnibarModelWatch::windowLive() const {
     auto held = windowAlive_.lock();
@@ -76,7 +76,7 @@ OmnibarModelWatch::~OmnibarModelWatch() {
 
 void OmnibarModelWatch::start() {
     running_ = true;
-    signature_ = omnibarModelSignature(window_, palette_());
+    signature_ = signatureNow();
     listen();
 }
 
@@ -95,20 +95,20 @@ void OmnibarModelWatch::listen() {
     auto follow = [this](sigc::signal<void()>& signal) {
         connections_.push_back(signal.connect([this] { schedule(); }));
     };
-    follow(window_.application.objectWillChange);
-    const Uuid profileID = window_.selectedProfileID.get();
+    follow(window_.context.application.objectWillChange);
+    const Uuid profileID = window_.context.selectedProfileID.get();
     // The tab set can change with any of these, so the tabs followed are taken afresh each time.
-    for (const auto* each : allWindows(window_)) {
-        follow(const_cast<BrowserWindowState*>(each)->objectWillChange);
-        for (const auto& tab : workspaceTabs(*each, profileID)) follow(tab->objectWillChange);
+    for (const auto& each : window_.everyWindowsTabs()) {
+        follow(each.window->objectWillChange);
+        for (const auto& tab : workspaceTabs(each, profileID)) follow(tab->objectWillChange);
     }
-    if (auto selected = window_.selectedTab()) follow(selected->mediaSources.objectWillChange);
+    if (auto selected = window_.context.selectedTab()) follow(selected->mediaSources.objectWillChange);
 }
 
 void OmnibarModelWatch::schedule() {
     if (pending_ || !running_ || !windowLive()) return;
     pending_ = true;
-    window_.application.environment().mainQueue.post([this, alive = lifetime_.weak()] {
+    window_.context.application.environment().mainQueue.post([this, alive = lifetime_.weak()] {
         if (!Lifetime<OmnibarModelWatch>::get(alive)) return;
         pending_ = false;
         check();
@@ -118,7 +118,7 @@ void OmnibarModelWatch::schedule() {
 void OmnibarModelWatch::check() {
     // A closed window's state can go before the view holding this watch.
     if (!running_ || !windowLive()) return stop();
-    auto now = omnibarModelSignature(window_, palette_());
+    auto now = signatureNow();
     listen();
     if (now == signature_) return;
     signature_ = std::move(now);

@@ -12,10 +12,13 @@
 #include "core/base/Uuid.h"
 #include "core/model/Favorite.h"
 #include "core/web/BrowserSplit.h"
+#include "core/windows/WindowContext.h"
 
 namespace mirl {
 
 class BrowserWindowState;
+class WindowContext;
+class WindowSplit;
 
 // What the open address bar's rows are made of besides the typed text, as one comparable value.
 struct OmnibarModelSignature {
@@ -32,15 +35,23 @@ struct OmnibarModelSignature {
     bool operator==(const OmnibarModelSignature&) const = default;
 };
 
-OmnibarModelSignature omnibarModelSignature(const BrowserWindowState& window, bool palette);
-
 // Tells the address bar when that value changed, so the rows follow a tab closed, renamed or
 // selected while the bar is open rather than the next keystroke. Changes are read on a later
 // main-queue turn (once the models' whole changes have landed) and reported once per turn.
 class OmnibarModelWatch {
 public:
+    // What the rows read of the window and of the others.
+    struct Window {
+        WindowContext& context;
+        const WindowSplit& split;
+        // Every window's tabs: this window's first, then the others in the application's order.
+        std::function<std::vector<WindowTabStrip>()> everyWindowsTabs;
+        // The ids of the selected profile's closed tabs, newest first.
+        std::function<std::vector<Uuid>()> closedTabIDs;
+    };
+
     // `palette` says whether the bar holds palette text now.
-    OmnibarModelWatch(BrowserWindowState& window, std::function<bool()> palette, std::function<void()> changed);
+    OmnibarModelWatch(Window window, std::function<bool()> palette, std::function<void()> changed);
     ~OmnibarModelWatch();
     OmnibarModelWatch(const OmnibarModelWatch&) = delete;
     OmnibarModelWatch& operator=(const OmnibarModelWatch&) = delete;
@@ -56,7 +67,9 @@ private:
     void schedule();
     void check();
 
-    BrowserWindowState& window_;
+    OmnibarModelSignature signatureNow() const;
+
+    Window window_;
     std::weak_ptr<BrowserWindowState*> windowAlive_;
     std::function<bool()> palette_;
     std::function<void()> changed_;

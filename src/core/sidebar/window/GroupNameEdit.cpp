@@ -4,8 +4,9 @@
 
 #include "core/base/MainQueue.h"
 #include "core/base/Text.h"
+#include "core/sidebar/TabListState.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 
 namespace mirl {
 
@@ -44,38 +45,40 @@ std::string groupNameFieldText(const TabGroup& group) {
     return group.name == untitledGroupName ? std::string() : group.name;
 }
 
-GroupNameEdit::GroupNameEdit(BrowserWindowState& window, const Uuid& groupID)
-    : window_(window.aliveHandle()), groupID_(groupID), profileID_(window.selectedProfileID.get()) {}
+GroupNameEdit::GroupNameEdit(WindowContext& window, TabListState& tabList, Rename rename, const Uuid& groupID)
+    : window_(window.aliveHandle()),
+      tabList_(tabList),
+      rename_(std::move(rename)),
+      groupID_(groupID),
+      profileID_(window.selectedProfileID.get()) {}
 
 bool GroupNameEdit::allowed() const {
-    auto alive = window_.lock();
-    if (!alive || !*alive) return false;
-    auto& window = **alive;
-    return window.tabList.editingGroupID.get() == groupID_ && window.selectedProfileID.get() == profileID_;
+    auto* window = WindowContext::of(window_);
+    return window && tabList_.editingGroupID.get() == groupID_ &&
+           window->selectedProfileID.get() == profileID_;
 }
 
 void GroupNameEdit::cancel() {
     if (!allowed()) return;
-    (*window_.lock())->tabList.editingGroupID = std::nullopt;
+    tabList_.editingGroupID = std::nullopt;
 }
 
 void GroupNameEdit::commit(const std::string& text) {
     if (!allowed()) return;
-    auto& window = **window_.lock();
+    auto& window = *WindowContext::of(window_);
     const auto& windows = window.application.windows.get();
-    if (std::none_of(windows.begin(), windows.end(), [&](const auto& w) { return w.get() == &window; })) return;
+    if (std::none_of(windows.begin(), windows.end(),
+                     [&](const auto& w) { return &WindowContext::of(*w) == &window; }))
+        return;
     const Uuid profileID = window.selectedProfileID.get(), groupID = groupID_;
-    window.application.environment().mainQueue.post(
-        [weak = window_, profileID, groupID, name = normalizedGroupName(text)] {
-            auto alive = weak.lock();
-            if (!alive || !*alive) return;
-            auto& window = **alive;
-            if (window.selectedProfileID.get() != profileID || window.tabList.editingGroupID.get() != groupID)
-                return;
-            window.updateGroup(groupID, profileID,
-                               [&](TabGroup& group) { group.name = name.empty() ? untitledGroupName : name; });
-            window.tabList.editingGroupID = std::nullopt;
-        });
+    window.application.environment().mainQueue.post([weak = window_, &tabList = tabList_, rename = rename_,
+                                                     profileID, groupID, name = normalizedGroupName(text)] {
+        auto* window = WindowContext::of(weak);
+        if (!window) return;
+        if (window->selectedProfileID.get() != profileID || tabList.editingGroupID.get() != groupID) return;
+        rename(groupID, name);
+        tabList.editingGroupID = std::nullopt;
+    });
 }
 
 }  // namespace mirl

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,6 +11,8 @@
 namespace mirl {
 
 class BrowserWindowState;
+class TabListState;
+class WindowContext;
 
 // A typed group name as it is stored: every newline becomes one space, the ends are trimmed
 // and at most 200 characters are kept.
@@ -22,7 +25,10 @@ std::string groupNameFieldText(const TabGroup& group);
 // is going away renames nothing.
 class GroupNameEdit {
 public:
-    GroupNameEdit(BrowserWindowState& window, const Uuid& groupID);
+    // Gives the window's group a name as typed (an empty one gives "untitled group").
+    using Rename = std::function<void(const Uuid& groupID, const std::string& name)>;
+
+    GroupNameEdit(WindowContext& window, TabListState& tabList, Rename rename, const Uuid& groupID);
 
     // The window still edits this group in the same profile.
     bool allowed() const;
@@ -33,6 +39,9 @@ public:
 
 private:
     std::weak_ptr<BrowserWindowState*> window_;
+    // The window's, read only while the window is alive.
+    TabListState& tabList_;
+    Rename rename_;
     Uuid groupID_;
     Uuid profileID_;
 };

@@ -5,8 +5,11 @@
 #include <cmath>
 #include <iterator>
 
+#include "core/omnibar/OmnibarState.h"
+#include "core/sidebar/ProfileSwitchState.h"
+#include "core/sidebar/TabListState.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 
 namespace mirl {
 
@@ -21,7 +24,8 @@ bool inRange(int index, int count) { return index >= 0 && index < count; }
 
 }  // namespace
 
-SidebarGestures::SidebarGestures(BrowserWindowState& window, MainQueue& queue) : window_(window), queue_(queue) {}
+SidebarGestures::SidebarGestures(Window window, MainQueue& queue)
+    : window_(std::move(window)), queue_(queue) {}
 
 SidebarGestures::~SidebarGestures() {
     if (profileReset_) queue_.cancel(*profileReset_);
@@ -39,7 +43,7 @@ void SidebarGestures::pressed(bool inside) {
 void SidebarGestures::escape() {
     if (!window_.tabList.draggedTabID.get()) return;
     window_.tabList.draggedTabID = std::nullopt;
-    window_.resetPinDropPreview();
+    window_.tabList.resetPinDropPreview();
     gesture_ = {};
 }
 
@@ -48,11 +52,11 @@ void SidebarGestures::moved() {
     mouseScroll_ = {};
     if (profileReset_) queue_.cancel(*profileReset_);
     // Swipe values that nothing touches in this turn are left over from a view that went.
-    auto profile = window_.selectedProfileID.get();
+    auto profile = window_.context.selectedProfileID.get();
     double resistance = window_.profileSwitch.resistance.get(),
            distance = window_.profileSwitch.swipeDistance.get();
     pendingReset_ = [this, profile, resistance, distance] {
-        if (window_.selectedProfileID.get() != profile ||
+        if (window_.context.selectedProfileID.get() != profile ||
             window_.profileSwitch.resistance.get() != resistance ||
             window_.profileSwitch.swipeDistance.get() != distance)
             return;
@@ -90,8 +94,8 @@ bool SidebarGestures::scroll(const SidebarScroll& event, bool inside) {
         index = section ? static_cast<int>(*section) : 0;
         count = trayCount;
     } else {
-        const auto& profiles = window_.application.profiles.get();
-        auto selected = window_.selectedProfileID.get();
+        const auto& profiles = window_.context.application.profiles.get();
+        auto selected = window_.context.selectedProfileID.get();
         auto found = std::find_if(profiles.begin(), profiles.end(), [&](const Profile& p) { return p.id == selected; });
         index = found == profiles.end() ? 0 : static_cast<int>(found - profiles.begin());
         count = static_cast<int>(profiles.size());
@@ -187,7 +191,7 @@ bool SidebarGestures::traySwipeStep(const SidebarScroll& event, int index, int c
 }
 
 bool SidebarGestures::profileSwipeStep(const SidebarScroll& event, bool inside, int index, int count) {
-    double width = window_.preferences().sidebarWidth;
+    double width = window_.context.preferences().sidebarWidth;
     double distance = 0, resistance = 0;
     std::optional<int> step;
     auto& gesture = gesture_;

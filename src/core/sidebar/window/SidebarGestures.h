@@ -5,12 +5,16 @@
 #include <optional>
 
 #include "core/base/MainQueue.h"
+#include "core/base/Published.h"
 #include "core/base/QuietTimer.h"
 #include "core/sidebar/TrayContent.h"
 
 namespace mirl {
 
-class BrowserWindowState;
+class OmnibarState;
+class ProfileSwitchState;
+class TabListState;
+class WindowContext;
 
 // Where a precise scroll stands in the fingers' gesture. Wheels have no phase.
 enum class ScrollPhase { none, mayBegin, began, changed, ended, cancelled };
@@ -86,7 +90,18 @@ public:
     static constexpr double wheelSwitchPause = 0.28;
     static constexpr double quickSwitch = 0.24;
 
-    SidebarGestures(BrowserWindowState& window, MainQueue& queue);
+    // The parts of the window the gestures read and move, and the window operations they start.
+    struct Window {
+        WindowContext& context;
+        OmnibarState& omnibar;
+        TabListState& tabList;
+        ProfileSwitchState& profileSwitch;
+        Published<double>& traySwipeDistance;
+        // Shows the profile `offset` places away.
+        std::function<void(int offset, bool animated)> switchProfile;
+    };
+
+    SidebarGestures(Window window, MainQueue& queue);
     ~SidebarGestures();
     SidebarGestures(const SidebarGestures&) = delete;
     SidebarGestures& operator=(const SidebarGestures&) = delete;
@@ -119,7 +134,7 @@ private:
     bool inTrayZone(const SidebarScroll& event, bool inside) const;
     void runProfileReset();
 
-    BrowserWindowState& window_;
+    Window window_;
     MainQueue& queue_;
     double width_ = 0, height_ = 0;
     SidebarProfileGesture gesture_;

@@ -38,7 +38,7 @@ void place(BrowserWindowState& window, BrowserTab& tab, const DropCandidate& dro
 }
 
 void endDrag(BrowserWindowState& window) {
-    window.setDraggedTab(std::nullopt);
+    window.tabList.setDraggedTab(std::nullopt);
     window.tabList.draggedGroupTargetID = std::nullopt;
 }
 

@@ -100,9 +100,9 @@ std::vector<TabMenuItem> tabMenuItems(BrowserWindowState& window, BrowserTab& ta
         menu.push_back(command(row ? "move pin to grid" : "show pin as row",
                                act([row](auto& w, auto& t) { w.pinTab(t, !row); })));
     } else {
-        menu.push_back(command("rename…", [edit = hooks.editText] {
-            if (edit) edit(false);
-        }));
+        menu.push_back(command("rename…", act([edit = hooks.editText](auto& w, auto&) {
+                                   if (edit) edit(false, w.tabHover);
+                               })));
         std::vector<Item> groups;
         groups.push_back(command("new group…", act([](auto& w, auto& t) { w.groupSelectedTabs(&t); })));
         for (const auto& group : window.currentGroups())
@@ -172,14 +172,14 @@ std::vector<TabMenuItem> tabMenuItems(BrowserWindowState& window, BrowserTab& ta
 
     if (pinned) {
         menu.push_back(divider());
-        menu.push_back(command("rename…", [edit = hooks.editText] {
-            if (edit) edit(false);
-        }));
+        menu.push_back(command("rename…", act([edit = hooks.editText](auto& w, auto&) {
+                                   if (edit) edit(false, w.tabHover);
+                               })));
         menu.push_back(command("pin current page", act([](auto& w, auto& t) { w.pinCurrentPage(t); }),
                                !pinCurrentPageDisabled(tab)));
-        menu.push_back(command("edit pinned page…", [edit = hooks.editText] {
-            if (edit) edit(true);
-        }));
+        menu.push_back(command("edit pinned page…", act([edit = hooks.editText](auto& w, auto&) {
+                                   if (edit) edit(true, w.tabHover);
+                               })));
         menu.push_back(command("return to pinned page", act([](auto& w, auto& t) { w.openPinnedTab(t); }),
                                tab.pinnedAddress.has_value()));
     }

@@ -9,6 +9,7 @@ namespace mirl {
 
 class BrowserTab;
 class BrowserWindowState;
+class TabHoverController;
 
 // One entry of a tab's menu: a command, a submenu of entries or a divider. Disabled entries
 // are shown greyed.
@@ -23,8 +24,9 @@ struct TabMenuItem {
 
 // What the menu asks of the view that shows it.
 struct TabMenuHooks {
-    // Opens the one-field editor of the tab's name (false) or of its pinned address (true).
-    std::function<void(bool pinnedPage)> editText;
+    // Opens the one-field editor of the tab's name (false) or of its pinned address (true);
+    // the window's hover cards close for it.
+    std::function<void(bool pinnedPage, TabHoverController& hover)> editText;
 };
 
 // The menu of a tab in the sidebar, the pin grid or a hover card, read from the tab and its

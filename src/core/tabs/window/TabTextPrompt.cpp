@@ -4,14 +4,16 @@
 #include "core/base/Text.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/TabHoverController.h"
+#include "core/windows/WindowContext.h"
 
 namespace mirl {
 
-std::optional<TabTextPrompt> TabTextPrompt::make(BrowserWindowState& window, BrowserTab& tab, bool pinnedPage) {
+std::optional<TabTextPrompt> TabTextPrompt::make(WindowContext& window, TabHoverController& hover,
+                                                 BrowserTab& tab, bool pinnedPage) {
     if (pinnedPage && !tab.pinned.get()) return std::nullopt;
     if (tab.isDisposed.get() || !window.application.coordinator) return std::nullopt;
-    window.tabHover.dismiss();
+    hover.dismiss();
     TabTextPrompt prompt;
     prompt.window_ = window.weakHandle();
     prompt.tab_ = tab.weakHandle();
@@ -33,10 +35,10 @@ std::optional<TabTextPrompt> TabTextPrompt::make(BrowserWindowState& window, Bro
 
 void TabTextPrompt::complete(bool saved, const std::string& text) const {
     if (!saved) return;
-    auto alive = window_.lock();
+    auto* context = WindowContext::of(window_);
     auto tab = tab_.lock();
-    if (!alive || !*alive || !tab || tab->isDisposed.get()) return;
-    BrowserWindowState& window = **alive;
+    if (!context || !tab || tab->isDisposed.get()) return;
+    WindowContext& window = *context;
     if (pinnedPage_ && !tab->pinned.get()) return;
     if (tab->profileID != window.selectedProfileID.get()) return;
     const std::string trimmed(trimmedWhitespaceAndNewlines(text));

@@ -8,6 +8,8 @@ namespace mirl {
 
 class BrowserTab;
 class BrowserWindowState;
+class TabHoverController;
+class WindowContext;
 
 // The one-field editor of a tab's text: its name in the sidebar (the pin title of a pinned
 // tab, the custom title of any other) or the address a pin returns to. It holds the window
@@ -18,8 +20,9 @@ public:
     static constexpr std::size_t titleLimit = 200;
 
     // None when the editor can't open: a disposed tab, an unpinned one for the pinned
-    // address, or no window owner to show it.
-    static std::optional<TabTextPrompt> make(BrowserWindowState& window, BrowserTab& tab, bool pinnedPage);
+    // address, or no window owner to show it. The tab's hover card closes as the editor opens.
+    static std::optional<TabTextPrompt> make(WindowContext& window, TabHoverController& hover,
+                                             BrowserTab& tab, bool pinnedPage);
 
     bool pinnedPage() const { return pinnedPage_; }
     const std::string& messageText() const { return messageText_; }
