@@ -443,6 +443,14 @@ void HistoryFiles::removeFiles(State& state, const Uuid& profileID) {
     }
 }
 
+void HistoryFiles::markBroken(State& state, const Uuid& profileID) {
+    std::lock_guard guard(state.lock);
+    auto& written = state.written[profileID];
+    written.broken = true;
+    written.holds = false;
+    ++written.failures;
+}
+
 void HistoryFiles::writeWhole(State& state, const Uuid& profileID, const VisitHistory& history) {
     {
         std::lock_guard guard(state.lock);
@@ -457,11 +465,7 @@ void HistoryFiles::writeWhole(State& state, const Uuid& profileID, const VisitHi
         if (state.betweenWholeAndJournal) state.betweenWholeAndJournal(profileID);
         writeFileAtomically(historyJournalFile(state.directory, profileID), encodeJournalStart(generation), 0600);
     } catch (const std::exception&) {
-        std::lock_guard guard(state.lock);
-        auto& written = state.written[profileID];
-        written.broken = true;
-        written.holds = false;
-        ++written.failures;
+        markBroken(state, profileID);
         return;
     }
     std::lock_guard guard(state.lock);
@@ -481,11 +485,7 @@ void HistoryFiles::append(State& state, const Uuid& profileID, const std::string
     try {
         appendToFile(historyJournalFile(state.directory, profileID), lines);
     } catch (const std::exception&) {
-        std::lock_guard guard(state.lock);
-        auto& written = state.written[profileID];
-        written.broken = true;
-        written.holds = false;
-        ++written.failures;
+        markBroken(state, profileID);
     }
 }
 

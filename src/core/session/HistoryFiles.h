@@ -146,6 +146,8 @@ private:
 
     static void writeWhole(State& state, const Uuid& profileID, const VisitHistory& history);
     static void append(State& state, const Uuid& profileID, const std::string& lines);
+    // A write failed: nothing is appended until the visits are written whole again.
+    static void markBroken(State& state, const Uuid& profileID);
     static void removeFiles(State& state, const Uuid& profileID);
 };
 

@@ -315,6 +315,31 @@ void deliverToFrame(WebKitWebView* view, const InjectionFrame& frame, const std:
         new Heard(std::move(heard)));
 }
 
+// What the web process answered to a script run in one frame: whether the frame still showed
+// the document, whether the script ran, and the text it gave.
+struct FrameRunReply {
+    bool found = false;
+    bool succeeded = false;
+    std::string text;
+};
+
+FrameRunReply frameRunReply(GObject* view, GAsyncResult* result) {
+    auto answer = GObjectRef<WebKitUserMessage>::adopt(
+        webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, nullptr));
+    GVariant* parameters = answer ? webkit_user_message_get_parameters(answer.get()) : nullptr;
+    FrameRunReply reply;
+    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(webprocess::runInFrameReplyType)))
+        return reply;
+    gboolean found = FALSE, succeeded = FALSE, mainFrame = FALSE;
+    const char* text = "";
+    guint64 frameID = 0;
+    g_variant_get(parameters, "(bb&stb)", &found, &succeeded, &text, &frameID, &mainFrame);
+    reply.found = found != FALSE;
+    reply.succeeded = succeeded != FALSE;
+    reply.text = text;
+    return reply;
+}
+
 // Offers a port to the listeners of the extension world `world` in one frame of a view's page
 // while it shows the document it showed when listed: whether one took it.
 void offerPortInFrame(WebKitWebView* view, const InjectionFrame& frame, const std::string& world,
@@ -333,16 +358,8 @@ void offerPortInFrame(WebKitWebView* view, const InjectionFrame& frame, const st
         nullptr,
         [](GObject* object, GAsyncResult* result, gpointer data) {
             std::unique_ptr<Done> done(static_cast<Done*>(data));
-            auto answer = GObjectRef<WebKitUserMessage>::adopt(
-                webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(object), result, nullptr));
-            GVariant* parameters = answer ? webkit_user_message_get_parameters(answer.get()) : nullptr;
-            gboolean found = FALSE, succeeded = FALSE, mainFrame = FALSE;
-            const char* text = "";
-            guint64 frameID = 0;
-            if (parameters &&
-                g_variant_is_of_type(parameters, G_VARIANT_TYPE(webprocess::runInFrameReplyType)))
-                g_variant_get(parameters, "(bb&stb)", &found, &succeeded, &text, &frameID, &mainFrame);
-            (*done)(found && succeeded && std::string_view(text) == "true");
+            auto reply = frameRunReply(object, result);
+            (*done)(reply.found && reply.succeeded && reply.text == "true");
         },
         new Done(std::move(done)));
 }
@@ -1541,27 +1558,18 @@ void WebKitExtensionRuntime::runInFrames(WebKitWebView* view, const ExtensionInj
             [](GObject* object, GAsyncResult* result, gpointer data) {
                 std::unique_ptr<Asked> asked(static_cast<Asked*>(data));
                 Gathering& gathering = *asked->gathering;
-                auto answer = GObjectRef<WebKitUserMessage>::adopt(
-                    webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(object), result, nullptr));
-                GVariant* parameters = answer ? webkit_user_message_get_parameters(answer.get()) : nullptr;
-                gboolean found = FALSE, succeeded = FALSE, mainFrame = FALSE;
-                const char* text = "";
-                guint64 frameID = 0;
-                if (parameters &&
-                    g_variant_is_of_type(parameters, G_VARIANT_TYPE(webprocess::runInFrameReplyType)))
-                    g_variant_get(parameters, "(bb&stb)", &found, &succeeded, &text, &frameID, &mainFrame);
+                auto reply = frameRunReply(object, result);
                 if (gathering.failed) return;
-                if (!found || !succeeded) {
+                if (!reply.found || !reply.succeeded) {
                     gathering.failed = true;
                     // The frame went, or shows another document, before the script could run.
                     return gathering.reply(
-                        false,
-                        found ? std::string(text)
-                              : "Frame with ID " + std::to_string(asked->frame.frameID) + " was removed.");
+                        false, reply.found ? reply.text
+                                           : "Frame with ID " + std::to_string(asked->frame.frameID) + " was removed.");
                 }
                 JsonValue value;
                 try {
-                    value = parseJson(text);
+                    value = parseJson(reply.text);
                 } catch (const std::exception&) {
                     // A value JSON can't hold comes back as null, as in other browsers.
                 }
