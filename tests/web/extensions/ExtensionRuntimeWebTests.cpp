@@ -2640,6 +2640,17 @@ TEST_F(ExtensionRuntimeWebTest, CookiesOnChangedTellsWhatCameAndWent) {
 
     call(background, "await chrome.cookies.remove({url: '" + site.url("/") + "', name: 'script'}); return '';");
     expected += " | true explicit script 3";
+    ASSERT_TRUE(hears(expected)) << heard();
+
+    // The user's clearing deletes through the profile's store, as the browser's windows do.
+    call(page.view(), "document.cookie = 'script=4; path=/'; return '';");
+    expected += " | false explicit script 4";
+    ASSERT_TRUE(hears(expected)) << heard();
+    WebKitDataStore store(GObjectRef<WebKitNetworkSession>::retain(webkit_network_session_get_default()));
+    bool deleted = false;
+    store.deleteCookie({"127.0.0.1", "/", "script", "4", false, false, std::nullopt}, [&] { deleted = true; });
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return deleted; }));
+    expected += " | true explicit script 4";
     EXPECT_TRUE(hears(expected)) << heard();
 }
 
