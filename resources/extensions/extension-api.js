@@ -1136,8 +1136,8 @@
       };
     }
 
-    // The profile's cookie jar, as far as the extension's website grants reach. The engine tells
-    // of no single cookie's change, so onChanged stays silent.
+    // The profile's cookie jar, as far as the extension's website grants reach; onChanged hears
+    // the jar's cookies that came and went there.
     if (permissionNames.has('cookies')) {
       const cookieCall = (name) => (...args) => {
         const {list, callback} = split(args);
@@ -1154,6 +1154,7 @@
         getAllCookieStores: cookieCall('getAllCookieStores'),
         onChanged: event(),
       };
+      events['cookies.onChanged'] = api.cookies.onChanged;
     }
 
     // The profile's own history; a time may come as a Date, a number of milliseconds or text.

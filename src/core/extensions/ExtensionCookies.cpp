@@ -1,6 +1,9 @@
 #include "core/extensions/ExtensionCookies.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
+#include <tuple>
 
 #include "core/base/Text.h"
 #include "core/base/UrlValue.h"
@@ -40,6 +43,49 @@ bool domainMatches(const std::string& host, const std::string& domain) {
 }
 
 }  // namespace
+
+std::vector<CookieChange> cookieChanges(const std::vector<WebsiteCookie>& before,
+                                        const std::vector<WebsiteCookie>& after, const Date& now) {
+    using Key = std::tuple<std::string, std::string, std::string>;
+    auto keyOf = [](const WebsiteCookie& cookie) { return Key{cookie.domain, cookie.path, cookie.name}; };
+    std::map<Key, const WebsiteCookie*> old;
+    for (const auto& cookie : before) old.emplace(keyOf(cookie), &cookie);
+    std::set<Key> kept;
+    std::vector<CookieChange> changes;
+    std::vector<CookieChange> added;
+    for (const auto& cookie : after) {
+        Key key = keyOf(cookie);
+        kept.insert(key);
+        auto found = old.find(key);
+        if (found != old.end() && *found->second == cookie) continue;
+        if (found != old.end()) changes.push_back({true, *found->second, "overwrite"});
+        added.push_back({false, cookie, "explicit"});
+    }
+    // The ones that went come first, in the order the jar listed them.
+    for (const auto& cookie : before)
+        if (!kept.contains(keyOf(cookie))) {
+            bool expired = cookie.expires && *cookie.expires <= now;
+            changes.push_back({true, cookie, expired ? "expired" : "explicit"});
+        }
+    // An overwrite's removal is told right before its successor.
+    std::vector<CookieChange> ordered;
+    for (const auto& change : changes)
+        if (change.cause != "overwrite") ordered.push_back(change);
+    for (const auto& change : added) {
+        for (const auto& gone : changes)
+            if (gone.cause == "overwrite" && keyOf(gone.cookie) == keyOf(change.cookie)) ordered.push_back(gone);
+        ordered.push_back(change);
+    }
+    return ordered;
+}
+
+std::optional<JsonValue> cookieChangeEvent(const CookieChange& change, const InstalledExtension& record) {
+    if (std::find(record.permissions.begin(), record.permissions.end(), "cookies") == record.permissions.end() ||
+        !mayScriptInPage(record, cookieSite(change.cookie)))
+        return std::nullopt;
+    return JsonValue::object(
+        {{"removed", change.removed}, {"cookie", extensionCookieJson(change.cookie)}, {"cause", change.cause}});
+}
 
 JsonValue extensionCookieJson(const WebsiteCookie& cookie) {
     JsonValue json = JsonValue::object({{"name", cookie.name},

@@ -36,6 +36,26 @@ struct CookieRemoval {
 CookieRemoval cookieRemoval(const JsonValue& details, const std::vector<WebsiteCookie>& jar,
                             const InstalledExtension& record);
 
+// One change of the jar as "cookies.onChanged" tells it: a cookie that went or came, and why.
+struct CookieChange {
+    bool removed = false;
+    WebsiteCookie cookie;
+    // "explicit", "overwrite" or "expired".
+    std::string cause;
+
+    bool operator==(const CookieChange&) const = default;
+};
+
+// The changes from one list of the jar's cookies to the next, taken at `now`: a cookie of the
+// same domain, path and name that differs went ("overwrite") before its successor came
+// ("explicit"); one that went past its expiry "expired"; any other came or went "explicit".
+std::vector<CookieChange> cookieChanges(const std::vector<WebsiteCookie>& before,
+                                        const std::vector<WebsiteCookie>& after, const Date& now);
+
+// The argument of "cookies.onChanged" for an extension that may hear the change: it needs
+// "cookies" and a grant for the cookie's website.
+std::optional<JsonValue> cookieChangeEvent(const CookieChange& change, const InstalledExtension& record);
+
 // The only store, with the tabs that use it.
 JsonValue cookieStores(const std::vector<std::int64_t>& tabs);
 

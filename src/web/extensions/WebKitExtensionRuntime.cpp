@@ -14,6 +14,7 @@
 #include "core/extensions/ExtensionMessages.h"
 #include "core/extensions/ExtensionResources.h"
 #include "core/extensions/ExtensionTabs.h"
+#include "core/extensions/ExtensionCookies.h"
 #include "core/extensions/api/ExtensionApi.h"
 #include "platform/SystemClock.h"
 #include "web/WebContextSetup.h"
@@ -445,6 +446,8 @@ WebKitExtensionRuntime::WebKitExtensionRuntime(std::shared_ptr<WebsiteDataStore>
 
 WebKitExtensionRuntime::~WebKitExtensionRuntime() {
     lifetime_.end();
+    if (cookieWatch_.handler)
+        g_signal_handler_disconnect(webkit_network_session_get_cookie_manager(session()), cookieWatch_.handler);
     WebRequestChannel::removeHandler(this);
     ExtensionContentScripts::stopObservingViews(this);
     ExtensionTransport::removeHandler(session());
@@ -1307,6 +1310,59 @@ void WebKitExtensionRuntime::dispatchNavigation(WebKitWebView* view, NavigationE
             dispatchToPages(loaded.key, name, arguments);
 }
 
+void WebKitExtensionRuntime::followCookies() {
+    bool wanted = std::any_of(loaded_.begin(), loaded_.end(), [](const auto& entry) {
+        return holdsApiPermission(entry.second.record, "cookies");
+    });
+    WebKitCookieManager* manager = webkit_network_session_get_cookie_manager(session());
+    if (wanted == (cookieWatch_.handler != 0)) return;
+    if (!wanted) {
+        g_signal_handler_disconnect(manager, cookieWatch_.handler);
+        // A read under way still lands, into a watch that starts over.
+        cookieWatch_.handler = 0;
+        cookieWatch_.last.reset();
+        cookieWatch_.changedSinceRead = false;
+        return;
+    }
+    cookieWatch_.handler = g_signal_connect_swapped(
+        manager, "changed",
+        G_CALLBACK(+[](WebKitExtensionRuntime* runtime) { runtime->jarChanged(); }), this);
+    // The first read is what later changes are told against.
+    jarChanged();
+}
+
+void WebKitExtensionRuntime::jarChanged() {
+    cookieWatch_.changedSinceRead = true;
+    if (cookieWatch_.reading || cookieWatch_.posted) return;
+    cookieWatch_.posted = true;
+    queue_.post(lifetime_.guard([](WebKitExtensionRuntime& runtime) {
+        runtime.cookieWatch_.posted = false;
+        runtime.readCookies();
+    }));
+}
+
+void WebKitExtensionRuntime::readCookies() {
+    if (!cookieWatch_.handler) return;
+    cookieWatch_.reading = true;
+    cookieWatch_.changedSinceRead = false;
+    cookieJar()->fetchCookies(lifetime_.guard([](WebKitExtensionRuntime& runtime,
+                                                 std::vector<WebsiteCookie> cookies) {
+        auto& watch = runtime.cookieWatch_;
+        watch.reading = false;
+        if (!watch.handler) return;
+        if (watch.last)
+            for (const auto& change : cookieChanges(*watch.last, cookies, runtime.clock_.now()))
+                runtime.dispatchEvent("cookies.onChanged",
+                                      [&change](const InstalledExtension& record) -> std::optional<JsonValue> {
+                                          auto given = cookieChangeEvent(change, record);
+                                          if (!given) return std::nullopt;
+                                          return JsonValue::array({std::move(*given)});
+                                      });
+        watch.last = std::move(cookies);
+        if (watch.changedSinceRead) runtime.jarChanged();
+    }));
+}
+
 std::shared_ptr<WebsiteDataStore> WebKitExtensionRuntime::cookieJar() {
     if (dataStore_) return dataStore_;
     return std::make_shared<WebKitDataStore>(GObjectRef<WebKitNetworkSession>::retain(session()));
@@ -1374,6 +1430,7 @@ void WebKitExtensionRuntime::regrant(const Uuid& recordID, const InstalledExtens
     }
     if (loaded.registrations) installRegisteredScripts(loaded);
     installUserScripts(recordID);
+    followCookies();
     if (browserCalls_.keep) browserCalls_.keep(record);
 }
 
@@ -1815,6 +1872,7 @@ void WebKitExtensionRuntime::load(const InstalledExtension& record, const std::f
         loadOrder_.push_back(record.id);
         installUserScripts(record.id);
         if (loaded_[record.id].requestRules) compileRequestRules(record.id);
+        followCookies();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -1829,6 +1887,7 @@ std::exception_ptr WebKitExtensionRuntime::unload(const Uuid& recordID) {
     loaded_.erase(found);
     std::erase(loadOrder_, recordID);
     if (listened) announceRequestListeners();
+    followCookies();
     return nullptr;
 }
 

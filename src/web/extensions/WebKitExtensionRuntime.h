@@ -4,7 +4,9 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/base/Lifetime.h"
 #include "core/extensions/ContentScriptRegistrations.h"
@@ -18,6 +20,7 @@
 #include "core/extensions/UserScriptHost.h"
 #include "core/extensions/WebRequestEvents.h"
 #include "core/extensions/api/ExtensionApi.h"
+#include "core/web/WebsiteDataStore.h"
 #include "platform/GLibHandle.h"
 #include "web/WebKitContentRuleStore.h"
 #include "web/extensions/WebKitOffscreenDocument.h"
@@ -26,7 +29,6 @@ namespace mirl {
 
 class Clock;
 class MainQueue;
-class WebsiteDataStore;
 
 // The extensions of one profile running on WebKitGTK: each loaded one is served on its own
 // "webkit-extension://<key>/" address to the profile's views, and its background runs in a
@@ -236,6 +238,21 @@ private:
     };
     std::map<std::uint64_t, std::map<std::string, ToldRequest>> toldRequests_;
     std::uint64_t lastBrowserRequestID_ = 0;
+    // The engine says only that the jar changed: while a loaded extension holds "cookies", the
+    // jar's cookies as last read, against which a burst of changes is read once on the main loop
+    // and told as the cookies that came and went.
+    struct CookieWatch {
+        gulong handler = 0;
+        std::optional<std::vector<WebsiteCookie>> last;
+        bool reading = false;
+        bool posted = false;
+        bool changedSinceRead = false;
+    };
+    CookieWatch cookieWatch_;
+    // Starts or stops following the jar as the loaded extensions hold "cookies" or not.
+    void followCookies();
+    void jarChanged();
+    void readCookies();
 
 public:
     // A tab view's resource got its response, finished or failed: the listeners of the event hear

@@ -125,5 +125,72 @@ TEST(ExtensionCookies, ARemovalTakesTheCookiesSentToTheAddress) {
     EXPECT_EQ(removal.answer, parseJson(R"({"url": "http://a.example/", "name": "n", "storeId": "0"})"));
 }
 
+TEST(ExtensionCookies, ChangesOfTheJarAreWhatCameAndWent) {
+    const Date now = Date::fromUnixSeconds(2'000'000'000);
+    auto valued = [](WebsiteCookie made, const char* value) {
+        made.value = value;
+        return made;
+    };
+    auto expiring = [](WebsiteCookie made, Date at) {
+        made.expires = at;
+        return made;
+    };
+    const WebsiteCookie a = cookie("a", "a.example");
+    const WebsiteCookie b = cookie("b", ".a.example", "/docs");
+    const WebsiteCookie old = expiring(cookie("old", "a.example"), now.addingSeconds(-1));
+    struct Case {
+        const char* what;
+        std::vector<WebsiteCookie> before;
+        std::vector<WebsiteCookie> after;
+        std::vector<CookieChange> changes;
+    };
+    const Case cases[] = {
+        {"nothing changed", {a, b}, {b, a}, {}},
+        {"one came", {a}, {a, b}, {{false, b, "explicit"}}},
+        {"one went", {a, b}, {b}, {{true, a, "explicit"}}},
+        {"one went past its expiry", {a, old}, {a}, {{true, old, "expired"}}},
+        {"one was replaced",
+         {a, b},
+         {valued(a, "w"), b},
+         {{true, a, "overwrite"}, {false, valued(a, "w"), "explicit"}}},
+        {"the same name elsewhere is another cookie",
+         {a},
+         {a, cookie("a", "a.example", "/x")},
+         {{false, cookie("a", "a.example", "/x"), "explicit"}}},
+        {"all went", {a, b}, {}, {{true, a, "explicit"}, {true, b, "explicit"}}},
+        {"one went and one replaced",
+         {a, b},
+         {valued(b, "w")},
+         {{true, a, "explicit"}, {true, b, "overwrite"}, {false, valued(b, "w"), "explicit"}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(cookieChanges(c.before, c.after, now), c.changes) << c.what;
+}
+
+TEST(ExtensionCookies, OnlyTheGrantedSitesHearOfAChange) {
+    const CookieChange change{true, cookie("a", ".a.example", "/", true), "overwrite"};
+    auto withoutPermission = granted({"<all_urls>"});
+    withoutPermission.permissions.clear();
+    struct Case {
+        InstalledExtension record;
+        bool hears;
+    };
+    const Case cases[] = {
+        {granted({"*://*.a.example/*"}), true},
+        {granted({"https://a.example/*"}), true},
+        {granted({"http://a.example/*"}), false},
+        {granted({"*://b.example/*"}), false},
+        {withoutPermission, false},
+    };
+    for (const auto& c : cases) {
+        auto event = cookieChangeEvent(change, c.record);
+        ASSERT_EQ(event.has_value(), c.hears) << c.record.hosts.front();
+        if (!event) continue;
+        EXPECT_EQ((*event)["removed"].asBool(), true);
+        EXPECT_EQ((*event)["cause"].asString(), "overwrite");
+        EXPECT_EQ((*event)["cookie"]["domain"].asString(), ".a.example");
+        EXPECT_EQ((*event)["cookie"]["name"].asString(), "a");
+    }
+}
+
 }  // namespace
 }  // namespace mirl

@@ -2587,6 +2587,73 @@ TEST_F(ExtensionRuntimeWebTest, CookiesCallsReachTheTabsJarWithinTheGrants) {
         "0");
 }
 
+// The extension hears the jar's cookies of a site it may reach come and go: from a page's
+// response, from its script (a new value replaces the old one) and from its own call.
+TEST_F(ExtensionRuntimeWebTest, CookiesOnChangedTellsWhatCameAndWent) {
+    test::LoopbackServer site;
+    site.server.Get("/set", [](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Set-Cookie", "heard=1; Path=/");
+        res.set_content("<!DOCTYPE html><title>set</title>", "text/html");
+    });
+    site.server.Get("/unset", [](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Set-Cookie", "heard=; Path=/; Max-Age=0");
+        res.set_content("<!DOCTYPE html><title>unset</title>", "text/html");
+    });
+    site.start();
+    auto folder = pageExtension(temp / "ext", R"(, "permissions": ["cookies"],
+        "host_permissions": ["http://127.0.0.1/*"])");
+    write(folder / "bg.js", R"(
+        globalThis.changes = [];
+        chrome.cookies.onChanged.addListener((change) => {
+            if (change.cookie.name === 'heard' || change.cookie.name === 'script')
+                changes.push([change.removed, change.cause, change.cookie.name, change.cookie.value].join(' '));
+        });
+        document.title = 'ready';)");
+    record.permissions = {"cookies"};
+    record.hosts = {"http://127.0.0.1/*"};
+    WebKitWebView* background = loadedBackground(runtime, record, folder);
+    ASSERT_TRUE(titled(background, "ready"));
+    auto heard = [&] { return call(background, "return changes.join(' | ');"); };
+    auto hears = [&](const std::string& expected) {
+        return test::runMainLoopUntil([&] { return heard() == expected; });
+    };
+
+    WebKitPage page;
+    test::RecordingPageDelegate delegate;
+    test::ShownWebPage shown(page, delegate);
+    page.load(site.url("/set"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return page.title() == "set"; }));
+    std::string expected = "false explicit heard 1";
+    ASSERT_TRUE(hears(expected)) << heard();
+
+    call(page.view(), "document.cookie = 'script=2; path=/'; return '';");
+    expected += " | false explicit script 2";
+    ASSERT_TRUE(hears(expected)) << heard();
+    call(page.view(), "document.cookie = 'script=3; path=/'; return '';");
+    expected += " | true overwrite script 2 | false explicit script 3";
+    ASSERT_TRUE(hears(expected)) << heard();
+
+    page.load(site.url("/unset"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return page.title() == "unset"; }));
+    expected += " | true explicit heard 1";
+    ASSERT_TRUE(hears(expected)) << heard();
+
+    call(background, "await chrome.cookies.remove({url: '" + site.url("/") + "', name: 'script'}); return '';");
+    expected += " | true explicit script 3";
+    ASSERT_TRUE(hears(expected)) << heard();
+
+    // The user's clearing deletes through the profile's store, as the browser's windows do.
+    call(page.view(), "document.cookie = 'script=4; path=/'; return '';");
+    expected += " | false explicit script 4";
+    ASSERT_TRUE(hears(expected)) << heard();
+    WebKitDataStore store(GObjectRef<WebKitNetworkSession>::retain(webkit_network_session_get_default()));
+    bool deleted = false;
+    store.deleteCookie({"127.0.0.1", "/", "script", "4", false, false, std::nullopt}, [&] { deleted = true; });
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return deleted; }));
+    expected += " | true explicit script 4";
+    EXPECT_TRUE(hears(expected)) << heard();
+}
+
 // An extension's page reads the profile's history and deletes from it, hearing what went; the
 // calls reach the history through the browser, which keeps it.
 TEST_F(ExtensionRuntimeWebTest, HistoryCallsReachTheProfilesVisits) {
