@@ -27,6 +27,7 @@
 #include "support/MemoryLoginKeyring.h"
 #include "support/MemoryUserDefaults.h"
 #include "support/TempDir.h"
+#include "support/WebViewScript.h"
 #include "web/WebKitDataStore.h"
 #include "web/WebKitPage.h"
 #include "web/extensions/WebKitExtensionRuntime.h"
@@ -163,12 +164,22 @@ TEST_F(FirstPageFiltersWebTest, TheFirstPageAtAStartWaitsForTheBlockingListener)
     writeFilterFile(folder / "manifest.json", R"({"manifest_version": 2, "name": "Blocker", "version": "1",
         "background": {"scripts": ["bg.js"]},
         "permissions": ["webRequest", "webRequestBlocking", "<all_urls>"]})");
+    // Like a real blocker, it reads a long list of filters before it listens.
     writeFilterFile(folder / "bg.js", R"(
-        chrome.webRequest.onBeforeRequest.addListener(() => ({cancel: true}),
-            {urls: ['*://127.0.0.1/tracker.gif*']}, ['blocking']);)");
+        const filters = new Set();
+        for (let i = 0; i < 600000; ++i) filters.add('||tracker' + i + '.test^');
+        chrome.webRequest.onBeforeRequest.addListener(() => ({cancel: filters.size > 0}),
+            {urls: ['*://127.0.0.1/tracker.gif*']}, ['blocking']);
+        globalThis.listening = true;)");
     Uuid id = install(folder);
     ASSERT_FALSE(id == Uuid());
-    // The extension blocks the tracker once it is running.
+    // The extension blocks the tracker once its background listens.
+    auto* engine = static_cast<WebKitExtensionRuntime*>(first->extensionRuntime(profileID));
+    ASSERT_TRUE(engine);
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        auto* view = engine->backgroundView(id);
+        return view && test::runInView(view, "return String(globalThis.listening)") == "true";
+    }));
     EXPECT_EQ(firstPageTitle(*first), "blocked");
     EXPECT_EQ(trackerHits.load(), 0);
 
