@@ -276,8 +276,9 @@ void BrowserTab::load(const Url& target, bool reload) {
     // before their listeners and rules are in place.
     bool waitsForFilters = store_ && store_->requestFiltersPending(profileID);
     if (waitsForRules || waitsForFilters) {
-        // The page goes to the engine only with the blocker's lists on it: they come once the
-        // blocker has them. A later load or page of the tab takes this one's place.
+        // The page goes to the engine only with the blocker's lists on it (they come once the
+        // blocker has them) and, at a start, once those extensions listen. A later load or page
+        // of the tab takes this one's place.
         auto go = [weak = weakHandle(), navigation = currentNavigation.id, target] {
             auto tab = weak.lock();
             if (!tab || tab->isDisposed || tab->currentNavigation.id != navigation ||
