@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/extensions/ExtensionManifest.h"
@@ -49,6 +50,16 @@ public:
                    : nullptr;
     }
 
+    // Holds those waiting for the request filters while `filtersStarting`; `releaseFilters` runs them.
+    void whenRequestFiltersReady(std::function<void()> next) override {
+        if (!filtersStarting) return next();
+        filterWaiters.push_back(std::move(next));
+    }
+    void releaseFilters() {
+        filtersStarting = false;
+        for (auto& next : std::exchange(filterWaiters, {})) next();
+    }
+
     void setBrowserCalls(BrowserCalls given) override { calls = std::move(given); }
     // An event is heard by the records in `listening`, each with the arguments made for it.
     void dispatchEvent(const std::string& name, const EventArguments& arguments) override {
@@ -68,6 +79,8 @@ public:
     std::vector<Uuid> unloaded;
     bool refuseUnload = false;
     bool answersAtOnce = false;
+    bool filtersStarting = false;
+    std::vector<std::function<void()>> filterWaiters;
     BrowserCalls calls;
     std::vector<InstalledExtension> listening;
     std::vector<std::tuple<Uuid, std::string, JsonValue>> events;

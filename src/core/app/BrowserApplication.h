@@ -270,6 +270,8 @@ public:
     std::vector<std::shared_ptr<const ContentRuleList>> contentRuleLists() const override;
     bool contentRulesPending() const override;
     void whenContentRulesReady(std::function<void()> next) override;
+    bool requestFiltersPending(const Uuid& profileID) const override;
+    void whenRequestFiltersReady(const Uuid& profileID, std::function<void()> next) override;
     // Runs `next` once the blocker has looked its lists up: at once unless a start is looking
     // them up now. A few milliseconds when the lists are compiled already; a first start goes
     // on while it compiles them.
@@ -403,6 +405,17 @@ private:
     std::shared_ptr<ExtensionApiTable> makeExtensionNamespaces(const Uuid& profileID,
                                                                ExtensionRuntime& engine);
     std::unique_ptr<ExtensionTabCalls> extensionTabCalls_;
+    bool extensionsAttached_ = false;
+    // A profile's first pages at a start wait for its extensions that filter requests: once they
+    // are ready or the patience has passed, no page of the profile waits again.
+    struct RequestFilterStart {
+        bool settled = false;
+        bool asked = false;
+        std::vector<std::function<void()>> waiting;
+        std::optional<std::uint64_t> deadline;
+    };
+    std::map<Uuid, RequestFilterStart> requestFilterStarts_;
+    void settleRequestFilters(const Uuid& profileID);
     // Before the profile runtimes, whose extension managers use them to the end.
     std::map<Uuid, std::unique_ptr<ExtensionRuntime>> extensionRuntimes_;
     std::unique_ptr<ProfileRuntimes> runtimes_;

@@ -163,6 +163,60 @@ BrowserWindowState* BrowserApplication::extensionWindow(const Uuid& profileID) c
     return open.empty() ? nullptr : open.front().get();
 }
 
+namespace {
+
+// Long enough for an extension's background to run its scripts on a loaded machine, short enough
+// that a background that never finishes loading doesn't keep the first pages from showing.
+constexpr auto requestFilterPatience = std::chrono::seconds(3);
+
+bool filtersRequests(const InstalledExtension& record) {
+    if (!record.enabled || record.isTheme.value_or(false)) return false;
+    return std::any_of(record.permissions.begin(), record.permissions.end(), [](const std::string& permission) {
+        return permission == "webRequest" || permission == "declarativeNetRequest" ||
+               permission == "declarativeNetRequestWithHostAccess";
+    });
+}
+
+}  // namespace
+
+bool BrowserApplication::requestFiltersPending(const Uuid& profileID) const {
+    if (!extensionsAttached_) return false;
+    if (auto found = requestFilterStarts_.find(profileID);
+        found != requestFilterStarts_.end() && found->second.settled)
+        return false;
+    const Profile* record = profile(profileID);
+    return record && std::any_of(record->extensions.begin(), record->extensions.end(), filtersRequests);
+}
+
+void BrowserApplication::whenRequestFiltersReady(const Uuid& profileID, std::function<void()> next) {
+    if (!requestFiltersPending(profileID)) return next();
+    auto& start = requestFilterStarts_[profileID];
+    start.waiting.push_back(std::move(next));
+    if (std::exchange(start.asked, true)) return;
+    start.deadline = environment_.mainQueue.postAfter(
+        requestFilterPatience,
+        lifetime_.guard([profileID](BrowserApplication& self) { self.settleRequestFilters(profileID); }));
+    auto* live = runtime(profileID);
+    if (!live) return settleRequestFilters(profileID);
+    // The extensions load one after another once the profile's runtime is made; each that
+    // filters then starts its background and compiles its rules.
+    live->afterExtensionRestoration(lifetime_.guard([profileID](BrowserApplication& self) {
+        auto* engine = self.extensionRuntime(profileID);
+        if (!engine) return self.settleRequestFilters(profileID);
+        engine->whenRequestFiltersReady(self.lifetime_.guard(
+            [profileID](BrowserApplication& self) { self.settleRequestFilters(profileID); }));
+    }));
+}
+
+void BrowserApplication::settleRequestFilters(const Uuid& profileID) {
+    auto& start = requestFilterStarts_[profileID];
+    if (start.settled) return;
+    start.settled = true;
+    if (start.deadline) environment_.mainQueue.cancel(*start.deadline);
+    start.deadline.reset();
+    for (auto& next : std::exchange(start.waiting, {})) next();
+}
+
 ExtensionRuntime* BrowserApplication::extensionRuntime(const Uuid& profileID) const {
     auto found = extensionRuntimes_.find(profileID);
     return found == extensionRuntimes_.end() ? nullptr : found->second.get();
@@ -172,6 +226,7 @@ void BrowserApplication::attachExtensions(
     std::function<std::unique_ptr<ExtensionRuntime>(const Uuid&, std::shared_ptr<WebsiteDataStore>)> make,
     Trash* trash,
     std::function<bool(BrowserWindowState&, const InstallConfirmation&, std::function<void(bool)>)> confirm) {
+    extensionsAttached_ = true;
     runtimes_->setExtensionServices([this, make = std::move(make), trash,
                                      confirm = std::move(confirm)](const Uuid& profileID) {
         ExtensionManagerServices services;

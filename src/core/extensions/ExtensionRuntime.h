@@ -45,6 +45,11 @@ public:
     // The engine's refusal, if it refuses.
     virtual std::exception_ptr unload(const Uuid& recordID) = 0;
 
+    // Runs `next` once each loaded extension that filters requests (webRequest,
+    // declarativeNetRequest) has run its background's scripts and has its rules in the engine: the
+    // listeners and rules it sets up as it starts are in place then. At once when none is starting.
+    virtual void whenRequestFiltersReady(std::function<void()> next) { next(); }
+
     // Runs the action of a loaded extension without a pop-up: its background hears the click
     // with the tab (as the extension sees it).
     virtual void performAction(const Uuid& recordID, const JsonValue& tab) {

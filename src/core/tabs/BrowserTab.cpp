@@ -271,10 +271,15 @@ void BrowserTab::load(const Url& target, bool reload) {
     view->stop();
     view->pauseAllMedia();
     applySiteSettings(target);
-    if (waitsForContentRules(target)) {
-        // The page goes to the engine only with the blocker's lists on it: they come once the
-        // blocker has them. A later load or page of the tab takes this one's place.
-        store_->whenContentRulesReady([weak = weakHandle(), navigation = currentNavigation.id, target] {
+    bool waitsForRules = waitsForContentRules(target);
+    // At a start, the profile's extensions that filter requests would miss the page's requests
+    // before their listeners and rules are in place.
+    bool waitsForFilters = store_ && store_->requestFiltersPending(profileID);
+    if (waitsForRules || waitsForFilters) {
+        // The page goes to the engine only with the blocker's lists on it (they come once the
+        // blocker has them) and, at a start, once those extensions listen. A later load or page
+        // of the tab takes this one's place.
+        auto go = [weak = weakHandle(), navigation = currentNavigation.id, target] {
             auto tab = weak.lock();
             if (!tab || tab->isDisposed || tab->currentNavigation.id != navigation ||
                 tab->currentNavigation.requestedURL != target)
@@ -284,7 +289,19 @@ void BrowserTab::load(const Url& target, bool reload) {
             tab->applyContentRules();
             tab->currentNavigation.handle = page->load(target.absoluteString());
             tab->updateSavedTab();
-        });
+        };
+        if (!waitsForRules) {
+            store_->whenRequestFiltersReady(profileID, std::move(go));
+        } else {
+            // The tab's host is asked again once the lists came: the tab may have moved meanwhile.
+            store_->whenContentRulesReady([weak = weakHandle(), go = std::move(go)]() mutable {
+                auto tab = weak.lock();
+                if (!tab || tab->isDisposed) return;
+                if (tab->store_ && tab->store_->requestFiltersPending(tab->profileID))
+                    return tab->store_->whenRequestFiltersReady(tab->profileID, std::move(go));
+                go();
+            });
+        }
         // Shown as loading meanwhile; the engine's own state takes over once it loads.
         loading = true;
         updateSavedTab();

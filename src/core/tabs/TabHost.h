@@ -55,6 +55,10 @@ public:
     // The blocker has no lists yet; a filtered page's load waits until `next` runs.
     virtual bool contentRulesPending() const { return false; }
     virtual void whenContentRulesReady(std::function<void()> next) { next(); }
+    // At a start, the profile's extensions that filter requests haven't set up their listeners
+    // and rules yet; a page's load waits until `next` runs (a few seconds at most).
+    virtual bool requestFiltersPending(const Uuid& /*profileID*/) const { return false; }
+    virtual void whenRequestFiltersReady(const Uuid& /*profileID*/, std::function<void()> next) { next(); }
 
     // Opens what the user gave as an address, as the address bar opens it (or in a new tab).
     virtual void openAddress(const std::string& /*text*/, bool /*newTab*/) {}

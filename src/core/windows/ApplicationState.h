@@ -181,6 +181,10 @@ public:
     // The blocker has started but has no lists yet; `next` runs once it has them (or failed).
     virtual bool contentRulesPending() const { return false; }
     virtual void whenContentRulesReady(std::function<void()> next) { next(); }
+    // At a start, the profile's extensions that filter requests haven't set up their listeners
+    // and rules yet; `next` runs once they have, or once a few seconds have passed.
+    virtual bool requestFiltersPending(const Uuid& /*profileID*/) const { return false; }
+    virtual void whenRequestFiltersReady(const Uuid& /*profileID*/, std::function<void()> next) { next(); }
 };
 
 // Every open page of every profile takes the developer setting at once; switching it off closes

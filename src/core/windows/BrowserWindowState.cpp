@@ -69,6 +69,12 @@ public:
     void whenContentRulesReady(std::function<void()> next) override {
         window.application.whenContentRulesReady(std::move(next));
     }
+    bool requestFiltersPending(const Uuid& profileID) const override {
+        return window.application.requestFiltersPending(profileID);
+    }
+    void whenRequestFiltersReady(const Uuid& profileID, std::function<void()> next) override {
+        window.application.whenRequestFiltersReady(profileID, std::move(next));
+    }
     std::shared_ptr<WebsiteDataStore> dataStore(const Uuid& profileID) override {
         if (auto* runtime = window.application.runtime(profileID)) return runtime->dataStore();
         // A profile that is gone keeps nothing.

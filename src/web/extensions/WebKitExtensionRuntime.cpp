@@ -816,6 +816,7 @@ void WebKitExtensionRuntime::compileRequestRules(const Uuid& recordID) {
             else
                 reply(true, "null");
         }
+        if (std::exchange(loaded.startingRules, false)) self.settleRequestFilters();
     };
     if (compilation.acceptedRules == 0) {
         queue_.post(
@@ -999,7 +1000,8 @@ void resourceLoadStarted(WebKitWebView* view, WebKitWebResource* resource, WebKi
     if (!Lifetime<WebKitExtensionRuntime>::get(navigation->runtime)) return;
     auto* watch = new ResourceWatch{navigation->runtime, {}, false};
     g_weak_ref_init(&watch->view, view);
-    g_object_set_data_full(G_OBJECT(resource), "mirl-request-watch", watch, [](gpointer data) {
+    // Under its navigation watch's name: another runtime watching the view keeps its own.
+    g_object_set_data_full(G_OBJECT(resource), (navigation->name + "-request").c_str(), watch, [](gpointer data) {
         auto* watch = static_cast<ResourceWatch*>(data);
         g_weak_ref_clear(&watch->view);
         delete watch;
@@ -1833,6 +1835,7 @@ void WebKitExtensionRuntime::load(const InstalledExtension& record, const std::f
             ExtensionScheme::addOwnView(loaded.background.get(), key);
             if (backgroundPage) ExtensionScheme::setBackgroundView(session(), key, loaded.background.get());
             ExtensionTransport::listen(loaded.background.get());
+            loaded.startingListeners = holdsPermission(record, "webRequest");
             webkit_web_view_load_uri(loaded.background.get(),
                                      (ExtensionScheme::baseURL(key) + *path).c_str());
             // Once its scripts ran, the background hears why it started.
@@ -1850,8 +1853,14 @@ void WebKitExtensionRuntime::load(const InstalledExtension& record, const std::f
                     auto runtime = starting->runtime;
                     Uuid recordID = starting->recordID;
                     g_signal_handler_disconnect(view, starting->handler);
-                    if (auto* self = Lifetime<WebKitExtensionRuntime>::get(runtime))
-                        self->announceStart(recordID);
+                    auto* self = Lifetime<WebKitExtensionRuntime>::get(runtime);
+                    if (!self) return;
+                    self->announceStart(recordID);
+                    // Its scripts ran: the listeners they add as they start are known now.
+                    if (auto found = self->loaded_.find(recordID); found != self->loaded_.end()) {
+                        found->second.startingListeners = false;
+                        self->settleRequestFilters();
+                    }
                 }),
                 starting, [](gpointer data, GClosure*) { delete static_cast<Starting*>(data); },
                 GConnectFlags(0));
@@ -1864,6 +1873,7 @@ void WebKitExtensionRuntime::load(const InstalledExtension& record, const std::f
                 fileProblem());
             loaded.ruleStore =
                 std::make_unique<WebKitContentRuleStore>(folder.parent_path() / "RequestRules");
+            loaded.startingRules = true;
         }
         // Without a background, the extension's pages hear its alarms whenever they are open.
         if (loaded.alarms && !loaded.background) loaded.alarms->start();
@@ -1888,7 +1898,19 @@ std::exception_ptr WebKitExtensionRuntime::unload(const Uuid& recordID) {
     std::erase(loadOrder_, recordID);
     if (listened) announceRequestListeners();
     followCookies();
+    settleRequestFilters();
     return nullptr;
+}
+
+void WebKitExtensionRuntime::whenRequestFiltersReady(std::function<void()> next) {
+    waitingForFilters_.push_back(std::move(next));
+    settleRequestFilters();
+}
+
+void WebKitExtensionRuntime::settleRequestFilters() {
+    for (const auto& [id, loaded] : loaded_)
+        if (loaded.startingListeners || loaded.startingRules) return;
+    for (auto& next : std::exchange(waitingForFilters_, {})) next();
 }
 
 void WebKitExtensionRuntime::createHiddenDocument(const Uuid& recordID, const std::string& url,

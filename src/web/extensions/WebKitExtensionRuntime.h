@@ -48,6 +48,7 @@ public:
               std::function<void(std::exception_ptr)> done) override;
     std::exception_ptr unload(const Uuid& recordID) override;
     void performAction(const Uuid& recordID, const JsonValue& tab) override;
+    void whenRequestFiltersReady(std::function<void()> next) override;
     void runCommand(const Uuid& recordID, const std::string& name, const JsonValue& tab) override;
     void setActionCalls(ActionCalls calls) override { actionCalls_ = std::move(calls); }
     void setBrowserCalls(BrowserCalls calls) override { browserCalls_ = std::move(calls); }
@@ -118,6 +119,10 @@ private:
         // extensions page was told of a listener that didn't decide in time.
         std::vector<std::pair<std::shared_ptr<GWeakRef>, RequestListener>> requestListeners;
         bool reportedLateListener = false;
+        // Whether its background (with "webRequest") hasn't run its scripts yet, and whether its
+        // first rules aren't in the engine yet: pages wait for both at a start.
+        bool startingListeners = false;
+        bool startingRules = false;
         // The content scripts it registered while running, kept beside its copies.
         std::unique_ptr<ContentScriptRegistrations> registrations;
     };
@@ -219,6 +224,9 @@ private:
     std::map<Uuid, Loaded> loaded_;
     // The order the extensions loaded in, which their menu items keep.
     std::vector<Uuid> loadOrder_;
+    // Those waiting for the starting extensions' request listeners and rules.
+    std::vector<std::function<void()>> waitingForFilters_;
+    void settleRequestFilters();
     // The views user-script documents spoke from, by the identity their hosts know them by.
     std::map<std::string, WebKitWebView*> userScriptViews_;
     // At most one hidden document per extension, by record id.
