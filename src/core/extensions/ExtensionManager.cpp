@@ -265,11 +265,8 @@ void ExtensionManager::load(const InstalledExtension& record, std::function<void
                 if (failure) return done(failure);
                 if (!self->contexts->count(record.id)) {
                     auto contexts = self->contexts.get();
-                    // Its pages in tabs share its background's web process, where they reach it.
-                    auto configuration = std::make_shared<WebPageConfiguration>();
-                    configuration->extensionKey = key;
                     WebExtensionContext context{"webkit-extension://" + asciiLowercased(key) + "/",
-                                                configuration,
+                                                {},
                                                 base,
                                                 extensionActionFromManifest(manifestOf(base), record.name),
                                                 self->commandsOf(base)};
@@ -394,13 +391,6 @@ void ExtensionManager::installCopies(const fs::path& folder, std::optional<std::
     } catch (...) {
         done(std::current_exception());
     }
-}
-
-void ExtensionManager::recordRuntimeReport(const Uuid& recordID, const std::string& kind,
-                                           const std::string& text) {
-    if (disposed_ || !services_.updateProfile) return;
-    services_.updateProfile(
-        [&](Profile& profile) { ExtensionRecordEdit::addRuntimeReport(profile, recordID, kind, text); });
 }
 
 void ExtensionManager::finishInstallation(InstalledExtension record, std::exception_ptr loadFailure,
