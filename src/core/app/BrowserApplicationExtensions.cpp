@@ -286,9 +286,8 @@ void BrowserApplication::attachExtensions(
                      },
                      [this, profileID](const Uuid& recordID, const std::string& kind,
                                        const std::string& text) {
-                         updateProfile(profileID, [&](Profile& stored) {
-                             ExtensionRecordEdit::addRuntimeReport(stored, recordID, kind, text);
-                         });
+                         if (auto live = runtimes_->all().find(profileID); live != runtimes_->all().end())
+                             live->second->extensions().recordRuntimeReport(recordID, kind, text);
                      },
                      [this, profileID](const Uuid& recordID, const std::string& id,
                                        const std::optional<ExtensionNotice>& notice) {

@@ -393,6 +393,13 @@ void ExtensionManager::installCopies(const fs::path& folder, std::optional<std::
     }
 }
 
+void ExtensionManager::recordRuntimeReport(const Uuid& recordID, const std::string& kind,
+                                           const std::string& text) {
+    if (disposed_ || !services_.updateProfile) return;
+    services_.updateProfile(
+        [&](Profile& profile) { ExtensionRecordEdit::addRuntimeReport(profile, recordID, kind, text); });
+}
+
 void ExtensionManager::finishInstallation(InstalledExtension record, std::exception_ptr loadFailure,
                                           std::function<void(std::exception_ptr)> done) {
     if (!loadFailure) {

@@ -285,6 +285,9 @@ public:
     void openOptionsPage(const Uuid& recordID);
     // Unloads the extension and moves its folder to the Trash; the record stays when either fails.
     void remove(const InstalledExtension& record);
+    // What a running extension's pages reported (an error it threw, a function or event it used
+    // that mirl lacks, ...): kept on its record, whose verdict then names what it lacks.
+    void recordRuntimeReport(const Uuid& recordID, const std::string& kind, const std::string& text);
     // Asks in the profile's window, as before an installation; false when no window can ask.
     bool confirm(const InstallConfirmation& question, std::function<void(bool)> answer) {
         return !disposed_ && services_.confirm && services_.confirm(question, std::move(answer));

@@ -168,6 +168,45 @@ TEST(ExtensionStatus, RuntimeReportsBecomeLinesWithinTheirLimits) {
     EXPECT_EQ(lines(), all);
 }
 
+// A function or event an extension used that mirl lacks (a Firefox-only member such as
+// proxy.onRequest, or a namespace mirl lists as unavailable) joins what the verdict of a working
+// extension names, after what its permissions lack; another verdict stays.
+TEST(ExtensionStatus, AMissingFunctionOrEventJoinsTheVerdict) {
+    struct Case {
+        const char* name;
+        const char* status;
+        Lines permissions;
+        Lines reported;
+        const char* verdict;
+    };
+    const Case cases[] = {
+        {"a Firefox-only event", ExtensionStatus::works, {"proxy"}, {"proxy.onRequest"},
+         "installed · may not work: uses chrome.proxy.onRequest"},
+        {"after what the permissions lack", "installed · may not work: uses native messaging",
+         {"nativeMessaging", "proxy"}, {"proxy.onRequest", "proxy.onRequest", "tts"},
+         "installed · may not work: uses native messaging, chrome.proxy.onRequest, chrome.tts"},
+        {"a namespace its permission already names", "installed · may not work: uses tts", {"tts"},
+         {"tts"}, "installed · may not work: uses tts"},
+        {"turned off", ExtensionStatus::disabled, {"proxy"}, {"proxy.onRequest"}, ExtensionStatus::disabled},
+        {"with runtime errors", ExtensionStatus::runtimeErrors, {"proxy"}, {"proxy.onRequest"},
+         ExtensionStatus::runtimeErrors},
+    };
+    for (const auto& c : cases) {
+        Profile profile;
+        InstalledExtension record;
+        record.status = c.status;
+        record.permissions = c.permissions;
+        profile.extensions = {record};
+        for (const auto& text : c.reported)
+            ExtensionRecordEdit::addRuntimeReport(profile, record.id, "missing", text);
+        EXPECT_EQ(profile.extensions[0].status, c.verdict) << c.name;
+        // The lines stay: loaded again, a working extension's verdict names the same.
+        if (std::string_view(c.status).starts_with("installed · may not work") ||
+            std::string_view(c.status) == ExtensionStatus::works)
+            EXPECT_EQ(loadedStatus(profile.extensions[0]), c.verdict) << c.name;
+    }
+}
+
 // What became of an extension's request rules: each line once, twenty at most, the status kept.
 TEST(ExtensionStatus, RequestRuleReportsBecomeLinesWithinTheirLimit) {
     Profile profile;

@@ -91,7 +91,7 @@ const Packaged packaged[] = {
      "return document.getElementById('disabled').classList.contains('on')",
      "What's My IP?",
      "return document.body.innerText.includes('You do not have any proxy settings')",
-     "installed · works",
+     "installed · may not work: uses chrome.proxy.onRequest",
      {"proxy.onRequest"}},
     // Its pop-up's table is drawn, empty; its options page offers its date formats.
     {"/usr/share/webext/form-history-control",
@@ -184,8 +184,10 @@ protected:
         calls.pages = [this] {
             return std::vector<std::pair<std::int64_t, std::shared_ptr<WebPage>>>{{7, tab}};
         };
-        calls.report = [this](const Uuid&, const std::string& kind, const std::string& text) {
+        // What the pages report reaches the record as in the browser, and is kept here too.
+        calls.report = [this](const Uuid& recordID, const std::string& kind, const std::string& text) {
             reports.push_back(kind + ": " + text);
+            manager.recordRuntimeReport(recordID, kind, text);
         };
         // The desktop shows what they notify.
         calls.notify = [this](const Uuid&, const std::string&,
@@ -762,7 +764,7 @@ INSTANTIATE_TEST_SUITE_P(
         Starting{"/usr/share/webext/foxyproxy",
                  "FoxyProxy Standard",
                  {"proxy.onRequest"},
-                 "installed · works",
+                 "installed · may not work: uses chrome.proxy.onRequest",
                  nullptr},
         // Its background formats dates in the user's language.
         Starting{"/usr/share/webext/form-history-control",
