@@ -650,13 +650,8 @@ void WebKitExtensionRuntime::openPort(const Uuid& recordID, WebKitWebView* view,
         return;
     }
     if (source.contentScript) return reply(false, "unsupported extension API: tabs.connect");
-    if (!call.args[0].isInteger()) return reply(false, "Wrong arguments for tabs.connect.");
-    std::optional<std::string> url;
-    auto page = browserCalls_.page ? browserCalls_.page(call.args[0].asInteger(), url) : nullptr;
-    auto* shown = dynamic_cast<WebKitPage*>(page.get());
-    if (!url && !shown)
-        return reply(false, "No tab with id: " + std::to_string(call.args[0].asInteger()) + ".");
-    if (!shown) return reply(false, noReceivingEnd);
+    auto* shown = messagedTab(call, "tabs.connect", reply);
+    if (!shown) return;
     // Every frame's content scripts are offered it, or the one frame or document the options name.
     PageFrames::ask(
         shown->view(), lifetime_.guard([recordID, portID, name, sender, options = call.args[3],
@@ -1642,16 +1637,27 @@ void WebKitExtensionRuntime::runInFrames(WebKitWebView* view, const ExtensionInj
     }
 }
 
-void WebKitExtensionRuntime::sendToTab(const Loaded& loaded, const ExtensionCallSource& source,
-                                       const ExtensionCall& call,
-                                       std::function<void(bool, const std::string&)> reply) {
-    if (!call.args[0].isInteger()) return reply(false, "Wrong arguments for tabs.sendMessage.");
+WebKitPage* WebKitExtensionRuntime::messagedTab(const ExtensionCall& call, const std::string& function,
+                                                const std::function<void(bool, const std::string&)>& reply) {
+    if (!call.args[0].isInteger()) {
+        reply(false, "Wrong arguments for " + function + ".");
+        return nullptr;
+    }
     std::optional<std::string> url;
     auto page = browserCalls_.page ? browserCalls_.page(call.args[0].asInteger(), url) : nullptr;
     auto* shown = dynamic_cast<WebKitPage*>(page.get());
     if (!url && !shown)
-        return reply(false, "No tab with id: " + std::to_string(call.args[0].asInteger()) + ".");
-    if (!shown) return reply(false, noReceivingEnd);
+        reply(false, "No tab with id: " + std::to_string(call.args[0].asInteger()) + ".");
+    else if (!shown)
+        reply(false, noReceivingEnd);
+    return shown;
+}
+
+void WebKitExtensionRuntime::sendToTab(const Loaded& loaded, const ExtensionCallSource& source,
+                                       const ExtensionCall& call,
+                                       std::function<void(bool, const std::string&)> reply) {
+    auto* shown = messagedTab(call, "tabs.sendMessage", reply);
+    if (!shown) return;
     // Every frame's content scripts hear it, or the one frame or document the options name, each
     // through the page's web process, which reaches the frame's world for the extension.
     PageFrames::ask(shown->view(), [record = loaded.record, world = contentScriptWorld(loaded.key),

@@ -28,6 +28,7 @@
 namespace mirl {
 
 class Clock;
+class WebKitPage;
 class MainQueue;
 
 // The extensions of one profile running on WebKitGTK: each loaded one is served on its own
@@ -142,6 +143,10 @@ private:
     // the frame or document its options name.
     void sendToTab(const Loaded& loaded, const ExtensionCallSource& source, const ExtensionCall& call,
                    std::function<void(bool, const std::string&)> reply);
+    // The shown page of the tab a tabs.sendMessage or tabs.connect call names; null once `reply`
+    // was told why there is none.
+    WebKitPage* messagedTab(const ExtensionCall& call, const std::string& function,
+                            const std::function<void(bool, const std::string&)>& reply);
     // Gives a loaded extension the grants of its changed record and keeps that record.
     void regrant(const Uuid& recordID, const InstalledExtension& record);
     // Runs a `scripting` call's script in the tab it names (`version2`: for version 2's `tabs` calls).
