@@ -1,8 +1,9 @@
 // The extension API of one extension's world: a document on its own address, one of its workers,
 // or its content scripts in a page. `call` is the world's only way to the browser, bound to the
 // frame by the browser's part of the web process (a worker's by its host page); it takes the
-// call's JSON and settles through its two functions. The browser checks every call.
-(function (global, call, contentScript, key, dataText) {
+// call's JSON and settles through its two functions. The browser checks every call. An own page
+// gets `backgroundOf`, which gives its background page's window where the process shows it.
+(function (global, call, contentScript, key, dataText, backgroundOf) {
   'use strict';
   if (global.chrome && global.chrome.runtime && global.chrome.runtime.id === key) return;
 
@@ -295,11 +296,6 @@
     };
     runtime.requestUpdateCheck = (callback) =>
       finishing(Promise.resolve({status: 'no_update'}), callback);
-    // The background's window where this is it; other pages have no way to it here.
-    runtime.getBackgroundPage = (callback) =>
-      finishing(global.__mirlIsBackground && global.window === global
-        ? Promise.resolve(global)
-        : Promise.reject(new Error('You do not have a background page.')), callback);
   }
 
   // The texts of the extension's locales, with its placeholders and the predefined messages.
@@ -371,15 +367,34 @@
     onConnect,
   };
   if (!contentScript) {
-    extension.getBackgroundPage = () => (isBackground ? global : null);
-    // Each extension page lives in a view of its own here: a page sees only its own window.
-    extension.getViews = () => (global.window === global ? [global] : []);
+    // A background page's window, which the browser's part of the web process finds where it
+    // shares the page's process (the extension's pop-ups and pages it shows beside it).
+    const backgroundWindow = () => {
+      if (isBackground) return global;
+      try {
+        const found = typeof backgroundOf === 'function' ? backgroundOf() : null;
+        return found && found !== global ? found : null;
+      } catch (error) {
+        return null;
+      }
+    };
+    extension.getBackgroundPage = () => backgroundWindow();
+    // The background's window where it can be reached, and the page's own.
+    extension.getViews = (properties) => {
+      const views = [];
+      const background = backgroundWindow();
+      if (background && background !== global && !(properties && properties.type)) views.push(background);
+      if (global.window === global) views.push(global);
+      return views;
+    };
     extension.isAllowedIncognitoAccess = (callback) => finishing(Promise.resolve(false), callback);
     extension.isAllowedFileSchemeAccess = (callback) => finishing(Promise.resolve(false), callback);
     extension.setUpdateUrlData = () => {};
-    runtime.getBackgroundPage = (callback) =>
-      finishing(isBackground ? Promise.resolve(global)
+    runtime.getBackgroundPage = (callback) => {
+      const background = backgroundWindow();
+      return finishing(background ? Promise.resolve(background)
         : Promise.reject(new Error('You do not have a background page.')), callback);
+    };
     // The engine refuses WebAssembly that the page's policy forbids by throwing where other
     // browsers reject the promise, which extensions' fallbacks catch.
     if (global.WebAssembly)

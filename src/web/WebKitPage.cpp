@@ -323,8 +323,13 @@ WebKitPage::WebKitPage(const WebPageConfiguration& configuration)
         webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND, nullptr));
     // A page opened by another shares its web process and session, so the two know each other.
     auto related = std::dynamic_pointer_cast<WebKitPage>(configuration.relatedPage.lock());
-    view_ = GObjectRef<MirlWebView>::sink(MirlWebViews::create(session, settings.get(), policies.get(),
-                                                               related ? related->view() : nullptr));
+    WebKitWebView* relatedView = related ? related->view() : nullptr;
+    // An extension's own page beside its background page, in the same profile's session.
+    if (!relatedView && !configuration.extensionKey.empty() && !configuration.ephemeralData)
+        if (auto* background = ExtensionScheme::backgroundViewOf(session, configuration.extensionKey))
+            if (webkit_web_view_get_network_session(background) == session) relatedView = background;
+    view_ = GObjectRef<MirlWebView>::sink(
+        MirlWebViews::create(session, settings.get(), policies.get(), relatedView));
     session_ = GObjectRef<WebKitNetworkSession>::retain(webkit_web_view_get_network_session(view()));
     ExtensionContentScripts::install(view());
     connect();

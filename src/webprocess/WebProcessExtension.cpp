@@ -41,6 +41,10 @@ std::string extensionAPIScript;
 std::unordered_map<std::string, std::string> extensionWorldKeys;
 // Each extension's data for its API, by key.
 std::unordered_map<std::string, std::string> extensionDataByKey;
+// The address of each extension's background page (not a worker's host), by key, and the page of
+// this process that shows it: the extension's other pages in this process reach its window.
+std::unordered_map<std::string, std::string> backgroundAddressByKey;
+std::unordered_map<std::string, guint64> backgroundPageByKey;
 std::unordered_map<std::string, WebKitScriptWorld*> extensionWorldsByName;
 
 // Stored notification choices, origin to allowed: the browser's latest table, and the one the
@@ -323,6 +327,23 @@ void installUserScriptCall(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
                                           JSC_VALUE_PROPERTY_CONFIGURABLE, call.get());
 }
 
+// The window of the extension's background page where this process shows it, else none.
+JSCValue* backgroundWindow(std::string* key) {
+    auto address = backgroundAddressByKey.find(*key);
+    auto shown = backgroundPageByKey.find(*key);
+    if (address == backgroundAddressByKey.end() || shown == backgroundPageByKey.end()) return nullptr;
+    WebKitWebPage* page = webkit_web_process_extension_get_page(processExtension, shown->second);
+    // The engine names no other way to a page's main frame in the web process.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    WebKitFrame* frame = page ? webkit_web_page_get_main_frame(page) : nullptr;
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    const char* uri = frame ? webkit_frame_get_uri(frame) : nullptr;
+    if (!uri || address->second != uri) return nullptr;
+    auto context = GObjectRef<JSCContext>::adopt(
+        webkit_frame_get_js_context_for_script_world(frame, webkit_script_world_get_default()));
+    return jsc_context_get_global_object(context.get());
+}
+
 // Gives a new document's window in an extension's world its API, bound to this frame.
 void installExtensionAPI(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
                          const std::string& key, bool contentScript) {
@@ -345,10 +366,26 @@ void installExtensionAPI(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFr
     auto call = GObjectRef<JSCValue>::adopt(newCallFunction(context.get(), caller));
     auto global = GObjectRef<JSCValue>::adopt(jsc_context_get_global_object(context.get()));
     auto data = extensionDataByKey.find(key);
+    // The extension's own pages reach its background's window; its content scripts, in websites'
+    // pages, never do.
+    GObjectRef<JSCValue> background;
+    if (!contentScript) {
+        const char* uri = webkit_frame_get_uri(frame);
+        auto address = backgroundAddressByKey.find(key);
+        if (webkit_frame_is_main_frame(frame) && uri && address != backgroundAddressByKey.end() &&
+            address->second == uri)
+            backgroundPageByKey[key] = webkit_web_page_get_id(page);
+        background = GObjectRef<JSCValue>::adopt(jsc_value_new_function(
+            context.get(), "background", G_CALLBACK(backgroundWindow), new std::string(key),
+            [](gpointer data) { delete static_cast<std::string*>(data); }, JSC_TYPE_VALUE, 0));
+    } else {
+        background = GObjectRef<JSCValue>::adopt(jsc_value_new_null(context.get()));
+    }
     auto done = GObjectRef<JSCValue>::adopt(jsc_value_function_call(
         api.get(), JSC_TYPE_VALUE, global.get(), JSC_TYPE_VALUE, call.get(), G_TYPE_BOOLEAN, contentScript,
         G_TYPE_STRING, key.c_str(), G_TYPE_STRING,
-        data == extensionDataByKey.end() ? "null" : data->second.c_str(), G_TYPE_NONE));
+        data == extensionDataByKey.end() ? "null" : data->second.c_str(), JSC_TYPE_VALUE, background.get(),
+        G_TYPE_NONE));
     jsc_context_clear_exception(context.get());
 }
 
@@ -373,10 +410,35 @@ void addExtensionWorld(const std::string& name, const std::string& key) {
     g_signal_connect(world, "window-object-cleared", G_CALLBACK(extensionWorldObjectCleared), nullptr);
 }
 
+// The address of the background page that an extension's data names, empty for none.
+std::string backgroundAddressIn(const std::string& key, const char* data) {
+    static JSCContext* reader = jsc_context_new();
+    auto value = GObjectRef<JSCValue>::adopt(jsc_value_new_from_json(reader, data));
+    std::string address;
+    if (value && jsc_value_is_object(value.get())) {
+        auto page = GObjectRef<JSCValue>::adopt(jsc_value_object_get_property(value.get(), "backgroundPage"));
+        auto path = GObjectRef<JSCValue>::adopt(jsc_value_object_get_property(value.get(), "background"));
+        if (page && jsc_value_is_boolean(page.get()) && jsc_value_to_boolean(page.get()) && path &&
+            jsc_value_is_string(path.get())) {
+            GCharHandle text(jsc_value_to_string(path.get()));
+            address = std::string(extensionSchemePrefix) + key + "/" + text.get();
+        }
+    }
+    jsc_context_clear_exception(reader);
+    return address;
+}
+
 void addExtensionData(GVariantIter* entries) {
     const char* key = nullptr;
     const char* data = nullptr;
-    while (g_variant_iter_next(entries, "{&s&s}", &key, &data)) extensionDataByKey[key] = data;
+    while (g_variant_iter_next(entries, "{&s&s}", &key, &data)) {
+        extensionDataByKey[key] = data;
+        auto address = backgroundAddressIn(key, data);
+        if (address.empty())
+            backgroundAddressByKey.erase(key);
+        else
+            backgroundAddressByKey[key] = address;
+    }
     g_variant_iter_free(entries);
 }
 

@@ -265,8 +265,11 @@ void ExtensionManager::load(const InstalledExtension& record, std::function<void
                 if (failure) return done(failure);
                 if (!self->contexts->count(record.id)) {
                     auto contexts = self->contexts.get();
+                    // Its pages in tabs share its background's web process, where they reach it.
+                    auto configuration = std::make_shared<WebPageConfiguration>();
+                    configuration->extensionKey = key;
                     WebExtensionContext context{"webkit-extension://" + asciiLowercased(key) + "/",
-                                                {},
+                                                configuration,
                                                 base,
                                                 extensionActionFromManifest(manifestOf(base), record.name),
                                                 self->commandsOf(base)};

@@ -106,6 +106,9 @@ WebPage* BrowserTab::webView() {
     else if (pageConfiguration)
         configuration = *pageConfiguration;
     pendingConfiguration.reset();
+    // A page made anew for a tab that has left the extension's pages is an ordinary one.
+    if (!configuration.extensionKey.empty() && url.get() && !schemeIs(*url.get(), "webkit-extension"))
+        configuration.extensionKey.clear();
     if (!configuration.dataStore) configuration.dataStore = store_->dataStore(profileID);
     existingWebView_ = std::shared_ptr<WebPage>(store_->pageFactory().makePage(configuration));
     existingWebView_->setDelegate(this);

@@ -185,6 +185,9 @@ struct WebPageConfiguration {
     bool ephemeralData = false;
     // The documents' own scripts run from the start; the browser's always do.
     bool allowsContentJavaScript = true;
+    // The extension (its key) whose own page the page opens at: without a related page, it
+    // shares the web process of that extension's background page, whose window it then reaches.
+    std::string extensionKey;
 };
 
 // Makes the pages of tabs.

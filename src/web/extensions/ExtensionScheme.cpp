@@ -230,6 +230,23 @@ void committed(WebKitWebView* view) {
     if (!extensionKeptAfterCommit(own->second, shown ? shown : "")) removeOwnView(view);
 }
 
+std::map<std::pair<WebKitNetworkSession*, std::string>, WebKitWebView*>& backgroundViews() {
+    static std::map<std::pair<WebKitNetworkSession*, std::string>, WebKitWebView*> table;
+    return table;
+}
+
+void setBackgroundView(WebKitNetworkSession* session, const std::string& key, WebKitWebView* view) {
+    if (view)
+        backgroundViews()[{session, asciiLowercased(key)}] = view;
+    else
+        backgroundViews().erase({session, asciiLowercased(key)});
+}
+
+WebKitWebView* backgroundViewOf(WebKitNetworkSession* session, const std::string& key) {
+    auto found = backgroundViews().find({session, asciiLowercased(key)});
+    return found == backgroundViews().end() ? nullptr : found->second;
+}
+
 std::vector<WebKitWebView*> ownViewsOf(WebKitNetworkSession* session, const std::string& key) {
     std::vector<WebKitWebView*> views;
     std::string lowered = asciiLowercased(key);

@@ -38,6 +38,10 @@ void openedByBrowser(WebKitWebView* view, const std::string& address);
 void committed(WebKitWebView* view);
 // The views of `session` marked as the extension's own.
 std::vector<WebKitWebView*> ownViewsOf(WebKitNetworkSession* session, const std::string& key);
+// The view of the extension's background page (not a worker's host) in `session`, which the
+// extension's other pages share a web process with to reach its window; none (nullptr) forgets it.
+void setBackgroundView(WebKitNetworkSession* session, const std::string& key, WebKitWebView* view);
+WebKitWebView* backgroundViewOf(WebKitNetworkSession* session, const std::string& key);
 
 // The bytes of the file at `path` inside `folder`, following no link; none when it can't be read.
 std::optional<std::string> readFile(const std::filesystem::path& folder, const std::string& path);

@@ -1726,9 +1726,15 @@ GObjectRef<WebKitWebView> WebKitExtensionRuntime::makePageView(const Uuid& recor
     if (found == loaded_.end()) return {};
     const std::string base = ExtensionScheme::baseURL(found->second.key);
     if (!url.starts_with(base) || url.size() == base.size()) return {};
+    // Beside a background page the view shares its web process, where the page reaches the
+    // background's window.
+    WebKitWebView* background = found->second.backgroundPage ? found->second.background.get() : nullptr;
+    const std::string policy = ExtensionScheme::policy(session(), found->second.key);
     auto view = GObjectRef<WebKitWebView>::sink(WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session(), "default-content-security-policy",
-                     ExtensionScheme::policy(session(), found->second.key).c_str(), nullptr)));
+        background ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", background,
+                                  "default-content-security-policy", policy.c_str(), nullptr)
+                   : g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session(),
+                                  "default-content-security-policy", policy.c_str(), nullptr)));
     ExtensionScheme::addOwnView(view.get(), found->second.key);
     ExtensionTransport::listen(view.get());
     // The view reads the extension's private files: its main frame stays on the extension's pages.
@@ -1773,11 +1779,16 @@ void WebKitExtensionRuntime::load(const InstalledExtension& record, const std::f
         // scripts arrive.
         auto runtimeData = extensionRuntimeData(manifest, preferredExtensionLocales());
         auto scripts = contentScripts(manifest.manifest, folder, key, record.hosts, runtimeData);
-        if (auto path = backgroundDocumentPath(extensionBackground(manifest.manifest)))
-            runtimeData["background"] = *path;
+        auto background = extensionBackground(manifest.manifest);
+        if (auto path = backgroundDocumentPath(background)) runtimeData["background"] = *path;
+        // A background page (not a worker's host) is a window the extension's other pages reach.
+        const bool backgroundPage = background.kind == ExtensionBackground::Kind::page ||
+                                    background.kind == ExtensionBackground::Kind::scripts;
+        if (backgroundPage) runtimeData["backgroundPage"] = true;
         ExtensionTransport::announceData(key, writeJson(runtimeData));
         ExtensionTransport::announceWorld(contentScriptWorld(key), asciiLowercased(key));
         Loaded loaded{record, key, folder, manifest.manifest, {}, {}};
+        loaded.backgroundPage = backgroundPage;
         // The areas live beside the extension's copies, so they go to the Trash with it.
         loaded.storage = std::make_unique<ExtensionStorageAreas>(
             folder.parent_path(), holdsPermission(record, "unlimitedStorage"), fileProblem());
@@ -1828,6 +1839,7 @@ void WebKitExtensionRuntime::load(const InstalledExtension& record, const std::f
                 g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session(), "settings", settings.get(),
                              "default-content-security-policy", policy.c_str(), nullptr)));
             ExtensionScheme::addOwnView(loaded.background.get(), key);
+            if (backgroundPage) ExtensionScheme::setBackgroundView(session(), key, loaded.background.get());
             ExtensionTransport::listen(loaded.background.get());
             loaded.startingListeners = holdsPermission(record, "webRequest");
             webkit_web_view_load_uri(loaded.background.get(),
@@ -1961,6 +1973,8 @@ void WebKitExtensionRuntime::stop(const Uuid& recordID, Loaded& loaded) {
     }
     if (loaded.background) {
         ExtensionScheme::removeOwnView(loaded.background.get());
+        if (ExtensionScheme::backgroundViewOf(session(), loaded.key) == loaded.background.get())
+            ExtensionScheme::setBackgroundView(session(), loaded.key, nullptr);
         loaded.background = {};
     }
 }

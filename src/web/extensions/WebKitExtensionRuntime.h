@@ -95,6 +95,8 @@ private:
         std::filesystem::path folder;
         JsonValue manifest;
         GObjectRef<WebKitWebView> background;
+        // Whether the background is a page (not a worker's host), which its other pages reach.
+        bool backgroundPage = false;
         std::unique_ptr<ExtensionStorageAreas> storage;
         // With "alarms"; they start once the extension can hear them.
         std::unique_ptr<ExtensionAlarms> alarms;

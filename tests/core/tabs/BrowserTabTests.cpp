@@ -257,6 +257,25 @@ TEST_F(BrowserTabTest, ReloadPrefersAPendingLoad) {
     EXPECT_EQ(page.reloads, 1);
 }
 
+// A tab opened at an extension's page makes its pages with the extension's configuration while
+// it shows the extension's pages; once it has gone to a website, a page made anew is ordinary.
+TEST_F(BrowserTabTest, APageMadeAnewAwayFromTheExtensionsPagesIsOrdinary) {
+    auto tab = makeTab();
+    auto extension = std::make_shared<WebPageConfiguration>();
+    extension->extensionKey = "abcdefghijklmnopabcdefghijklmnop";
+    tab->pageConfiguration = extension;
+    loadAndFinish(*tab, "webkit-extension://abcdefghijklmnopabcdefghijklmnop/options.html", "options");
+    tab->releaseWebView();
+    ASSERT_TRUE(tab->webView());
+    loadAndFinish(*tab, "https://a.test/", "a");
+    tab->releaseWebView();
+    ASSERT_TRUE(tab->webView());
+    ASSERT_EQ(factory.configurations.size(), 3u);
+    EXPECT_EQ(factory.configurations[0].extensionKey, extension->extensionKey);
+    EXPECT_EQ(factory.configurations[1].extensionKey, extension->extensionKey);
+    EXPECT_EQ(factory.configurations[2].extensionKey, "");
+}
+
 TEST_F(BrowserTabTest, CallbacksOfAReleasedPageChangeNothing) {
     auto tab = makeTab();
     loadAndFinish(*tab, "https://a.test/", "a");

@@ -814,6 +814,11 @@ TEST_F(ExtensionStripTest, PackagedExtensionsShowTheirPopUpsAndOptionsPages) {
          "return getComputedStyle(document.getElementById('initial-state')).display === 'none' && "
          "document.body.innerText.includes('Cannot connect to KeePassXC.')",
          "return document.body.innerText.includes('General Settings')"},
+        // Its pop-up shows the profile's mode and asks its background's window about the tab; its
+        // options page offers its colours.
+        {"/usr/share/webext/proxy-switcher", "proxy-switcher", "return typeof tabs === 'object' && typeof icon === 'function'",
+         "return document.querySelector('#toolbar span').textContent.length > 0",
+         "return !!document.getElementById('save') && document.getElementById('manual-proxy').value !== ''"},
     };
     ASSERT_TRUE(test::runMainLoopUntil([&] { return state->selectedTab()->title.get() == "website"; }));
     for (const auto& c : cases) {
@@ -836,6 +841,12 @@ TEST_F(ExtensionStripTest, PackagedExtensionsShowTheirPopUpsAndOptionsPages) {
         WebKitWebView* popup = strip().popupPanel()->webView();
         EXPECT_TRUE(test::runMainLoopUntil([&] { return test::runInView(popup, c.popupReady) == "true"; }))
             << c.name << ": " << test::runInView(popup, "return document.body.innerText");
+        // The pop-up reaches its background's window.
+        const char* reached =
+            "try { const bg = await chrome.runtime.getBackgroundPage(); "
+            "return bg !== window && bg.location.href.startsWith(chrome.runtime.getURL('')); } "
+            "catch (e) { return e.message; }";
+        EXPECT_EQ(test::runInView(popup, reached), "true") << c.name;
         // The pop-over draws in a surface of its own: its picture, for looking.
         auto* panel = strip().popupPanel();
         if (const char* folder = g_getenv("MIRL_SCREENSHOTS");
@@ -859,6 +870,8 @@ TEST_F(ExtensionStripTest, PackagedExtensionsShowTheirPopUpsAndOptionsPages) {
             return test::runInView(options, c.optionsReady) == "true";
         })) << c.name
             << ": " << test::runInView(options, "return location.href + ' ' + document.body.innerText");
+        // The options page in its tab reaches its background's window, as the pop-up does.
+        EXPECT_EQ(test::runInView(options, reached), "true") << c.name;
         if (g_getenv("MIRL_SCREENSHOTS")) test::waitForFrames(GTK_WIDGET(shown->gobj()), 60);
         test::captureScreen(*shown, std::string("extension-options-") + c.name);
     }

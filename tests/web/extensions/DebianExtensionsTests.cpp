@@ -20,12 +20,14 @@
 #include "core/extensions/api/ProxyApi.h"
 #include "core/model/Profile.h"
 #include "platform/GLibMainQueue.h"
+#include "support/HostCountingProxy.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
 #include "support/RecordingPageDelegate.h"
 #include "support/ShownWebPage.h"
 #include "support/TempDir.h"
 #include "support/WebViewScript.h"
+#include "web/WebKitDataStore.h"
 #include "web/WebKitNetworkProxy.h"
 #include "web/WebKitPage.h"
 #include "web/extensions/ExtensionScheme.h"
@@ -61,6 +63,9 @@ struct Packaged {
     const char* status;
     // The namespaces mirl lacks that its pages may call.
     std::vector<std::string> lacks = {"webNavigation", "cookies", "declarativeNetRequest"};
+    // A background script's condition for its listening to its pages, where that comes after
+    // its page's load.
+    const char* backgroundListens = nullptr;
 };
 
 const Packaged packaged[] = {
@@ -74,7 +79,11 @@ const Packaged packaged[] = {
      "const pane = document.getElementById('iframe').contentDocument;"
      "return !document.body.classList.contains('notReady') && !!pane && !!pane.body && "
      "pane.body.innerText.includes('Appearance')",
-     "installed · works"},
+     "installed · works",
+     {"webNavigation", "cookies", "declarativeNetRequest"},
+     // It listens for its pages' ports once its modules' awaits are over: a pop-up opened before
+     // then gets no answer.
+     "return chrome.runtime.onConnect.hasListeners()"},
     {"/usr/share/chromium/extensions/privacy-badger", "Privacy Badger",
      "return document.body.innerText.trim().length > 40", "Privacy Badger",
      "return document.body.innerText.includes('Privacy Badger')", "installed · works"},
@@ -346,6 +355,8 @@ TEST_P(DebianExtensionsTest, StartsAndShowsItsPopUpAndOptionsPage) {
     ASSERT_TRUE(background);
     EXPECT_TRUE(test::runMainLoopUntil([&] { return !webkit_web_view_is_loading(background); }));
     EXPECT_EQ(run(background, "return typeof chrome.runtime.getManifest"), "function");
+    if (extension.backgroundListens)
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return run(background, extension.backgroundListens) == "true"; }));
 
     std::string base = run(background, "return chrome.runtime.getURL('')");
     auto manifest = parseJson(run(background, "return JSON.stringify(chrome.runtime.getManifest())"));
@@ -660,6 +671,8 @@ TEST_F(DebianOwnPagesTest, UBlockOriginsDashboardOpensFromItsPopUp) {
     ASSERT_TRUE(started);
     const InstalledExtension& record = *started.record;
     const std::string& base = started.base;
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] { return run(started.background, packaged[0].backgroundListens) == "true"; }));
     auto popupView = runtime.makePageView(record.id, base + "popup-fenix.html", true);
     ASSERT_TRUE(popupView);
     {
@@ -674,6 +687,89 @@ TEST_F(DebianOwnPagesTest, UBlockOriginsDashboardOpensFromItsPopUp) {
         auto shows = shown(dashboard->view(), packaged[0].optionsReady);
         EXPECT_GT(shows["controls"].asInteger(), 0) << writeJson(shows).substr(0, 500);
     }
+}
+
+// Proxy Switcher and Manager, as its user sets a manual proxy in its pop-up: the profile's next
+// request goes through that proxy, another profile's go directly. Its pop-up and its options page
+// reach its background's window, and nothing they run throws. The fields are filled and the
+// buttons pressed by the page's own events, as typing and clicking send them.
+TEST_F(DebianOwnPagesTest, ProxySwitchersPopUpSetsTheProfilesProxy) {
+    page.load(server.url("/page"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return page.title() == "website"; }));
+    auto started = startedFrom("/usr/share/webext/proxy-switcher");
+    ASSERT_TRUE(started);
+    test::HostCountingProxy proxy{test::HostCountingProxy::Answer::refuse};
+
+    auto popup = runtime.makePageView(started.record->id, started.base + "data/panel/index.html", true);
+    ASSERT_TRUE(popup);
+    {
+        OnScreen screen(popup.get());
+        // It shows the profile's mode once it read it, and the count of the tab's failed requests
+        // from its background.
+        shown(popup.get(), "return document.querySelector('#toolbar span').textContent.length > 0");
+        const std::string type = R"(
+            const type = (selector, text) => {
+                const field = document.querySelector(selector);
+                field.focus();
+                field.value = text;
+                field.dispatchEvent(new InputEvent('input', {bubbles: true, inputType: 'insertText', data: text}));
+                field.dispatchEvent(new Event('change', {bubbles: true}));
+            };)";
+        EXPECT_EQ(run(popup.get(), type + R"(
+            type('#manual [name=product]', 'loopback');
+            type('#manual tr[data-scheme=http] [type=text]', '127.0.0.1');
+            type('#manual tr[data-scheme=http] [type=number]', ')" +
+                                       std::to_string(proxy.port()) + R"(');
+            document.querySelector('#manual [name=socks][value=http]').click();
+            type('#manual [data-type=bypass-list]', '<-loopback>');
+            const save = document.querySelector('[data-cmd=set-manual]');
+            if (save.disabled) return 'not offered';
+            save.click();
+            return 'saved';)"),
+                  "saved");
+        EXPECT_TRUE(test::runMainLoopUntil([&] {
+            return run(started.background,
+                       "const got = await chrome.proxy.settings.get({}); return got.value.mode + ' ' + "
+                       "(got.value.rules && got.value.rules.proxyForHttp ? got.value.rules.proxyForHttp.port : '')") ==
+                   "fixed_servers " + std::to_string(proxy.port());
+        }));
+    }
+
+    // The profile's next request goes through the proxy, which refuses it.
+    page.load(server.url("/page?n=1"));
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return proxy.requestCount() == 1; }));
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return !page.isLoading(); }));
+    EXPECT_NE(page.title(), "website");
+    // Another profile's request goes directly.
+    WebKitPage others(WebPageConfiguration{std::make_shared<WebKitDataStore>(
+        GObjectRef<WebKitNetworkSession>::adopt(webkit_network_session_new_ephemeral()))});
+    test::ShownWebPage othersShown(others, delegate);
+    others.load(server.url("/page?n=2"));
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return others.title() == "website"; }));
+    EXPECT_EQ(proxy.requestCount(), 1);
+
+    // Its options page saves and has the background redraw its icon.
+    auto options = runtime.makePageView(started.record->id, started.base + "data/options/index.html");
+    ASSERT_TRUE(options);
+    {
+        OnScreen screen(options.get());
+        shown(options.get(), "return !!document.getElementById('save')");
+        EXPECT_EQ(run(options.get(), "document.getElementById('save').click(); return 'clicked'"), "clicked");
+        EXPECT_TRUE(test::runMainLoopUntil(
+            [&] { return run(options.get(), "return document.getElementById('status').textContent") ==
+                         "Options saved."; }));
+    }
+    // A round trip through the background, so what its pages threw has been reported.
+    EXPECT_EQ(run(started.background, "return await new Promise((done) => setTimeout(() => done('idle'), 0))"),
+              "idle");
+    for (const auto& line : reports) EXPECT_FALSE(line.starts_with("error: ")) << line;
+    for (const auto& line : profile.extensions.at(0).diagnostics.value_or(std::vector<std::string>{}))
+        EXPECT_FALSE(isRuntimeErrorLine(line)) << line;
+
+    // The default session goes directly again for the tests after this one.
+    EXPECT_EQ(run(started.background, "await chrome.proxy.settings.clear({}); return 'cleared'"), "cleared");
+    page.load(server.url("/page?n=3"));
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return page.title() == "website"; }));
 }
 
 // Extensions Debian packages for Firefox alone, or whose folders link into other packages' folders:

@@ -755,6 +755,97 @@ TEST_F(ExtensionRuntimeWebTest, APopUpPageTalksToItsBackgroundAndStaysOnTheExten
     EXPECT_NE(std::string(webkit_web_view_get_title(view.get())), "website");
 }
 
+// A version 2 background page is one window that the extension's own pages reach: its globals
+// and functions, its changes seen from both sides, through both of the API's ways, from a pop-up
+// and from a tab made for the extension's page, and the background loaded anew after a reload.
+// A website that shares its web process has no way to it. A worker has no page: the documented
+// error.
+TEST_F(ExtensionRuntimeWebTest, AVersionTwoBackgroundPageIsReachedFromTheExtensionsOwnPagesOnly) {
+    auto folder = temp / "ext";
+    write(folder / "manifest.json", R"({"manifest_version": 2, "name": "t", "version": "1",
+        "browser_action": {"default_popup": "popup.html"}, "background": {"scripts": ["bg.js"]}})");
+    write(folder / "bg.js", R"(
+        globalThis.tabs = {7: ['a']};
+        globalThis.icon = (colour) => { globalThis.drawn = colour; };
+        document.title = 'ready';)");
+    write(folder / "popup.html", "<!DOCTYPE html><title>popup</title>");
+    WebKitWebView* background = loadedBackground(runtime, record, folder);
+    ASSERT_TRUE(titled(background, "ready"));
+    const std::string base = std::string("webkit-extension://") + key + "/";
+    auto popup = runtime.makePageView(record.id, base + "popup.html", true);
+    ASSERT_TRUE(popup);
+    ASSERT_TRUE(titled(popup.get(), "popup"));
+
+    struct Case {
+        const char* body;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"return (await chrome.runtime.getBackgroundPage()).tabs[7][0]", "a"},
+        {"return await new Promise((done) => chrome.runtime.getBackgroundPage((bg) => "
+         "done(bg.tabs[7].length + ' ' + chrome.runtime.lastError)))",
+         "1 undefined"},
+        {"const bg = chrome.extension.getBackgroundPage(); "
+         "return bg === (await browser.runtime.getBackgroundPage()) && bg !== window && "
+         "bg.location.href.startsWith(chrome.runtime.getURL(''))",
+         "true"},
+        {"const views = chrome.extension.getViews(); "
+         "return views.length + ' ' + (views[0] === chrome.extension.getBackgroundPage()) + ' ' + "
+         "(views[1] === window) + ' ' + chrome.extension.getViews({type: 'popup'}).length",
+         "2 true true 1"},
+        {"const bg = chrome.extension.getBackgroundPage(); bg.icon('red'); bg.tabs[8] = ['b']; return 'called'",
+         "called"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(call(popup.get(), c.body), c.expected) << c.body;
+    EXPECT_EQ(call(background, "return drawn + ' ' + tabs[8][0]"), "red b");
+    EXPECT_EQ(call(background, "return (await chrome.runtime.getBackgroundPage()) === window"), "true");
+
+    // A tab made for the extension's own page shares the background's process and reaches it;
+    // a tab made for anything else, at the same page, has no way to it.
+    test::RecordingPageDelegate delegate;
+    WebPageConfiguration ownTab;
+    ownTab.extensionKey = key;
+    for (const auto& [configuration, expected] : {std::pair{ownTab, "a"}, std::pair{WebPageConfiguration{},
+                                                                                    "You do not have a background page."}}) {
+        WebKitPage tab(configuration);
+        test::ShownWebPage shownTab(tab, delegate);
+        tab.load(base + "popup.html");
+        ASSERT_TRUE(titled(tab.view(), "popup"));
+        EXPECT_EQ(call(tab.view(), "try { return (await chrome.runtime.getBackgroundPage()).tabs[7][0]; } "
+                                   "catch (e) { return e.message; }"),
+                  expected);
+    }
+
+    // A website beside the background, in its web process, has no way to it.
+    auto beside = GObjectRef<WebKitWebView>::sink(
+        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", background, nullptr)));
+    webkit_web_view_load_uri(beside.get(), server.url("/page").c_str());
+    ASSERT_TRUE(titled(beside.get(), "website"));
+    EXPECT_EQ(call(beside.get(), "return typeof chrome + ' ' + typeof browser + ' ' + opener"),
+              "undefined undefined null");
+
+    // Loaded again, the new background is the one its pages reach.
+    runtime.unload(record.id);
+    background = loadedBackground(runtime, record, folder);
+    ASSERT_TRUE(titled(background, "ready"));
+    popup = runtime.makePageView(record.id, base + "popup.html", true);
+    ASSERT_TRUE(titled(popup.get(), "popup"));
+    EXPECT_EQ(call(popup.get(), "return chrome.extension.getBackgroundPage().tabs[7][0]"), "a");
+
+    // A worker has no page.
+    runtime.unload(record.id);
+    write(folder / "manifest.json", R"({"manifest_version": 3, "name": "t", "version": "1",
+        "action": {"default_popup": "popup.html"}, "background": {"service_worker": "bg.js"}})");
+    write(folder / "bg.js", "globalThis.tabs = {};");
+    loadedBackground(runtime, record, folder);
+    popup = runtime.makePageView(record.id, base + "popup.html", true);
+    ASSERT_TRUE(titled(popup.get(), "popup"));
+    EXPECT_EQ(call(popup.get(),
+                   "try { await chrome.runtime.getBackgroundPage(); return 'found'; } "
+                   "catch (e) { return e.message + ' ' + chrome.extension.getBackgroundPage(); }"),
+              "You do not have a background page. null");
+}
+
 // The storage areas keep an extension's items: "local" across loads in a private file of its
 // record folder, "session" while it runs; each change reaches the extension's other pages, a
 // write over the quota is refused with its text, and an extension without the permission gets
