@@ -894,7 +894,7 @@
     }
 
     // The request rules: the browser keeps and compiles them, and a change settles once the
-    // engine applies it. What the engine can't tell (which rule matched) fails plainly.
+    // engine applies it. The browser matches the rules again to tell which acted lately.
     if (permissionNames.has('declarativeNetRequest') || permissionNames.has('declarativeNetRequestWithHostAccess')) {
       const rulesCall = (name, answers) => (...args) => {
         const {list, callback} = split(args);
@@ -939,7 +939,7 @@
         getEnabledRulesets: rulesCall('getEnabledRulesets', true),
         isRegexSupported: rulesCall('isRegexSupported', true),
         getAvailableStaticRuleCount: rulesCall('getAvailableStaticRuleCount', true),
-        getMatchedRules: lacking('getMatchedRules'),
+        getMatchedRules: rulesCall('getMatchedRules', true),
         setExtensionActionOptions: lacking('setExtensionActionOptions'),
         testMatchOutcome: lacking('testMatchOutcome'),
         onRuleMatchedDebug: event(),
