@@ -354,9 +354,17 @@ ReadRule readRule(const JsonValue& rule, std::string_view extensionBaseURL) {
     } else {
         if (regexFilter || anchored)
             refuse("the engine can’t join requestDomains to an anchored urlFilter or a regexFilter");
-        // A filter on the rest of the address follows the host.
-        for (const auto& domain : requestDomains)
-            patterns.push_back(domainPattern(domain) + (urlFilter ? ".*" + pattern : std::string()));
+        // A filter on the rest of the address follows the host. One that starts with what no host
+        // name holds ("/", ":" or a separator) may start right at the host's end.
+        bool startsAfterHost = urlFilter && std::string_view("/:^").find(urlFilter->front()) != std::string_view::npos;
+        for (const auto& domain : requestDomains) {
+            if (!urlFilter)
+                patterns.push_back(domainPattern(domain));
+            else if (startsAfterHost)
+                patterns.push_back(std::string(hostPrefix) + escapedLiteral(domain) + "([:/].*)?" + pattern);
+            else
+                patterns.push_back(domainPattern(domain) + ".*" + pattern);
+        }
     }
 
     auto initiators = domainList(condition, "initiatorDomains");

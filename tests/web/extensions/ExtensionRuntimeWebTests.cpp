@@ -1972,7 +1972,7 @@ TEST_F(RequestRulesWebTest, MatchedRulesNameWhatActedInTheTab) {
             {"id": "base", "enabled": true, "path": "rules/base.json"}]})");
     write(folder / "rules" / "base.json",
           R"([{"id": 1, "action": {"type": "block"}, "condition": {"urlFilter": "||127.0.0.1^*/static.svg"}},
-              {"id": 2, "action": {"type": "block"}, "condition": {"urlFilter": "/nowhere.svg"}},
+              {"id": 2, "action": {"type": "block"}, "condition": {"urlFilter": "/nowhere.svg", "requestDomains": ["127.0.0.1"]}},
               {"id": 3, "action": {"type": "block"}, "condition": {"urlFilter": "/kept.svg"}}])");
     record.permissions = {"declarativeNetRequest", "declarativeNetRequestFeedback"};
     auto page = std::make_shared<WebKitPage>();
