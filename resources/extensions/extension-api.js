@@ -907,6 +907,11 @@
           split(args).callback);
       };
       const names = (...list) => Object.fromEntries(list.map((name) => [name.toUpperCase(), name]));
+      // Each match as it happens, for an extension loaded from its folder with the feedback
+      // permission.
+      const onRuleMatchedDebug = event();
+      if (permissionNames.has('declarativeNetRequestFeedback'))
+        events['declarativeNetRequest.onRuleMatchedDebug'] = onRuleMatchedDebug;
       api.declarativeNetRequest = {
         GUARANTEED_MINIMUM_STATIC_RULES: 30000,
         MAX_NUMBER_OF_STATIC_RULESETS: 100,
@@ -942,7 +947,7 @@
         getMatchedRules: rulesCall('getMatchedRules', true),
         setExtensionActionOptions: lacking('setExtensionActionOptions'),
         testMatchOutcome: lacking('testMatchOutcome'),
-        onRuleMatchedDebug: event(),
+        onRuleMatchedDebug,
       };
     }
 

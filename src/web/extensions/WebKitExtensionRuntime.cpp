@@ -440,6 +440,37 @@ std::string hostOf(const std::string& url) {
     return text;
 }
 
+// What onRuleMatchedDebug tells of a match: the request and the rule.
+JsonValue ruleMatchedDebugInfo(const DeclarativeNetRequestRequest& request, const DeclarativeNetRequestMatch& match,
+                               std::int64_t tab, const std::string& requestID) {
+    std::string method = asciiLowercased(request.method);
+    JsonValue details = JsonValue::object({{"requestId", requestID},
+                                           {"url", request.url},
+                                           {"method", method},
+                                           {"type", request.type},
+                                           {"tabId", tab},
+                                           // As for the request events: the main frame's, when
+                                           // the engine names no frame.
+                                           {"frameId", 0},
+                                           {"parentFrameId", -1}});
+    if (request.type != "main_frame") {
+        GUri* parsed = g_uri_parse(request.topURL.c_str(), G_URI_FLAGS_NONE, nullptr);
+        if (parsed) {
+            const char* scheme = g_uri_get_scheme(parsed);
+            const char* host = g_uri_get_host(parsed);
+            if (scheme && host && *host) {
+                std::string origin = std::string(scheme) + "://" + host;
+                if (int port = g_uri_get_port(parsed); port > 0) origin += ":" + std::to_string(port);
+                details["initiator"] = origin;
+            }
+            g_uri_unref(parsed);
+        }
+    }
+    return JsonValue::object(
+        {{"request", std::move(details)},
+         {"rule", JsonValue::object({{"ruleId", match.ruleID}, {"rulesetId", match.ruleset}})}});
+}
+
 bool requestRulesAct(const InstalledExtension& record) {
     if (holdsPermission(record, "declarativeNetRequest")) return true;
     for (const auto& host : record.hosts)
@@ -1259,7 +1290,7 @@ bool WebKitExtensionRuntime::answerRequest(const webrequest::Ask& ask,
         request.url = ask.url;
         request.type = ask.type;
         request.method = ask.method;
-        recordRuleMatches(view.get(), std::move(request), false);
+        recordRuleMatches(view.get(), std::move(request), false, std::to_string(ask.requestID));
     }
     // An extension's own page is seen by that extension alone.
     std::string viewURI = webkit_web_view_get_uri(view.get()) ? webkit_web_view_get_uri(view.get()) : "";
@@ -1974,7 +2005,7 @@ void WebKitExtensionRuntime::followRuleMatches() {
 }
 
 void WebKitExtensionRuntime::recordRuleMatches(WebKitWebView* view, DeclarativeNetRequestRequest request,
-                                               bool stopped) {
+                                               bool stopped, const std::string& requestID) {
     const char* shown = webkit_web_view_get_uri(view);
     std::string top = shown ? shown : "";
     // Requests of the extensions' own pages are no website's.
@@ -1994,7 +2025,12 @@ void WebKitExtensionRuntime::recordRuleMatches(WebKitWebView* view, DeclarativeN
         if (!loaded.matcher) continue;
         for (const auto& match : loaded.matcher->match(request))
             // A blocked request never leaves, and what leaves was not blocked.
-            if ((match.action == "block") == stopped) loaded.matches.record(match, tab, now);
+            if ((match.action == "block") == stopped) {
+                loaded.matches.record(match, tab, now);
+                if (!loaded.record.storeID && holdsPermission(loaded.record, "declarativeNetRequestFeedback"))
+                    dispatchToPages(loaded.key, "declarativeNetRequest.onRuleMatchedDebug",
+                                    JsonValue::array({ruleMatchedDebugInfo(request, match, tab, requestID)}));
+            }
     }
 }
 
@@ -2033,7 +2069,9 @@ void WebKitExtensionRuntime::watchStoppedLoads(WebKitWebView* view) {
             request.url = *url;
             request.type = elementResourceType(*element);
             if (frame) request.frameURL = *frame;
-            runtime->recordRuleMatches(view.get(), std::move(request), true);
+            // A request that never left has an id of the browser's own range.
+            runtime->recordRuleMatches(view.get(), std::move(request), true,
+                                       std::to_string((std::uint64_t{1} << 62) + ++runtime->lastBrowserRequestID_));
         }),
         watch,
         [](gpointer data, GClosure*) {

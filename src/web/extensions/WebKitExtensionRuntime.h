@@ -200,7 +200,9 @@ private:
     void followRuleMatches();
     // Keeps, for each extension that keeps its matches, the rules that acted on a request of
     // `view`'s page: with `stopped`, the blocks alone (the request never left), else the rest.
-    void recordRuleMatches(WebKitWebView* view, DeclarativeNetRequestRequest request, bool stopped);
+    // An extension loaded from its folder with "declarativeNetRequestFeedback" hears each match.
+    void recordRuleMatches(WebKitWebView* view, DeclarativeNetRequestRequest request, bool stopped,
+                           const std::string& requestID);
     // Hears the loads the engine stopped in the view's pages.
     void watchStoppedLoads(WebKitWebView* view);
     // Follows a tab view's main-frame loads for the webNavigation events.

@@ -1965,7 +1965,7 @@ TEST_F(RequestRulesWebTest, StaticAndDynamicRulesBlockTheRequestsTheyName) {
 
 // The rules that acted on a tab's requests are told with their rulesets and the tab: a blocked
 // image (which never left) and an allow over a lower block; a rule that matched nothing is not.
-// Without the feedback permission the call is refused.
+// Each match is also heard as it happens. Without the feedback permission the call is refused.
 TEST_F(RequestRulesWebTest, MatchedRulesNameWhatActedInTheTab) {
     auto folder = pageExtension(temp / "ext", R"(, "permissions": ["declarativeNetRequest", "declarativeNetRequestFeedback"],
         "declarative_net_request": {"rule_resources": [
@@ -1989,6 +1989,9 @@ TEST_F(RequestRulesWebTest, MatchedRulesNameWhatActedInTheTab) {
     ASSERT_TRUE(titled(background, "ready"));
     ASSERT_EQ(call(background, R"(
         globalThis.before = Date.now();
+        globalThis.debug = [];
+        chrome.declarativeNetRequest.onRuleMatchedDebug.addListener(({request, rule}) => debug.push(
+            [rule.ruleId, rule.rulesetId, request.tabId, request.type, new URL(request.url).pathname].join(' ')));
         await chrome.declarativeNetRequest.updateSessionRules({addRules: [
             {id: 3, priority: 2, action: {type: 'allow'}, condition: {urlFilter: '/kept.svg', resourceTypes: ['image']}}]});
         return 'settled';)"),
@@ -2008,6 +2011,9 @@ TEST_F(RequestRulesWebTest, MatchedRulesNameWhatActedInTheTab) {
     ASSERT_TRUE(test::runMainLoopUntil([&] { return matchedWith("") == "1 base 7 true, 3 _session 7 true"; }, 30))
         << matchedWith("");
     EXPECT_EQ(matchedWith("{tabId: 7}"), "1 base 7 true, 3 _session 7 true");
+    // Loaded from its folder, the extension hears each match as it happens.
+    EXPECT_EQ(call(background, "return debug.sort().join(', ');"),
+              "1 base 7 image /static.svg, 3 _session 7 image /kept.svg");
     EXPECT_EQ(matchedWith("{tabId: 8}"), "");
     EXPECT_EQ(matchedWith("{minTimeStamp: Date.now() + 1000}"), "");
 
