@@ -1501,7 +1501,14 @@ void WebKitExtensionRuntime::announceStart(const Uuid& recordID) {
 
 void WebKitExtensionRuntime::regrant(const Uuid& recordID, const InstalledExtension& record) {
     Loaded& loaded = loaded_.at(recordID);
+    bool keptMatches = keepsRuleMatches(loaded.record);
     loaded.record = record;
+    // The rules are matched again where the extension may now read what matched, and no more where
+    // it may not.
+    if (loaded.requestRules && keptMatches != keepsRuleMatches(record)) {
+        loaded.matches.clear();
+        compileRequestRules(recordID);
+    }
     // The content scripts follow the websites granted now.
     try {
         ExtensionContentScripts::set(session(), loaded.key,
