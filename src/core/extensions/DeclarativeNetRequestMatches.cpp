@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <regex>
+#include <set>
 
 namespace mirl {
 
@@ -41,40 +42,154 @@ std::vector<std::string> texts(const JsonValue& trigger, std::string_view key) {
     return list;
 }
 
-std::regex expression(const std::string& pattern, bool caseSensitive) {
-    auto flags = std::regex::ECMAScript | std::regex::optimize;
-    if (!caseSensitive) flags |= std::regex::icase;
-    return std::regex(pattern, flags);
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
 }
+
+bool isHostCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_'; }
+
+// What the compiler writes before a domain: any scheme, then the domain's host or a subdomain.
+constexpr std::string_view domainStart = "^[^:]+://+([^/:]+\\.)?";
+
+// The first label of the domain a pattern starts with, where the domain has more than one
+// label: the host of a URL it matches has that label whole. Empty for any other pattern.
+std::string anchoredLabel(std::string_view pattern) {
+    if (!pattern.starts_with(domainStart)) return {};
+    pattern.remove_prefix(domainStart.size());
+    std::string domain;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (isHostCharacter(pattern[i]))
+            domain += pattern[i];
+        else if (pattern[i] == '\\' && i + 1 < pattern.size() && pattern[i + 1] == '.')
+            domain += pattern[++i];
+        else
+            break;
+    }
+    auto dot = domain.find('.');
+    if (dot == std::string::npos || dot == 0) return {};
+    return lowered(domain.substr(0, dot));
+}
+
+// The longest text every match of the pattern holds, read from its plain characters; a cheap
+// test before the expression's.
+std::string requiredText(std::string_view pattern) {
+    std::string longest, run;
+    auto end = [&] {
+        if (run.size() >= longest.size()) longest = run;
+        run.clear();
+    };
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        char c = pattern[i];
+        if (c == '|') return {};
+        if (c == '\\' && i + 1 < pattern.size()) {
+            char next = pattern[++i];
+            if (std::isalnum(static_cast<unsigned char>(next))) {
+                end();
+            } else {
+                run += next;
+            }
+        } else if (c == '[' || c == '(') {
+            end();
+            // A class or a group may match nothing of it: skip it whole. A class may start with
+            // its "]" (after "^").
+            int depth = 0;
+            if (c == '[') {
+                if (i + 1 < pattern.size() && pattern[i + 1] == '^') ++i;
+                if (i + 1 < pattern.size() && pattern[i + 1] == ']') ++i;
+                ++i;
+            }
+            for (; i < pattern.size(); ++i) {
+                if (pattern[i] == '\\') {
+                    ++i;
+                    continue;
+                }
+                if (c == '[' ? pattern[i] == ']' : pattern[i] == ')' && --depth == 0) break;
+                if (c == '(' && pattern[i] == '(') ++depth;
+            }
+            continue;
+        } else if (c == '*' || c == '?') {
+            // The character before may be missing.
+            if (!run.empty()) run.pop_back();
+            end();
+        } else if (c == '+' || c == '.' || c == '^' || c == '$' || c == '{' || c == '}') {
+            end();
+        } else {
+            run += c;
+        }
+        // A character followed by a quantifier is not sure to be there.
+        if (i + 1 < pattern.size() && (pattern[i + 1] == '*' || pattern[i + 1] == '?') && !run.empty()) {
+            run.pop_back();
+            end();
+            ++i;
+        }
+    }
+    end();
+    return longest;
+}
+
+// An engine expression, made on its first use: most never get past the cheap tests, and making
+// tens of thousands of them would hold up each change of the rules. One the library can't read
+// matches nothing.
+class Expression {
+public:
+    Expression(std::string pattern, bool caseSensitive) : pattern_(std::move(pattern)), caseSensitive_(caseSensitive) {}
+
+    bool search(const std::string& text) const {
+        if (!made_) {
+            made_ = true;
+            try {
+                auto flags = std::regex::ECMAScript;
+                if (!caseSensitive_) flags |= std::regex::icase;
+                compiled_.emplace(pattern_, flags);
+            } catch (const std::regex_error&) {
+                compiled_.reset();
+            }
+        }
+        return compiled_ && std::regex_search(text, *compiled_);
+    }
+
+private:
+    std::string pattern_;
+    bool caseSensitive_;
+    mutable bool made_ = false;
+    mutable std::optional<std::regex> compiled_;
+};
 
 }  // namespace
 
 struct DeclarativeNetRequestMatcher::Trigger {
     DeclarativeNetRequestRuleOrigin origin;
     EngineAction action = EngineAction::unknown;
-    std::regex url;
+    // Cheap tests first: a text the address must hold (in lower case where the expression ignores
+    // case); the label of the host the matcher files it under is tested by the index.
+    std::string text;
+    bool caseSensitive = false;
+    std::optional<Expression> url;
     std::vector<std::string> types;
     std::vector<std::string> loadContexts;
     std::vector<std::string> loadTypes;
     std::optional<std::string> method;
-    std::vector<std::regex> ifFrame;
-    std::vector<std::regex> unlessFrame;
-    std::vector<std::regex> ifTop;
+    std::vector<Expression> ifFrame;
+    std::vector<Expression> unlessFrame;
+    std::vector<Expression> ifTop;
 
-    static bool any(const std::vector<std::regex>& list, const std::string& url) {
-        return std::any_of(list.begin(), list.end(),
-                           [&](const std::regex& pattern) { return std::regex_search(url, pattern); });
+    static bool any(const std::vector<Expression>& list, const std::string& url) {
+        return std::any_of(list.begin(), list.end(), [&](const Expression& pattern) { return pattern.search(url); });
     }
     static bool listed(const std::vector<std::string>& list, const std::string& name) {
         return list.empty() || std::find(list.begin(), list.end(), name) != list.end();
     }
 
-    bool matches(const DeclarativeNetRequestRequest& request, const std::string& type,
-                 const std::string& context) const {
+    bool matches(const DeclarativeNetRequestRequest& request, const std::string& type, const std::string& context,
+                 const std::string& loweredURL) const {
+        if (!text.empty() && (caseSensitive ? request.url : loweredURL).find(text) == std::string::npos)
+            return false;
         if (!listed(types, type) || !listed(loadContexts, context)) return false;
         if (!listed(loadTypes, request.thirdParty ? "third-party" : "first-party")) return false;
         if (method && *method != request.method) return false;
-        if (!std::regex_search(request.url, url)) return false;
+        if (!url->search(request.url)) return false;
         if (!ifFrame.empty() && !any(ifFrame, request.frameURL)) return false;
         if (!unlessFrame.empty() && any(unlessFrame, request.frameURL)) return false;
         if (!ifTop.empty() && !any(ifTop, request.topURL)) return false;
@@ -100,21 +215,22 @@ DeclarativeNetRequestMatcher::DeclarativeNetRequestMatcher(const DeclarativeNetR
         read->action = engineAction(entry["action"]);
         if (read->action == EngineAction::unknown) continue;
         bool caseSensitive = boolMember(trigger, "url-filter-is-case-sensitive").value_or(false);
-        try {
-            read->url = expression(*url, caseSensitive);
-            for (const auto& pattern : texts(trigger, "if-frame-url"))
-                read->ifFrame.push_back(expression(pattern, false));
-            for (const auto& pattern : texts(trigger, "unless-frame-url"))
-                read->unlessFrame.push_back(expression(pattern, false));
-            for (const auto& pattern : texts(trigger, "if-top-url"))
-                read->ifTop.push_back(expression(pattern, false));
-        } catch (const std::regex_error&) {
-            continue;
-        }
+        read->caseSensitive = caseSensitive;
+        read->url.emplace(*url, caseSensitive);
+        for (const auto& pattern : texts(trigger, "if-frame-url")) read->ifFrame.emplace_back(pattern, false);
+        for (const auto& pattern : texts(trigger, "unless-frame-url")) read->unlessFrame.emplace_back(pattern, false);
+        for (const auto& pattern : texts(trigger, "if-top-url")) read->ifTop.emplace_back(pattern, false);
         read->types = texts(trigger, "resource-type");
         read->loadContexts = texts(trigger, "load-context");
         read->loadTypes = texts(trigger, "load-type");
         if (const std::string* method = stringMember(trigger, "request-method")) read->method = *method;
+        std::string label = anchoredLabel(*url);
+        if (!label.empty())
+            byLabel_[label].push_back(triggers_.size());
+        else {
+            read->text = caseSensitive ? requiredText(*url) : lowered(requiredText(*url));
+            unfiled_.push_back(triggers_.size());
+        }
         triggers_.push_back(std::move(read));
     }
 }
@@ -125,13 +241,34 @@ std::vector<DeclarativeNetRequestMatch> DeclarativeNetRequestMatcher::match(
     const DeclarativeNetRequestRequest& request) const {
     std::string type = engineType(request.type);
     std::string context = request.type == "sub_frame" ? "child-frame" : "top-frame";
-    DeclarativeNetRequestRequest lowered = request;
-    std::transform(lowered.method.begin(), lowered.method.end(), lowered.method.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    DeclarativeNetRequestRequest given = request;
+    given.method = lowered(given.method);
+    std::string loweredURL = lowered(request.url);
+    // The triggers that may match, in the list's order: those filed under a label of the
+    // request's host, and those filed under none.
+    std::vector<std::size_t> candidates = unfiled_;
+    if (auto start = loweredURL.find("://"); start != std::string::npos) {
+        start += 3;
+        auto hostEnd = loweredURL.find_first_of("/:?#", start);
+        std::string host = loweredURL.substr(start, hostEnd == std::string::npos ? std::string::npos : hostEnd - start);
+        if (auto at = host.rfind('@'); at != std::string::npos) host.erase(0, at + 1);
+        std::size_t from = 0;
+        std::set<std::string> labels;
+        for (auto dot = host.find('.');; dot = host.find('.', from)) {
+            labels.insert(host.substr(from, dot == std::string::npos ? std::string::npos : dot - from));
+            if (dot == std::string::npos) break;
+            from = dot + 1;
+        }
+        for (const auto& label : labels)
+            if (auto filed = byLabel_.find(label); filed != byLabel_.end())
+                candidates.insert(candidates.end(), filed->second.begin(), filed->second.end());
+        std::sort(candidates.begin(), candidates.end());
+    }
     const Trigger* decision = nullptr;
     std::vector<const Trigger*> headers;
-    for (const auto& trigger : triggers_) {
-        if (!trigger->matches(lowered, type, context)) continue;
+    for (std::size_t index : candidates) {
+        const auto& trigger = triggers_[index];
+        if (!trigger->matches(given, type, context, loweredURL)) continue;
         switch (trigger->action) {
             case EngineAction::ignorePrevious:
                 // What the lower rules decided no longer counts; an allow's own rule decides.

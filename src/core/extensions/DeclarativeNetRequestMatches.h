@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/base/JsonValue.h"
@@ -56,6 +57,9 @@ public:
 private:
     struct Trigger;
     std::vector<std::unique_ptr<Trigger>> triggers_;
+    // The triggers whose domain starts with a label, by that label; the others' positions.
+    std::unordered_map<std::string, std::vector<std::size_t>> byLabel_;
+    std::vector<std::size_t> unfiled_;
 };
 
 // How long a match is kept, and how many at most for one extension.

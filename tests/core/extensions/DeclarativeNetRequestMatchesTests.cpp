@@ -31,7 +31,9 @@ TEST(DeclarativeNetRequestMatcher, FindsTheRuleThatDecidesAsTheEngineListOrdersT
             {"id": 6, "action": {"type": "block"}, "condition": {"urlFilter": "/pixel", "requestDomains": ["cdn.example"]}},
             {"id": 7, "action": {"type": "block"}, "condition": {"urlFilter": "/widget", "initiatorDomains": ["pub.example"]}},
             {"id": 8, "action": {"type": "block"}, "condition": {"urlFilter": "/submit", "requestMethods": ["post"]}},
-            {"id": 9, "action": {"type": "block"}, "condition": {"urlFilter": "/third", "domainType": "thirdParty"}}
+            {"id": 9, "action": {"type": "block"}, "condition": {"urlFilter": "/third", "domainType": "thirdParty"}},
+            {"id": 10, "action": {"type": "block"}, "condition": {"urlFilter": "||trk"}},
+            {"id": 11, "action": {"type": "block"}, "condition": {"regexFilter": "[a-z]/(ab)?c[.]d+e?f"}}
         ])")},
         {"_dynamic", rulesOf(R"([
             {"id": 1, "priority": 1, "action": {"type": "block"}, "condition": {"urlFilter": "/promo"}},
@@ -74,6 +76,11 @@ TEST(DeclarativeNetRequestMatcher, FindsTheRuleThatDecidesAsTheEngineListOrdersT
         {"http://x.example/banner-big.png", "script", ""},
         {"http://rx.example/123", "xmlhttprequest", "4 base block"},
         {"http://rx.example/abc", "xmlhttprequest", ""},
+        {"http://a.trkr.example/x", "image", "10 base block"},
+        {"http://atrk.example/", "image", ""},
+        {"http://q.example/x/c.ddf", "image", "11 base block"},
+        {"http://q.example/x/abc.def", "image", "11 base block"},
+        {"http://q.example/x/abc.de", "image", ""},
         // A list of exclusions leaves out what it names and takes the page.
         {"http://t.example/tracker", "image", "5 base block"},
         {"http://t.example/tracker", "main_frame", "5 base block"},
