@@ -407,8 +407,6 @@ bool takesRequestRules(const InstalledExtension& record) {
            holdsPermission(record, "declarativeNetRequestWithHostAccess");
 }
 
-// Without "declarativeNetRequest", rules act only on the websites the extension may reach; the
-// engine can't limit a rule to them, so they act only where it may reach every website.
 // What getMatchedRules reads: every tab's matches, or those of a tab the extension may act in.
 bool keepsRuleMatches(const InstalledExtension& record) {
     return holdsPermission(record, "declarativeNetRequestFeedback") || holdsPermission(record, "activeTab");
@@ -471,6 +469,8 @@ JsonValue ruleMatchedDebugInfo(const DeclarativeNetRequestRequest& request, cons
          {"rule", JsonValue::object({{"ruleId", match.ruleID}, {"rulesetId", match.ruleset}})}});
 }
 
+// Without "declarativeNetRequest", rules act only on the websites the extension may reach; the
+// engine can't limit a rule to them, so they act only where it may reach every website.
 bool requestRulesAct(const InstalledExtension& record) {
     if (holdsPermission(record, "declarativeNetRequest")) return true;
     for (const auto& host : record.hosts)
