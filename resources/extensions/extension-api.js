@@ -909,7 +909,7 @@
     }
 
     // The request rules: the browser keeps and compiles them, and a change settles once the
-    // engine applies it. What the engine can't tell (which rule matched) fails plainly.
+    // engine applies it. The browser matches the rules again to tell which acted lately.
     if (permissionNames.has('declarativeNetRequest') || permissionNames.has('declarativeNetRequestWithHostAccess')) {
       const rulesCall = (name, answers) => (...args) => {
         const {list, callback} = split(args);
@@ -922,6 +922,11 @@
           split(args).callback);
       };
       const names = (...list) => Object.fromEntries(list.map((name) => [name.toUpperCase(), name]));
+      // Each match as it happens, for an extension loaded from its folder with the feedback
+      // permission.
+      const onRuleMatchedDebug = event();
+      if (permissionNames.has('declarativeNetRequestFeedback'))
+        events['declarativeNetRequest.onRuleMatchedDebug'] = onRuleMatchedDebug;
       api.declarativeNetRequest = {
         GUARANTEED_MINIMUM_STATIC_RULES: 30000,
         MAX_NUMBER_OF_STATIC_RULESETS: 100,
@@ -954,10 +959,10 @@
         getEnabledRulesets: rulesCall('getEnabledRulesets', true),
         isRegexSupported: rulesCall('isRegexSupported', true),
         getAvailableStaticRuleCount: rulesCall('getAvailableStaticRuleCount', true),
-        getMatchedRules: lacking('getMatchedRules'),
+        getMatchedRules: rulesCall('getMatchedRules', true),
         setExtensionActionOptions: lacking('setExtensionActionOptions'),
         testMatchOutcome: lacking('testMatchOutcome'),
-        onRuleMatchedDebug: event(),
+        onRuleMatchedDebug,
       };
     }
 

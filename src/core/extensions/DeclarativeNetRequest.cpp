@@ -294,6 +294,8 @@ JsonValue redirectTarget(const JsonValue& action, bool hasRegexFilter, std::stri
 // One documented rule, read: its engine triggers and action.
 struct ReadRule {
     std::int64_t id = 0;
+    std::string group;
+    std::string type;
     std::int64_t priority = 1;
     ActionKind kind = ActionKind::block;
     std::vector<JsonValue> triggers;
@@ -316,6 +318,7 @@ ReadRule readRule(const JsonValue& rule, std::string_view extensionBaseURL) {
     const std::string* type = action ? stringMember(*action, "type") : nullptr;
     if (!type) refuse("the rule has no action type");
     read.kind = actionKind(*type);
+    read.type = *type;
     static const JsonValue noCondition = JsonValue::object();
     const JsonValue* conditionMember = member(rule, "condition");
     if (conditionMember && !conditionMember->isObject()) refuse("the rule’s condition must be an object");
@@ -351,9 +354,17 @@ ReadRule readRule(const JsonValue& rule, std::string_view extensionBaseURL) {
     } else {
         if (regexFilter || anchored)
             refuse("the engine can’t join requestDomains to an anchored urlFilter or a regexFilter");
-        // A filter on the rest of the address follows the host.
-        for (const auto& domain : requestDomains)
-            patterns.push_back(domainPattern(domain) + (urlFilter ? ".*" + pattern : std::string()));
+        // A filter on the rest of the address follows the host. One that starts with what no host
+        // name holds ("/", ":" or a separator) may start right at the host's end.
+        bool startsAfterHost = urlFilter && std::string_view("/:^").find(urlFilter->front()) != std::string_view::npos;
+        for (const auto& domain : requestDomains) {
+            if (!urlFilter)
+                patterns.push_back(domainPattern(domain));
+            else if (startsAfterHost)
+                patterns.push_back(std::string(hostPrefix) + escapedLiteral(domain) + "([:/].*)?" + pattern);
+            else
+                patterns.push_back(domainPattern(domain) + ".*" + pattern);
+        }
     }
 
     auto initiators = domainList(condition, "initiatorDomains");
@@ -581,6 +592,7 @@ DeclarativeNetRequestCompilation compileDeclarativeNetRequestRules(
                 id = value->asInteger();
             try {
                 auto read = readRule(rule, extensionBaseURL);
+                read.group = group.name;
                 if (read.kind == ActionKind::redirect && !engine.appliesRedirects)
                     refuse("the engine doesn’t redirect requests for extensions yet");
                 if (read.kind == ActionKind::modifyHeaders && !engine.appliesHeaderChanges)
@@ -606,11 +618,14 @@ DeclarativeNetRequestCompilation compileDeclarativeNetRequestRules(
             // What a lower rule decided no longer counts where this one matches.
             bool overrides = rule.kind == ActionKind::block || rule.kind == ActionKind::redirect ||
                              rule.kind == ActionKind::upgradeScheme;
-            if (overrides)
+            if (overrides) {
                 list.push_back(
                     JsonValue::object({{"trigger", trigger},
                                        {"action", JsonValue::object({{"type", "ignore-previous-rules"}})}}));
+                compilation.origins.push_back({rule.id, rule.group, rule.type, true});
+            }
             list.push_back(JsonValue::object({{"trigger", trigger}, {"action", rule.action}}));
+            compilation.origins.push_back({rule.id, rule.group, rule.type, false});
         }
     }
     compilation.acceptedRules = accepted.size();

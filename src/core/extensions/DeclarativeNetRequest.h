@@ -48,9 +48,22 @@ struct DeclarativeNetRequestRefusal {
     bool operator==(const DeclarativeNetRequestRefusal&) const = default;
 };
 
+// Which documented rule an engine rule came from, and what it does for that rule.
+struct DeclarativeNetRequestRuleOrigin {
+    std::int64_t ruleID = 0;
+    std::string ruleset;
+    // The documented action type ("block", "allow", "allowAllRequests", "upgradeScheme", ...).
+    std::string action;
+    // The "ignore-previous-rules" written before a deciding rule, not the rule's own action.
+    bool clearsLower = false;
+    bool operator==(const DeclarativeNetRequestRuleOrigin&) const = default;
+};
+
 struct DeclarativeNetRequestCompilation {
     // The engine's rule list, a JSON array; "[]" when no rule was taken.
     std::string ruleList = "[]";
+    // The origin of each of the list's engine rules, in its order.
+    std::vector<DeclarativeNetRequestRuleOrigin> origins;
     // The documented rules taken, and the engine rules they became.
     std::size_t acceptedRules = 0;
     std::size_t engineRules = 0;

@@ -95,6 +95,7 @@ constexpr Shape shapes[] = {
     {"declarativeNetRequest.getEnabledRulesets", 1, 0},
     {"declarativeNetRequest.isRegexSupported", 1, 0},
     {"declarativeNetRequest.getAvailableStaticRuleCount", 1, 0},
+    {"declarativeNetRequest.getMatchedRules", 1, 0},
     {"cookies.get", 1, 0},
     {"cookies.getAll", 1, 0},
     {"cookies.set", 1, 0},

@@ -3,6 +3,7 @@
 #include "core/extensions/api/AlarmsApi.h"
 #include "core/extensions/api/CommandsApi.h"
 #include "core/extensions/api/CookiesApi.h"
+#include "core/base/Clock.h"
 #include "core/extensions/api/DeclarativeNetRequestApi.h"
 #include "core/extensions/api/MenusApi.h"
 #include "core/extensions/api/NotificationsApi.h"
@@ -116,7 +117,12 @@ void WebKitExtensionRuntime::addEngineNamespaces() {
                  done(succeeded ? std::nullopt : std::optional<std::string>(text));
              });
              compileRequestRules(recordID);
-         }}));
+         },
+         [this](const Uuid& recordID) {
+             auto* loaded = loadedOf(recordID);
+             return loaded ? &loaded->matches : nullptr;
+         },
+         [this] { return clock_.now().unixSeconds() * 1000.0; }}));
     for (const char* name : {"tabs", "windows"}) namespaces_.add(makeTabsApi(name, tabCalls));
     namespaces_.add(makeScriptingApi(
         {tabCalls, manifest,

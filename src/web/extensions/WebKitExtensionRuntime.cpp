@@ -7,6 +7,7 @@
 #include "core/base/AtomicFile.h"
 #include "core/base/GLibHandle.h"
 #include "core/base/MainQueue.h"
+#include "core/base/Resources.h"
 #include "core/base/Text.h"
 #include "core/extensions/ContentScripts.h"
 #include "core/extensions/DeclarativeNetRequest.h"
@@ -16,6 +17,7 @@
 #include "core/extensions/ExtensionTabs.h"
 #include "core/extensions/ExtensionCookies.h"
 #include "core/extensions/api/ExtensionApi.h"
+#include "core/sites/PublicSuffix.h"
 #include "platform/SystemClock.h"
 #include "web/WebContextSetup.h"
 #include "web/WebKitDataStore.h"
@@ -405,6 +407,68 @@ bool takesRequestRules(const InstalledExtension& record) {
            holdsPermission(record, "declarativeNetRequestWithHostAccess");
 }
 
+// What getMatchedRules reads: every tab's matches, or those of a tab the extension may act in.
+bool keepsRuleMatches(const InstalledExtension& record) {
+    return holdsPermission(record, "declarativeNetRequestFeedback") || holdsPermission(record, "activeTab");
+}
+
+// What the stopped loads' script injects into pages, apart from the extensions' worlds.
+constexpr const char* stoppedLoadsWorld = "mirl-stopped-loads";
+constexpr const char* stoppedLoadsOwner = "mirl stopped loads";
+constexpr const char* stoppedLoadsHandler = "mirlStoppedLoad";
+
+// The documented resource type of the element whose load failed.
+std::string elementResourceType(const std::string& element) {
+    static const std::map<std::string, std::string> types = {
+        {"img", "image"},   {"image", "image"},  {"input", "image"},   {"picture", "image"},
+        {"script", "script"}, {"link", "stylesheet"}, {"video", "media"}, {"audio", "media"},
+        {"source", "media"}, {"track", "media"}, {"iframe", "sub_frame"}, {"frame", "sub_frame"},
+        {"object", "object"}, {"embed", "object"},
+    };
+    auto found = types.find(element);
+    return found == types.end() ? "other" : found->second;
+}
+
+std::string hostOf(const std::string& url) {
+    GUri* parsed = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+    if (!parsed) return {};
+    const char* host = g_uri_get_host(parsed);
+    std::string text = host ? host : "";
+    g_uri_unref(parsed);
+    return text;
+}
+
+// What onRuleMatchedDebug tells of a match: the request and the rule.
+JsonValue ruleMatchedDebugInfo(const DeclarativeNetRequestRequest& request, const DeclarativeNetRequestMatch& match,
+                               std::int64_t tab, const std::string& requestID) {
+    std::string method = asciiLowercased(request.method);
+    JsonValue details = JsonValue::object({{"requestId", requestID},
+                                           {"url", request.url},
+                                           {"method", method},
+                                           {"type", request.type},
+                                           {"tabId", tab},
+                                           // As for the request events: the main frame's, when
+                                           // the engine names no frame.
+                                           {"frameId", 0},
+                                           {"parentFrameId", -1}});
+    if (request.type != "main_frame") {
+        GUri* parsed = g_uri_parse(request.topURL.c_str(), G_URI_FLAGS_NONE, nullptr);
+        if (parsed) {
+            const char* scheme = g_uri_get_scheme(parsed);
+            const char* host = g_uri_get_host(parsed);
+            if (scheme && host && *host) {
+                std::string origin = std::string(scheme) + "://" + host;
+                if (int port = g_uri_get_port(parsed); port > 0) origin += ":" + std::to_string(port);
+                details["initiator"] = origin;
+            }
+            g_uri_unref(parsed);
+        }
+    }
+    return JsonValue::object(
+        {{"request", std::move(details)},
+         {"rule", JsonValue::object({{"ruleId", match.ruleID}, {"rulesetId", match.ruleset}})}});
+}
+
 // Without "declarativeNetRequest", rules act only on the websites the extension may reach; the
 // engine can't limit a rule to them, so they act only where it may reach every website.
 bool requestRulesAct(const InstalledExtension& record) {
@@ -436,7 +500,10 @@ WebKitExtensionRuntime::WebKitExtensionRuntime(std::shared_ptr<WebsiteDataStore>
         [this](WebKitWebView* view, const ExtensionCallSource& source, const ExtensionCall& call,
                ExtensionTransport::Reply reply) { handleCall(view, source, call, std::move(reply)); });
     ExtensionContentScripts::observeViews(session(), this,
-                                          [this](WebKitWebView* view) { watchNavigation(view); });
+                                          [this](WebKitWebView* view) {
+                                              watchNavigation(view);
+                                              watchStoppedLoads(view);
+                                          });
     WebRequestChannel::setHandler(this,
                                   [this](const webrequest::Ask& ask, WebRequestChannel::Answer& answer) {
                                       return answerRequest(ask, answer);
@@ -785,6 +852,10 @@ void WebKitExtensionRuntime::compileRequestRules(const Uuid& recordID) {
     } else {
         report("No rule is applied: the extension may not reach every website.");
     }
+    loaded.matcher.reset();
+    if (keepsRuleMatches(loaded.record) && compilation.acceptedRules > 0)
+        loaded.matcher = std::make_unique<DeclarativeNetRequestMatcher>(compilation);
+    followRuleMatches();
     // Only the newest compile is put in place; it answers every call waiting till then.
     auto finish = [recordID, generation](WebKitExtensionRuntime& self, ContentRuleListRef list,
                                          std::exception_ptr failure) {
@@ -1176,6 +1247,14 @@ void WebKitExtensionRuntime::announceRequestListeners() {
         if (!holdsPermission(loaded.record, "webRequest")) continue;
         for (const auto& [view, listener] : loaded.requestListeners) filters.push_back(listener.filter);
     }
+    // The requests that leave, for the matches of the extensions that keep theirs; no one waits.
+    if (followingRuleMatches_) {
+        webrequest::ListenerFilter matches;
+        matches.key = stoppedLoadsOwner;
+        matches.event = "onBeforeRequest";
+        matches.urls = {"<all_urls>"};
+        filters.push_back(std::move(matches));
+    }
     WebRequestChannel::setListeners(this, std::move(filters));
 }
 
@@ -1206,6 +1285,13 @@ bool WebKitExtensionRuntime::answerRequest(const webrequest::Ask& ask,
         return false;
     }
     std::int64_t tab = tabOf(view.get()).value_or(-1);
+    if (followingRuleMatches_ && ask.event == "onBeforeRequest") {
+        DeclarativeNetRequestRequest request;
+        request.url = ask.url;
+        request.type = ask.type;
+        request.method = ask.method;
+        recordRuleMatches(view.get(), std::move(request), false, std::to_string(ask.requestID));
+    }
     // An extension's own page is seen by that extension alone.
     std::string viewURI = webkit_web_view_get_uri(view.get()) ? webkit_web_view_get_uri(view.get()) : "";
     std::string ownKey;
@@ -1415,7 +1501,14 @@ void WebKitExtensionRuntime::announceStart(const Uuid& recordID) {
 
 void WebKitExtensionRuntime::regrant(const Uuid& recordID, const InstalledExtension& record) {
     Loaded& loaded = loaded_.at(recordID);
+    bool keptMatches = keepsRuleMatches(loaded.record);
     loaded.record = record;
+    // The rules are matched again where the extension may now read what matched, and no more where
+    // it may not.
+    if (loaded.requestRules && keptMatches != keepsRuleMatches(record)) {
+        loaded.matches.clear();
+        compileRequestRules(recordID);
+    }
     // The content scripts follow the websites granted now.
     try {
         ExtensionContentScripts::set(session(), loaded.key,
@@ -1903,9 +1996,109 @@ std::exception_ptr WebKitExtensionRuntime::unload(const Uuid& recordID) {
     loaded_.erase(found);
     std::erase(loadOrder_, recordID);
     if (listened) announceRequestListeners();
+    followRuleMatches();
     followCookies();
     settleRequestFilters();
     return nullptr;
+}
+
+void WebKitExtensionRuntime::followRuleMatches() {
+    bool following = std::any_of(loaded_.begin(), loaded_.end(), [](const auto& entry) {
+        return entry.second.matcher && !entry.second.matcher->empty();
+    });
+    if (following == followingRuleMatches_) return;
+    followingRuleMatches_ = following;
+    if (following) {
+        static const std::string source = resourceBytes("extensions/stopped-loads.js").value_or("");
+        ExtensionContentScripts::Scripts scripts;
+        scripts.scripts.emplace_back(
+            webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, stoppedLoadsWorld,
+                                             nullptr, nullptr),
+            webkit_user_script_unref);
+        ExtensionContentScripts::set(session(), stoppedLoadsOwner, std::move(scripts));
+    } else {
+        ExtensionContentScripts::remove(session(), stoppedLoadsOwner);
+    }
+    announceRequestListeners();
+}
+
+void WebKitExtensionRuntime::recordRuleMatches(WebKitWebView* view, DeclarativeNetRequestRequest request,
+                                               bool stopped, const std::string& requestID) {
+    const char* shown = webkit_web_view_get_uri(view);
+    std::string top = shown ? shown : "";
+    // Requests of the extensions' own pages are no website's.
+    if (top.starts_with(webprocess::extensionSchemePrefix)) return;
+    if (request.type == "main_frame") {
+        request.topURL = request.frameURL = request.url;
+    } else {
+        request.topURL = top;
+        if (request.frameURL.empty()) request.frameURL = top;
+    }
+    const auto& rules = publicSuffixRules();
+    request.thirdParty =
+        registrableDomain(hostOf(request.url), rules) != registrableDomain(hostOf(request.topURL), rules);
+    std::int64_t tab = tabOf(view).value_or(-1);
+    double now = clock_.now().unixSeconds() * 1000.0;
+    for (auto& [id, loaded] : loaded_) {
+        if (!loaded.matcher) continue;
+        for (const auto& match : loaded.matcher->match(request))
+            // A blocked request never leaves, and what leaves was not blocked.
+            if ((match.action == "block") == stopped) {
+                loaded.matches.record(match, tab, now);
+                if (!loaded.record.storeID && holdsPermission(loaded.record, "declarativeNetRequestFeedback"))
+                    dispatchToPages(loaded.key, "declarativeNetRequest.onRuleMatchedDebug",
+                                    JsonValue::array({ruleMatchedDebugInfo(request, match, tab, requestID)}));
+            }
+    }
+}
+
+void WebKitExtensionRuntime::watchStoppedLoads(WebKitWebView* view) {
+    WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
+    if (!manager) return;
+    // Fails harmlessly where an earlier runtime registered it on this view.
+    webkit_user_content_manager_register_script_message_handler(manager, stoppedLoadsHandler, stoppedLoadsWorld);
+    struct Watch {
+        std::weak_ptr<WebKitExtensionRuntime*> runtime;
+        GWeakRef view;
+    };
+    auto* watch = new Watch{lifetime_.weak(), {}};
+    g_weak_ref_init(&watch->view, view);
+    g_signal_connect_data(
+        manager, (std::string("script-message-received::") + stoppedLoadsHandler).c_str(),
+        G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, gpointer data) {
+            auto* watch = static_cast<Watch*>(data);
+            auto* runtime = Lifetime<WebKitExtensionRuntime>::get(watch->runtime);
+            if (!runtime || !runtime->followingRuleMatches_ || !jsc_value_is_string(value)) return;
+            auto view = GObjectRef<WebKitWebView>::adopt(
+                static_cast<WebKitWebView*>(g_weak_ref_get(&watch->view)));
+            if (!view) return;
+            GCharHandle text(jsc_value_to_string(value));
+            JsonValue told;
+            try {
+                told = parseJson(text ? text.get() : "");
+            } catch (const std::exception&) {
+                return;
+            }
+            const std::string* url = stringMember(told, "url");
+            const std::string* element = stringMember(told, "element");
+            const std::string* frame = stringMember(told, "frame");
+            if (!url || !element || !webrequest::observedScheme(*url)) return;
+            DeclarativeNetRequestRequest request;
+            request.url = *url;
+            request.type = elementResourceType(*element);
+            if (frame) request.frameURL = *frame;
+            // A request that never left has an id of the browser's own range.
+            runtime->recordRuleMatches(view.get(), std::move(request), true,
+                                       std::to_string((std::uint64_t{1} << 62) + ++runtime->lastBrowserRequestID_));
+        }),
+        watch,
+        [](gpointer data, GClosure*) {
+            auto* watch = static_cast<Watch*>(data);
+            g_weak_ref_clear(&watch->view);
+            delete watch;
+        },
+        GConnectFlags(0));
 }
 
 void WebKitExtensionRuntime::whenRequestFiltersReady(std::function<void()> next) {

@@ -10,6 +10,7 @@
 
 #include "core/base/Lifetime.h"
 #include "core/extensions/ContentScriptRegistrations.h"
+#include "core/extensions/DeclarativeNetRequestMatches.h"
 #include "core/extensions/DeclarativeNetRequestRules.h"
 #include "core/extensions/ExtensionAlarms.h"
 #include "core/extensions/ExtensionCalls.h"
@@ -116,6 +117,10 @@ private:
         std::uint64_t rulesGeneration = 0;
         // The calls that changed the rules, answered once the engine has them.
         std::vector<std::function<void(bool, const std::string&)>> waitingForRules;
+        // With "declarativeNetRequestFeedback" or "activeTab": the compiled rules as the browser
+        // matches them again, and the matches of the last minutes.
+        std::unique_ptr<DeclarativeNetRequestMatcher> matcher;
+        DeclarativeNetRequestMatchLog matches;
         // The webRequest listeners of the extension's pages, with "webRequest", and whether the
         // extensions page was told of a listener that didn't decide in time.
         std::vector<std::pair<std::shared_ptr<GWeakRef>, RequestListener>> requestListeners;
@@ -192,6 +197,16 @@ private:
     // Compiles the extension's request rules and puts them into the session's views; the calls
     // waiting for them are answered then. Refused rules are listed on the extensions page.
     void compileRequestRules(const Uuid& recordID);
+    // Puts the script that tells of loads the engine stopped into the session's views while an
+    // extension keeps its matches, and takes it out once none does.
+    void followRuleMatches();
+    // Keeps, for each extension that keeps its matches, the rules that acted on a request of
+    // `view`'s page: with `stopped`, the blocks alone (the request never left), else the rest.
+    // An extension loaded from its folder with "declarativeNetRequestFeedback" hears each match.
+    void recordRuleMatches(WebKitWebView* view, DeclarativeNetRequestRequest request, bool stopped,
+                           const std::string& requestID);
+    // Hears the loads the engine stopped in the view's pages.
+    void watchStoppedLoads(WebKitWebView* view);
     // Follows a tab view's main-frame loads for the webNavigation events.
     void watchNavigation(WebKitWebView* view);
     // Hands a webNavigation event of a tab's view to the extensions that may hear it.
@@ -251,6 +266,8 @@ private:
     };
     std::map<std::uint64_t, std::map<std::string, ToldRequest>> toldRequests_;
     std::uint64_t lastBrowserRequestID_ = 0;
+    // The stopped loads' script is in the session's views.
+    bool followingRuleMatches_ = false;
     // The engine says only that the jar changed: while a loaded extension holds "cookies", the
     // jar's cookies as last read, against which a burst of changes is read once on the main loop
     // and told as the cookies that came and went.

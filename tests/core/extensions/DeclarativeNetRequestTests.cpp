@@ -94,7 +94,7 @@ TEST(DeclarativeNetRequest, ConditionsBecomeTriggers) {
          R"([{"url-filter":"^[^:]+://+([^/:]+\\.)?a\\.example[:/]","resource-type":["image","svg-document"]},{"url-filter":"^[^:]+://+([^/:]+\\.)?b\\.example[:/]","resource-type":["image","svg-document"]}])"},
         {"a request domain and a path",
          R"({"urlFilter":"/ads/","requestDomains":["a.example"],"resourceTypes":["script"]})",
-         R"([{"url-filter":"^[^:]+://+([^/:]+\\.)?a\\.example[:/].*/ads/","resource-type":["script"]}])"},
+         R"([{"url-filter":"^[^:]+://+([^/:]+\\.)?a\\.example([:/].*)?/ads/","resource-type":["script"]}])"},
         {"initiators", R"({"initiatorDomains":["site.example"],"resourceTypes":["script"]})",
          R"([{"url-filter":".*","resource-type":["script"],"if-frame-url":["^[^:]+://+([^/:]+\\.)?site\\.example[:/]"]}])"},
         {"excluded initiators by their old name",

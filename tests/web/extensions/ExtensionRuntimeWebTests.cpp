@@ -2054,6 +2054,74 @@ TEST_F(RequestRulesWebTest, StaticAndDynamicRulesBlockTheRequestsTheyName) {
     EXPECT_GT(arrived["/static.svg"].load(), staticBefore);
 }
 
+// The rules that acted on a tab's requests are told with their rulesets and the tab: a blocked
+// image (which never left) and an allow over a lower block; a rule that matched nothing is not.
+// Each match is also heard as it happens. Without the feedback permission the call is refused.
+TEST_F(RequestRulesWebTest, MatchedRulesNameWhatActedInTheTab) {
+    auto folder = pageExtension(temp / "ext", R"(, "permissions": ["declarativeNetRequest", "declarativeNetRequestFeedback"],
+        "declarative_net_request": {"rule_resources": [
+            {"id": "base", "enabled": true, "path": "rules/base.json"}]})");
+    write(folder / "rules" / "base.json",
+          R"([{"id": 1, "action": {"type": "block"}, "condition": {"urlFilter": "||127.0.0.1^*/static.svg"}},
+              {"id": 2, "action": {"type": "block"}, "condition": {"urlFilter": "/nowhere.svg", "requestDomains": ["127.0.0.1"]}},
+              {"id": 3, "action": {"type": "block"}, "condition": {"urlFilter": "/kept.svg"}}])");
+    record.permissions = {"declarativeNetRequest", "declarativeNetRequestFeedback"};
+    auto page = std::make_shared<WebKitPage>();
+    test::RecordingPageDelegate delegate;
+    test::ShownWebPage shown(*page, delegate);
+    ExtensionRuntime::BrowserCalls calls;
+    calls.pages = [held = std::weak_ptr<WebKitPage>(page)] {
+        std::vector<std::pair<std::int64_t, std::shared_ptr<WebPage>>> pages;
+        if (auto page = held.lock()) pages.emplace_back(7, page);
+        return pages;
+    };
+    runtime.setBrowserCalls(calls);
+    WebKitWebView* background = loadedBackground(runtime, record, folder);
+    ASSERT_TRUE(titled(background, "ready"));
+    ASSERT_EQ(call(background, R"(
+        globalThis.before = Date.now();
+        globalThis.debug = [];
+        chrome.declarativeNetRequest.onRuleMatchedDebug.addListener(({request, rule}) => debug.push(
+            [rule.ruleId, rule.rulesetId, request.tabId, request.type, new URL(request.url).pathname].join(' ')));
+        await chrome.declarativeNetRequest.updateSessionRules({addRules: [
+            {id: 3, priority: 2, action: {type: 'allow'}, condition: {urlFilter: '/kept.svg', resourceTypes: ['image']}}]});
+        return 'settled';)"),
+              "settled");
+
+    EXPECT_EQ(loadImages(*page), "dynamic+ kept+ static-");
+    EXPECT_EQ(arrived["/static.svg"].load(), 0);
+    const char* matched = R"(
+        const {rulesMatchedInfo} = await chrome.declarativeNetRequest.getMatchedRules(%s);
+        return rulesMatchedInfo.map((info) => [info.rule.ruleId, info.rule.rulesetId, info.tabId,
+            info.timeStamp >= before && info.timeStamp <= Date.now()].join(' ')).sort().join(', ');)";
+    auto matchedWith = [&](const std::string& filter) {
+        std::string body = matched;
+        body.replace(body.find("%s"), 2, filter);
+        return call(background, body);
+    };
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return matchedWith("") == "1 base 7 true, 3 _session 7 true"; }, 30))
+        << matchedWith("");
+    EXPECT_EQ(matchedWith("{tabId: 7}"), "1 base 7 true, 3 _session 7 true");
+    // Loaded from its folder, the extension hears each match as it happens.
+    EXPECT_EQ(call(background, "return debug.sort().join(', ');"),
+              "1 base 7 image /static.svg, 3 _session 7 image /kept.svg");
+    EXPECT_EQ(matchedWith("{tabId: 8}"), "");
+    EXPECT_EQ(matchedWith("{minTimeStamp: Date.now() + 1000}"), "");
+
+    // The same extension without the feedback permission may not read what matched.
+    ASSERT_FALSE(runtime.unload(record.id));
+    write(folder / "manifest.json", R"({"manifest_version": 3, "name": "t", "version": "1",
+        "background": {"page": "bg.html"}, "permissions": ["declarativeNetRequest"]})");
+    record.permissions = {"declarativeNetRequest"};
+    background = loadedBackground(runtime, record, folder);
+    ASSERT_TRUE(titled(background, "ready"));
+    EXPECT_EQ(call(background,
+                   "try { await chrome.declarativeNetRequest.getMatchedRules(); return 'answered'; }"
+                   " catch (e) { return e.message; }"),
+              "The extension must have the declarativeNetRequestFeedback permission or have activeTab "
+              "granted for the specified tab ID in order to call this function.");
+}
+
 namespace {
 
 // The images' server also keeps the test header each request of an image carried.
