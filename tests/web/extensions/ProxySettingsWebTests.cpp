@@ -1,9 +1,5 @@
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <webkit/webkit.h>
 
 #include <filesystem>
@@ -15,6 +11,7 @@
 #include "core/extensions/api/ProxyApi.h"
 #include "core/model/Profile.h"
 #include "platform/GLibMainQueue.h"
+#include "support/ClosedPort.h"
 #include "support/HostCountingProxy.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
@@ -34,20 +31,6 @@ namespace {
 void writeProxyFile(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << text;
-}
-
-// A loopback port nothing listens on: one the system just gave out and took back.
-int closedPort() {
-    int listening = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof(address);
-    if (bind(listening, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-        getsockname(listening, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-        address.sin_port = 0;
-    close(listening);
-    return ntohs(address.sin_port);
 }
 
 std::shared_ptr<WebKitDataStore> ephemeralStore() {
@@ -233,7 +216,7 @@ TEST_F(ProxySettingsWebTest, AProxyThatCantBeReachedIsToldToTheExtensionOncePerF
     WebKitPage others(WebPageConfiguration{second});
     test::ShownWebPage ownShown(own, delegate);
     test::ShownWebPage othersShown(others, delegate);
-    const int closed = closedPort();
+    const int closed = test::closedPort();
     ASSERT_NE(closed, 0);
     const std::string refusedSite = "http://127.0.0.1:" + std::to_string(closed) + "/page";
     auto setProxy = [&](int port) {
