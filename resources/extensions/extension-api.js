@@ -1333,9 +1333,11 @@
       };
       const onChange = event();
       events['proxy.settings.onChange'] = onChange;
+      const onProxyError = event();
+      events['proxy.onProxyError'] = onProxyError;
       const known = {
         settings: {get: settingCall('get'), set: settingCall('set'), clear: settingCall('clear'), onChange},
-        onProxyError: event(),
+        onProxyError,
       };
       // Firefox's own members (onRequest) aren't Chrome's: one the extension reaches for is listed
       // as missing.

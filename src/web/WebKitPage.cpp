@@ -1168,6 +1168,9 @@ gboolean WebKitPage::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, G
     // is a navigation of its own.
     if (self->restartedNavigation_ == self->current_ && self->askingAgain_ && self->askingAgain_->restarted)
         self->askingAgain_.reset();
+    // A proxy that can't be reached fails the load as a website that can't would: the session's
+    // proxy settings look into it.
+    if (auto* proxy = error ? WebKitNetworkProxy::of(self->session_.get()) : nullptr) proxy->loadFailed(uri, *error);
     self->navigationFailed_.emit(self->current_, navigationError(error));
     // The browser shows its own message in place of the page.
     return TRUE;

@@ -147,7 +147,7 @@ std::shared_ptr<ExtensionApiTable> BrowserApplication::makeExtensionNamespaces(c
          [this, profileID](const Uuid& recordID) -> std::optional<std::filesystem::path> {
              return ExtensionStorage{directory_}.recordFolder(profileID, recordID) / "proxy.json";
          },
-         [this](const std::string& text) { fileProblem.emit(text); }});
+         [this](const std::string& text) { fileProblem.emit(text); }, &environment_.mainQueue});
     profiles.changed().connect(sigc::mem_fun(*proxy, &ProxyApi::recordsChanged));
     table->add(std::move(proxy));
     return table;

@@ -569,7 +569,10 @@ void BrowserTab::applySiteSettings(const Url& target) {
     const SiteSettings settings = siteSettingsOf(*key);
     WebPage& view = *existingWebView_;
     view.setJavaScriptCanOpenWindowsAutomatically(settings.automaticPopups.value_or(false));
-    if (view.pageZoom() != settings.zoom) view.setPageZoom(settings.zoom);
+    if (const double before = view.pageZoom(); before != settings.zoom) {
+        view.setPageZoom(settings.zoom);
+        store_->siteZoomApplied(*this, before, settings.zoom);
+    }
     auto agent = agentOf(settings);
     if (view.customUserAgent() != agent) view.setCustomUserAgent(agent);
 }

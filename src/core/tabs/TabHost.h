@@ -68,6 +68,8 @@ public:
     virtual void focusPage() {}
     // The tab was torn down.
     virtual void tabDisposed(const Uuid& /*tabID*/) {}
+    // The tab's page took the zoom its site keeps, which differs from the one it had.
+    virtual void siteZoomApplied(BrowserTab&, double /*before*/, double /*after*/) {}
     // A page was made or changed what it shows: the pages' activity settings follow.
     virtual void pagesOnScreenChanged() {}
     virtual void webViewMade() { pagesOnScreenChanged(); }

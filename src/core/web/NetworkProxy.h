@@ -1,6 +1,10 @@
 #pragma once
 
+#include <sigc++/signal.h>
+
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +39,24 @@ class NetworkProxy {
 public:
     virtual ~NetworkProxy() = default;
     virtual void apply(const NetworkProxySettings& settings) = 0;
+
+    // The proxy server the session sends a request for `address` through under the settings
+    // applied last ("http://127.0.0.1:3128"); none where it goes directly or the desktop's own
+    // settings decide.
+    virtual std::optional<std::string> proxyFor(const std::string& address) const {
+        (void)address;
+        return std::nullopt;
+    }
+    // Opens a connection straight to the proxy server `server` and closes it again; `done` hears
+    // once whether it opened, unless the function returned was called first.
+    virtual std::function<void()> reach(const std::string& server, std::function<void(bool)> done) {
+        (void)server;
+        done(true);
+        return [] {};
+    }
+
+    // A page of the session couldn't connect for `address`: refused, no such host, timed out.
+    sigc::signal<void(const std::string& address)> connectionFailed;
 };
 
 }  // namespace mirl

@@ -101,6 +101,10 @@ public:
         return all;
     }
     void tabDisposed(const Uuid& tabID) override { window.sidebarMedia.unwatch(tabID); }
+    void siteZoomApplied(BrowserTab& tab, double before, double after) override {
+        if (auto* controller = windowtabs::controllerOf(window.application, tab.profileID))
+            controller->didZoomTab(tab, before, after);
+    }
     void pagesOnScreenChanged() override { window.application.pagesOnScreenChanged(); }
     void webViewMade() override { window.application.webViewMade(); }
     bool contains(const BrowserTab& tab) const override { return window.contains(tab); }

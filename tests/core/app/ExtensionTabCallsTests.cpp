@@ -4,6 +4,7 @@
 
 #include "core/app/ExtensionTabCalls.h"
 #include "core/base/Base64.h"
+#include "core/base/SiteOriginKey.h"
 #include "core/base/Text.h"
 #include "core/extensions/ExtensionCalls.h"
 #include "core/model/Profile.h"
@@ -634,6 +635,15 @@ TEST_F(ExtensionTabCallsTest, ZoomChangesAreHeardWithTheFactorsBeforeAndAfter) {
          0.5},
         {"the default again", [&] { answer("tabs.setZoom", "[" + id(*tabs[2]) + ", 0]"); }, tabs[2], 0.5, 1.0},
         {"the user's reset", [&] { window->resetZoom(); }, tabs[0], 2.0, 1.0},
+        {"the site's saved zoom, at a navigation",
+         [&] {
+             const Url site = *Url::parse("https://zoomed.example/");
+             const BrowserPreferences preferences = app.preferences();
+             app.updateProfile(first,
+                               [&](Profile& p) { siteRecord(p, *siteOriginKey(site), preferences).zoom = 1.25; });
+             tabs[1]->load(site);
+         },
+         tabs[1], 1.0, 1.25},
     };
     for (const auto& c : cases) {
         c.change();

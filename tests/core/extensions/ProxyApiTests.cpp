@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "core/extensions/ExtensionCalls.h"
 #include "core/extensions/api/ProxyApi.h"
 #include "core/model/Profile.h"
+#include "support/ManualClock.h"
+#include "support/ManualMainQueue.h"
 #include "support/TempDir.h"
 
 using namespace mirl;
@@ -236,7 +239,23 @@ TEST(ProxyControls, TheLastInstalledEnabledSetterControls) {
 class RecordingProxy final : public NetworkProxy {
 public:
     void apply(const NetworkProxySettings& settings) override { applied.push_back(settings); }
+    std::optional<std::string> proxyFor(const std::string& address) const override {
+        return address.starts_with("http://bypassed.example") ? std::nullopt : std::optional(through);
+    }
+    // Each attempt waits in `reaching` until the test answers it.
+    std::function<void()> reach(const std::string& server, std::function<void(bool)> done) override {
+        reaching.push_back({server, std::move(done)});
+        return [this, index = reaching.size() - 1] { ++stopped[index]; };
+    }
+
     std::vector<NetworkProxySettings> applied;
+    std::string through = "http://p.example:3128";
+    struct Attempt {
+        std::string server;
+        std::function<void(bool)> done;
+    };
+    std::vector<Attempt> reaching;
+    std::map<std::size_t, int> stopped;
 };
 
 // A profile with two extensions that may set its proxy and one that may not, its session's proxy
@@ -268,7 +287,7 @@ protected:
                           [this](const Uuid& recordID) -> std::optional<fs::path> {
                               return folder.path() / recordID.toString() / "proxy.json";
                           },
-                          [this](const std::string& text) { problems.push_back(text); }});
+                          [this](const std::string& text) { problems.push_back(text); }, &queue});
         proxy = api.get();
         table->add(std::move(api));
         return table;
@@ -301,6 +320,8 @@ protected:
     }
 
     test::TempDir folder;
+    test::ManualClock clock;
+    test::ManualMainQueue queue{clock};
     Profile profile;
     InstalledExtension first, second, other;
     RecordingProxy session;
@@ -449,3 +470,110 @@ TEST_F(ProxyApiTest, RefusesWhatItCantDo) {
 }
 
 }  // namespace
+
+// A load that couldn't connect while an extension's proxy carries it makes the namespace try
+// the proxy; only one it couldn't reach is told, to the extensions that hold "proxy", once per
+// failed load. Loads that go directly, and a profile whose proxy no extension set, never try.
+TEST_F(ProxyApiTest, OnlyAProxyThatCantBeReachedIsToldAsAnError) {
+    auto table = made();
+    const std::string told =
+        R"(first proxy.onProxyError [{"fatal":true,"error":"net::ERR_PROXY_CONNECTION_FAILED","details":""}])";
+    const std::string toldSecond =
+        R"(second proxy.onProxyError [{"fatal":true,"error":"net::ERR_PROXY_CONNECTION_FAILED","details":""}])";
+    // Before any extension set a proxy, and with one that sends everything directly.
+    session.connectionFailed.emit("http://site.example/");
+    EXPECT_EQ(perform(*table, first, "proxy.settings.set", R"({"value": {"mode": "direct"}})"), "null");
+    session.connectionFailed.emit("http://site.example/");
+    EXPECT_TRUE(session.reaching.empty());
+
+    EXPECT_EQ(perform(*table, first, "proxy.settings.set", setFixed), "null");
+    heard.clear();
+    struct Case {
+        const char* name;
+        std::vector<std::string> failed;
+        std::optional<bool> reachable;  // none: the attempt runs out of patience
+        std::size_t attempts;
+        std::size_t told;
+    };
+    const std::vector<Case> cases = {
+        {"a bypassed host", {"http://bypassed.example/"}, true, 0, 0},
+        {"a refused website behind a working proxy", {"http://site.example/"}, true, 1, 0},
+        {"a proxy that refuses", {"http://site.example/"}, false, 1, 1},
+        {"a burst of loads", {"http://a.example/", "http://b.example/", "https://c.example/"}, false, 1, 3},
+        {"a proxy that never answers", {"http://site.example/"}, std::nullopt, 1, 1},
+    };
+    for (const auto& c : cases) {
+        session.reaching.clear();
+        session.stopped.clear();
+        heard.clear();
+        for (const auto& address : c.failed) session.connectionFailed.emit(address);
+        ASSERT_EQ(session.reaching.size(), c.attempts) << c.name;
+        if (c.attempts) {
+            EXPECT_EQ(session.reaching[0].server, "http://p.example:3128") << c.name;
+            EXPECT_TRUE(heard.empty()) << c.name;
+            if (c.reachable)
+                session.reaching[0].done(*c.reachable);
+            else
+                queue.advance(std::chrono::seconds(10));
+            // A late answer of an attempt that ran out of patience changes nothing.
+            session.reaching[0].done(false);
+        }
+        // Every extension that holds "proxy" hears each failed load once; "other" doesn't.
+        std::vector<std::string> expected;
+        for (std::size_t i = 0; i < c.told; ++i) {
+            expected.push_back(told);
+            expected.push_back(toldSecond);
+        }
+        EXPECT_EQ(heard, expected) << c.name;
+        EXPECT_EQ(session.stopped[0], c.reachable.has_value() ? 0 : 1) << c.name;
+        EXPECT_EQ(queue.pendingCount(), 0u) << c.name;
+    }
+
+    // Cleared, the profile's own settings decide again: nothing is tried.
+    EXPECT_EQ(perform(*table, first, "proxy.settings.clear", "{}"), "null");
+    session.reaching.clear();
+    session.connectionFailed.emit("http://site.example/");
+    EXPECT_TRUE(session.reaching.empty());
+}
+
+// The attempts of different servers go on side by side, and an attempt under way when its
+// asker goes is stopped.
+TEST(ProxyProbes, EachServerHasOneAttemptAtATimeAndAGoneAskerStopsItsAttempts) {
+    test::ManualClock clock;
+    test::ManualMainQueue queue{clock};
+    std::vector<std::pair<std::string, std::function<void(bool)>>> attempts;
+    int stopped = 0;
+    ProxyProbes::Reach reach = [&](const std::string& server, std::function<void(bool)> done) {
+        attempts.emplace_back(server, std::move(done));
+        return std::function<void()>([&] { ++stopped; });
+    };
+    std::vector<std::string> answers;
+    auto heard = [&](const std::string& name) {
+        return [&answers, name](bool reachable) { answers.push_back(name + (reachable ? " reached" : " not")); };
+    };
+    {
+        ProxyProbes probes(&queue, std::chrono::seconds(10));
+        probes.ask("http://a:1", reach, heard("a1"));
+        probes.ask("http://b:1", reach, heard("b"));
+        probes.ask("http://a:1", reach, heard("a2"));
+        ASSERT_EQ(attempts.size(), 2u);
+        EXPECT_EQ(probes.underWay(), 2u);
+        attempts[0].second(true);
+        EXPECT_EQ(answers, (std::vector<std::string>{"a1 reached", "a2 reached"}));
+        // Answered, the next question tries again.
+        probes.ask("http://a:1", reach, heard("a3"));
+        EXPECT_EQ(attempts.size(), 3u);
+        // An answer given at once.
+        ProxyProbes::Reach atOnce = [](const std::string&, std::function<void(bool)> done) {
+            done(false);
+            return std::function<void()>([] {});
+        };
+        probes.ask("http://c:1", atOnce, heard("c"));
+        EXPECT_EQ(answers.back(), "c not");
+        EXPECT_EQ(stopped, 0);
+    }
+    // b and the second a were still under way.
+    EXPECT_EQ(stopped, 2);
+    EXPECT_EQ(queue.pendingCount(), 0u);
+    EXPECT_EQ(answers.size(), 3u);
+}

@@ -11,6 +11,7 @@
 #include "core/extensions/api/ProxyApi.h"
 #include "core/model/Profile.h"
 #include "platform/GLibMainQueue.h"
+#include "support/ClosedPort.h"
 #include "support/HostCountingProxy.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
@@ -63,8 +64,41 @@ protected:
                           [this](const Uuid& recordID) -> std::optional<fs::path> {
                               return temp / recordID.toString() / "proxy.json";
                           },
-                          {}}));
+                          {},
+                          &queue}));
         runtime.setBrowserCalls(calls);
+    }
+
+    // Loads the extension whose background is `script`, in a page of its own; its
+    // background's view once the script ran and named the page "ready".
+    WebKitWebView* loadExtension(const std::string& script) {
+        const fs::path folder = temp / "ext";
+        writeProxyFile(folder / "manifest.json", R"({"manifest_version": 3, "name": "t", "version": "1",
+            "background": {"page": "bg.html"}, "permissions": ["proxy"]})");
+        writeProxyFile(folder / "bg.html", "<!DOCTYPE html><script src=\"bg.js\"></script>");
+        writeProxyFile(folder / "bg.js", script + "\ndocument.title = 'ready';");
+        fs::create_directories(temp / record.id.toString());
+        std::optional<std::exception_ptr> done;
+        runtime.load(record, folder, "abcdefghijklmnopabcdefghijklmnop",
+                     [&](std::exception_ptr failure) { done = failure; });
+        if (!test::runMainLoopUntil([&] { return done.has_value(); }) || *done) return nullptr;
+        WebKitWebView* background = runtime.backgroundView(record.id);
+        if (!background || !test::runMainLoopUntil([&] {
+                const char* title = webkit_web_view_get_title(background);
+                return title && std::string(title) == "ready";
+            }))
+            return nullptr;
+        return background;
+    }
+    // Loads `address` in `page` and waits until its load failed.
+    static bool fails(WebKitPage& page, const std::string& address) {
+        bool failed = false;
+        auto watch = page.navigationFailed().connect(
+            [&](NavigationHandle, const NavigationError&) { failed = true; });
+        page.load(address);
+        bool ended = test::runMainLoopUntil([&] { return failed; });
+        watch.disconnect();
+        return ended;
     }
 
     // Loads the page in `page` at an address of its own, which no cache answers and whose title
@@ -168,4 +202,47 @@ TEST_F(ProxySettingsWebTest, TheProfilesRequestsGoThroughTheProxyItsExtensionSet
                "fixed_servers controlled_by_this_extension, system controllable_by_this_extension, "
                "fixed_servers controlled_by_this_extension";
     })) << test::runInView(background, "return changes.join(', ')");
+}
+
+// An extension's proxy that can't be reached fails the profile's loads as a refused website
+// would: the extension hears of it once per failed load. A refused website while no proxy is
+// set, behind a working proxy, or in another profile is not the extensions' business.
+TEST_F(ProxySettingsWebTest, AProxyThatCantBeReachedIsToldToTheExtensionOncePerFailedLoad) {
+    WebKitWebView* background = loadExtension(
+        "globalThis.errors = [];"
+        "chrome.proxy.onProxyError.addListener((details) => errors.push(JSON.stringify(details)));");
+    ASSERT_TRUE(background);
+    WebKitPage own(WebPageConfiguration{first});
+    WebKitPage others(WebPageConfiguration{second});
+    test::ShownWebPage ownShown(own, delegate);
+    test::ShownWebPage othersShown(others, delegate);
+    const int closed = test::closedPort();
+    ASSERT_NE(closed, 0);
+    const std::string refusedSite = "http://127.0.0.1:" + std::to_string(closed) + "/page";
+    auto setProxy = [&](int port) {
+        return test::runInView(background,
+                               "await chrome.proxy.settings.set({value: {mode: 'fixed_servers', rules: {"
+                               "singleProxy: {host: '127.0.0.1', port: " +
+                                   std::to_string(port) + "}, bypassList: ['<-loopback>']}}}); return 'set'");
+    };
+    auto errors = [&] { return test::runInView(background, "return String(errors.length)"); };
+
+    EXPECT_TRUE(fails(own, refusedSite));
+    EXPECT_EQ(setProxy(proxy.port()), "set");
+    // The working proxy answers for the refused website.
+    EXPECT_TRUE(goesThroughTheProxy(own, 1));
+    own.load(refusedSite);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return proxy.requestCount() == 2; }));
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return !own.isLoading(); }));
+    EXPECT_TRUE(fails(others, refusedSite));
+
+    EXPECT_EQ(setProxy(closed), "set");
+    EXPECT_TRUE(fails(own, server.url("/page?n=proxied")));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return errors() != "0"; }));
+    EXPECT_EQ(test::runInView(background, "return errors.join()"),
+              R"({"fatal":true,"error":"net::ERR_PROXY_CONNECTION_FAILED","details":""})");
+    // The next failed load is heard after everything told before it: nothing else was.
+    EXPECT_TRUE(fails(own, server.url("/page?n=again")));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return errors() != "1"; }));
+    EXPECT_EQ(errors(), "2");
 }

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <set>
 
+#include "support/ClosedPort.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
 #include "support/TempDir.h"
@@ -226,4 +227,71 @@ TEST_F(WebKitDataStoreTest, CookiesAreListedWithTheirFactsAndDeletedOneByOne) {
     store->deleteCookie(*shared, [&] { deleted = true; });
     ASSERT_TRUE(test::runMainLoopUntil([&] { return deleted; }));
     EXPECT_EQ(test::cookieNames(test::allCookies(*store)), std::set<std::string>{"visit"});
+}
+
+// The session names the proxy its network library sends an address through, as its settings
+// pick it, and tries whether a proxy server takes connections.
+TEST_F(WebKitDataStoreTest, TheProxyOfAnAddressIsNamedAndAProxyServerIsTriedDirectly) {
+    WebKitDataStore store(GObjectRef<WebKitNetworkSession>::adopt(webkit_network_session_new_ephemeral()));
+    NetworkProxy& proxy = *store.networkProxy();
+    EXPECT_EQ(WebKitNetworkProxy::of(store.session()), &proxy);
+    NetworkProxySettings custom;
+    custom.mode = NetworkProxySettings::Mode::custom;
+    custom.defaultProxy = "http://127.0.0.1:3128";
+    custom.perScheme["https"] = "socks5://127.0.0.1:1080";
+    custom.directHosts = {"bypassed.example", "127.0.0.0/8"};
+    NetworkProxySettings direct;
+    direct.mode = NetworkProxySettings::Mode::direct;
+    struct Case {
+        const char* name;
+        NetworkProxySettings settings;
+        const char* address;
+        std::optional<std::string> through;
+    };
+    const std::vector<Case> cases = {
+        {"the default proxy", custom, "http://site.example/page", "http://127.0.0.1:3128"},
+        {"the scheme's own", custom, "https://site.example/", "socks5://127.0.0.1:1080"},
+        {"a bypassed host", custom, "http://bypassed.example/", std::nullopt},
+        {"its subdomain", custom, "http://www.bypassed.example/", std::nullopt},
+        {"a bypassed range", custom, "http://127.0.0.1:8080/", std::nullopt},
+        {"no proxy", direct, "http://site.example/", std::nullopt},
+        {"the desktop's settings", NetworkProxySettings{}, "http://site.example/", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        proxy.apply(c.settings);
+        EXPECT_EQ(proxy.proxyFor(c.address), c.through) << c.name;
+    }
+
+    std::optional<bool> listening, closed;
+    proxy.reach("http://127.0.0.1:" + std::to_string(server.port()), [&](bool reached) { listening = reached; });
+    proxy.reach("http://127.0.0.1:" + std::to_string(test::closedPort()), [&](bool reached) { closed = reached; });
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return listening && closed; }));
+    EXPECT_TRUE(*listening);
+    EXPECT_FALSE(*closed);
+}
+
+// What counts as a connection that couldn't be made.
+TEST(WebKitNetworkProxyErrors, ConnectionFailuresAreToldApartFromOtherFailures) {
+    struct Case {
+        GQuark domain;
+        int code;
+        bool connection;
+    };
+    const Case cases[] = {
+        {G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED, true},
+        {G_IO_ERROR, G_IO_ERROR_TIMED_OUT, true},
+        {G_IO_ERROR, G_IO_ERROR_HOST_UNREACHABLE, true},
+        {G_IO_ERROR, G_IO_ERROR_PROXY_FAILED, true},
+        {G_RESOLVER_ERROR, G_RESOLVER_ERROR_NOT_FOUND, true},
+        {G_IO_ERROR, G_IO_ERROR_CANCELLED, false},
+        {G_IO_ERROR, G_IO_ERROR_CONNECTION_CLOSED, false},
+        {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED, false},
+        {G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE, false},
+    };
+    for (const auto& c : cases) {
+        GError* error = g_error_new_literal(c.domain, c.code, "failed");
+        EXPECT_EQ(WebKitNetworkProxy::isConnectionFailure(*error), c.connection)
+            << g_quark_to_string(c.domain) << " " << c.code;
+        g_error_free(error);
+    }
 }

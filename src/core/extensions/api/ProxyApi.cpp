@@ -13,6 +13,10 @@ namespace mirl {
 namespace {
 
 constexpr const char* changeEvent = "proxy.settings.onChange";
+constexpr const char* errorEvent = "proxy.onProxyError";
+// Long enough for a proxy across the world to answer, short enough that a proxy that drops what
+// it's sent is told of while the user still looks at the failed page.
+constexpr auto proxyPatience = std::chrono::seconds(10);
 constexpr const char* incognitoRefusal = "You do not have permission to access incognito preferences.";
 
 struct ModeName {
@@ -375,7 +379,47 @@ ProxyControl levelOfControl(const Profile& profile, const Uuid& asking, const st
                                                     : ProxyControl::controlledByOtherExtensions;
 }
 
-ProxyApi::ProxyApi(ProxyApiServices services) : services_(std::move(services)) {
+ProxyProbes::~ProxyProbes() {
+    for (auto& [server, attempt] : attempts_) {
+        if (attempt.cancel) attempt.cancel();
+        if (attempt.deadline && queue_) queue_->cancel(*attempt.deadline);
+    }
+}
+
+void ProxyProbes::ask(const std::string& server, const Reach& reach, std::function<void(bool)> answer) {
+    if (auto under = attempts_.find(server); under != attempts_.end()) {
+        under->second.waiting.push_back(std::move(answer));
+        return;
+    }
+    const std::uint64_t number = ++attemptsMade_;
+    Attempt& attempt = attempts_[server];
+    attempt.number = number;
+    attempt.waiting.push_back(std::move(answer));
+    if (queue_)
+        attempt.deadline = queue_->postAfter(patience_, [this, server, number] { this->answer(server, number, false, true); });
+    auto cancel = reach(server, [this, server, number](bool reachable) { this->answer(server, number, reachable, false); });
+    // The network may have answered at once.
+    if (auto still = attempts_.find(server); still != attempts_.end() && still->second.number == number)
+        still->second.cancel = std::move(cancel);
+}
+
+void ProxyProbes::answer(const std::string& server, std::uint64_t number, bool reachable, bool outOfPatience) {
+    auto found = attempts_.find(server);
+    if (found == attempts_.end() || found->second.number != number) return;
+    Attempt attempt = std::move(found->second);
+    attempts_.erase(found);
+    if (attempt.deadline && queue_ && !outOfPatience) queue_->cancel(*attempt.deadline);
+    // An attempt that ran out of patience is still under way: it's stopped.
+    if (outOfPatience && attempt.cancel) attempt.cancel();
+    for (auto& waiting : attempt.waiting) waiting(reachable);
+}
+
+JsonValue proxyErrorDetails() {
+    return JsonValue::object({{"fatal", true}, {"error", "net::ERR_PROXY_CONNECTION_FAILED"}, {"details", ""}});
+}
+
+ProxyApi::ProxyApi(ProxyApiServices services)
+    : services_(std::move(services)), probes_(services_.queue, proxyPatience) {
     if (const Profile* profile = services_.profile.read()) readKept(*profile);
     follow(false);
 }
@@ -503,6 +547,11 @@ void ProxyApi::follow(bool tell) {
     if (!network) return;
     network->apply(controller ? kept_.at(*controller).settings : NetworkProxySettings{});
     applied_ = now;
+    if (network != heard_) {
+        failures_.disconnect();
+        failures_ = network->connectionFailed.connect(sigc::mem_fun(*this, &ProxyApi::connectionFailed));
+        heard_ = network;
+    }
     if (!tell || !services_.events) return;
     const JsonValue value = proxyConfigJson(now.value_or(ProxyConfig{}));
     const auto held = setters();
@@ -514,6 +563,28 @@ void ProxyApi::follow(bool tell) {
             {{"value", value},
              {"levelOfControl", std::string(toString(levelOfControl(*current, record.id, held, true)))}})});
     });
+}
+
+void ProxyApi::connectionFailed(const std::string& address) {
+    // Only a proxy an extension chose is the extensions' to hear of.
+    if (!applied_ || applied_->mode != ProxyConfig::Mode::fixedServers) return;
+    NetworkProxy* network = services_.network ? services_.network() : nullptr;
+    if (!network || network != heard_) return;
+    auto server = network->proxyFor(address);
+    if (!server) return;
+    probes_.ask(
+        *server,
+        [network](const std::string& server, std::function<void(bool)> done) {
+            return network->reach(server, std::move(done));
+        },
+        [this](bool reachable) {
+            if (reachable || !services_.events) return;
+            const JsonValue arguments = JsonValue::array({proxyErrorDetails()});
+            services_.events(errorEvent, [&](const InstalledExtension& record) -> std::optional<JsonValue> {
+                if (!holdsApiPermission(record, "proxy")) return std::nullopt;
+                return arguments;
+            });
+        });
 }
 
 std::unique_ptr<ProxyApi> makeProxyApi(ProxyApiServices services) {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <sigc++/connection.h>
 #include <sigc++/trackable.h>
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -12,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/MainQueue.h"
 #include "core/extensions/ExtensionSideFile.h"
 #include "core/extensions/api/ExtensionApi.h"
 #include "core/web/NetworkProxy.h"
@@ -74,6 +78,44 @@ std::optional<Uuid> controllingExtension(const Profile& profile, const std::set<
 ProxyControl levelOfControl(const Profile& profile, const Uuid& asking, const std::set<Uuid>& setters,
                             bool controllable);
 
+// Whether proxy servers can be reached, tried one attempt per server at a time: every question
+// asked while an attempt is under way waits on its answer, so a burst of failed loads costs one
+// connection. An attempt that hasn't answered within `patience` counts as unreachable; without a
+// queue attempts wait for the network's own answer.
+class ProxyProbes {
+public:
+    // Tries to connect to `server`; `done` hears once whether it could, unless the function
+    // returned is called first.
+    using Reach =
+        std::function<std::function<void()>(const std::string& server, std::function<void(bool)> done)>;
+
+    ProxyProbes(MainQueue* queue, std::chrono::nanoseconds patience) : queue_(queue), patience_(patience) {}
+    ~ProxyProbes();
+    ProxyProbes(const ProxyProbes&) = delete;
+    ProxyProbes& operator=(const ProxyProbes&) = delete;
+
+    void ask(const std::string& server, const Reach& reach, std::function<void(bool reachable)> answer);
+    // Attempts under way.
+    std::size_t underWay() const { return attempts_.size(); }
+
+private:
+    struct Attempt {
+        std::uint64_t number = 0;
+        std::vector<std::function<void(bool)>> waiting;
+        std::function<void()> cancel;
+        std::optional<MainQueue::TaskID> deadline;
+    };
+    void answer(const std::string& server, std::uint64_t number, bool reachable, bool outOfPatience);
+
+    MainQueue* queue_;
+    std::chrono::nanoseconds patience_;
+    std::map<std::string, Attempt> attempts_;
+    std::uint64_t attemptsMade_ = 0;
+};
+
+// The error a proxy that couldn't be reached is told with ({fatal, error, details}).
+JsonValue proxyErrorDetails();
+
 // What the proxy namespace of one profile works with.
 struct ProxyApiServices {
     ExtensionProfileAccess profile;
@@ -83,11 +125,17 @@ struct ProxyApiServices {
     // The file a record's setting is kept in, in its record folder; none keeps it in memory only.
     std::function<std::optional<std::filesystem::path>(const Uuid& recordID)> file;
     SideFileProblem problem;
+    // Bounds the attempts to reach a proxy that failed a load; none leaves them to the network.
+    MainQueue* queue = nullptr;
 };
 
 // "proxy": `proxy.settings` of the profile's extensions. Each extension's setting is kept in its
 // record folder and outlives a restart while it stays installed; the profile's session follows
 // the setting of the extension in control, and its own (the desktop's) again when none is.
+// While an extension's proxy is in use, a load that couldn't connect makes the namespace try the
+// proxy that carried it: the engine gives a refused proxy and a refused website the same
+// error, and only a proxy that can't be reached is told to the extensions as
+// `proxy.onProxyError`.
 class ProxyApi final : public ExtensionApiNamespace, public sigc::trackable {
 public:
     // Applies the kept setting of the extension in control, if any.
@@ -117,6 +165,8 @@ private:
     // Brings the session in line with the extension in control, telling the extensions when
     // the value changed.
     void follow(bool tell);
+    // A load of the profile couldn't connect for `address`.
+    void connectionFailed(const std::string& address);
 
     ProxyApiServices services_;
     std::map<Uuid, Kept> kept_;
@@ -125,6 +175,10 @@ private:
     std::set<Uuid> seen_;
     // The configuration the session follows now; none: the profile's own.
     std::optional<ProxyConfig> applied_;
+    // The session whose failed loads are heard.
+    NetworkProxy* heard_ = nullptr;
+    sigc::connection failures_;
+    ProxyProbes probes_;
 };
 
 std::unique_ptr<ProxyApi> makeProxyApi(ProxyApiServices services);
