@@ -1742,9 +1742,9 @@ TEST_F(ExtensionRuntimeWebTest, AlarmsOutliveARestart) {
         {"try { await chrome.alarms.create('both', {when: 1, delayInMinutes: 1}); return 'made'; } "
          "catch (e) { return e.message; }",
          "Cannot set both when and delayInMinutes."},
-        {"await chrome.alarms.create('now', {when: Date.now()}); "
-         "return await new Promise((done) => chrome.alarms.onAlarm.addListener((a) => a.name === 'now' && "
-         "done(a.name)))",
+        // Listening first: the alarm may ring before the page hears that it was made.
+        {"const rung = new Promise((done) => chrome.alarms.onAlarm.addListener((a) => a.name === 'now' && "
+         "done(a.name))); await chrome.alarms.create('now', {when: Date.now()}); return await rung",
          "now"},
     };
     for (const auto& c : cases) EXPECT_EQ(call(background, c.body), c.expected) << c.body;
