@@ -5,7 +5,7 @@
 namespace mirl {
 namespace {
 
-std::vector<JsonValue> rulesOf(std::string_view json) { return parseJson(json).asArray(); }
+std::vector<JsonValue> matcherRules(std::string_view json) { return parseJson(json).asArray(); }
 
 // What acted on a request, as "<id> <ruleset> <action>" joined by ", ".
 std::string acted(const DeclarativeNetRequestMatcher& matcher, const DeclarativeNetRequestRequest& request) {
@@ -22,7 +22,7 @@ std::string acted(const DeclarativeNetRequestMatcher& matcher, const Declarative
 // gives priorities and actions.
 TEST(DeclarativeNetRequestMatcher, FindsTheRuleThatDecidesAsTheEngineListOrdersThem) {
     std::vector<DeclarativeNetRequestRuleGroup> groups = {
-        {"base", rulesOf(R"([
+        {"base", matcherRules(R"([
             {"id": 1, "action": {"type": "block"}, "condition": {"urlFilter": "||ads.example^"}},
             {"id": 2, "action": {"type": "block"}, "condition": {"urlFilter": "|http://start.example/exact|"}},
             {"id": 3, "action": {"type": "block"}, "condition": {"urlFilter": "/banner*.png", "resourceTypes": ["image"]}},
@@ -35,11 +35,11 @@ TEST(DeclarativeNetRequestMatcher, FindsTheRuleThatDecidesAsTheEngineListOrdersT
             {"id": 10, "action": {"type": "block"}, "condition": {"urlFilter": "||trk"}},
             {"id": 11, "action": {"type": "block"}, "condition": {"regexFilter": "[a-z]/(ab)?c[.]d+e?f"}}
         ])")},
-        {"_dynamic", rulesOf(R"([
+        {"_dynamic", matcherRules(R"([
             {"id": 1, "priority": 1, "action": {"type": "block"}, "condition": {"urlFilter": "/promo"}},
             {"id": 2, "priority": 2, "action": {"type": "allow"}, "condition": {"urlFilter": "/promo/ok"}}
         ])")},
-        {"_session", rulesOf(R"([
+        {"_session", matcherRules(R"([
             {"id": 1, "action": {"type": "allow"}, "condition": {"urlFilter": "/equal"}},
             {"id": 2, "action": {"type": "block"}, "condition": {"urlFilter": "/equal"}},
             {"id": 3, "action": {"type": "upgradeScheme"}, "condition": {"urlFilter": "||secure.example"}},
