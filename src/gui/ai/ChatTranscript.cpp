@@ -176,16 +176,25 @@ bool ChatTranscript::scrollTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
     };
     ChatTranscriptRow* target = scrollTarget_ ? row(*scrollTarget_) : nullptr;
     if (!target) return stop();
-    // Until it is laid out the row has no place to scroll to.
-    const auto top = rowTop(*target);
-    if (!top) return true;
+    // Until it is laid out the row has no place to scroll to. The place is the scroll's: the
+    // content may have margins of its own above the column that rows are measured in.
+    auto* viewport = get_child();
+    auto* scrolled = viewport ? viewport->get_first_child() : nullptr;
+    graphene_rect_t bounds;
+    if (target->get_height() <= 0 || !scrolled ||
+        !gtk_widget_compute_bounds(GTK_WIDGET(target->gobj()), GTK_WIDGET(scrolled->gobj()), &bounds))
+        return true;
+    const std::optional<double> top = bounds.origin.y - target->get_margin_top();
     auto adjustment = get_vadjustment();
     const double end = std::max(0.0, adjustment->get_upper() - adjustment->get_page_size());
     const double goal = std::clamp(*top, 0.0, end);
     const double now = static_cast<double>(clock->get_frame_time()) / 1e6;
     if (!chatAnimationsEnabled()) {
+        // The jump ends once the place holds for a frame: the transcript laid out with the row
+        // may have grown below it.
+        if (adjustment->get_value() == goal) return stop();
         adjustment->set_value(goal);
-        return stop();
+        return true;
     }
     if (scrollPosition_.target() != goal) scrollPosition_.animate(goal, AnimationCurve::spring(0.24, 1), now);
     adjustment->set_value(scrollPosition_.value(now));

@@ -1236,6 +1236,68 @@ TEST_F(LongChatTest, ALongChatShowsFromItsTopBuildingOnlyWhatIsNearAndShowsItsLa
     view.reset();
 }
 
+TEST_F(LongChatTest, AQuestionSentStandsAtTheTopAndItsAnswerGrowsBelowItUntilTheEndIsFollowed) {
+    auto* page = openAsk();
+    ASSERT_TRUE(page);
+    ChatSession& chat = page->session();
+    connectFake(chat);
+    fill(chat, 30);
+    auto settings = Gtk::Settings::get_default();
+    const bool animated = settings->property_gtk_enable_animations().get_value();
+    settings->property_gtk_enable_animations() = false;
+
+    // The page shown again from the top of its chat.
+    Gtk::Window toplevel;
+    toplevel.set_default_size(1000, 800);
+    auto view = std::make_unique<ChatGPTSearchView>(state(), chat, windowActions(state()));
+    toplevel.set_child(*view);
+    toplevel.present();
+    auto adjustment = view->transcript().get_vadjustment();
+    ASSERT_TRUE(runMainLoopUntil([&] { return adjustment->get_upper() > adjustment->get_page_size() * 3; }));
+    ASSERT_TRUE(transcriptSettled(*view));
+    ASSERT_EQ(adjustment->get_value(), 0);
+
+    // Sent, the question stands at the top of the view, which is the transcript's end: the view
+    // shows it before any answer comes.
+    chat.draft = "one more";
+    view->submitDraft();
+    const Uuid asked = chat.turns.get().back().id;
+    Gtk::Widget& scrolled = *view->transcript().get_child()->get_first_child();
+    auto askedTop = [&] { return placeIn(*view->row(asked), scrolled).first - adjustment->get_value(); };
+    auto end = [&] { return adjustment->get_upper() - adjustment->get_page_size(); };
+    ASSERT_TRUE(runMainLoopUntil([&] { return !view->scrolling() && view->row(asked)->get_height() > 0; }));
+    ASSERT_TRUE(transcriptSettled(*view));
+    EXPECT_NEAR(askedTop(), 0, 1);
+    EXPECT_NEAR(adjustment->get_value(), end(), 1);
+    EXPECT_TRUE(view->followsAnswer());
+
+    // An answer shorter than the view grows below the question: the view doesn't move.
+    const double atQuestion = adjustment->get_value();
+    const double upper = adjustment->get_upper();
+    std::string text;
+    for (int i = 0; i < 4; ++i) {
+        text += "line " + std::to_string(i) + " of the answer\n\n";
+        chatGPT.stream(text);
+        ASSERT_TRUE(waitForFrames(GTK_WIDGET(view->gobj()), 2));
+        EXPECT_EQ(adjustment->get_value(), atQuestion) << i;
+        EXPECT_EQ(adjustment->get_upper(), upper) << i;
+    }
+    EXPECT_GT(view->row(asked)->answer().get_height(), 0);
+
+    // Once it fills the view, its end is followed.
+    for (int i = 4; i < 40; ++i) text += "line " + std::to_string(i) + " of the answer\n\n";
+    chatGPT.stream(text);
+    ASSERT_TRUE(runMainLoopUntil([&] { return adjustment->get_upper() > upper + 200; }));
+    ASSERT_TRUE(waitForFrames(GTK_WIDGET(view->gobj()), 2));
+    EXPECT_NEAR(adjustment->get_value(), end(), 1);
+    EXPECT_LT(askedTop(), -200);
+    EXPECT_TRUE(view->followsAnswer());
+
+    settings->property_gtk_enable_animations() = animated;
+    toplevel.unset_child();
+    view.reset();
+}
+
 TEST_F(ChatGPTSearchViewTest, AQuestionIsEditedIntoANewVersionAndTheEditorKeepsItsRules) {
     auto* view = openConnected();
     ASSERT_TRUE(view);
