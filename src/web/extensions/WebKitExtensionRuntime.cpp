@@ -581,11 +581,48 @@ void WebKitExtensionRuntime::handleCall(WebKitWebView* view, const ExtensionCall
     reply(false, unsupportedCall(call.api));
 }
 
+namespace {
+
+// Where a background's request events are noted, beside the extension's copies: one a line.
+std::filesystem::path listenedEventsFile(const std::filesystem::path& folder) {
+    return folder.parent_path() / "request-events";
+}
+
+}  // namespace
+
 void WebKitExtensionRuntime::keepRequestListener(const Uuid& recordID, WebKitWebView* view,
                                                  RequestListener listener) {
-    loaded_.at(recordID).requestListeners.emplace_back(weakView(view), std::move(listener));
+    auto& loaded = loaded_.at(recordID);
+    const std::string event = listener.filter.event;
+    loaded.requestListeners.emplace_back(weakView(view), std::move(listener));
     watchRequestListeners(view);
     announceRequestListeners();
+    if (!loaded.background || view != loaded.background.get()) return;
+    loaded.listening.insert(event);
+    if (!loaded.listenedBefore.contains(event)) {
+        // Noted as it grows only: a start hears the same events as the last and writes nothing.
+        loaded.listenedBefore.insert(event);
+        std::string lines;
+        for (const auto& heard : loaded.listenedBefore) lines += heard + "\n";
+        try {
+            writeFileAtomically(listenedEventsFile(loaded.folder), lines);
+        } catch (const std::exception& error) {
+            g_warning("The request events of %s couldn’t be noted: %s", loaded.key.c_str(), error.what());
+        }
+    }
+    settleStartingListeners(recordID);
+}
+
+void WebKitExtensionRuntime::settleStartingListeners(const Uuid& recordID) {
+    auto found = loaded_.find(recordID);
+    if (found == loaded_.end()) return;
+    Loaded& loaded = found->second;
+    if (!loaded.startingListeners || !loaded.backgroundRan) return;
+    if (!std::includes(loaded.listening.begin(), loaded.listening.end(), loaded.listenedBefore.begin(),
+                       loaded.listenedBefore.end()))
+        return;
+    loaded.startingListeners = false;
+    settleRequestFilters();
 }
 
 void WebKitExtensionRuntime::dropRequestListener(const Uuid& recordID, WebKitWebView* view,
@@ -1935,6 +1972,11 @@ void WebKitExtensionRuntime::load(const InstalledExtension& record, const std::f
             if (backgroundPage) ExtensionScheme::setBackgroundView(session(), key, loaded.background.get());
             ExtensionTransport::listen(loaded.background.get());
             loaded.startingListeners = holdsPermission(record, "webRequest");
+            if (loaded.startingListeners) {
+                std::ifstream noted(listenedEventsFile(folder));
+                for (std::string event; std::getline(noted, event);)
+                    if (!event.empty()) loaded.listenedBefore.insert(event);
+            }
             webkit_web_view_load_uri(loaded.background.get(),
                                      (ExtensionScheme::baseURL(key) + *path).c_str());
             // Once its scripts ran, the background hears why it started.
@@ -1955,10 +1997,11 @@ void WebKitExtensionRuntime::load(const InstalledExtension& record, const std::f
                     auto* self = Lifetime<WebKitExtensionRuntime>::get(runtime);
                     if (!self) return;
                     self->announceStart(recordID);
-                    // Its scripts ran: the listeners they add as they start are known now.
+                    // Its scripts ran: the listeners they add as they start are known now, or
+                    // come as it hears all it heard in its last run.
                     if (auto found = self->loaded_.find(recordID); found != self->loaded_.end()) {
-                        found->second.startingListeners = false;
-                        self->settleRequestFilters();
+                        found->second.backgroundRan = true;
+                        self->settleStartingListeners(recordID);
                     }
                 }),
                 starting, [](gpointer data, GClosure*) { delete static_cast<Starting*>(data); },

@@ -3,6 +3,7 @@
 #include <webkit/webkit.h>
 
 #include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <string>
@@ -129,6 +130,13 @@ private:
         // first rules aren't in the engine yet: pages wait for both at a start.
         bool startingListeners = false;
         bool startingRules = false;
+        // The request events its background listened to in its earlier runs (kept beside its
+        // copies) and in this one: a background whose start goes on after its page's load (say
+        // while it reads its filter lists) adds the listeners that decide only once it is done,
+        // so it listens once it hears all it heard before.
+        std::set<std::string> listenedBefore;
+        std::set<std::string> listening;
+        bool backgroundRan = false;
         // The content scripts it registered while running, kept beside its copies.
         std::unique_ptr<ContentScriptRegistrations> registrations;
     };
@@ -213,6 +221,9 @@ private:
     void dispatchNavigation(WebKitWebView* view, NavigationEventFacts facts);
     // A page's webRequest listeners go when it loads anew; the web processes hear the filters.
     void keepRequestListener(const Uuid& recordID, WebKitWebView* view, RequestListener listener);
+    // Ends the start's wait for the extension's listeners once its background ran its scripts
+    // and listens to what it listened to before.
+    void settleStartingListeners(const Uuid& recordID);
     void dropRequestListener(const Uuid& recordID, WebKitWebView* view, std::int64_t number);
     void watchRequestListeners(WebKitWebView* view);
     void announceRequestListeners();

@@ -192,6 +192,41 @@ TEST_F(FirstPageFiltersWebTest, TheFirstPageAtAStartWaitsForTheBlockingListener)
     EXPECT_EQ(trackerHits.load(), 0);
 }
 
+// A blocker whose start goes on after its page's load listens at once but lets every request go
+// until it has its filters, then adds the rest of its listeners: at a later start the first page
+// waits until it listens to all it listened to before.
+TEST_F(FirstPageFiltersWebTest, TheFirstPageWaitsForListenersABackgroundAddsAfterItsLoad) {
+    auto folder = temp / "late-blocker";
+    writeFilterFile(folder / "manifest.json", R"({"manifest_version": 2, "name": "Late blocker", "version": "1",
+        "background": {"scripts": ["bg.js"]},
+        "permissions": ["webRequest", "webRequestBlocking", "<all_urls>"]})");
+    writeFilterFile(folder / "bg.js", R"(
+        let filters = null;
+        chrome.webRequest.onBeforeRequest.addListener(() => ({cancel: filters !== null}),
+            {urls: ['*://127.0.0.1/tracker.gif*']}, ['blocking']);
+        // Its filters take a second to come after its page's load, as a long list's read does.
+        addEventListener('load', () => setTimeout(() => {
+            filters = new Set(['||tracker.test^']);
+            chrome.webRequest.onHeadersReceived.addListener(() => {}, {urls: ['<all_urls>']});
+            globalThis.listening = true;
+        }, 1000));)");
+    Uuid id = install(folder);
+    ASSERT_FALSE(id == Uuid());
+    auto* engine = static_cast<WebKitExtensionRuntime*>(first->extensionRuntime(profileID));
+    ASSERT_TRUE(engine);
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        auto* view = engine->backgroundView(id);
+        return view && test::runInView(view, "return String(globalThis.listening)") == "true";
+    }));
+    EXPECT_EQ(firstPageTitle(*first), "blocked");
+
+    auto& started = restart();
+    EXPECT_TRUE(started.requestFiltersPending(profileID));
+    EXPECT_EQ(firstPageTitle(started), "blocked");
+    EXPECT_FALSE(started.requestFiltersPending(profileID));
+    EXPECT_EQ(trackerHits.load(), 0);
+}
+
 // Without an extension that filters requests the first page doesn't wait at all.
 TEST_F(FirstPageFiltersWebTest, WithoutFilteringExtensionsTheFirstPageGoesAtOnce) {
     auto folder = temp / "plain";
