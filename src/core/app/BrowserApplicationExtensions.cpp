@@ -165,9 +165,10 @@ BrowserWindowState* BrowserApplication::extensionWindow(const Uuid& profileID) c
 
 namespace {
 
-// Long enough for an extension's background to run its scripts on a loaded machine, short enough
-// that a background that never finishes loading doesn't keep the first pages from showing.
-constexpr auto requestFilterPatience = std::chrono::seconds(3);
+// Long enough for an extension's background to run its scripts and read its filter lists on a
+// loaded machine (uBlock Origin takes about 2 s here), short enough that a background that never
+// finishes loading doesn't keep the first pages from showing for long.
+constexpr auto requestFilterPatience = std::chrono::seconds(5);
 
 bool filtersRequests(const InstalledExtension& record) {
     if (!record.enabled || record.isTheme.value_or(false)) return false;

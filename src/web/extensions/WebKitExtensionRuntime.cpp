@@ -588,6 +588,9 @@ std::filesystem::path listenedEventsFile(const std::filesystem::path& folder) {
     return folder.parent_path() / "request-events";
 }
 
+// How long after its scripts ran a background has surely added the listeners of its start.
+constexpr auto listenedEventsSettle = std::chrono::seconds(60);
+
 }  // namespace
 
 void WebKitExtensionRuntime::keepRequestListener(const Uuid& recordID, WebKitWebView* view,
@@ -600,17 +603,32 @@ void WebKitExtensionRuntime::keepRequestListener(const Uuid& recordID, WebKitWeb
     if (!loaded.background || view != loaded.background.get()) return;
     loaded.listening.insert(event);
     if (!loaded.listenedBefore.contains(event)) {
-        // Noted as it grows only: a start hears the same events as the last and writes nothing.
+        // Noted as it grows: a start hears the same events as the last and writes nothing.
         loaded.listenedBefore.insert(event);
-        std::string lines;
-        for (const auto& heard : loaded.listenedBefore) lines += heard + "\n";
-        try {
-            writeFileAtomically(listenedEventsFile(loaded.folder), lines);
-        } catch (const std::exception& error) {
-            g_warning("The request events of %s couldn’t be noted: %s", loaded.key.c_str(), error.what());
-        }
+        noteListenedEvents(loaded, loaded.listenedBefore);
     }
     settleStartingListeners(recordID);
+}
+
+void WebKitExtensionRuntime::noteListenedEvents(const Loaded& loaded, const std::set<std::string>& events) {
+    std::string lines;
+    for (const auto& heard : events) lines += heard + "\n";
+    try {
+        writeFileAtomically(listenedEventsFile(loaded.folder), lines);
+    } catch (const std::exception& error) {
+        g_warning("The request events of %s couldn’t be noted: %s", loaded.key.c_str(), error.what());
+    }
+}
+
+void WebKitExtensionRuntime::forgetEventsNoLongerListened(const Uuid& recordID) {
+    auto found = loaded_.find(recordID);
+    if (found == loaded_.end()) return;
+    Loaded& loaded = found->second;
+    // An event its background no longer listens to, long after its start, would keep every
+    // later start waiting for it till the wait's end.
+    if (loaded.listening == loaded.listenedBefore) return;
+    loaded.listenedBefore = loaded.listening;
+    noteListenedEvents(loaded, loaded.listenedBefore);
 }
 
 void WebKitExtensionRuntime::settleStartingListeners(const Uuid& recordID) {
@@ -2002,6 +2020,11 @@ void WebKitExtensionRuntime::load(const InstalledExtension& record, const std::f
                     if (auto found = self->loaded_.find(recordID); found != self->loaded_.end()) {
                         found->second.backgroundRan = true;
                         self->settleStartingListeners(recordID);
+                        if (!found->second.listenedBefore.empty())
+                            self->queue_.postAfter(listenedEventsSettle,
+                                                   self->lifetime_.guard([recordID](WebKitExtensionRuntime& self) {
+                                                       self.forgetEventsNoLongerListened(recordID);
+                                                   }));
                     }
                 }),
                 starting, [](gpointer data, GClosure*) { delete static_cast<Starting*>(data); },

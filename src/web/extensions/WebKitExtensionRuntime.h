@@ -224,6 +224,10 @@ private:
     // Ends the start's wait for the extension's listeners once its background ran its scripts
     // and listens to what it listened to before.
     void settleStartingListeners(const Uuid& recordID);
+    void noteListenedEvents(const Loaded& loaded, const std::set<std::string>& events);
+    // What the background listened to at its last start is what it listens to a while after this
+    // one began: the events it stopped hearing are no longer waited for.
+    void forgetEventsNoLongerListened(const Uuid& recordID);
     void dropRequestListener(const Uuid& recordID, WebKitWebView* view, std::int64_t number);
     void watchRequestListeners(WebKitWebView* view);
     void announceRequestListeners();

@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // A start's pages wait for the profile's enabled extensions that filter requests, until the
-// engine says their listeners and rules are in place or three seconds have passed on the
+// engine says their listeners and rules are in place or five seconds have passed on the
 // application's clock; a profile without one doesn't wait at all.
 TEST(RequestFilterStart, PagesWaitForFilteringExtensionsAtMostAFewSeconds) {
     enum class Engine { releases, staysStarting };
@@ -66,7 +66,7 @@ TEST(RequestFilterStart, PagesWaitForFilteringExtensionsAtMostAFewSeconds) {
         if (c.engine == Engine::releases) {
             engine->releaseFilters();
         } else {
-            launch.env.mainQueue.advance(2999ms);
+            launch.env.mainQueue.advance(4999ms);
             launch.env.settle();
             EXPECT_EQ(ran, 0) << c.name;
             launch.env.mainQueue.advance(1ms);

@@ -22,6 +22,7 @@
 #include "support/FakePasswordSaving.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
+#include "support/HeldTimersMainQueue.h"
 #include "support/ManualBackgroundQueue.h"
 #include "support/MemoryKeychain.h"
 #include "support/MemoryLoginKeyring.h"
@@ -42,8 +43,8 @@ void writeFilterFile(const fs::path& file, const std::string& text) {
     std::ofstream(file, std::ios::binary) << text;
 }
 
-GLibMainQueue& filterQueue() {
-    static GLibMainQueue queue;
+test::HeldTimersMainQueue& filterQueue() {
+    static test::HeldTimersMainQueue queue;
     return queue;
 }
 
@@ -135,7 +136,7 @@ protected:
     }
 
     test::TempDir folder;
-    GLibMainQueue queue;
+    test::HeldTimersMainQueue queue;
     SystemClock clock;
     test::ManualBackgroundQueue background;
     test::MemoryKeychain keychain;
@@ -224,6 +225,54 @@ TEST_F(FirstPageFiltersWebTest, TheFirstPageWaitsForListenersABackgroundAddsAfte
     EXPECT_TRUE(started.requestFiltersPending(profileID));
     EXPECT_EQ(firstPageTitle(started), "blocked");
     EXPECT_FALSE(started.requestFiltersPending(profileID));
+    EXPECT_EQ(trackerHits.load(), 0);
+}
+
+// A background that no longer listens to an event doesn't keep later starts waiting for it: a
+// while after its scripts ran, what it listens to is what the next start waits for.
+TEST_F(FirstPageFiltersWebTest, AnEventNoLongerListenedToIsNoLongerWaitedFor) {
+    auto folder = temp / "changing-blocker";
+    writeFilterFile(folder / "manifest.json", R"({"manifest_version": 2, "name": "Changing blocker",
+        "version": "1", "background": {"scripts": ["bg.js"]},
+        "permissions": ["webRequest", "webRequestBlocking", "storage", "<all_urls>"]})");
+    writeFilterFile(folder / "bg.js", R"(
+        chrome.webRequest.onBeforeRequest.addListener(() => ({cancel: true}),
+            {urls: ['*://127.0.0.1/tracker.gif*']}, ['blocking']);
+        chrome.storage.local.get('headers').then(({headers}) => {
+            if (headers !== 'no') chrome.webRequest.onHeadersReceived.addListener(() => {}, {urls: ['<all_urls>']});
+            globalThis.listening = true;
+        });)");
+    Uuid id = install(folder);
+    ASSERT_FALSE(id == Uuid());
+    auto listening = [&](BrowserApplication& application) {
+        application.runtime(profileID);
+        return test::runMainLoopUntil([&] {
+            auto* engine = static_cast<WebKitExtensionRuntime*>(application.extensionRuntime(profileID));
+            auto* view = engine ? engine->backgroundView(id) : nullptr;
+            return view && test::runInView(view, "return String(globalThis.listening)") == "true";
+        });
+    };
+    ASSERT_TRUE(listening(*first));
+    EXPECT_EQ(firstPageTitle(*first), "blocked");
+    auto* engine = static_cast<WebKitExtensionRuntime*>(first->extensionRuntime(profileID));
+    EXPECT_EQ(test::runInView(engine->backgroundView(id),
+                              "await chrome.storage.local.set({headers: 'no'}); return 'set'"),
+              "set");
+
+    // The next start's background no longer listens to the response's headers; a while later
+    // that is what is noted.
+    filterQueue().holdTimers();
+    auto& second = restart();
+    ASSERT_TRUE(listening(second));
+    filterQueue().advance(std::chrono::minutes(1));
+
+    // The start after it doesn't wait for that event: its first page goes once the background
+    // listens, with the application's own limit held back.
+    first = std::move(again);
+    queue.holdTimers();
+    auto& third = restart();
+    EXPECT_EQ(firstPageTitle(third), "blocked");
+    EXPECT_FALSE(third.requestFiltersPending(profileID));
     EXPECT_EQ(trackerHits.load(), 0);
 }
 
