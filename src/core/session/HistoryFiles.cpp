@@ -40,9 +40,12 @@ class Entries {
 public:
     using Entry = std::optional<Visit>;
     std::size_t size() const { return stored_.size() - oldest_; }
-    void reserve(std::size_t count) { stored_.reserve(count); }
+    // Visits the journal may add, about.
+    void expectMore(std::size_t count) { headroom_ = count; }
     // From the whole file, newest first.
     void appendOlder(std::vector<Entry> newestFirst) {
+        // Room for the journal's new visits too, so that its first line does not move them all.
+        stored_.reserve(newestFirst.size() + headroom_);
         stored_.assign(std::make_move_iterator(newestFirst.rbegin()), std::make_move_iterator(newestFirst.rend()));
         oldest_ = 0;
     }
@@ -71,6 +74,7 @@ public:
 private:
     std::vector<Entry> stored_;
     std::size_t oldest_ = 0;
+    std::size_t headroom_ = 0;
 };
 
 // The whole file as its writer makes it, read in one pass; none for any other text, which the
@@ -214,6 +218,8 @@ HistoryFileContents decodeHistoryFiles(std::string_view whole, std::optional<std
     {
         auto read = readWholeHistory(whole, reading);
         contents.generation = read.generation;
+        // A journal line of a page load takes some 300 bytes.
+        if (journal) entries.expectMore(journal->size() / 256 + 16);
         entries.appendOlder(std::move(read.visits));
     }
     if (journal) {
@@ -344,7 +350,8 @@ std::optional<LoadedHistoryFile> readHistoryFiles(const std::filesystem::path& d
     LoadedHistoryFile loaded;
     bool hasJournal = std::filesystem::exists(journal, ignored);
     try {
-        auto wholeText = readFile(whole);
+        // Replaced whole only, never written in place: mapped, not copied.
+        FileBytes wholeText(whole);
         std::optional<std::string> journalText;
         if (hasJournal) {
             try {
@@ -353,7 +360,7 @@ std::optional<LoadedHistoryFile> readHistoryFiles(const std::filesystem::path& d
                 // Read as if absent: the files are written whole at the first save.
             }
         }
-        auto contents = decodeHistoryFiles(wholeText, journalText);
+        auto contents = decodeHistoryFiles(wholeText.text(), journalText);
         if (contents.journalProblem) {
             try {
                 auto kept = setAside(journal, "history-unreadable-", ".journal");
