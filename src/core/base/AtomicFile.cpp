@@ -1,6 +1,7 @@
 #include "core/base/AtomicFile.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -211,6 +212,33 @@ std::string readFile(const std::filesystem::path& path) {
     }
     contents.resize(used);
     return contents;
+}
+
+FileBytes::FileBytes(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) fail("read", path, errno);
+    FileDescriptor file(fd);
+    struct stat status {};
+    // Below a few pages a copy costs less than a mapping.
+    constexpr off_t smallest = 64 * 1024;
+    if (::fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= smallest) {
+        auto size = static_cast<std::size_t>(status.st_size);
+        void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.get(), 0);
+        if (mapped != MAP_FAILED) {
+            // Read once from start to end.
+            ::madvise(mapped, size, MADV_SEQUENTIAL);
+            mapped_ = mapped;
+            mappedSize_ = size;
+            text_ = std::string_view(static_cast<const char*>(mapped), size);
+            return;
+        }
+    }
+    read_ = readFile(path);
+    text_ = read_;
+}
+
+FileBytes::~FileBytes() {
+    if (mapped_) ::munmap(mapped_, mappedSize_);
 }
 
 void makeDirectory(const std::filesystem::path& path, mode_t mode) {

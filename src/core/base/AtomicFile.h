@@ -51,6 +51,25 @@ std::size_t removeStaleTemporaries(const std::filesystem::path& folder, std::chr
 // Reads a whole file; throws FileError (code ENOENT when it does not exist).
 std::string readFile(const std::filesystem::path& path);
 
+// A whole file's bytes, read once: a large regular file is mapped rather than copied into
+// memory of its own. Only for files that are replaced whole (written aside and renamed over,
+// as writeFileAtomically does), never cut short in place while they are read. Throws
+// FileError as readFile does.
+class FileBytes {
+public:
+    explicit FileBytes(const std::filesystem::path& path);
+    ~FileBytes();
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+    std::string_view text() const { return text_; }
+
+private:
+    std::string read_;
+    void* mapped_ = nullptr;
+    std::size_t mappedSize_ = 0;
+    std::string_view text_;
+};
+
 // Creates the folder and its parents; the folder itself gets `mode` even when it existed.
 void makeDirectory(const std::filesystem::path& path, mode_t mode = 0700);
 

@@ -1515,6 +1515,162 @@ void fromJson(const JsonIn& in, Bytes& out) {
 
 void fromJson(const JsonIn& in, JsonValue& out) { out = in.toValue(); }
 
+// ---- scanning ----
+
+JsonScanner::JsonScanner(std::string_view text) {
+    text = readableText(text);
+    p_ = text.data();
+    end_ = p_ + text.size();
+}
+
+bool JsonScanner::literal(std::string_view expected) {
+    if (static_cast<std::size_t>(end_ - p_) < expected.size() || std::memcmp(p_, expected.data(), expected.size()) != 0)
+        return false;
+    p_ += expected.size();
+    return true;
+}
+
+bool JsonScanner::string(std::string& out) {
+    if (!peek('"')) return false;
+    const char* p = p_ + 1;
+    const char* run = plainRunEnd(p, end_);
+    if (run != end_ && *run == '"') {
+        out.assign(p, static_cast<std::size_t>(run - p));
+        p_ = run + 1;
+        return true;
+    }
+    // The same checks as JsonDocument's, with the escapes resolved on the way.
+    scratch_.clear();
+    for (;;) {
+        run = plainRunEnd(p, end_);
+        scratch_.append(p, static_cast<std::size_t>(run - p));
+        if (run == end_) return false;
+        auto c = static_cast<unsigned char>(*run);
+        if (c == '"') break;
+        if (c >= 0x80) {
+            std::size_t length = utf8SequenceLength(std::string_view(run, static_cast<std::size_t>(end_ - run)), 0);
+            if (length == 0) return false;
+            scratch_.append(run, length);
+            p = run + length;
+            continue;
+        }
+        if (c != '\\') return false;  // a control character
+        p = run + 1;
+        if (p == end_) return false;
+        switch (*p) {
+            case '"':
+            case '\\':
+            case '/':
+                scratch_.push_back(*p);
+                break;
+            case 'b':
+                scratch_.push_back('\b');
+                break;
+            case 'f':
+                scratch_.push_back('\f');
+                break;
+            case 'n':
+                scratch_.push_back('\n');
+                break;
+            case 'r':
+                scratch_.push_back('\r');
+                break;
+            case 't':
+                scratch_.push_back('\t');
+                break;
+            case 'u': {
+                auto code = hex4(p + 1, end_);
+                if (!code || (*code >= 0xDC00 && *code <= 0xDFFF)) return false;
+                p += 4;
+                if (*code >= 0xD800 && *code <= 0xDBFF) {
+                    // A high surrogate must be followed by a low one.
+                    if (end_ - p < 7 || p[1] != '\\' || p[2] != 'u') return false;
+                    auto low = hex4(p + 3, end_);
+                    if (!low || *low < 0xDC00 || *low > 0xDFFF) return false;
+                    *code = 0x10000 + ((*code - 0xD800) << 10) + (*low - 0xDC00);
+                    p += 6;
+                }
+                char utf8[4];
+                scratch_.append(utf8, static_cast<std::size_t>(writeUtf8(utf8, *code) - utf8));
+                break;
+            }
+            default:
+                return false;
+        }
+        ++p;
+    }
+    out.assign(scratch_);
+    p_ = run + 1;
+    return true;
+}
+
+const char* JsonScanner::numberEnd() const {
+    const char* p = p_;
+    auto digits = [&] {
+        if (p == end_ || !isAsciiDigit(*p)) return false;
+        while (p != end_ && isAsciiDigit(*p)) ++p;
+        return true;
+    };
+    if (p != end_ && *p == '-') ++p;
+    if (p == end_) return nullptr;
+    if (*p == '0') {
+        ++p;
+    } else if (!digits()) {
+        return nullptr;
+    }
+    if (p != end_ && *p == '.') {
+        ++p;
+        if (!digits()) return nullptr;
+    }
+    if (p != end_ && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p != end_ && (*p == '+' || *p == '-')) ++p;
+        if (!digits()) return nullptr;
+    }
+    return p;
+}
+
+bool JsonScanner::number(double& out) {
+    const char* e = numberEnd();
+    if (!e) return false;
+    std::string_view text(p_, static_cast<std::size_t>(e - p_));
+    bool whole = text.find_first_of(".eE") == std::string_view::npos;
+    std::int64_t integer = 0;
+    std::uint64_t natural = 0;
+    // Read as JsonDocument's numbers are: a whole number in 64 bits through its integer.
+    if (whole && std::from_chars(text.data(), e, integer).ec == std::errc()) {
+        out = static_cast<double>(integer);
+    } else if (whole && text.front() != '-' && std::from_chars(text.data(), e, natural).ec == std::errc()) {
+        out = static_cast<double>(natural);
+    } else if (auto value = readDouble(text)) {
+        out = *value;
+    } else {
+        return false;
+    }
+    p_ = e;
+    return true;
+}
+
+bool JsonScanner::integer(std::int64_t& out) {
+    const char* e = numberEnd();
+    if (!e) return false;
+    std::string_view text(p_, static_cast<std::size_t>(e - p_));
+    if (text.find_first_of(".eE") != std::string_view::npos) return false;
+    if (std::from_chars(text.data(), e, out).ec != std::errc()) return false;
+    p_ = e;
+    return true;
+}
+
+bool JsonScanner::uuid(Uuid& out) {
+    constexpr std::size_t length = 36;
+    if (static_cast<std::size_t>(end_ - p_) < length + 2 || p_[0] != '"' || p_[length + 1] != '"') return false;
+    auto id = Uuid::fromString(std::string_view(p_ + 1, length));
+    if (!id) return false;
+    out = *id;
+    p_ += length + 2;
+    return true;
+}
+
 JsonValue parseJson(std::string_view text) {
     JsonDocument document(text);
     return document.root().toValue();

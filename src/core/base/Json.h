@@ -434,6 +434,38 @@ T decodeDocument(std::string_view text) {
     return decodeJson<T>(document.root());
 }
 
+// A reader for a text whose shape its writer fixes (a long list of one record, written
+// compactly with its members in order), taking each value straight from the text in one pass
+// instead of checking the document first. Each step reads what JsonDocument reads there, or
+// returns false and leaves the place unchanged when the text holds anything else; a reader
+// that meets a false step reads the text with JsonDocument instead, which then tells what it
+// makes of it. So a text read to its end gives what JsonDocument gives.
+class JsonScanner {
+public:
+    // The text as JsonDocument takes it: a leading byte-order mark skipped, a NUL byte ending it.
+    explicit JsonScanner(std::string_view text);
+
+    // The exact characters `expected` (punctuation and keys, as the writer puts them).
+    bool literal(std::string_view expected);
+    bool peek(char c) const { return p_ != end_ && *p_ == c; }
+    bool string(std::string& out);
+    bool number(double& out);
+    // A whole number that fits 64 bits, written without a fraction or an exponent.
+    bool integer(std::int64_t& out);
+    // A UUID's text, written without escapes.
+    bool uuid(Uuid& out);
+    bool atEnd() const { return p_ == end_; }
+
+private:
+    // Just after the number text at p_, or null when it is no JSON number.
+    const char* numberEnd() const;
+
+    const char* p_;
+    const char* end_;
+    // The escaped strings' text while it is unescaped, kept between strings.
+    std::string scratch_;
+};
+
 // ---- records ----
 
 // A record's coding lists each of its members once, in the order they are written, and hands

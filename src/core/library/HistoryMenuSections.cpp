@@ -20,7 +20,7 @@ HistoryMenuSections::HistoryMenuSections(const std::vector<Visit>& visits, const
         std::stable_sort(sorted.begin(), sorted.end(), newerFirst);
 
     std::unordered_set<std::string_view> seen;
-    // At most ten: looked through, not hashed, for each of up to 50,000 visits.
+    // At most ten: looked through, not hashed, for each visit a group reads.
     std::vector<Uuid> recentIDs;
     for (const auto* visit : sorted) {
         if (recent.size() == recentLimit) break;
@@ -28,17 +28,21 @@ HistoryMenuSections::HistoryMenuSections(const std::vector<Visit>& visits, const
         recent.push_back(*visit);
         recentIDs.push_back(visit->id);
     }
-    std::vector<const Visit*> remaining;
-    remaining.reserve(sorted.size());
-    for (const auto* visit : sorted)
-        if (std::find(recentIDs.begin(), recentIDs.end(), visit->id) == recentIDs.end()) remaining.push_back(visit);
+    auto isRecent = [&](const Visit* visit) {
+        return std::find(recentIDs.begin(), recentIDs.end(), visit->id) != recentIDs.end();
+    };
+    // The first of the sorted visits, from `from` on, older than `date`: the visits of a day or
+    // a week are found by their dates alone, not read one by one.
+    auto olderThan = [&](std::vector<const Visit*>::const_iterator from, Date date) {
+        return std::partition_point(from, sorted.cend(), [&](const Visit* v) { return !(v->date < date); });
+    };
 
     CalendarDays calendarDays(calendar);
     Date today = calendarDays.startOfDay(now);
     Date weekBoundary = calendarDays.addingDays(today, -7).value_or(today);
 
     // The addresses of the group being filled; once it has all a menu lists, the rest of its
-    // visits are only looked at for where the group ends.
+    // visits are skipped to where the group ends.
     std::unordered_set<std::string_view> groupPages;
     auto keep = [&](Group& group, const Visit& visit) {
         if (groupPages.size() == pagesPerGroup) return;
@@ -46,8 +50,9 @@ HistoryMenuSections::HistoryMenuSections(const std::vector<Visit>& visits, const
         group.visits.push_back(visit);
     };
     const Visit* later = nullptr;
-    for (const auto* visit : remaining) {
+    for (const auto* visit : sorted) {
         if (visit->date < today) break;
+        if (isRecent(visit)) continue;
         bool continues = false;
         if (later) {
             continues = visit->sessionID ? later->sessionID == visit->sessionID
@@ -69,8 +74,10 @@ HistoryMenuSections::HistoryMenuSections(const std::vector<Visit>& visits, const
     auto yesterday = calendarDays.addingDays(now, -1);
     std::optional<Date> currentDay;
     std::optional<DateInterval> lastDay;
-    for (const auto* visit : remaining) {
-        if (visit->date >= today || visit->date < weekBoundary) continue;
+    auto weeksBegin = olderThan(sorted.cbegin(), weekBoundary);
+    for (auto at = olderThan(sorted.cbegin(), today); at < weeksBegin; ++at) {
+        const auto* visit = *at;
+        if (isRecent(visit)) continue;
         if (!lastDay || !lastDay->contains(visit->date)) lastDay = calendarDays.dayInterval(visit->date);
         Date day = lastDay ? lastDay->start : calendarDays.startOfDay(visit->date);
         if (day != currentDay) {
@@ -80,12 +87,14 @@ HistoryMenuSections::HistoryMenuSections(const std::vector<Visit>& visits, const
             groupPages.clear();
         }
         keep(days.back(), *visit);
+        if (groupPages.size() == pagesPerGroup && lastDay) at = std::min(olderThan(at, lastDay->start), weeksBegin) - 1;
     }
 
     std::optional<Date> currentWeek;
     std::optional<DateInterval> lastWeek;
-    for (const auto* visit : remaining) {
-        if (visit->date >= weekBoundary) continue;
+    for (auto at = weeksBegin; at < sorted.cend(); ++at) {
+        const auto* visit = *at;
+        if (isRecent(visit)) continue;
         if (!lastWeek || !lastWeek->contains(visit->date)) lastWeek = calendarDays.weekInterval(visit->date);
         Date week = lastWeek ? lastWeek->start : calendarDays.startOfDay(visit->date);
         if (week != currentWeek) {
@@ -95,6 +104,7 @@ HistoryMenuSections::HistoryMenuSections(const std::vector<Visit>& visits, const
             groupPages.clear();
         }
         keep(weeks.back(), *visit);
+        if (groupPages.size() == pagesPerGroup && lastWeek) at = olderThan(at, lastWeek->start) - 1;
     }
 }
 

@@ -35,9 +35,11 @@ constexpr auto visitFields = [](auto& field, auto& visit) {
 void toJson(JsonWriter& out, const Visit& value) { writeFields(out, value, visitFields); }
 void fromJson(const JsonIn& in, Visit& out) {
     readFields(in, out, visitFields);
-    // An older file or another computer may hold an address of any length.
-    if (out.address.size() > addressByteLimit) out.address = std::string(boundedAddress(out.address));
-    boundTitle(out.title);
+    boundReadVisit(out);
+}
+void boundReadVisit(Visit& visit) {
+    if (visit.address.size() > addressByteLimit) visit.address = std::string(boundedAddress(visit.address));
+    boundTitle(visit.title);
 }
 Visit jsonBlank(Visit*) { return Visit{.id = Uuid(), .date = Date{}}; }
 

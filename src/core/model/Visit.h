@@ -38,6 +38,10 @@ std::optional<Visit> makeVisit(std::string title, std::string address, Date now,
 // limit. Entries that fail are left out when a profile is written.
 bool isStorableVisit(const Visit& visit);
 
+// What reading a stored visit makes of it: an older file or another computer may hold an
+// address of any length and a title longer than a title's limit.
+void boundReadVisit(Visit& visit);
+
 // Tells whether a history changed without comparing, or copying, every visit: visits are added
 // at the front and dropped at the back, so a write changes the length or one of the ends.
 struct HistoryEnds {

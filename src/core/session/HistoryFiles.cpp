@@ -40,9 +40,12 @@ class Entries {
 public:
     using Entry = std::optional<Visit>;
     std::size_t size() const { return stored_.size() - oldest_; }
-    void reserve(std::size_t count) { stored_.reserve(count); }
+    // Visits the journal may add, about.
+    void expectMore(std::size_t count) { headroom_ = count; }
     // From the whole file, newest first.
     void appendOlder(std::vector<Entry> newestFirst) {
+        // Room for the journal's new visits too, so that its first line does not move them all.
+        stored_.reserve(newestFirst.size() + headroom_);
         stored_.assign(std::make_move_iterator(newestFirst.rbegin()), std::make_move_iterator(newestFirst.rend()));
         oldest_ = 0;
     }
@@ -71,7 +74,69 @@ public:
 private:
     std::vector<Entry> stored_;
     std::size_t oldest_ = 0;
+    std::size_t headroom_ = 0;
 };
+
+// The whole file as its writer makes it, read in one pass; none for any other text, which the
+// general reader then reads (and tells what is wrong with).
+struct WholeHistory {
+    Uuid generation;
+    std::vector<Entries::Entry> visits;
+};
+std::optional<WholeHistory> scanWholeHistory(std::string_view text) {
+    JsonScanner in(text);
+    WholeHistory whole;
+    if (!in.literal("{\"generation\":") || !in.uuid(whole.generation) || !in.literal(",\"visits\":["))
+        return std::nullopt;
+    // The shortest visit takes some 80 bytes: room that is never used is never touched either.
+    whole.visits.reserve(text.size() / 80 + 1);
+    if (!in.literal("]")) {
+        for (;;) {
+            if (in.literal("{}")) {
+                whole.visits.emplace_back();
+            } else {
+                auto& visit = whole.visits.emplace_back(jsonBlank(static_cast<Visit*>(nullptr)));
+                double seconds = 0;
+                if (!in.literal("{\"id\":") || !in.uuid(visit->id) || !in.literal(",\"title\":") ||
+                    !in.string(visit->title) || !in.literal(",\"address\":") || !in.string(visit->address) ||
+                    !in.literal(",\"date\":") || !in.number(seconds) || !in.literal(",\"count\":") ||
+                    !in.integer(visit->count))
+                    return std::nullopt;
+                visit->date = Date{seconds};
+                if (in.literal(",\"sessionID\":")) {
+                    Uuid session;
+                    if (!in.uuid(session)) return std::nullopt;
+                    visit->sessionID = session;
+                }
+                if (!in.literal("}")) return std::nullopt;
+                boundReadVisit(*visit);
+            }
+            if (in.literal(",")) continue;
+            if (in.literal("]")) break;
+            return std::nullopt;
+        }
+    }
+    if (!in.literal("}") || !in.atEnd()) return std::nullopt;
+    return whole;
+}
+
+WholeHistory readWholeHistory(std::string_view text, HistoryFileReading reading) {
+    if (reading == HistoryFileReading::shaped)
+        if (auto scanned = scanWholeHistory(text)) return std::move(*scanned);
+    JsonDocument document(text);
+    auto root = document.root();
+    root.requireObject();
+    WholeHistory whole;
+    whole.generation = root.get<Uuid>("generation");
+    std::size_t count = 0;
+    root.member("visits").forEachElement(
+        [&](const JsonIn& v) {
+            if (whole.visits.empty()) whole.visits.reserve(count);
+            whole.visits.push_back(readVisitOrPlace(v));
+        },
+        &count);
+    return whole;
+}
 
 std::size_t readIndex(const JsonIn& in) {
     auto value = decodeJson<std::int64_t>(in);
@@ -146,23 +211,16 @@ void appendToFile(const std::filesystem::path& path, std::string_view bytes) {
 
 }  // namespace
 
-HistoryFileContents decodeHistoryFiles(std::string_view whole, std::optional<std::string_view> journal) {
+HistoryFileContents decodeHistoryFiles(std::string_view whole, std::optional<std::string_view> journal,
+                                       HistoryFileReading reading) {
     HistoryFileContents contents;
     Entries entries;
     {
-        JsonDocument document(whole);
-        auto root = document.root();
-        root.requireObject();
-        contents.generation = root.get<Uuid>("generation");
-        std::vector<Entries::Entry> visits;
-        std::size_t count = 0;
-        root.member("visits").forEachElement(
-            [&](const JsonIn& v) {
-                if (visits.empty()) visits.reserve(count);
-                visits.push_back(readVisitOrPlace(v));
-            },
-            &count);
-        entries.appendOlder(std::move(visits));
+        auto read = readWholeHistory(whole, reading);
+        contents.generation = read.generation;
+        // A journal line of a page load takes some 300 bytes.
+        if (journal) entries.expectMore(journal->size() / 256 + 16);
+        entries.appendOlder(std::move(read.visits));
     }
     if (journal) {
         auto text = *journal;
@@ -292,7 +350,8 @@ std::optional<LoadedHistoryFile> readHistoryFiles(const std::filesystem::path& d
     LoadedHistoryFile loaded;
     bool hasJournal = std::filesystem::exists(journal, ignored);
     try {
-        auto wholeText = readFile(whole);
+        // Replaced whole only, never written in place: mapped, not copied.
+        FileBytes wholeText(whole);
         std::optional<std::string> journalText;
         if (hasJournal) {
             try {
@@ -301,7 +360,7 @@ std::optional<LoadedHistoryFile> readHistoryFiles(const std::filesystem::path& d
                 // Read as if absent: the files are written whole at the first save.
             }
         }
-        auto contents = decodeHistoryFiles(wholeText, journalText);
+        auto contents = decodeHistoryFiles(wholeText.text(), journalText);
         if (contents.journalProblem) {
             try {
                 auto kept = setAside(journal, "history-unreadable-", ".journal");

@@ -52,7 +52,12 @@ class HistoryFileError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-HistoryFileContents decodeHistoryFiles(std::string_view whole, std::optional<std::string_view> journal);
+// The whole file is read by a reader made for the form its writer gives it, and by the general
+// JSON reader when it holds anything else; `general` uses that one alone, which is what the
+// first must agree with.
+enum class HistoryFileReading { shaped, general };
+HistoryFileContents decodeHistoryFiles(std::string_view whole, std::optional<std::string_view> journal,
+                                       HistoryFileReading reading = HistoryFileReading::shaped);
 
 // The texts the files are made of.
 std::string encodeWholeHistory(const Uuid& generation, const std::vector<Visit>& visits);

@@ -79,6 +79,27 @@ TEST(AtomicFile, ReadingAMissingFileSaysSo) {
     }
 }
 
+// A file's bytes read once are the file's, whether small enough to copy or large enough to map,
+// and stay the same when the file is replaced while they are read.
+TEST(AtomicFile, FileBytesHoldTheWholeFileThroughAReplacement) {
+    test::TempDir dir;
+    auto file = dir / "history.json";
+    std::string large;
+    for (int n = 0; large.size() < (1 << 20) + 3; ++n) large += std::to_string(n) + ",";
+    for (const std::string& bytes : {std::string(), std::string("small"), std::string("nul\0inside", 11), large}) {
+        writeFileAtomically(file, bytes, 0600);
+        FileBytes read(file);
+        writeFileAtomically(file, "replaced", 0600);
+        EXPECT_EQ(read.text(), bytes);
+    }
+    try {
+        FileBytes missing(dir / "missing");
+        FAIL();
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.code(), ENOENT);
+    }
+}
+
 TEST(AtomicFile, SetAsideKeepsACopyBesideTheOriginal) {
     test::TempDir dir;
     auto file = dir / "session.json";

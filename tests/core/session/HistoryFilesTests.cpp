@@ -12,6 +12,7 @@
 #include "support/TempDir.h"
 
 using namespace mirl;
+using namespace std::string_literals;
 
 namespace {
 
@@ -357,4 +358,101 @@ TEST(HistoryFiles, ADamagedFileIsCopiedAsideAndTold) {
     problem.reset();
     EXPECT_FALSE(readHistoryFiles(folder.path(), Uuid::make(), "other", none, problem));
     EXPECT_FALSE(problem);
+}
+
+// The whole file is read by a reader made for its writer's form, falling back on the general
+// JSON reader for anything else: both must make the same of every text, written by the writer
+// or not, whole or damaged.
+TEST(HistoryFiles, TheShapedReaderReadsEveryTextAsTheGeneralOneDoes) {
+    const std::string generation = "\"generation\":\"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0\"";
+    const std::string id = "\"id\":\"11111111-2222-3333-4444-555555555555\"";
+    const std::string session = "\"sessionID\":\"AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE\"";
+    auto visit = [&](const std::string& title, const std::string& address, const std::string& date = "700000000.5",
+                     const std::string& count = "2", bool withSession = true) {
+        return "{" + id + ",\"title\":" + title + ",\"address\":" + address + ",\"date\":" + date +
+               ",\"count\":" + count + (withSession ? "," + session : "") + "}";
+    };
+    auto file = [&](const std::string& visits) { return "{" + generation + ",\"visits\":[" + visits + "]}"; };
+    const std::string plain = visit("\"a page\"", "\"https:\\/\\/example.com\\/a\"");
+
+    Visit odd = visitNumber(1);
+    odd.title = "quotes \" and \\ backslashes, a tab\t, a bell \x07, é, 😀 and a NUL \0 inside"s;
+    odd.address = "https://example.com/ünïcode?q=\"x\"";
+    odd.sessionID.reset();
+    Visit unstorable = visitNumber(2);
+    unstorable.address = "https://user:secret@example.com/";
+    std::string longTitle(5000, 't');
+
+    const std::vector<std::string> texts = {
+        encodeWholeHistory(Uuid::make(), visitsNumbered(0, 20)),
+        encodeWholeHistory(Uuid::make(), {odd, unstorable, visitNumber(3)}),
+        encodeWholeHistory(Uuid::make(), {}),
+        file(plain + ",{}," + plain),
+        file(visit("\"\"", "\"\"", "0", "0", false)),
+        file(visit("\"escaped \\u00e9 \\ud83d\\ude00 \\b\\f\\n\\r\\t\\/\\\"\"", "\"a\"")),
+        file(visit("\"" + longTitle + "\"", "\"https:\\/\\/example.com\\/" + std::string(70000, 'x') + "\"")),
+        // Numbers in every form JSON allows, and some it doesn't.
+        file(visit("\"a\"", "\"b\"", "-0")),
+        file(visit("\"a\"", "\"b\"", "7e8", "3.0")),
+        file(visit("\"a\"", "\"b\"", "1E-400", "-5")),
+        file(visit("\"a\"", "\"b\"", "123456789012345678901234567890", "9223372036854775807")),
+        file(visit("\"a\"", "\"b\"", "1e400")),
+        file(visit("\"a\"", "\"b\"", "01")),
+        file(visit("\"a\"", "\"b\"", "1.", "2")),
+        file(visit("\"a\"", "\"b\"", "1", "9223372036854775808")),
+        file(visit("\"a\"", "\"b\"", "1", "2.5")),
+        // Another writer's layout of the same visits.
+        "\xEF\xBB\xBF" + file(plain),
+        file(plain) + "\n",
+        file(plain) + std::string("\0\0\0", 3),
+        "{ " + generation + ", \"visits\": [ " + plain + " ] }",
+        "{\"visits\":[" + plain + "]," + generation + "}",
+        file("{\"title\":\"a\"," + id + ",\"address\":\"b\",\"date\":1,\"count\":1}"),
+        file(visit("\"a\"", "\"b\"").insert(1, "\"title\":\"first\",")),
+        file("{" + id + ",\"title\":\"a\",\"address\":\"b\",\"date\":1,\"count\":1,\"sessionID\":null}"),
+        file("{" + id + ",\"title\":\"a\",\"address\":\"b\",\"date\":1,\"count\":1,\"extra\":[1]}"),
+        file("{\"id\":\"11111111-2222-3333-4444-55555555555g\",\"title\":\"a\",\"address\":\"b\",\"date\":1,\"count\":1}"),
+        file("{\"id\":\"\\u0031" + std::string("1111111-2222-3333-4444-555555555555\"") +
+             ",\"title\":\"a\",\"address\":\"b\",\"date\":1,\"count\":1}"),
+        file("{\"title\":\"a\"}"),
+        file("null"),
+        // Damaged texts.
+        file(visit("\"a raw \x01 control\"", "\"b\"")),
+        file(visit("\"a lone \\ud83d surrogate\"", "\"b\"")),
+        file(visit("\"a lone \\ude00 low one\"", "\"b\"")),
+        file(visit("\"\\x\"", "\"b\"")),
+        file(visit("\"broken \xC3 UTF-8\"", "\"b\"")),
+        file(plain).substr(0, 100),
+        file(plain + ","),
+        file(plain) + "x",
+        file(plain) + "}",
+        "",
+        "[]",
+    };
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text.substr(0, 200));
+        std::optional<HistoryFileContents> general, shaped;
+        std::string generalError, shapedError;
+        try {
+            general = decodeHistoryFiles(text, std::nullopt, HistoryFileReading::general);
+        } catch (const std::exception& e) {
+            generalError = e.what();
+        }
+        try {
+            shaped = decodeHistoryFiles(text, std::nullopt, HistoryFileReading::shaped);
+        } catch (const std::exception& e) {
+            shapedError = e.what();
+        }
+        EXPECT_EQ(shapedError, generalError);
+        // The writer's own texts all read.
+        if (&text < &texts[3]) EXPECT_TRUE(general.has_value()) << generalError;
+        ASSERT_EQ(shaped.has_value(), general.has_value());
+        if (!general) continue;
+        EXPECT_EQ(shaped->generation, general->generation);
+        EXPECT_EQ(shaped->visits, general->visits);
+        EXPECT_EQ(shaped->exact, general->exact);
+        for (std::size_t i = 0; i < general->visits.size(); ++i)
+            EXPECT_EQ(std::signbit(shaped->visits[i].date.secondsSinceReferenceDate),
+                      std::signbit(general->visits[i].date.secondsSinceReferenceDate));
+    }
 }
