@@ -160,8 +160,16 @@ bool ChatTranscript::buildOneAtEnd() {
     return false;
 }
 
+namespace {
+
+// How many frames a jump that stands at the content's end, short of its row, waits for room.
+constexpr int frameHoldsForRoom = 4;
+
+}  // namespace
+
 void ChatTranscript::scrollToTurn(const Uuid& turnID) {
     scrollTarget_ = turnID;
+    shortHolds_ = 0;
     if (scrollTick_) return;
     scrollPosition_.set(get_vadjustment()->get_value());
     scrollTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) { return scrollTick(clock); });
@@ -192,7 +200,12 @@ bool ChatTranscript::scrollTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
     if (!chatAnimationsEnabled()) {
         // The jump ends once the place holds for a frame: the transcript laid out with the row
         // may have grown below it.
-        if (adjustment->get_value() == goal) return stop();
+        if (adjustment->get_value() == goal) {
+            // Short of the row, the room below it may come a frame or two after the row.
+            if (goal < *top && ++shortHolds_ < frameHoldsForRoom) return true;
+            return stop();
+        }
+        shortHolds_ = 0;
         adjustment->set_value(goal);
         return true;
     }

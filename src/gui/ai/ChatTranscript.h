@@ -112,6 +112,8 @@ private:
     std::optional<Uuid> scrollTarget_;
     AnimatedValue scrollPosition_;
     guint scrollTick_ = 0;
+    // Frames a jump has stood short of its row, at the end of a content that may still make room.
+    int shortHolds_ = 0;
 };
 
 }  // namespace mirl

@@ -568,7 +568,6 @@ TEST_F(UBlockOriginTest, HidesListedElementsInEveryFrame) {
 TEST_F(DebianOwnPagesTest, PrivacyBadgersFirstRunPageShowsInTheTabItOpens) {
     auto started = startedFrom("/usr/share/chromium/extensions/privacy-badger");
     ASSERT_TRUE(started);
-    const InstalledExtension& record = *started.record;
     const std::string& base = started.base;
     auto* firstRun = openedAt(base, "skin/firstRun.html");
     ASSERT_TRUE(firstRun);
