@@ -15,14 +15,19 @@ ChatTranscript::ChatTranscript(Layout layout) : layout_(layout) {
     auto adjustment = get_vadjustment();
     adjustment->signal_value_changed().connect([this, adjustment] {
         // Our own glide to a turn passes through; where it ends decides.
-        if (!scrollTick_)
+        if (!scrollTick_) {
             followsAnswer_ = adjustment->get_upper() - (adjustment->get_value() + adjustment->get_page_size()) <
                              layout_.followDistance;
+            shortJump_.reset();
+        }
         // The user scrolled: what stood at the top no longer holds the view.
         anchor_.viewMoved();
         queueBuild();
     });
-    adjustment->signal_changed().connect([this] { queueBuild(); });
+    adjustment->signal_changed().connect([this] {
+        if (shortJump_ && !scrollTick_) scrollToTurn(*std::exchange(shortJump_, std::nullopt));
+        queueBuild();
+    });
 }
 
 ChatTranscript::~ChatTranscript() {
@@ -96,7 +101,10 @@ std::optional<double> ChatTranscript::rowTop(Gtk::Widget& row) const {
 void ChatTranscript::keepAnchor() {
     if (!anchor_.holding()) return;
     ChatTranscriptRow* held = row(anchor_.turn());
+    // Keeping the anchor is not the user's move: a jump waiting for room still goes on.
+    const auto waiting = shortJump_;
     anchor_.keep(*get_vadjustment(), held ? rowTop(*held) : std::nullopt);
+    shortJump_ = waiting;
 }
 
 void ChatTranscript::buildRowsInView() {
@@ -160,24 +168,19 @@ bool ChatTranscript::buildOneAtEnd() {
     return false;
 }
 
-namespace {
-
-// How many frames a jump that stands at the content's end, short of its row, waits for room.
-constexpr int frameHoldsForRoom = 4;
-
-}  // namespace
-
 void ChatTranscript::scrollToTurn(const Uuid& turnID) {
     scrollTarget_ = turnID;
-    shortHolds_ = 0;
+    shortJump_.reset();
     if (scrollTick_) return;
     scrollPosition_.set(get_vadjustment()->get_value());
     scrollTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) { return scrollTick(clock); });
 }
 
 bool ChatTranscript::scrollTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
-    auto stop = [this] {
+    // Stopped short of the row, at the content's end, the jump goes on when the content grows.
+    auto stop = [this](bool shortOfTheRow = false) {
         scrollTick_ = 0;
+        if (shortOfTheRow && scrollTarget_) shortJump_ = scrollTarget_;
         scrollTarget_.reset();
         queueBuild();
         return false;
@@ -200,12 +203,7 @@ bool ChatTranscript::scrollTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
     if (!chatAnimationsEnabled()) {
         // The jump ends once the place holds for a frame: the transcript laid out with the row
         // may have grown below it.
-        if (adjustment->get_value() == goal) {
-            // Short of the row, the room below it may come a frame or two after the row.
-            if (goal < *top && ++shortHolds_ < frameHoldsForRoom) return true;
-            return stop();
-        }
-        shortHolds_ = 0;
+        if (adjustment->get_value() == goal) return stop(goal < *top);
         adjustment->set_value(goal);
         return true;
     }
@@ -213,7 +211,7 @@ bool ChatTranscript::scrollTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
     adjustment->set_value(scrollPosition_.value(now));
     if (scrollPosition_.animating(now)) return true;
     followsAnswer_ = true;
-    return stop();
+    return stop(goal < *top);
 }
 
 }  // namespace mirl

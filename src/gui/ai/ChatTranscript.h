@@ -112,8 +112,9 @@ private:
     std::optional<Uuid> scrollTarget_;
     AnimatedValue scrollPosition_;
     guint scrollTick_ = 0;
-    // Frames a jump has stood short of its row, at the end of a content that may still make room.
-    int shortHolds_ = 0;
+    // A jump that ended at the content's end, short of its turn: the content may make room below
+    // the turn later, and the jump goes on then unless the view was moved meanwhile.
+    std::optional<Uuid> shortJump_;
 };
 
 }  // namespace mirl

@@ -1266,6 +1266,9 @@ TEST_F(LongChatTest, AQuestionSentStandsAtTheTopAndItsAnswerGrowsBelowItUntilThe
     auto askedTop = [&] { return placeIn(*view->row(asked), scrolled).first - adjustment->get_value(); };
     auto end = [&] { return adjustment->get_upper() - adjustment->get_page_size(); };
     ASSERT_TRUE(runMainLoopUntil([&] { return !view->scrolling() && view->row(asked)->get_height() > 0; }));
+    // The room below it may come a frame or more after the question's row: the view gets there.
+    EXPECT_TRUE(runMainLoopUntil([&] { return !view->scrolling() && std::abs(askedTop()) <= 1; }, 20))
+        << askedTop();
     ASSERT_TRUE(transcriptSettled(*view));
     EXPECT_NEAR(askedTop(), 0, 1);
     EXPECT_NEAR(adjustment->get_value(), end(), 1);
