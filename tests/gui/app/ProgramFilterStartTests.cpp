@@ -21,6 +21,7 @@
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
 #include "support/RunningProgram.h"
+#include "support/StoreFieldInstall.h"
 #include "support/TempDir.h"
 #include "support/ZipWriter.h"
 #include "support/xinput/XPointer.h"
@@ -167,30 +168,7 @@ TEST(ProgramFilterStart, UBlockOriginBlocksTheTrackersOfTheFirstPageOfALaterStar
         ASSERT_TRUE(ProgramBus::waitFor([&] { return !bus.windowPaths().empty() || !mirl.running(); }, 120))
             << "no window";
         ASSERT_TRUE(mirl.running()) << mirl.errorOutput();
-        // Settings open with the keyboard in their search field; its result leads to the extensions.
-        std::optional<XKeys::Point> settings;
-        ASSERT_TRUE(ProgramBus::waitFor(
-            [&] {
-                bus.activate("settings");
-                return (settings = XKeys::shownWindow("general")).has_value();
-            },
-            60))
-            << "settings didn’t open";
-        bool found = false;
-        for (int tries = 0; tries < 20 && !found; ++tries) {
-            XKeys::move(*settings);
-            XKeys::typeText("install an extension");
-            found = ProgramBus::waitFor([] { return XKeys::shownWindow("search results").has_value(); }, 3);
-        }
-        ASSERT_TRUE(found) << "the search showed no results";
-        XKeys::typeKey(GDK_KEY_Down);
-        XKeys::typeKey(GDK_KEY_Return);
-        ASSERT_TRUE(ProgramBus::waitFor([] { return XKeys::shownWindow("extensions").has_value(); }, 30))
-            << "the result didn’t lead to the extensions";
-        for (int tab = 0; tab < 3; ++tab) XKeys::typeKey(GDK_KEY_Tab);
-        XKeys::typeText(id);
-        XKeys::typeKey(GDK_KEY_Tab);
-        XKeys::typeKey(GDK_KEY_space);
+        ASSERT_NO_FATAL_FAILURE(test::askTheStoreField(bus, id));
         ASSERT_TRUE(ProgramBus::waitFor([&] { return packages.load() > 0; }, 60)) << "the package wasn’t asked for";
         auto installed = [&] {
             auto session = test::readSession(sessionFile);
