@@ -221,8 +221,7 @@ ChatGPTSearchView::ChatGPTSearchView(WindowContext& window, ChatSession& session
     content_.set_halign(Gtk::Align::FILL);
     content_.append(empty_);
     content_.append(transcript_.rows());
-    turnRoom_.setScroll(transcript_.get_vadjustment());
-    transcript_.set_child(turnRoom_);
+    transcript_.set_child(contentClamp_);
     transcript_.measureFrom(content_);
     transcript_.setRowWidth([this] { return rowWidth(); });
     transcriptOverlay_.set_child(transcript_);
@@ -528,9 +527,6 @@ void ChatGPTSearchView::syncRows() {
         lastAnswer_ = turns.empty() ? "" : turns.back().text;
         transcript_.follow();
         followEnd_ = false;
-        // The question asked stands at the top of the view, its answer growing into the room
-        // below it.
-        turnRoom_.makeRoomFor(last ? row(*last) : nullptr);
         if (last) {
             row(*last)->build();
             transcript_.scrollToTurn(*last);

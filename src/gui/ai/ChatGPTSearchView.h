@@ -22,7 +22,6 @@
 #include "gui/ai/ChatGPTAnswerBody.h"
 #include "gui/ai/ChatGPTConnectionView.h"
 #include "gui/ai/ChatTranscript.h"
-#include "gui/ai/ChatTurnRoom.h"
 #include "gui/ui/WidthClamp.h"
 #include "gui/windows/WindowActions.h"
 
@@ -151,9 +150,6 @@ private:
     std::unique_ptr<ClaudeConnectionView> claudeConnection_;
     Gtk::Label unavailable_;
     WidthClamp contentClamp_{content_, columnWidth, columnPadding};
-    // The transcript's content, with room below a question just asked.
-    ChatTurnRoom turnRoom_{contentClamp_,
-                           [](int width) { return WidthClamp::childWidth(width, columnWidth, columnPadding); }};
     ChatTranscript transcript_;
     std::set<Uuid> expandedSources_;
     Gtk::Box composer_{Gtk::Orientation::VERTICAL, 8};

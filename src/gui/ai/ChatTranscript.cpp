@@ -15,19 +15,14 @@ ChatTranscript::ChatTranscript(Layout layout) : layout_(layout) {
     auto adjustment = get_vadjustment();
     adjustment->signal_value_changed().connect([this, adjustment] {
         // Our own glide to a turn passes through; where it ends decides.
-        if (!scrollTick_) {
+        if (!scrollTick_)
             followsAnswer_ = adjustment->get_upper() - (adjustment->get_value() + adjustment->get_page_size()) <
                              layout_.followDistance;
-            shortJump_.reset();
-        }
         // The user scrolled: what stood at the top no longer holds the view.
         anchor_.viewMoved();
         queueBuild();
     });
-    adjustment->signal_changed().connect([this] {
-        if (shortJump_ && !scrollTick_) scrollToTurn(*std::exchange(shortJump_, std::nullopt));
-        queueBuild();
-    });
+    adjustment->signal_changed().connect([this] { queueBuild(); });
 }
 
 ChatTranscript::~ChatTranscript() {
@@ -101,10 +96,7 @@ std::optional<double> ChatTranscript::rowTop(Gtk::Widget& row) const {
 void ChatTranscript::keepAnchor() {
     if (!anchor_.holding()) return;
     ChatTranscriptRow* held = row(anchor_.turn());
-    // Keeping the anchor is not the user's move: a jump waiting for room still goes on.
-    const auto waiting = shortJump_;
     anchor_.keep(*get_vadjustment(), held ? rowTop(*held) : std::nullopt);
-    shortJump_ = waiting;
 }
 
 void ChatTranscript::buildRowsInView() {
@@ -170,48 +162,36 @@ bool ChatTranscript::buildOneAtEnd() {
 
 void ChatTranscript::scrollToTurn(const Uuid& turnID) {
     scrollTarget_ = turnID;
-    shortJump_.reset();
     if (scrollTick_) return;
     scrollPosition_.set(get_vadjustment()->get_value());
     scrollTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) { return scrollTick(clock); });
 }
 
 bool ChatTranscript::scrollTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
-    // Stopped short of the row, at the content's end, the jump goes on when the content grows.
-    auto stop = [this](bool shortOfTheRow = false) {
+    auto stop = [this] {
         scrollTick_ = 0;
-        if (shortOfTheRow && scrollTarget_) shortJump_ = scrollTarget_;
         scrollTarget_.reset();
         queueBuild();
         return false;
     };
     ChatTranscriptRow* target = scrollTarget_ ? row(*scrollTarget_) : nullptr;
     if (!target) return stop();
-    // Until it is laid out the row has no place to scroll to. The place is the scroll's: the
-    // content may have margins of its own above the column that rows are measured in.
-    auto* viewport = get_child();
-    auto* scrolled = viewport ? viewport->get_first_child() : nullptr;
-    graphene_rect_t bounds;
-    if (target->get_height() <= 0 || !scrolled ||
-        !gtk_widget_compute_bounds(GTK_WIDGET(target->gobj()), GTK_WIDGET(scrolled->gobj()), &bounds))
-        return true;
-    const std::optional<double> top = bounds.origin.y - target->get_margin_top();
+    // Until it is laid out the row has no place to scroll to.
+    const auto top = rowTop(*target);
+    if (!top) return true;
     auto adjustment = get_vadjustment();
     const double end = std::max(0.0, adjustment->get_upper() - adjustment->get_page_size());
     const double goal = std::clamp(*top, 0.0, end);
     const double now = static_cast<double>(clock->get_frame_time()) / 1e6;
     if (!chatAnimationsEnabled()) {
-        // The jump ends once the place holds for a frame: the transcript laid out with the row
-        // may have grown below it.
-        if (adjustment->get_value() == goal) return stop(goal < *top);
         adjustment->set_value(goal);
-        return true;
+        return stop();
     }
     if (scrollPosition_.target() != goal) scrollPosition_.animate(goal, AnimationCurve::spring(0.24, 1), now);
     adjustment->set_value(scrollPosition_.value(now));
     if (scrollPosition_.animating(now)) return true;
     followsAnswer_ = true;
-    return stop(goal < *top);
+    return stop();
 }
 
 }  // namespace mirl

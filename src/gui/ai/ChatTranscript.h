@@ -112,9 +112,6 @@ private:
     std::optional<Uuid> scrollTarget_;
     AnimatedValue scrollPosition_;
     guint scrollTick_ = 0;
-    // A jump that ended at the content's end, short of its turn: the content may make room below
-    // the turn later, and the jump goes on then unless the view was moved meanwhile.
-    std::optional<Uuid> shortJump_;
 };
 
 }  // namespace mirl
