@@ -327,6 +327,24 @@ void installUserScriptCall(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
                                           JSC_VALUE_PROPERTY_CONFIGURABLE, call.get());
 }
 
+// The address of the background page that an extension's data names, empty for none.
+// Read in the context of the extension's own page that asks: websites' processes never read it.
+std::string backgroundAddressIn(JSCContext* reader, const std::string& key, const char* data) {
+    auto value = GObjectRef<JSCValue>::adopt(jsc_value_new_from_json(reader, data));
+    std::string address;
+    if (value && jsc_value_is_object(value.get())) {
+        auto page = GObjectRef<JSCValue>::adopt(jsc_value_object_get_property(value.get(), "backgroundPage"));
+        auto path = GObjectRef<JSCValue>::adopt(jsc_value_object_get_property(value.get(), "background"));
+        if (page && jsc_value_is_boolean(page.get()) && jsc_value_to_boolean(page.get()) && path &&
+            jsc_value_is_string(path.get())) {
+            GCharHandle text(jsc_value_to_string(path.get()));
+            address = std::string(extensionSchemePrefix) + key + "/" + text.get();
+        }
+    }
+    jsc_context_clear_exception(reader);
+    return address;
+}
+
 // The window of the extension's background page where this process shows it, else none.
 JSCValue* backgroundWindow(std::string* key) {
     auto address = backgroundAddressByKey.find(*key);
@@ -370,10 +388,14 @@ void installExtensionAPI(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFr
     // pages, never do.
     GObjectRef<JSCValue> background;
     if (!contentScript) {
+        const std::string address =
+            data == extensionDataByKey.end() ? "" : backgroundAddressIn(context.get(), key, data->second.c_str());
+        if (address.empty())
+            backgroundAddressByKey.erase(key);
+        else
+            backgroundAddressByKey[key] = address;
         const char* uri = webkit_frame_get_uri(frame);
-        auto address = backgroundAddressByKey.find(key);
-        if (webkit_frame_is_main_frame(frame) && uri && address != backgroundAddressByKey.end() &&
-            address->second == uri)
+        if (webkit_frame_is_main_frame(frame) && uri && !address.empty() && address == uri)
             backgroundPageByKey[key] = webkit_web_page_get_id(page);
         background = GObjectRef<JSCValue>::adopt(jsc_value_new_function(
             context.get(), "background", G_CALLBACK(backgroundWindow), new std::string(key),
@@ -410,35 +432,10 @@ void addExtensionWorld(const std::string& name, const std::string& key) {
     g_signal_connect(world, "window-object-cleared", G_CALLBACK(extensionWorldObjectCleared), nullptr);
 }
 
-// The address of the background page that an extension's data names, empty for none.
-std::string backgroundAddressIn(const std::string& key, const char* data) {
-    static JSCContext* reader = jsc_context_new();
-    auto value = GObjectRef<JSCValue>::adopt(jsc_value_new_from_json(reader, data));
-    std::string address;
-    if (value && jsc_value_is_object(value.get())) {
-        auto page = GObjectRef<JSCValue>::adopt(jsc_value_object_get_property(value.get(), "backgroundPage"));
-        auto path = GObjectRef<JSCValue>::adopt(jsc_value_object_get_property(value.get(), "background"));
-        if (page && jsc_value_is_boolean(page.get()) && jsc_value_to_boolean(page.get()) && path &&
-            jsc_value_is_string(path.get())) {
-            GCharHandle text(jsc_value_to_string(path.get()));
-            address = std::string(extensionSchemePrefix) + key + "/" + text.get();
-        }
-    }
-    jsc_context_clear_exception(reader);
-    return address;
-}
-
 void addExtensionData(GVariantIter* entries) {
     const char* key = nullptr;
     const char* data = nullptr;
-    while (g_variant_iter_next(entries, "{&s&s}", &key, &data)) {
-        extensionDataByKey[key] = data;
-        auto address = backgroundAddressIn(key, data);
-        if (address.empty())
-            backgroundAddressByKey.erase(key);
-        else
-            backgroundAddressByKey[key] = address;
-    }
+    while (g_variant_iter_next(entries, "{&s&s}", &key, &data)) extensionDataByKey[key] = data;
     g_variant_iter_free(entries);
 }
 
