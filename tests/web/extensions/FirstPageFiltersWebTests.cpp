@@ -120,6 +120,17 @@ protected:
         return *again;
     }
 
+    // Waits until the background of extension `id` in `application` says its listeners are in
+    // place (its `listening`).
+    bool backgroundListening(BrowserApplication& application, const Uuid& id) {
+        application.runtime(profileID);
+        return test::runMainLoopUntil([&] {
+            auto* engine = static_cast<WebKitExtensionRuntime*>(application.extensionRuntime(profileID));
+            auto* view = engine ? engine->backgroundView(id) : nullptr;
+            return view && test::runInView(view, "return String(globalThis.listening)") == "true";
+        });
+    }
+
     // Opens the site in a new tab of a window of `application`, on screen, and waits for what
     // the image made of the title.
     std::string firstPageTitle(BrowserApplication& application) {
@@ -175,12 +186,7 @@ TEST_F(FirstPageFiltersWebTest, TheFirstPageAtAStartWaitsForTheBlockingListener)
     Uuid id = install(folder);
     ASSERT_FALSE(id == Uuid());
     // The extension blocks the tracker once its background listens.
-    auto* engine = static_cast<WebKitExtensionRuntime*>(first->extensionRuntime(profileID));
-    ASSERT_TRUE(engine);
-    ASSERT_TRUE(test::runMainLoopUntil([&] {
-        auto* view = engine->backgroundView(id);
-        return view && test::runInView(view, "return String(globalThis.listening)") == "true";
-    }));
+    ASSERT_TRUE(backgroundListening(*first, id));
     EXPECT_EQ(firstPageTitle(*first), "blocked");
     EXPECT_EQ(trackerHits.load(), 0);
 
@@ -213,12 +219,7 @@ TEST_F(FirstPageFiltersWebTest, TheFirstPageWaitsForListenersABackgroundAddsAfte
         }, 1000));)");
     Uuid id = install(folder);
     ASSERT_FALSE(id == Uuid());
-    auto* engine = static_cast<WebKitExtensionRuntime*>(first->extensionRuntime(profileID));
-    ASSERT_TRUE(engine);
-    ASSERT_TRUE(test::runMainLoopUntil([&] {
-        auto* view = engine->backgroundView(id);
-        return view && test::runInView(view, "return String(globalThis.listening)") == "true";
-    }));
+    ASSERT_TRUE(backgroundListening(*first, id));
     EXPECT_EQ(firstPageTitle(*first), "blocked");
 
     auto& started = restart();
@@ -244,15 +245,7 @@ TEST_F(FirstPageFiltersWebTest, AnEventNoLongerListenedToIsNoLongerWaitedFor) {
         });)");
     Uuid id = install(folder);
     ASSERT_FALSE(id == Uuid());
-    auto listening = [&](BrowserApplication& application) {
-        application.runtime(profileID);
-        return test::runMainLoopUntil([&] {
-            auto* engine = static_cast<WebKitExtensionRuntime*>(application.extensionRuntime(profileID));
-            auto* view = engine ? engine->backgroundView(id) : nullptr;
-            return view && test::runInView(view, "return String(globalThis.listening)") == "true";
-        });
-    };
-    ASSERT_TRUE(listening(*first));
+    ASSERT_TRUE(backgroundListening(*first, id));
     EXPECT_EQ(firstPageTitle(*first), "blocked");
     auto* engine = static_cast<WebKitExtensionRuntime*>(first->extensionRuntime(profileID));
     EXPECT_EQ(test::runInView(engine->backgroundView(id),
@@ -263,7 +256,7 @@ TEST_F(FirstPageFiltersWebTest, AnEventNoLongerListenedToIsNoLongerWaitedFor) {
     // that is what is noted.
     filterQueue().holdTimers();
     auto& second = restart();
-    ASSERT_TRUE(listening(second));
+    ASSERT_TRUE(backgroundListening(second, id));
     filterQueue().advance(std::chrono::minutes(1));
 
     // The start after it doesn't wait for that event: its first page goes once the background
