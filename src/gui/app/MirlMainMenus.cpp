@@ -4,6 +4,8 @@
 #include <gtkmm/window.h>
 #include <webkit/webkit.h>
 
+#include <algorithm>
+
 #include "core/app/BrowserApplication.h"
 #include "core/app/MenuLayout.h"
 #include "core/app/MenuTitles.h"
@@ -347,12 +349,20 @@ void MirlMainMenus::appendDynamicSections(const std::string& name, const Glib::R
         const char* title = name == "bookmarks" ? "saved bookmarks"
                             : name == "history" ? "recent pages"
                                                 : "profiles";
-        sections.push_back({Gio::Menu::create(), {}});
-        menu->append_section(label(title), sections.back().menu);
-        // The history's groups of earlier pages follow in a section of their own.
         if (name == "history") {
+            // The history's groups of earlier pages follow in a section of their own.
+            for (int part = 0; part < 2; ++part) {
+                auto demand = std::make_unique<DemandMenuModel>();
+                auto shown = demand->model();
+                sections.push_back({demand->contents(), {}, std::move(demand)});
+                if (part == 0)
+                    menu->append_section(label(title), shown);
+                else
+                    menu->append_section(shown);
+            }
+        } else {
             sections.push_back({Gio::Menu::create(), {}});
-            menu->append_section(sections.back().menu);
+            menu->append_section(label(title), sections.back().menu);
         }
     } else if (name == "develop") {
         sections.push_back({Gio::Menu::create(), {}});
@@ -396,6 +406,27 @@ void describeMenu(GMenuModel* model, std::string& out) {
 void MirlMainMenus::fillDynamicSections(const std::string& name) {
     auto found = dynamicSections_.find(name);
     if (found == dynamicSections_.end()) return;
+    // A long history's menu lists hundreds of titles, each measured: they are made when the
+    // menu is built for showing, not at the start and at every visit while nobody looks. A
+    // built menu (the bar shown) follows the sections' changes, so it gets them at once.
+    auto& sections = found->second;
+    const bool demanded = std::any_of(sections.begin(), sections.end(), [](const DynamicSection& section) {
+        return section.demand && section.demand->watched();
+    });
+    if (!demanded && std::any_of(sections.begin(), sections.end(),
+                                 [](const DynamicSection& section) { return section.demand != nullptr; })) {
+        for (auto& section : sections)
+            if (section.demand) section.demand->fillOnRead([this, name] { fillDynamicSectionsNow(name); });
+        return;
+    }
+    fillDynamicSectionsNow(name);
+}
+
+void MirlMainMenus::fillDynamicSectionsNow(const std::string& name) {
+    auto found = dynamicSections_.find(name);
+    if (found == dynamicSections_.end()) return;
+    for (auto& section : found->second)
+        if (section.demand) section.demand->fillOnRead({});
     auto contents = dynamicContents(name);
     for (std::size_t i = 0; i < found->second.size() && i < contents.size(); ++i) {
         auto& section = found->second[i];

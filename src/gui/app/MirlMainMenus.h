@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -18,6 +19,7 @@
 #include "core/app/MenuLayout.h"
 #include "core/base/Lifetime.h"
 #include "gui/app/ApplicationMenuModel.h"
+#include "gui/ui/DemandMenuModel.h"
 
 namespace mirl {
 
@@ -27,7 +29,8 @@ class BrowserApplication;
 // ("app.newWindow"...), one per text or window action, and the dynamic items' actions. The
 // bar is a GMenu that windows show on request; every key works whether it shows or not.
 // Enabled and check states follow the model, recomputed at most once per main-loop turn after
-// it announces a change; the dynamic menus are rebuilt then when what they list changed.
+// it announces a change; the dynamic menus are rebuilt then when what they list changed, the
+// History menu's entries only once a shown bar reads them.
 class MirlMainMenus : public sigc::trackable {
 public:
     struct Actions {
@@ -66,8 +69,10 @@ private:
     // Appends the sections of a dynamic menu ("bookmarks", "history", "profiles", "develop")
     // and fills them.
     void appendDynamicSections(const std::string& name, const Glib::RefPtr<Gio::Menu>& menu);
-    // Gives a dynamic menu's sections what they list now, each only if that changed.
+    // Gives a dynamic menu's sections what they list now, each only if that changed; the
+    // history's only once something reads them.
     void fillDynamicSections(const std::string& name);
+    void fillDynamicSectionsNow(const std::string& name);
     // What a dynamic menu's sections list now, one menu per section.
     std::vector<Glib::RefPtr<Gio::Menu>> dynamicContents(const std::string& name);
     // The menu models of the bar's menus open now in any window.
@@ -94,6 +99,8 @@ private:
     struct DynamicSection {
         Glib::RefPtr<Gio::Menu> menu;
         std::string shown;
+        // The history's sections are filled when read, `menu` being what they show.
+        std::unique_ptr<DemandMenuModel> demand;
     };
     std::map<std::string, std::vector<DynamicSection>> dynamicSections_;
     // Each dynamic menu by its name, and the names whose sections wait for their menu to close.

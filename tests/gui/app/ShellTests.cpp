@@ -137,7 +137,11 @@ protected:
         gtkApp->register_application();
         coordinator = std::make_unique<GtkWindowCoordinator>(gtkApp, *app);
         ApplicationShell::Options shellOptions;
-        shellOptions.measure = pangoTextMeasure("DejaVu Sans");
+        shellOptions.measure = [measure = pangoTextMeasure("DejaVu Sans"),
+                                measured = measured](const std::string& text) {
+            measured->push_back(text);
+            return measure(text);
+        };
         shell = std::make_unique<ApplicationShell>(gtkApp, *app, *coordinator, std::move(shellOptions));
     }
     ~ShellTest() override {
@@ -169,6 +173,8 @@ protected:
         });
     }
 
+    // The texts the menus had measured, in turn.
+    std::shared_ptr<std::vector<std::string>> measured = std::make_shared<std::vector<std::string>>();
     test::TestEnvironment env;
     std::unique_ptr<BrowserApplication> app;
     Glib::RefPtr<Gtk::Application> gtkApp;
@@ -409,6 +415,94 @@ TEST_F(ShellTest, TheHistoryMenuGroupsTheVisits) {
     EXPECT_TRUE(groupedUnder("Previous Sessions", "page 11"));
     EXPECT_TRUE(groupedUnder("Previous Days", "page 0 before"));
     EXPECT_TRUE(groupedUnder("Previous Weeks", "a month ago"));
+    EXPECT_EQ(grouped.size(), 4u);
+}
+
+namespace {
+
+// The entries' texts of the menu bar a window shows, with their menus' widgets.
+void shownMenuTexts(GtkWidget* widget, std::set<std::string>& texts) {
+    static const GType entry = g_type_from_name("GtkModelButton");
+    if (entry && G_TYPE_CHECK_INSTANCE_TYPE(widget, entry)) {
+        gchar* text = nullptr;
+        g_object_get(widget, "text", &text, nullptr);
+        if (text) texts.insert(text);
+        g_free(text);
+    }
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child;
+         child = gtk_widget_get_next_sibling(child))
+        shownMenuTexts(child, texts);
+}
+
+}  // namespace
+
+TEST_F(ShellTest, TheHistoryMenuIsMadeWhenShownWithTheVisitsOfTheRun) {
+    shell->didFinishLaunching();
+    ASSERT_FALSE(app->windows->empty());
+    settleMenus();
+    const Date now = Date::fromSystemTime(std::chrono::system_clock::now());
+    std::vector<Visit> history;
+    const std::vector<std::string> recentTitles = {"amber", "birch", "cedar", "delta", "ember",
+                                                   "fjord", "grove", "heath", "inlet", "juniper"};
+    for (std::size_t n = 0; n < recentTitles.size(); ++n)
+        history.push_back(*makeVisit(recentTitles[n], "https://" + recentTitles[n] + ".example/",
+                                     now.addingSeconds(-static_cast<double>(n) - 1)));
+    history.push_back(*makeVisit("kestrel", "https://kestrel.example/", now.addingSeconds(-20)));
+    history.push_back(*makeVisit("lagoon", "https://lagoon.example/", now.addingSeconds(-3 * 86400)));
+    history.push_back(*makeVisit("meadow", "https://meadow.example/", now.addingSeconds(-30 * 86400)));
+    const auto profile = window().selectedProfileID.get();
+    window().updateProfile(profile, [&](Profile& p) { p.history = history; });
+    settleMenus();
+    auto everMeasured = [&](const std::string& title) {
+        return std::any_of(measured->begin(), measured->end(),
+                           [&](const std::string& text) { return text.find(title) != std::string::npos; });
+    };
+    // Nothing of the history's entries is made while no menu is built to show them.
+    for (const char* title : {"amber", "kestrel", "lagoon", "meadow"})
+        EXPECT_FALSE(everMeasured(title)) << title;
+
+    auto shownTexts = [&] {
+        nativeWindow().set_show_menubar(true);
+        std::set<std::string> texts;
+        shownMenuTexts(GTK_WIDGET(nativeWindow().gobj()), texts);
+        nativeWindow().set_show_menubar(false);
+        return texts;
+    };
+    auto shown = shownTexts();
+    for (const auto& title : recentTitles) EXPECT_TRUE(shown.count(title)) << title;
+    for (const char* title :
+         {"kestrel", "lagoon", "meadow", "Previous Sessions", "Previous Days", "Previous Weeks"})
+        EXPECT_TRUE(shown.count(title)) << title;
+
+    // A visit after that is in the menu the next time it is shown, and only then made.
+    history.push_back(*makeVisit("nectar", "https://nectar.example/", now.addingSeconds(1)));
+    window().updateProfile(profile, [&](Profile& p) { p.history = history; });
+    settleMenus();
+    EXPECT_FALSE(everMeasured("nectar"));
+    shown = shownTexts();
+    EXPECT_TRUE(shown.count("nectar"));
+    EXPECT_TRUE(everMeasured("nectar"));
+
+    // The model read as a whole gives the same entries, the newest first and the oldest of the
+    // recent pages gone to the earlier run.
+    std::vector<std::string> recent, grouped;
+    for (const auto& item : test::menuModelItems(G_MENU_MODEL(gtkApp->get_menubar()->gobj()))) {
+        if (item.path.rfind("History/", 0) != 0 || item.action != "app.openFavorite") continue;
+        (item.depth == 1 ? recent : grouped).push_back(item.path);
+    }
+    ASSERT_EQ(recent.size(), 10u);
+    EXPECT_EQ(recent.front(), "History/nectar");
+    EXPECT_EQ(recent.back(), "History/inlet");
+    auto groupedUnder = [&](const std::string& menu, const std::string& page) {
+        return std::any_of(grouped.begin(), grouped.end(), [&](const std::string& path) {
+            return path.rfind("History/" + menu + "/", 0) == 0 && path.size() > page.size() &&
+                   path.compare(path.size() - page.size() - 1, std::string::npos, "/" + page) == 0;
+        });
+    };
+    EXPECT_TRUE(groupedUnder("Previous Sessions", "juniper"));
+    EXPECT_TRUE(groupedUnder("Previous Sessions", "kestrel"));
+    EXPECT_TRUE(groupedUnder("Previous Days", "lagoon"));
+    EXPECT_TRUE(groupedUnder("Previous Weeks", "meadow"));
     EXPECT_EQ(grouped.size(), 4u);
 }
 
