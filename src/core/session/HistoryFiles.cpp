@@ -32,49 +32,59 @@ std::optional<Visit> readVisitOrPlace(const JsonIn& in) {
     return decodeJson<Visit>(in);
 }
 
-// The visits while the journal is applied, oldest first in one vector: a visit comes at the
-// front of the history and the oldest leave its end, so the lines of page loads cost a push at
-// the back and a step of `oldest`, however long the history. Indices are the history's own
-// (newest first).
+// The visits while the journal is applied, in two runs: those of the whole file as it was
+// read, newest first and never moved as a whole, and those the journal put before them, oldest
+// first. A page load's line then costs a push at the back of the second and the limit's cut a
+// shortening of the first, however long the history. Indices are the history's own (newest
+// first).
 class Entries {
 public:
     using Entry = std::optional<Visit>;
-    std::size_t size() const { return stored_.size() - oldest_; }
+    std::size_t size() const { return newer_.size() + older_.size(); }
     // Visits the journal may add, about.
-    void expectMore(std::size_t count) { headroom_ = count; }
+    void expectMore(std::size_t count) { newer_.reserve(count); }
     // From the whole file, newest first.
-    void appendOlder(std::vector<Entry> newestFirst) {
-        // Room for the journal's new visits too, so that its first line does not move them all.
-        stored_.reserve(newestFirst.size() + headroom_);
-        stored_.assign(std::make_move_iterator(newestFirst.rbegin()), std::make_move_iterator(newestFirst.rend()));
-        oldest_ = 0;
+    void takeOlder(std::vector<Entry> newestFirst) { older_ = std::move(newestFirst); }
+    Entry& operator[](std::size_t index) {
+        const auto newer = newer_.size();
+        return index < newer ? newer_[newer - 1 - index] : older_[index - newer];
     }
-    Entry& operator[](std::size_t index) { return stored_[stored_.size() - 1 - index]; }
+    // `visits` newest first, the first of them to be at `index`.
     void insert(std::size_t index, std::vector<Entry> visits) {
-        auto at = stored_.end() - static_cast<std::ptrdiff_t>(index);
-        stored_.insert(at, std::make_move_iterator(visits.rbegin()), std::make_move_iterator(visits.rend()));
+        const auto newer = newer_.size();
+        if (index <= newer) {
+            newer_.insert(newer_.end() - static_cast<std::ptrdiff_t>(index),
+                          std::make_move_iterator(visits.rbegin()), std::make_move_iterator(visits.rend()));
+        } else {
+            older_.insert(older_.begin() + static_cast<std::ptrdiff_t>(index - newer),
+                          std::make_move_iterator(visits.begin()), std::make_move_iterator(visits.end()));
+        }
     }
     // Takes out [first, last) of the history's indices.
     void erase(std::size_t first, std::size_t last) {
-        auto from = stored_.size() - last, to = stored_.size() - first;
-        if (from == oldest_) {
-            for (auto i = from; i < to; ++i) stored_[i].reset();
-            oldest_ = to;
-            return;
+        const auto newer = newer_.size();
+        if (last > newer) {
+            // The limit's cut takes the end: nothing moves.
+            const auto from = std::max(first, newer) - newer, to = last - newer;
+            older_.erase(older_.begin() + static_cast<std::ptrdiff_t>(from),
+                         older_.begin() + static_cast<std::ptrdiff_t>(to));
         }
-        stored_.erase(stored_.begin() + static_cast<std::ptrdiff_t>(from),
-                      stored_.begin() + static_cast<std::ptrdiff_t>(to));
+        if (first < newer) {
+            const auto end = std::min(last, newer);
+            newer_.erase(newer_.end() - static_cast<std::ptrdiff_t>(end),
+                         newer_.end() - static_cast<std::ptrdiff_t>(first));
+        }
     }
     // Newest first.
     template <class Each>
     void forEachNewestFirst(Each&& each) {
-        for (auto i = stored_.size(); i > oldest_; --i) each(stored_[i - 1]);
+        for (auto i = newer_.size(); i > 0; --i) each(newer_[i - 1]);
+        for (auto& entry : older_) each(entry);
     }
 
 private:
-    std::vector<Entry> stored_;
-    std::size_t oldest_ = 0;
-    std::size_t headroom_ = 0;
+    std::vector<Entry> older_;
+    std::vector<Entry> newer_;
 };
 
 // The whole file as its writer makes it, read in one pass; none for any other text, which the
@@ -220,7 +230,7 @@ HistoryFileContents decodeHistoryFiles(std::string_view whole, std::optional<std
         contents.generation = read.generation;
         // A journal line of a page load takes some 300 bytes.
         if (journal) entries.expectMore(journal->size() / 256 + 16);
-        entries.appendOlder(std::move(read.visits));
+        entries.takeOlder(std::move(read.visits));
     }
     if (journal) {
         auto text = *journal;

@@ -71,18 +71,21 @@ TEST(HistoryFiles, JournalLinesReplayEveryKindOfChange) {
     };
     const std::vector<Case> cases = {
         {"a visit at the front", [](VisitHistory& h) { h.insert(h.begin(), visitNumber(100)); }},
-        {"a visit through recording", [](VisitHistory& h) {
+        {"a visit through recording",
+         [](VisitHistory& h) {
              Profile p;
              p.history = h;
              addVisit(p, visitNumber(101));
              h = p.history;
          }},
         {"a retitled visit", [](VisitHistory& h) { h.editVisit(3).title = "a title arriving late"; }},
-        {"two edits in a row", [](VisitHistory& h) {
+        {"two edits in a row",
+         [](VisitHistory& h) {
              h.editVisit(0).title = "first";
              h.editVisit(5).count = 7;
          }},
-        {"scattered removals", [](VisitHistory& h) {
+        {"scattered removals",
+         [](VisitHistory& h) {
              int n = 0;
              h.eraseIf([&](const Visit&) { return n++ % 3 == 0; });
          }},
@@ -95,13 +98,26 @@ TEST(HistoryFiles, JournalLinesReplayEveryKindOfChange) {
              h.insert(h.begin() + 2, secret);
              h.editVisit(0).title = "after it";
          }},
-        {"a mix", [](VisitHistory& h) {
+        {"a mix",
+         [](VisitHistory& h) {
              h.insert(h.begin(), visitNumber(103));
              h.erase(4, 9);
              h.editVisit(1).title = "mixed";
              h.push_back(visitNumber(104));
              h.pop_back();
              h.insert(h.begin(), visitNumber(105));
+         }},
+        {"new visits and old ones removed across them",
+         [](VisitHistory& h) {
+             h.insert(h.begin(), visitNumber(106));
+             h.insert(h.begin(), visitNumber(107));
+             h.insert(h.begin(), visitNumber(108));
+             h.editVisit(1).title = "a new one retitled";
+             h.erase(2, 6);
+             h.insert(h.begin() + 1, visitNumber(109));
+             h.insert(h.begin() + 3, visitNumber(110));
+             h.erase(0, 1);
+             h.resize(h.size() - 2);
          }},
     };
     for (const auto& c : cases) {
