@@ -108,6 +108,8 @@ private:
     // The turn whose row holds the view while rows above it are made, and how far below the top
     // of the visible part it stands.
     ChatRowAnchor anchor_;
+    // Where the view stood at its last move.
+    double lastValue_ = 0;
     bool followsAnswer_ = true;
     std::optional<Uuid> scrollTarget_;
     AnimatedValue scrollPosition_;
