@@ -390,6 +390,9 @@ void BM_AskPageWith100Turns(benchmark::State& state) {
     toplevel.set_default_size(1000, 800);
     toplevel.present();
     double shown = 0;
+    // The updates of every iteration: the slowest of them all counts.
+    std::vector<double> own, drawn;
+    double first = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
         auto view = std::make_unique<ChatGPTSearchView>(*window, session, windowActions(*window));
@@ -413,7 +416,6 @@ void BM_AskPageWith100Turns(benchmark::State& state) {
         const std::string whole = answerText(6000);
         std::string text;
         std::size_t at = 0;
-        std::vector<double> own, drawn;
         for (int update = 0; update < 200; ++update) {
             std::size_t end = std::min(whole.size(), at + 30);
             while (end < whole.size() && (static_cast<unsigned char>(whole[end]) & 0xC0) == 0x80) ++end;
@@ -430,6 +432,7 @@ void BM_AskPageWith100Turns(benchmark::State& state) {
             while (g_main_context_iteration(nullptr, FALSE)) {
             }
             own.push_back((updated - before) * 1000);
+            if (update == 0) first = std::max(first, own.back());
             drawn.push_back((threadSeconds() - before) * 1000);
         }
         ChatAnswerRow* row = view->row(asked);
@@ -437,13 +440,6 @@ void BM_AskPageWith100Turns(benchmark::State& state) {
         if (!row || row->answer().displayedText().empty() ||
             adjustment->get_value() + adjustment->get_page_size() < adjustment->get_upper() - 1)
             state.SkipWithError("the streamed answer was not followed");
-        std::sort(own.begin(), own.end());
-        std::sort(drawn.begin(), drawn.end());
-        state.counters["page_shown_ms"] = shown;
-        state.counters["median_stream_update_ms"] = own[own.size() / 2];
-        state.counters["slowest_stream_update_ms"] = own.back();
-        state.counters["median_drawn_update_ms"] = drawn[drawn.size() / 2];
-        state.counters["slowest_drawn_update_ms"] = drawn.back();
         state.PauseTiming();
         toplevel.unset_child();
         view.reset();
@@ -451,6 +447,14 @@ void BM_AskPageWith100Turns(benchmark::State& state) {
         session.restore(answered);
         state.ResumeTiming();
     }
+    std::sort(own.begin(), own.end());
+    std::sort(drawn.begin(), drawn.end());
+    state.counters["page_shown_ms"] = shown;
+    state.counters["median_stream_update_ms"] = own[own.size() / 2];
+    state.counters["slowest_stream_update_ms"] = own.back();
+    state.counters["slowest_first_update_ms"] = first;
+    state.counters["median_drawn_update_ms"] = drawn[drawn.size() / 2];
+    state.counters["slowest_drawn_update_ms"] = drawn.back();
     window->windowWillClose();
 }
 BENCHMARK(BM_AskPageWith100Turns)->Unit(benchmark::kMillisecond)->Iterations(3);
