@@ -340,8 +340,33 @@ BENCHMARK(BM_ServiceAnswerStreamsIntoTheAskPage)
     ->Arg(1)
     ->Arg(0);
 
+// Counts the frames a window has drawn.
+class DrawnFrames {
+public:
+    explicit DrawnFrames(Gtk::Window& window) : clock_(window.get_frame_clock()) {
+        handler_ = g_signal_connect_after(clock_->gobj(), "after-paint",
+                                          G_CALLBACK(+[](GdkFrameClock*, std::size_t* count) { ++*count; }),
+                                          &count_);
+    }
+    ~DrawnFrames() { g_signal_handler_disconnect(clock_->gobj(), handler_); }
+    std::size_t count() const { return count_; }
+
+private:
+    Glib::RefPtr<Gdk::FrameClock> clock_;
+    gulong handler_ = 0;
+    std::size_t count_ = 0;
+};
+
 // Goal: the ask page with 100 answered turns of 2 KB shown in 200 ms or less, and one stream
-// update of the last turn at most 2 ms of main-thread work.
+// update of the answer to a question asked there, the first included, at most 2 ms of
+// main-thread work.
+//
+// The user's road: the page opens where the chat stands, the user asks, the view goes to the
+// new question with that send's own frames, and the answer streams into the view that follows
+// it. Each update is drawn before the next comes, as pieces come no faster than frames: besides
+// the update's own work (`stream_update`), the work up to its frame drawn (`drawn_update`),
+// which takes in the answer's catching up with its text every 0.1 s and the toolkit's layout
+// and drawing of the view that follows it.
 void BM_AskPageWith100Turns(benchmark::State& state) {
     if (!displayReady()) {
         state.SkipWithError("no display");
@@ -358,12 +383,16 @@ void BM_AskPageWith100Turns(benchmark::State& state) {
     for (int i = 0; i < 100; ++i) {
         session.draft = "question " + std::to_string(i);
         session.send();
-        if (i < 99) chatGPT.finish(answer);
+        chatGPT.finish(answer);
     }
+    const std::vector<ChatTurn> answered = session.turns.get();
     Gtk::Window toplevel;
     toplevel.set_default_size(1000, 800);
     toplevel.present();
     double shown = 0;
+    // The updates of every iteration: the slowest of them all counts.
+    std::vector<double> own, drawn;
+    double first = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
         auto view = std::make_unique<ChatGPTSearchView>(*window, session, windowActions(*window));
@@ -371,32 +400,61 @@ void BM_AskPageWith100Turns(benchmark::State& state) {
         test::runMainLoopUntil([&] { return view->get_mapped() && view->get_height() > 0; });
         shown = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 
-        // The page settles first; then each update's own work.
+        // The page settles; then the question, whose row the view goes to.
         test::runMainLoopUntil([] { return false; }, 0.5);
-        std::string text = "the answer so far";
-        std::vector<double> costs;
+        session.draft = "a question asked on the page";
+        view->submitDraft();
+        const Uuid asked = session.turns->back().id;
+        test::runMainLoopUntil([&] {
+            ChatAnswerRow* row = view->row(asked);
+            return !view->scrolling() && row && row->get_mapped() && row->get_height() > 0;
+        });
+        test::runMainLoopUntil([] { return false; }, 0.3);
+
+        DrawnFrames frames(toplevel);
+        // An answer as one comes: paragraphs, lists and code, a few words a piece.
+        const std::string whole = answerText(6000);
+        std::string text;
+        std::size_t at = 0;
         for (int update = 0; update < 200; ++update) {
-            text += " word";
+            std::size_t end = std::min(whole.size(), at + 30);
+            while (end < whole.size() && (static_cast<unsigned char>(whole[end]) & 0xC0) == 0x80) ++end;
+            text = whole.substr(0, end);
+            at = end;
+            const std::size_t framesBefore = frames.count();
             const double before = threadSeconds();
             chatGPT.stream(text);
             while (g_main_context_iteration(nullptr, FALSE)) {
             }
-            costs.push_back((threadSeconds() - before) * 1000);
+            const double updated = threadSeconds();
+            // Waiting for the frame costs the thread nothing; drawing it does.
+            while (frames.count() == framesBefore) g_main_context_iteration(nullptr, TRUE);
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
+            own.push_back((updated - before) * 1000);
+            if (update == 0) first = std::max(first, own.back());
+            drawn.push_back((threadSeconds() - before) * 1000);
         }
-        // The first piece of text takes a page shown at its top to the followed end, which draws
-        // the whole view anew; the pieces after it only grow the answer.
-        const double following = *std::max_element(costs.begin() + 1, costs.end());
-        std::sort(costs.begin(), costs.end());
-        state.counters["page_shown_ms"] = shown;
-        state.counters["median_stream_update_ms"] = costs[costs.size() / 2];
-        state.counters["slowest_stream_update_ms"] = costs.back();
-        state.counters["slowest_following_update_ms"] = following;
+        ChatAnswerRow* row = view->row(asked);
+        auto adjustment = view->transcript().get_vadjustment();
+        if (!row || row->answer().displayedText().empty() ||
+            adjustment->get_value() + adjustment->get_page_size() < adjustment->get_upper() - 1)
+            state.SkipWithError("the streamed answer was not followed");
         state.PauseTiming();
         toplevel.unset_child();
         view.reset();
+        session.stop(ChatSession::stoppedMessage);
+        session.restore(answered);
         state.ResumeTiming();
     }
-    session.stop(ChatSession::stoppedMessage);
+    std::sort(own.begin(), own.end());
+    std::sort(drawn.begin(), drawn.end());
+    state.counters["page_shown_ms"] = shown;
+    state.counters["median_stream_update_ms"] = own[own.size() / 2];
+    state.counters["slowest_stream_update_ms"] = own.back();
+    state.counters["slowest_first_update_ms"] = first;
+    state.counters["median_drawn_update_ms"] = drawn[drawn.size() / 2];
+    state.counters["slowest_drawn_update_ms"] = drawn.back();
     window->windowWillClose();
 }
 BENCHMARK(BM_AskPageWith100Turns)->Unit(benchmark::kMillisecond)->Iterations(3);

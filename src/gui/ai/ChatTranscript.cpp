@@ -1,6 +1,7 @@
 #include "gui/ai/ChatTranscript.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "core/ai/ChatSearchPresentation.h"
@@ -14,12 +15,17 @@ ChatTranscript::ChatTranscript(Layout layout) : layout_(layout) {
     set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
     auto adjustment = get_vadjustment();
     adjustment->signal_value_changed().connect([this, adjustment] {
+        const double value = adjustment->get_value();
+        const double end = std::max(adjustment->get_lower(), adjustment->get_upper() - adjustment->get_page_size());
+        // Rows that came out shorter than guessed left the view past the new end, and the toolkit
+        // put it at the end: no one scrolled.
+        const bool clamped = lastValue_ > end + 0.5 && std::abs(value - end) < 0.5;
+        lastValue_ = value;
         // Our own glide to a turn passes through; where it ends decides.
         if (!scrollTick_)
-            followsAnswer_ = adjustment->get_upper() - (adjustment->get_value() + adjustment->get_page_size()) <
-                             layout_.followDistance;
+            followsAnswer_ = adjustment->get_upper() - (value + adjustment->get_page_size()) < layout_.followDistance;
         // The user scrolled: what stood at the top no longer holds the view.
-        anchor_.viewMoved();
+        if (!clamped) anchor_.viewMoved();
         queueBuild();
     });
     adjustment->signal_changed().connect([this] { queueBuild(); });
@@ -183,15 +189,21 @@ bool ChatTranscript::scrollTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
     const double end = std::max(0.0, adjustment->get_upper() - adjustment->get_page_size());
     const double goal = std::clamp(*top, 0.0, end);
     const double now = static_cast<double>(clock->get_frame_time()) / 1e6;
+    // Reached, the turn holds the view: the rows above it that are made or laid out after this
+    // frame leave it where it stands, until the user scrolls or the view follows its answer.
+    auto arrive = [&] {
+        anchor_.hold(*scrollTarget_, *top - adjustment->get_value());
+        return stop();
+    };
     if (!chatAnimationsEnabled()) {
         adjustment->set_value(goal);
-        return stop();
+        return arrive();
     }
     if (scrollPosition_.target() != goal) scrollPosition_.animate(goal, AnimationCurve::spring(0.24, 1), now);
     adjustment->set_value(scrollPosition_.value(now));
     if (scrollPosition_.animating(now)) return true;
     followsAnswer_ = true;
-    return stop();
+    return arrive();
 }
 
 }  // namespace mirl

@@ -83,7 +83,8 @@ public:
     // question follows again.
     bool followsAnswer() const { return followsAnswer_; }
     void follow() { followsAnswer_ = true; }
-    // Glides to a turn's row (jumps where animations are off); building waits meanwhile.
+    // Glides to a turn's row (jumps where animations are off); building waits meanwhile. Once
+    // there, the row holds the view while rows above it are made.
     void scrollToTurn(const Uuid& turnID);
     bool scrolling() const { return scrollTick_ != 0; }
 
@@ -108,6 +109,8 @@ private:
     // The turn whose row holds the view while rows above it are made, and how far below the top
     // of the visible part it stands.
     ChatRowAnchor anchor_;
+    // Where the view stood at its last move.
+    double lastValue_ = 0;
     bool followsAnswer_ = true;
     std::optional<Uuid> scrollTarget_;
     AnimatedValue scrollPosition_;

@@ -28,6 +28,7 @@
 #include "support/FakeChatProviders.h"
 #include "support/FakeResponsesService.h"
 #include "support/FileDrops.h"
+#include "support/KeyPress.h"
 #include "support/ManualClock.h"
 #include "support/WindowPicture.h"
 
@@ -1234,6 +1235,87 @@ TEST_F(LongChatTest, ALongChatShowsFromItsTopBuildingOnlyWhatIsNearAndShowsItsLa
     settings->property_gtk_enable_animations() = animated;
     toplevel.unset_child();
     view.reset();
+}
+
+// As the user goes: the page shows a long chat from its top; a question typed into the composer
+// and sent with Return takes the view to its row at the end, and the answer is followed there as
+// it streams. With animations (a glide to the question) and without (a jump).
+TEST_F(LongChatTest, AQuestionSentFromALongChatsTopShowsItsRowAndTheAnswerAsItStreams) {
+    auto* page = openAsk();
+    ASSERT_TRUE(page);
+    ChatSession& chat = page->session();
+    connectFake(chat);
+    fill(chat, 100);
+    auto settings = Gtk::Settings::get_default();
+    const bool animated = settings->property_gtk_enable_animations().get_value();
+    for (const bool animations : {true, false}) {
+        SCOPED_TRACE(animations ? "animated" : "without animations");
+        settings->property_gtk_enable_animations() = animations;
+        Gtk::Window toplevel;
+        toplevel.set_default_size(1000, 800);
+        auto view = std::make_unique<ChatGPTSearchView>(state(), chat, windowActions(state()));
+        toplevel.set_child(*view);
+        toplevel.present();
+        auto adjustment = view->transcript().get_vadjustment();
+        ASSERT_TRUE(runMainLoopUntil([&] {
+            return view->get_mapped() && adjustment->get_upper() > adjustment->get_page_size() * 10;
+        }));
+        ASSERT_TRUE(transcriptSettled(*view));
+        ASSERT_EQ(adjustment->get_value(), 0);
+
+        const std::string question = animations ? "one more, gliding" : "one more, at once";
+        type(*view, question);
+        ASSERT_TRUE(pressCaptureKey(GTK_WIDGET(view->draftEditor().textView().gobj()), GDK_KEY_Return));
+        ASSERT_EQ(chat.turns.get().back().query, question);
+        ChatAnswerRow* row = view->row(chat.turns.get().back().id);
+        ASSERT_TRUE(row && row->built());
+        Gtk::Widget& viewport = *view->transcript().get_child();
+        const double pageSize = adjustment->get_page_size();
+        auto atEnd = [&] { return adjustment->get_value() >= adjustment->get_upper() - pageSize - 1; };
+        auto inView = [&](const Gtk::Widget& part) {
+            auto [top, bottom] = placeIn(const_cast<Gtk::Widget&>(part), viewport);
+            return part.get_height() > 0 && top >= -1 && bottom <= pageSize + 1;
+        };
+        // The question's row, short while its answer waits, stands at the end, in view.
+        ASSERT_TRUE(runMainLoopUntil([&] { return !view->scrolling() && inView(row->question()); }));
+        ASSERT_TRUE(transcriptSettled(*view));
+        auto where = [&] {
+            auto [top, bottom] = placeIn(const_cast<Gtk::Label&>(row->question()), viewport);
+            return "question " + std::to_string(top) + ".." + std::to_string(bottom) + ", view at " +
+                   std::to_string(adjustment->get_value()) + " of " + std::to_string(adjustment->get_upper()) +
+                   " showing " + std::to_string(pageSize);
+        };
+        EXPECT_TRUE(inView(row->question())) << where();
+        EXPECT_TRUE(atEnd()) << where();
+        EXPECT_TRUE(view->followsAnswer());
+
+        // The answer grows past the page; its newest text is in view at each step.
+        std::string text;
+        for (int i = 0; i < 20; ++i) {
+            for (int line = 0; line < 2; ++line)
+                text += "paragraph " + std::to_string(2 * i + line) + " of an answer that grows as it streams\n\n";
+            chatGPT.stream(text);
+            ASSERT_TRUE(runMainLoopUntil([&] {
+                const auto texts = row->answer().inlineAnswers();
+                if (row->answer().displayedText() != text || texts.empty() || view->buildingRows() || !atEnd())
+                    return false;
+                auto [top, bottom] = placeIn(*texts.back(), viewport);
+                return texts.back()->get_height() > 0 && bottom > 0 && bottom <= pageSize + 1;
+            })) << "step " << i;
+        }
+        ASSERT_TRUE(transcriptSettled(*view));
+        auto [answerTop, answerBottom] = placeIn(row->answer(), viewport);
+        EXPECT_LT(answerTop, 0);
+        EXPECT_GT(answerBottom, pageSize / 2);
+        EXPECT_LE(answerBottom, pageSize + 1);
+        EXPECT_TRUE(atEnd());
+        EXPECT_TRUE(view->followsAnswer());
+        EXPECT_NE(row->answer().text().raw().find("paragraph 39 of"), std::string::npos);
+        chatGPT.finish(text);
+        toplevel.unset_child();
+        view.reset();
+    }
+    settings->property_gtk_enable_animations() = animated;
 }
 
 TEST_F(ChatGPTSearchViewTest, AQuestionIsEditedIntoANewVersionAndTheEditorKeepsItsRules) {
