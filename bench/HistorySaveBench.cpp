@@ -164,12 +164,13 @@ BENCHMARK(BM_SaveWithUnchangedLargeHistory)->Unit(benchmark::kMillisecond)->Iter
 // The save after a page load with the history at its limit: one new visit at the front, the
 // oldest dropped, the new one retitled. The history file's journal takes three short lines; the
 // session holds no visit. Goal: writer_vs_unchanged at most 1.3 (the unchanged save's session
-// write is the floor) and writer_vs_whole at most 0.1.
+// write is the floor) and writer_vs_whole at most 0.1. Both saves take some 0.5 ms of the
+// writer's time, so each is the median of many: of five, their ratio moved between 0.7 and 1.35.
 void BM_SaveAfterOneNewVisit(benchmark::State& state) {
     SaveCost newVisit, unchanged, whole;
     for (auto _ : state) {
-        newVisit = historySaves(static_cast<int>(historyLimit), 5, Change::newVisit);
-        unchanged = historySaves(static_cast<int>(historyLimit), 5);
+        newVisit = historySaves(static_cast<int>(historyLimit), 41, Change::newVisit);
+        unchanged = historySaves(static_cast<int>(historyLimit), 41);
         whole = historySaves(static_cast<int>(historyLimit), 5, Change::whole);
     }
     state.counters["main_thread_ms"] = newVisit.mainThread * 1e3;
