@@ -24,10 +24,10 @@
 // snapshot shares the visits: a save's main-thread part against one copy of the 50,000 visits,
 // which a snapshot that copied them would pay at every save); writer_ratio at most 1.5 and
 // writer_vs_changed at most 0.1.
-// main_thread_ms, writer_ms: the threads' processor time per save. A save's main-thread part
-// takes some 20 µs, where the allocator's and the caches' noise moves main_thread_ratio (against
-// the 100-visit save's) between 1 and 4 from run to run; main_thread_ms is the median of many
-// saves, and the goal sets it against work that stands well above that noise.
+// main_thread_ms, writer_ms: the threads' processor time per save, the median of the saves. A
+// save's main-thread part takes some 20 µs, where the allocator's and the caches' noise moves
+// main_thread_ratio (against the 100-visit save's) between 1 and 4 from run to run; the goal
+// sets it against work that stands well above that noise.
 
 namespace {
 
@@ -60,10 +60,11 @@ std::string sessionWith(int visits) {
     return encodeSnapshot(snapshot);
 }
 
+// The median save's: the writer's time takes in the kernel's work in flushing the files, which
+// now and then stands many times over the save's own when the disk is busy with other work, and
+// one such save moved a mean of 41 by a factor of four.
 struct SaveCost {
-    // The median save's.
     double mainThread = 0;
-    // The mean save's.
     double writer = 0;
 };
 
@@ -85,7 +86,7 @@ SaveCost historySaves(int visits, int rounds, Change change = Change::none) {
     writeFileAtomically(env.dataDirectory() / "session.json", sessionWith(visits), 0600);
     auto app = std::make_unique<BrowserApplication>(env.environment());
     SaveCost cost;
-    std::vector<double> mainThreadTimes;
+    std::vector<double> mainThreadTimes, writerTimes;
     const Uuid profileID = app->profiles.get().front().id;
     for (int round = -1; round < rounds; ++round) {
         if (change == Change::whole)
@@ -112,11 +113,14 @@ SaveCost historySaves(int visits, int rounds, Change change = Change::none) {
         env.mainQueue.runUntilIdle();
         if (round < 0) continue;
         mainThreadTimes.push_back(mainThread);
-        cost.writer += writer;
+        writerTimes.push_back(writer);
     }
-    std::nth_element(mainThreadTimes.begin(), mainThreadTimes.begin() + rounds / 2, mainThreadTimes.end());
-    cost.mainThread = mainThreadTimes[static_cast<std::size_t>(rounds / 2)];
-    cost.writer /= rounds;
+    auto median = [&](std::vector<double>& times) {
+        std::nth_element(times.begin(), times.begin() + rounds / 2, times.end());
+        return times[static_cast<std::size_t>(rounds / 2)];
+    };
+    cost.mainThread = median(mainThreadTimes);
+    cost.writer = median(writerTimes);
     return cost;
 }
 
@@ -160,12 +164,13 @@ BENCHMARK(BM_SaveWithUnchangedLargeHistory)->Unit(benchmark::kMillisecond)->Iter
 // The save after a page load with the history at its limit: one new visit at the front, the
 // oldest dropped, the new one retitled. The history file's journal takes three short lines; the
 // session holds no visit. Goal: writer_vs_unchanged at most 1.3 (the unchanged save's session
-// write is the floor) and writer_vs_whole at most 0.1.
+// write is the floor) and writer_vs_whole at most 0.1. Both saves take some 0.5 ms of the
+// writer's time, so each is the median of many: of five, their ratio moved between 0.7 and 1.35.
 void BM_SaveAfterOneNewVisit(benchmark::State& state) {
     SaveCost newVisit, unchanged, whole;
     for (auto _ : state) {
-        newVisit = historySaves(static_cast<int>(historyLimit), 5, Change::newVisit);
-        unchanged = historySaves(static_cast<int>(historyLimit), 5);
+        newVisit = historySaves(static_cast<int>(historyLimit), 41, Change::newVisit);
+        unchanged = historySaves(static_cast<int>(historyLimit), 41);
         whole = historySaves(static_cast<int>(historyLimit), 5, Change::whole);
     }
     state.counters["main_thread_ms"] = newVisit.mainThread * 1e3;

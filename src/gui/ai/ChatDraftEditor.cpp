@@ -69,15 +69,15 @@ ChatDraftEditor::ChatDraftEditor() {
 
     auto keys = Gtk::EventControllerKey::create();
     keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-    keys->signal_key_pressed().connect(
+    keyPressed_ = keys->signal_key_pressed().connect(
         [this](guint keyval, guint, Gdk::ModifierType state) { return keyPressed(keyval, state); }, false);
     text_.add_controller(keys);
 
     auto focus = Gtk::EventControllerFocus::create();
-    focus->signal_enter().connect([this] {
+    focusEntered_ = focus->signal_enter().connect([this] {
         if (focusChanged_) focusChanged_(true);
     });
-    focus->signal_leave().connect([this] {
+    focusLeft_ = focus->signal_leave().connect([this] {
         if (focusChanged_) focusChanged_(false);
     });
     text_.add_controller(focus);
@@ -104,6 +104,11 @@ ChatDraftEditor::ChatDraftEditor() {
 
 ChatDraftEditor::~ChatDraftEditor() {
     lifetime_.end();
+    // The field may outlive the editor (its window holds the focused widget) and lose the focus
+    // as its window goes: its controllers must not call back into this editor then.
+    keyPressed_.disconnect();
+    focusEntered_.disconnect();
+    focusLeft_.disconnect();
     bufferChanged_.disconnect();
     adjustmentChanged_.disconnect();
     g_signal_handlers_disconnect_by_data(text_.gobj(), this);

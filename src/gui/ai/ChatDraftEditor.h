@@ -86,6 +86,9 @@ private:
     int pastes_ = 0;
     sigc::connection bufferChanged_;
     sigc::connection adjustmentChanged_;
+    sigc::connection keyPressed_;
+    sigc::connection focusEntered_;
+    sigc::connection focusLeft_;
     Lifetime<ChatDraftEditor> lifetime_{this};
 };
 

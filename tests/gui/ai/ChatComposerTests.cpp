@@ -316,6 +316,30 @@ TEST_F(ChatComposerTest, PastedPicturesGoWithTheirField) {
     EXPECT_FALSE(std::filesystem::exists(path.parent_path().parent_path()));
 }
 
+// A page that goes while its field has the focus: the window may keep the field, and tell it
+// that it lost the focus as the window goes, after its editor is gone.
+TEST_F(ChatComposerTest, AFieldThatOutlivesItsEditorTellsNothingWhenItsWindowGoes) {
+    for (bool takenOut : {true, false}) {
+        SCOPED_TRACE(takenOut ? "taken out of its window first" : "gone with its window");
+        auto other = std::make_unique<Gtk::Window>();
+        auto field = std::make_unique<ChatDraftEditor>();
+        bool gone = false;
+        int toldAfter = 0;
+        field->setFocusChanged([&](bool) { toldAfter += gone; });
+        other->set_child(*field);
+        other->present();
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return field->get_mapped(); }));
+        field->requestFocus();
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return field->textView().has_focus(); }));
+        if (takenOut) other->unset_child();
+        gone = true;
+        field.reset();
+        other.reset();
+        settle();
+        EXPECT_EQ(toldAfter, 0);
+    }
+}
+
 TEST_F(ChatComposerTest, TheSendButtonStopsWhileBusyAndSendsOnlyWithSomethingToSend) {
     send.update(false, false);
     EXPECT_FALSE(send.get_sensitive());
