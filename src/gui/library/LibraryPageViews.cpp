@@ -62,6 +62,9 @@ void prepareBusyIndicatorPicture() {
 }
 
 void prepareLibraryPagesAfterFirstFrame(Gtk::Widget& window) {
+    // The styles go in now, before the window is styled: a style sheet added once it shows makes
+    // every window work out its styles, lay out and draw all of itself again.
+    installLibraryStyles();
     window.signal_realize().connect([&window] {
         auto clock = window.get_frame_clock();
         if (!clock) return;

@@ -27,7 +27,8 @@ void prepareLibraryPagesAhead();
 // desktop theme's vector icons (megabytes a window that never opens a library page does without).
 // Called as the first library page is made.
 void prepareBusyIndicatorPicture();
-// Calls prepareLibraryPagesAhead() at idle once the window has painted its first frame.
+// Adds the library pages' styles at once, and calls prepareLibraryPagesAhead() at idle once the
+// window has painted its first frame.
 void prepareLibraryPagesAfterFirstFrame(Gtk::Widget& window);
 
 }  // namespace mirl

@@ -57,6 +57,8 @@ std::string BrowserWebSurface::paneName(const Uuid& tabID) const {
 }
 
 void BrowserWebSurface::update(const std::shared_ptr<BrowserTab>& tab, double topInset, const RgbaColor& tint) {
+    const auto shownBefore = shown_;
+    const bool splitBefore = split_.has_value();
     topInset_ = topInset;
     tint_ = tint;
     std::vector<std::shared_ptr<BrowserTab>> wanted;
@@ -112,8 +114,13 @@ void BrowserWebSurface::update(const std::shared_ptr<BrowserTab>& tab, double to
         }
         p.host->update(topInset, sidebar, std::pair{width, height});
     }
-    queue_allocate();
-    queue_draw();
+    // A single page is laid out anew only when another one shows: most updates change nothing
+    // here, and each needless layout would draw the whole window once more. A split is laid out
+    // and drawn on every update, for its fraction, selection and tint.
+    if (split_ || splitBefore || shown_ != shownBefore) {
+        queue_allocate();
+        queue_draw();
+    }
 }
 
 std::vector<WebViewHost*> BrowserWebSurface::hosts() const {

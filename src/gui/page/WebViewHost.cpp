@@ -125,15 +125,14 @@ void WebViewHost::update(double topInset, bool sidebarVisible, std::optional<std
 void WebViewHost::configure(double topInset, bool sidebarVisible, std::optional<std::pair<double, double>> viewportSize) {
     auto tab = tab_.lock();
     if (!tab) return;
-    bool unchanged = viewportSize_ == viewportSize && configuredSidebar_ == sidebarVisible &&
-                     requestedInset_ == topInset && configuredNavigation_ == tab->currentNavigation.id;
-    configuredNavigation_ = tab->currentNavigation.id;
+    // The page's frame follows the host's own allocation and the inset alone: a new size comes
+    // with the parent's allocation and a new view is placed as it is attached, so neither a size
+    // nor a navigation lays the host out again, which would draw the whole window once more.
     viewportSize_ = viewportSize;
     if (configuredSidebar_ && *configuredSidebar_ != sidebarVisible) queue_allocate();
     configuredSidebar_ = sidebarVisible;
     requestedInset_ = topInset;
     applyContentInset();
-    if (!unchanged) queue_allocate();
 }
 
 void WebViewHost::applyContentInset() {

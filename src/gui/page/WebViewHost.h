@@ -60,7 +60,6 @@ private:
     double requestedInset_ = 0;
     std::optional<std::pair<double, double>> viewportSize_;
     std::optional<bool> configuredSidebar_;
-    std::optional<Uuid> configuredNavigation_;
     bool wasInFullscreen_ = false;
     // Where the hovered link leads, over the page's bottom edge.
     std::unique_ptr<LinkPreviewToast> linkPreview_;
