@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "ThreadTime.h"
@@ -78,50 +79,81 @@ enum class Change {
     newVisit,
 };
 
-// Saves `rounds` times after a first save, which makes the history's JSON, each save after
-// `change`.
-SaveCost historySaves(int visits, int rounds, Change change = Change::none) {
-    test::TestEnvironment env;
-    makeDirectory(env.dataDirectory(), 0700);
-    writeFileAtomically(env.dataDirectory() / "session.json", sessionWith(visits), 0600);
-    auto app = std::make_unique<BrowserApplication>(env.environment());
-    SaveCost cost;
-    std::vector<double> mainThreadTimes, writerTimes;
-    const Uuid profileID = app->profiles.get().front().id;
-    for (int round = -1; round < rounds; ++round) {
-        if (change == Change::whole)
-            app->updateProfile(profileID, [&](Profile& profile) {
+// An application whose history holds `visits`, saved again and again after `change`. The first
+// save, which moves the visits into the history file, is made at once and not counted.
+class HistorySaves {
+public:
+    HistorySaves(int visits, Change change) : change_(change) {
+        makeDirectory(env_.dataDirectory(), 0700);
+        writeFileAtomically(env_.dataDirectory() / "session.json", sessionWith(visits), 0600);
+        app_ = std::make_unique<BrowserApplication>(env_.environment());
+        profileID_ = app_->profiles.get().front().id;
+        save(-1);
+    }
+
+    void saveOnce() {
+        auto [mainThread, writer] = save(static_cast<int>(mainThreadTimes_.size()));
+        mainThreadTimes_.push_back(mainThread);
+        writerTimes_.push_back(writer);
+    }
+
+    SaveCost median() { return SaveCost{medianOf(mainThreadTimes_), medianOf(writerTimes_)}; }
+
+private:
+    test::TestEnvironment env_;
+    std::unique_ptr<BrowserApplication> app_;
+    Uuid profileID_;
+    Change change_;
+    std::vector<double> mainThreadTimes_, writerTimes_;
+
+    static double medianOf(std::vector<double> times) {
+        const auto middle = times.size() / 2;
+        std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(middle), times.end());
+        return times[middle];
+    }
+
+    std::pair<double, double> save(int round) {
+        if (change_ == Change::whole)
+            app_->updateProfile(profileID_, [&](Profile& profile) {
                 profile.history.edit().front().title = "renamed " + std::to_string(round);
             });
-        if (change == Change::newVisit)
-            app->updateProfile(profileID, [&](Profile& profile) {
+        if (change_ == Change::newVisit)
+            app_->updateProfile(profileID_, [&](Profile& profile) {
                 Visit visit;
                 visit.address = "https://news.example/" + std::to_string(round);
                 addVisit(profile, std::move(visit));
                 profile.history.editVisit(0).title = "news of the day " + std::to_string(round);
             });
         double start = threadSeconds();
-        app->saveAllInBackground();
+        app_->saveAllInBackground();
         double mainThread = threadSeconds() - start;
         double writer = 0;
         std::thread([&] {
             double begun = threadSeconds();
-            env.background.runAll();
+            env_.background.runAll();
             writer = threadSeconds() - begun;
         }).join();
-        app->waitForSaves();
-        env.mainQueue.runUntilIdle();
-        if (round < 0) continue;
-        mainThreadTimes.push_back(mainThread);
-        writerTimes.push_back(writer);
+        app_->waitForSaves();
+        env_.mainQueue.runUntilIdle();
+        return {mainThread, writer};
     }
-    auto median = [&](std::vector<double>& times) {
-        std::nth_element(times.begin(), times.begin() + rounds / 2, times.end());
-        return times[static_cast<std::size_t>(rounds / 2)];
-    };
-    cost.mainThread = median(mainThreadTimes);
-    cost.writer = median(writerTimes);
-    return cost;
+};
+
+// `rounds` saves of each, taken in turn: a stretch in which the machine's other work slows the
+// writer falls on all of them alike. Made one after the other, a slow stretch over one's saves
+// alone moved the ratio of their medians from 1 to 3.6.
+std::vector<SaveCost> savesInTurn(std::vector<std::unique_ptr<HistorySaves>> saves, int rounds) {
+    for (int round = 0; round < rounds; ++round)
+        for (auto& each : saves) each->saveOnce();
+    std::vector<SaveCost> costs;
+    for (auto& each : saves) costs.push_back(each->median());
+    return costs;
+}
+
+SaveCost historySaves(int visits, int rounds, Change change = Change::none) {
+    std::vector<std::unique_ptr<HistorySaves>> saves;
+    saves.push_back(std::make_unique<HistorySaves>(visits, change));
+    return savesInTurn(std::move(saves), rounds).front();
 }
 
 // The main thread's time to copy a history of `visits` once, the median of a few copies: what a
@@ -144,8 +176,12 @@ void BM_SaveWithUnchangedLargeHistory(benchmark::State& state) {
     double copy = 0;
     for (auto _ : state) {
         copy = historyCopy(static_cast<int>(historyLimit));
-        large = historySaves(static_cast<int>(historyLimit), 41);
-        small = historySaves(100, 41);
+        std::vector<std::unique_ptr<HistorySaves>> saves;
+        saves.push_back(std::make_unique<HistorySaves>(static_cast<int>(historyLimit), Change::none));
+        saves.push_back(std::make_unique<HistorySaves>(100, Change::none));
+        auto costs = savesInTurn(std::move(saves), 41);
+        large = costs[0];
+        small = costs[1];
         changed = historySaves(static_cast<int>(historyLimit), 5, Change::whole);
     }
     state.counters["main_thread_ms"] = large.mainThread * 1e3;
@@ -169,8 +205,12 @@ BENCHMARK(BM_SaveWithUnchangedLargeHistory)->Unit(benchmark::kMillisecond)->Iter
 void BM_SaveAfterOneNewVisit(benchmark::State& state) {
     SaveCost newVisit, unchanged, whole;
     for (auto _ : state) {
-        newVisit = historySaves(static_cast<int>(historyLimit), 41, Change::newVisit);
-        unchanged = historySaves(static_cast<int>(historyLimit), 41);
+        std::vector<std::unique_ptr<HistorySaves>> saves;
+        saves.push_back(std::make_unique<HistorySaves>(static_cast<int>(historyLimit), Change::newVisit));
+        saves.push_back(std::make_unique<HistorySaves>(static_cast<int>(historyLimit), Change::none));
+        auto costs = savesInTurn(std::move(saves), 41);
+        newVisit = costs[0];
+        unchanged = costs[1];
         whole = historySaves(static_cast<int>(historyLimit), 5, Change::whole);
     }
     state.counters["main_thread_ms"] = newVisit.mainThread * 1e3;
