@@ -455,11 +455,31 @@ void StartWorldClockWidget::update() {
     const auto zones = resolvedWorldClockZones(options_.timeZones);
     // A square card's content until the card is laid out.
     const double width = width_ > 0 ? width_ : 146, height = height_ > 0 ? height_ : 146;
-    layout_ = worldClockLayout(width, height, zones.size(), showsHeader_);
     const bool use24Hour = options_.clock24Hour.value_or(false);
+    Shown shown{width, height, showsHeader_, {}};
+    for (const auto& zone : zones)
+        shown.texts += zone + '\n' + worldClockTimeText(now, zone, use24Hour) + '\n' +
+                       worldClockWeekdayLine(now, zone, true) + '\n';
     if (root_) releaseFocusWithin(*root_);
     detachRoot();
+    Build current{std::move(root_), shown_, layout_, std::move(timeLabels_), std::move(dials_)};
     timeLabels_.clear();
+    dials_.clear();
+    if (previous_.root && previous_.shown == shown) {
+        root_ = std::move(previous_.root);
+        shown_ = previous_.shown;
+        layout_ = previous_.layout;
+        timeLabels_ = std::move(previous_.timeLabels);
+        dials_ = std::move(previous_.dials);
+        for (auto* dial : dials_) dial->setDate(now);
+        previous_ = std::move(current);
+        attachRoot();
+        queue_allocate();
+        return;
+    }
+    previous_ = std::move(current);
+    shown_ = shown;
+    layout_ = worldClockLayout(width, height, zones.size(), showsHeader_);
     root_ = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL, 10);
     if (layout_.showsHeader) {
         auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
@@ -518,6 +538,7 @@ void StartWorldClockWidget::update() {
                 if (layout_.showsDial) {
                     auto* dial = Gtk::make_managed<StartClockDial>(now, zone);
                     dial->set_valign(Gtk::Align::CENTER);
+                    dials_.push_back(dial);
                     row->append(*dial);
                     available -= 38 + layout_.partSpacing;
                 }
