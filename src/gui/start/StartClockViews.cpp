@@ -563,14 +563,31 @@ StartWeekView::StartWeekView() : CardSizedView("mirl-start-week", 60, true) {}
 void StartWeekView::update() {
     viewUpdate_.cancel();
     const Date today = shownMoment(Date::fromSystemTime(std::chrono::system_clock::now()));
-    layout_ = startWeekLayout(width_, height_);
+    const auto titleText = startWeekTitle(today);
+    const auto calendar = currentCalendar();
+    // The title names the day of the month; the days since the reference date tell the years apart.
+    const auto days = static_cast<long long>(std::floor(today.secondsSinceReferenceDate / 86400));
+    Shown built{width_, height_,
+                titleText + '\n' + std::to_string(days) + '\n' + calendar.localeName + '\n' + calendar.zoneID};
     if (root_) releaseFocusWithin(*root_);
     detachRoot();
+    if (previousRoot_ && previousShown_ == built) {
+        std::swap(root_, previousRoot_);
+        std::swap(shown_, previousShown_);
+        std::swap(layout_, previousLayout_);
+        attachRoot();
+        queue_allocate();
+        return;
+    }
+    previousRoot_ = std::move(root_);
+    previousShown_ = shown_;
+    previousLayout_ = layout_;
+    shown_ = built;
+    layout_ = startWeekLayout(width_, height_);
     root_ = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL, 12);
     root_->set_halign(Gtk::Align::FILL);
     root_->set_valign(layout_.topAligned ? Gtk::Align::START : Gtk::Align::CENTER);
     auto* title = Gtk::make_managed<Gtk::Label>();
-    const auto titleText = startWeekTitle(today);
     title->set_markup(startMarkup(titleText, layout_.titleSize, "light"));
     title->set_xalign(0);
     title->set_ellipsize(Pango::EllipsizeMode::END);

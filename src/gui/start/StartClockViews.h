@@ -184,7 +184,18 @@ public:
     const StartWeekLayout& layout() const { return layout_; }
 
 private:
+    // What a build shows: its room and its day in its calendar.
+    struct Shown {
+        double width = 0, height = 0;
+        std::string day;
+        bool operator==(const Shown&) const = default;
+    };
+    Shown shown_;
     StartWeekLayout layout_;
+    // The build before the shown one, shown again when edit mode gives the room back on the same day.
+    std::unique_ptr<Gtk::Box> previousRoot_;
+    Shown previousShown_;
+    StartWeekLayout previousLayout_;
 };
 
 // One checklist row: the item's content over a complete and a delete button that a touchpad
