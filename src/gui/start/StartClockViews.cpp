@@ -455,11 +455,31 @@ void StartWorldClockWidget::update() {
     const auto zones = resolvedWorldClockZones(options_.timeZones);
     // A square card's content until the card is laid out.
     const double width = width_ > 0 ? width_ : 146, height = height_ > 0 ? height_ : 146;
-    layout_ = worldClockLayout(width, height, zones.size(), showsHeader_);
     const bool use24Hour = options_.clock24Hour.value_or(false);
+    Shown shown{width, height, showsHeader_, {}};
+    for (const auto& zone : zones)
+        shown.texts += zone + '\n' + worldClockTimeText(now, zone, use24Hour) + '\n' +
+                       worldClockWeekdayLine(now, zone, true) + '\n';
     if (root_) releaseFocusWithin(*root_);
     detachRoot();
+    Build current{std::move(root_), shown_, layout_, std::move(timeLabels_), std::move(dials_)};
     timeLabels_.clear();
+    dials_.clear();
+    if (previous_.root && previous_.shown == shown) {
+        root_ = std::move(previous_.root);
+        shown_ = previous_.shown;
+        layout_ = previous_.layout;
+        timeLabels_ = std::move(previous_.timeLabels);
+        dials_ = std::move(previous_.dials);
+        for (auto* dial : dials_) dial->setDate(now);
+        previous_ = std::move(current);
+        attachRoot();
+        queue_allocate();
+        return;
+    }
+    previous_ = std::move(current);
+    shown_ = shown;
+    layout_ = worldClockLayout(width, height, zones.size(), showsHeader_);
     root_ = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL, 10);
     if (layout_.showsHeader) {
         auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
@@ -518,6 +538,7 @@ void StartWorldClockWidget::update() {
                 if (layout_.showsDial) {
                     auto* dial = Gtk::make_managed<StartClockDial>(now, zone);
                     dial->set_valign(Gtk::Align::CENTER);
+                    dials_.push_back(dial);
                     row->append(*dial);
                     available -= 38 + layout_.partSpacing;
                 }
@@ -542,14 +563,31 @@ StartWeekView::StartWeekView() : CardSizedView("mirl-start-week", 60, true) {}
 void StartWeekView::update() {
     viewUpdate_.cancel();
     const Date today = shownMoment(Date::fromSystemTime(std::chrono::system_clock::now()));
-    layout_ = startWeekLayout(width_, height_);
+    const auto titleText = startWeekTitle(today);
+    const auto calendar = currentCalendar();
+    // The title names the day of the month; the days since the reference date tell the years apart.
+    const auto days = static_cast<long long>(std::floor(today.secondsSinceReferenceDate / 86400));
+    Shown built{width_, height_,
+                titleText + '\n' + std::to_string(days) + '\n' + calendar.localeName + '\n' + calendar.zoneID};
     if (root_) releaseFocusWithin(*root_);
     detachRoot();
+    if (previousRoot_ && previousShown_ == built) {
+        std::swap(root_, previousRoot_);
+        std::swap(shown_, previousShown_);
+        std::swap(layout_, previousLayout_);
+        attachRoot();
+        queue_allocate();
+        return;
+    }
+    previousRoot_ = std::move(root_);
+    previousShown_ = shown_;
+    previousLayout_ = layout_;
+    shown_ = built;
+    layout_ = startWeekLayout(width_, height_);
     root_ = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL, 12);
     root_->set_halign(Gtk::Align::FILL);
     root_->set_valign(layout_.topAligned ? Gtk::Align::START : Gtk::Align::CENTER);
     auto* title = Gtk::make_managed<Gtk::Label>();
-    const auto titleText = startWeekTitle(today);
     title->set_markup(startMarkup(titleText, layout_.titleSize, "light"));
     title->set_xalign(0);
     title->set_ellipsize(Pango::EllipsizeMode::END);

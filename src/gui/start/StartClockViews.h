@@ -150,8 +150,28 @@ public:
 private:
     StartWidgetOptions options_;
     bool showsHeader_;
+    // What a build shows: its room, whether it has its own header, and its places' texts.
+    struct Shown {
+        double width = 0, height = 0;
+        bool showsHeader = false;
+        std::string texts;
+        bool operator==(const Shown&) const = default;
+    };
+    // A build with the widgets that tell it apart from another.
+    struct Build {
+        std::unique_ptr<Gtk::Box> root;
+        Shown shown;
+        WorldClockLayout layout;
+        std::vector<Gtk::Label*> timeLabels;
+        std::vector<StartClockDial*> dials;
+    };
+    Shown shown_;
     WorldClockLayout layout_;
     std::vector<Gtk::Label*> timeLabels_;
+    std::vector<StartClockDial*> dials_;
+    // The build before the shown one: edit mode changes the room and the header and back, so
+    // leaving it shows again what entering it replaced, unless a time or a place changed meanwhile.
+    Build previous_;
 };
 
 // The calendar card: today's date over a month grid, a week strip or the weekday, chosen by the
@@ -164,7 +184,18 @@ public:
     const StartWeekLayout& layout() const { return layout_; }
 
 private:
+    // What a build shows: its room and its day in its calendar.
+    struct Shown {
+        double width = 0, height = 0;
+        std::string day;
+        bool operator==(const Shown&) const = default;
+    };
+    Shown shown_;
     StartWeekLayout layout_;
+    // The build before the shown one, shown again when edit mode gives the room back on the same day.
+    std::unique_ptr<Gtk::Box> previousRoot_;
+    Shown previousShown_;
+    StartWeekLayout previousLayout_;
 };
 
 // One checklist row: the item's content over a complete and a delete button that a touchpad

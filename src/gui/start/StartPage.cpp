@@ -198,6 +198,8 @@ void StartPage::refreshToolbar() {
     privateBadge_.set_visible(header.badge.has_value());
     editButtons_.set_visible(state.editing);
     tidy_.set_sensitive(canTidyWidgets(snapshot.personalization));
+    if (editShown_ == state.editing) return;
+    editShown_ = state.editing;
     auto edit = startEditButton(state.editing);
     editLabel_.set_text(edit.label);
     editIcon_->setIcon(state.editing ? MirlIcon::check : MirlIcon::settings);

@@ -86,6 +86,8 @@ private:
     Gtk::Box editFace_{Gtk::Orientation::HORIZONTAL, 6};
     std::unique_ptr<TarnveldIcon> editIcon_;
     Gtk::Label editLabel_;
+    // The mode the edit button last showed: a tooltip set again asks the display where the pointer is.
+    std::optional<bool> editShown_;
     Gtk::Box empty_{Gtk::Orientation::VERTICAL, 12};
     std::unique_ptr<StartWidgetGrid> grid_;
     Gtk::Label hint_;

@@ -1680,6 +1680,64 @@ TEST_F(StartPageDragTest, EscapeOutsideTheGridHidesNothing) {
     EXPECT_TRUE(page()->grid().card("weather"));
 }
 
+// Edit mode takes the world clock's header and some of its room, and the calendar's room, and
+// leaving it gives them back: each is laid out for the room it has again, the clock's times current.
+TEST_F(StartPageTest, TheWorldClockAndTheCalendarAfterEditModeAreAsBefore) {
+    state->updateProfile(profileID, [](Profile& profile) {
+        Personalization p;
+        p.widgets = {"worldClock", "calendar"};
+        profile.personalization = p;
+    });
+    auto clock = [&]() -> StartWorldClockWidget* {
+        auto* card = page()->grid().card("worldClock");
+        return card ? find<StartWorldClockWidget>(*card, [](auto&) { return true; }) : nullptr;
+    };
+    auto week = [&]() -> StartWeekView* {
+        auto* card = page()->grid().card("calendar");
+        return card ? find<StartWeekView>(*card, [](auto&) { return true; }) : nullptr;
+    };
+    // The calendar is laid out for the room it has.
+    auto weekFits = [&] {
+        auto* view = week();
+        if (!view || view->get_height() <= 0) return false;
+        const auto expected = startWeekLayout(view->get_width(), view->get_height());
+        const auto& shown = view->layout();
+        return shown.detail == expected.detail && shown.titleSize == expected.titleSize &&
+               shown.monthGridHeight == expected.monthGridHeight && shown.topAligned == expected.topAligned;
+    };
+    auto shown = [&](bool header) {
+        auto* view = clock();
+        return view && view->get_width() > 0 && weekFits() &&
+               view->layout() == worldClockLayout(view->get_width(), view->get_height(), 3, header) &&
+               view->timeLabels().size() == 3 &&
+               std::all_of(view->timeLabels().begin(), view->timeLabels().end(),
+                           [](Gtk::Label* l) { return l->get_mapped() && l->get_width() > 0; });
+    };
+    auto texts = [](StartWorldClockWidget& view) {
+        std::vector<std::string> all;
+        for (auto* label : view.timeLabels()) all.push_back(label->get_text());
+        return all;
+    };
+    // The times a clock built now shows.
+    auto now = [&] {
+        StartWorldClockWidget fresh(StartWidgetOptions{}, true);
+        return texts(fresh);
+    };
+    ASSERT_TRUE(settled([&] { return shown(true); }));
+    const int height = clock()->get_height(), weekHeight = week()->get_height();
+    for (int round = 0; round < 2; ++round) {
+        page()->editButton().activate();
+        ASSERT_TRUE(settled([&] { return shown(false) && texts(*clock()) == now(); })) << "round " << round;
+        EXPECT_LT(clock()->get_height(), height) << "edit mode leaves the rows less room";
+        EXPECT_LT(week()->get_height(), weekHeight) << "and the calendar";
+        page()->editButton().activate();
+        ASSERT_TRUE(settled([&] {
+            return shown(true) && texts(*clock()) == now() && clock()->get_height() == height &&
+                   week()->get_height() == weekHeight;
+        })) << "round " << round << ": " << clock()->get_height();
+    }
+}
+
 // With MIRL_SCREENSHOTS set, pictures of the page to look at: the default page, edit mode, the
 // gallery and the customizer, light and dark.
 TEST_F(StartPageTest, PicturesOfThePageLightAndDark) {
