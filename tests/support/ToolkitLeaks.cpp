@@ -33,7 +33,9 @@ extern "C" const char* __lsan_default_suppressions() {
     // in a GIO worker thread, by frames of GIO without symbols, so no frame names GTK or the
     // query; the only name to match is GIO's module, which would hide every leak through GIO.
     // scripts/sanitizer-suppressions/reproductions/file-chooser.c reports the same blocks.
-    if (mirl::test::fileChooserShown) return "leak:libgio-2.0.so.0\n";
+    // Its file list also asks the tree view for the rows in sight and drops the two paths it is
+    // given, once the list holds rows (the desktop's recent files); our own code has no tree view.
+    if (mirl::test::fileChooserShown) return "leak:libgio-2.0.so.0\nleak:gtk_tree_view_get_visible_range\n";
     return "";
 }
 #endif

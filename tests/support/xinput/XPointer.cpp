@@ -42,11 +42,13 @@ IgnoredServerErrors::~IgnoredServerErrors() {
 }
 
 XPointer::Point XPointer::at(Gtk::Widget& widget, double x, double y) {
-    auto* native = widget.get_native();
+    // Through GTK's own calls: a C++ wrapper made here for a window the toolkit made itself (its
+    // print dialog) would outlive it.
+    GtkNative* native = gtk_widget_get_native(widget.gobj());
     double nx = x, ny = y, sx = 0, sy = 0;
-    widget.translate_coordinates(dynamic_cast<Gtk::Widget&>(*native), x, y, nx, ny);
-    native->get_surface_transform(sx, sy);
-    Window xid = gdk_x11_surface_get_xid(native->get_surface()->gobj());
+    gtk_widget_translate_coordinates(widget.gobj(), GTK_WIDGET(native), x, y, &nx, &ny);
+    gtk_native_get_surface_transform(native, &sx, &sy);
+    Window xid = gdk_x11_surface_get_xid(gtk_native_get_surface(native));
     Window child = 0;
     int rx = 0, ry = 0;
     XTranslateCoordinates(display(), xid, DefaultRootWindow(display()), static_cast<int>(nx + sx),
