@@ -943,3 +943,110 @@ TEST_F(WindowContentTest, ANavigationDropsTheKeptPicture) {
     ASSERT_TRUE(test::runMainLoopUntil([&] { return viewport.keptPicture() != nullptr; }));
 
 }
+
+namespace {
+
+// Whether a node or any node under it is of this kind.
+bool holdsNodeOf(GskRenderNode* node, GskRenderNodeType type) {
+    if (!node) return false;
+    const GskRenderNodeType kind = gsk_render_node_get_node_type(node);
+    if (kind == type) return true;
+    switch (kind) {
+    case GSK_CONTAINER_NODE:
+        for (guint i = 0; i < gsk_container_node_get_n_children(node); ++i)
+            if (holdsNodeOf(gsk_container_node_get_child(node, i), type)) return true;
+        return false;
+    case GSK_TRANSFORM_NODE: return holdsNodeOf(gsk_transform_node_get_child(node), type);
+    case GSK_OPACITY_NODE: return holdsNodeOf(gsk_opacity_node_get_child(node), type);
+    case GSK_COLOR_MATRIX_NODE: return holdsNodeOf(gsk_color_matrix_node_get_child(node), type);
+    case GSK_REPEAT_NODE: return holdsNodeOf(gsk_repeat_node_get_child(node), type);
+    case GSK_CLIP_NODE: return holdsNodeOf(gsk_clip_node_get_child(node), type);
+    case GSK_ROUNDED_CLIP_NODE: return holdsNodeOf(gsk_rounded_clip_node_get_child(node), type);
+    case GSK_SHADOW_NODE: return holdsNodeOf(gsk_shadow_node_get_child(node), type);
+    case GSK_DEBUG_NODE: return holdsNodeOf(gsk_debug_node_get_child(node), type);
+    case GSK_BLUR_NODE: return holdsNodeOf(gsk_blur_node_get_child(node), type);
+    case GSK_BLEND_NODE:
+        return holdsNodeOf(gsk_blend_node_get_bottom_child(node), type) ||
+               holdsNodeOf(gsk_blend_node_get_top_child(node), type);
+    case GSK_CROSS_FADE_NODE:
+        return holdsNodeOf(gsk_cross_fade_node_get_start_child(node), type) ||
+               holdsNodeOf(gsk_cross_fade_node_get_end_child(node), type);
+    default: return false;
+    }
+}
+
+// Two colours no eye tells apart: GL shades the theme's rings a level or two softer at their
+// edges, and the unfocused theme's white line over the top ring, at 80 %, lifts its one row by
+// nine levels at most, which the plain frame leaves out.
+testing::AssertionResult alike(std::array<int, 4> ours, std::array<int, 4> theirs) {
+    for (int i = 0; i < 4; ++i)
+        if (std::abs(ours[i] - theirs[i]) > 10)
+            return testing::AssertionFailure() << "channel " << i << ": " << ours[i] << " against the theme's " << theirs[i];
+    return testing::AssertionSuccess();
+}
+
+// What a widget draws, as its render node; the caller unrefs it.
+GskRenderNode* drawnNode(GtkWidget* widget) {
+    GdkPaintable* paintable = gtk_widget_paintable_new(widget);
+    GdkPaintable* image = gdk_paintable_get_current_image(paintable);
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    gdk_paintable_snapshot(image, snapshot, gtk_widget_get_width(widget), gtk_widget_get_height(widget));
+    g_object_unref(image);
+    g_object_unref(paintable);
+    return gtk_snapshot_free_to_node(snapshot);
+}
+
+}  // namespace
+
+// Without a compositor a browser window's frame shows the theme's rings, a window's with a title
+// bar of its own, focused and not, but as rectangles: no inset shadow, which a software GL driver
+// shades over the whole window on every frame.
+TEST_F(WindowContentTest, AFrameWithoutACompositorLooksLikeTheThemesWithoutInsetShadows) {
+    auto* browser = GTK_WIDGET(window->gobj());
+    if (!gtk_widget_has_css_class(browser, "solid-csd")) GTEST_SKIP() << "the display has a compositor";
+    Gtk::Window plain;
+    auto* titlebar = Gtk::make_managed<Gtk::Box>();
+    titlebar->set_visible(false);
+    plain.set_titlebar(*titlebar);
+    plain.set_child(*Gtk::make_managed<Gtk::Box>());
+    plain.set_default_size(1200, 800);
+    plain.present();
+    auto* reference = GTK_WIDGET(plain.gobj());
+    ASSERT_TRUE(gtk_widget_has_css_class(reference, "solid-csd"));
+    ASSERT_TRUE(test::waitForFrames(browser));
+    ASSERT_TRUE(test::waitForFrames(reference));
+
+    for (bool backdrop : {false, true}) {
+        SCOPED_TRACE(backdrop ? "backdrop" : "focused");
+        for (auto* each : {browser, reference}) {
+            if (backdrop) gtk_widget_set_state_flags(each, GTK_STATE_FLAG_BACKDROP, false);
+            else gtk_widget_unset_state_flags(each, GTK_STATE_FLAG_BACKDROP);
+        }
+        ASSERT_TRUE(test::waitForFrames(browser));
+        ASSERT_TRUE(test::waitForFrames(reference));
+        const auto ours = test::widgetPixels(browser), theirs = test::widgetPixels(reference);
+        ASSERT_GT(ours.width, 20);
+        ASSERT_GT(theirs.width, 20);
+        // The rings along each edge, from the outside in to the content, halfway along it.
+        GtkBorder border, padding;
+        GtkStyleContext* style = gtk_widget_get_style_context(reference);
+        gtk_style_context_get_border(style, &border);
+        gtk_style_context_get_padding(style, &padding);
+        const int frame = border.left + padding.left;
+        ASSERT_GT(frame, 0);
+        for (int in = 0; in < frame; ++in) {
+            EXPECT_TRUE(alike(ours.at(in, ours.height / 2), theirs.at(in, theirs.height / 2)));
+            EXPECT_TRUE(alike(ours.at(ours.width / 2, in), theirs.at(theirs.width / 2, in)));
+            EXPECT_TRUE(alike(ours.at(ours.width - 1 - in, ours.height / 2), theirs.at(theirs.width - 1 - in, theirs.height / 2)));
+            EXPECT_TRUE(alike(ours.at(ours.width / 2, ours.height - 1 - in), theirs.at(theirs.width / 2, theirs.height - 1 - in)));
+        }
+        GskRenderNode* ourNode = drawnNode(browser);
+        GskRenderNode* theirNode = drawnNode(reference);
+        EXPECT_FALSE(holdsNodeOf(ourNode, GSK_INSET_SHADOW_NODE));
+        // The reference draws the theme's rings as inset shadows, so the check above can fail.
+        EXPECT_TRUE(holdsNodeOf(theirNode, GSK_INSET_SHADOW_NODE));
+        gsk_render_node_unref(ourNode);
+        gsk_render_node_unref(theirNode);
+    }
+    plain.destroy();
+}
