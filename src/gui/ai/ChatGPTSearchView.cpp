@@ -340,6 +340,7 @@ ChatGPTSearchView::ChatGPTSearchView(WindowContext& window, ChatSession& session
     if (!session_.turns.get().empty()) {
         lastTurnID_ = session_.turns.get().back().id;
         lastAnswer_ = session_.turns.get().back().text;
+        transcript_.openAtTop();
     }
     wasConnected_ = session_.settings().providerReady(AIProvider::chatgpt, std::nullopt);
     refresh();

@@ -22,13 +22,27 @@ ChatTranscript::ChatTranscript(Layout layout) : layout_(layout) {
         const bool clamped = lastValue_ > end + 0.5 && std::abs(value - end) < 0.5;
         lastValue_ = value;
         // Our own glide to a turn passes through; where it ends decides.
-        if (!scrollTick_)
+        if (!scrollTick_) {
+            followDecidedByLayout_ = false;
             followsAnswer_ = adjustment->get_upper() - (value + adjustment->get_page_size()) < layout_.followDistance;
+        }
         // The user scrolled: what stood at the top no longer holds the view.
         if (!clamped) anchor_.viewMoved();
         queueBuild();
     });
     adjustment->signal_changed().connect([this] { queueBuild(); });
+}
+
+bool ChatTranscript::followsAnswer() const {
+    // Asked when an answer grows, before its new text is laid out: the view's place in what was
+    // laid out decides.
+    auto adjustment = get_vadjustment();
+    if (followDecidedByLayout_ && adjustment->get_page_size() > 0) {
+        followDecidedByLayout_ = false;
+        followsAnswer_ = adjustment->get_upper() - (adjustment->get_value() + adjustment->get_page_size()) <
+                         layout_.followDistance;
+    }
+    return followsAnswer_;
 }
 
 ChatTranscript::~ChatTranscript() {

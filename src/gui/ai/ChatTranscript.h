@@ -81,8 +81,14 @@ public:
 
     // Whether the end of a growing answer is kept in view; the user's scroll decides, and a new
     // question follows again.
-    bool followsAnswer() const { return followsAnswer_; }
-    void follow() { followsAnswer_ = true; }
+    bool followsAnswer() const;
+    void follow() {
+        followsAnswer_ = true;
+        followDecidedByLayout_ = false;
+    }
+    // The view opens at the top of turns already there: whether that is near enough the end to
+    // follow a growing answer is known only once they are laid out.
+    void openAtTop() { followDecidedByLayout_ = true; }
     // Glides to a turn's row (jumps where animations are off); building waits meanwhile. Once
     // there, the row holds the view while rows above it are made.
     void scrollToTurn(const Uuid& turnID);
@@ -111,7 +117,8 @@ private:
     ChatRowAnchor anchor_;
     // Where the view stood at its last move.
     double lastValue_ = 0;
-    bool followsAnswer_ = true;
+    mutable bool followsAnswer_ = true;
+    mutable bool followDecidedByLayout_ = false;
     std::optional<Uuid> scrollTarget_;
     AnimatedValue scrollPosition_;
     guint scrollTick_ = 0;

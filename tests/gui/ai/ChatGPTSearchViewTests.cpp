@@ -1318,6 +1318,55 @@ TEST_F(LongChatTest, AQuestionSentFromALongChatsTopShowsItsRowAndTheAnswerAsItSt
     settings->property_gtk_enable_animations() = animated;
 }
 
+// The page shown again while an answer streams opens at the chat's top, as always: a long chat
+// stays where the user reads it, and a chat that fits in the page follows its answer as before.
+TEST_F(LongChatTest, APageShownAgainWhileAnAnswerStreamsFollowsItOnlyWhenItsTopIsNearTheEnd) {
+    auto* page = openAsk();
+    ASSERT_TRUE(page);
+    ChatSession& chat = page->session();
+    connectFake(chat);
+    for (const int earlier : {100, 0}) {
+        SCOPED_TRACE(std::to_string(earlier) + " turns before");
+        chat.startNewChat();
+        fill(chat, earlier);
+        chat.draft = "the one that streams";
+        chat.send();
+        std::string text = "first words\n\n";
+        chatGPT.stream(text);
+
+        Gtk::Window toplevel;
+        toplevel.set_default_size(1000, 800);
+        auto view = std::make_unique<ChatGPTSearchView>(state(), chat, windowActions(state()));
+        toplevel.set_child(*view);
+        toplevel.present();
+        auto adjustment = view->transcript().get_vadjustment();
+        ASSERT_TRUE(runMainLoopUntil([&] { return view->get_mapped() && adjustment->get_page_size() > 0; }));
+        ASSERT_TRUE(transcriptSettled(*view));
+        ASSERT_EQ(adjustment->get_value(), 0);
+
+        ChatAnswerRow* row = view->row(chat.turns.get().back().id);
+        ASSERT_TRUE(row);
+        for (int i = 0; i < 30; ++i) {
+            text += "paragraph " + std::to_string(i) + " of an answer that grows as it streams\n\n";
+            chatGPT.stream(text);
+            ASSERT_TRUE(runMainLoopUntil([&] { return row->answer().displayedText() == text; })) << "step " << i;
+        }
+        ASSERT_TRUE(transcriptSettled(*view));
+        ASSERT_GT(adjustment->get_upper(), adjustment->get_page_size() * 1.5);
+        const double end = adjustment->get_upper() - adjustment->get_page_size();
+        if (earlier) {
+            EXPECT_EQ(adjustment->get_value(), 0);
+            EXPECT_FALSE(view->followsAnswer());
+        } else {
+            EXPECT_GE(adjustment->get_value(), end - 1);
+            EXPECT_TRUE(view->followsAnswer());
+        }
+        chatGPT.finish(text);
+        toplevel.unset_child();
+        view.reset();
+    }
+}
+
 TEST_F(ChatGPTSearchViewTest, AQuestionIsEditedIntoANewVersionAndTheEditorKeepsItsRules) {
     auto* view = openConnected();
     ASSERT_TRUE(view);
