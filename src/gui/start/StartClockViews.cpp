@@ -456,32 +456,30 @@ void StartWorldClockWidget::update() {
     // A square card's content until the card is laid out.
     const double width = width_ > 0 ? width_ : 146, height = height_ > 0 ? height_ : 146;
     const bool use24Hour = options_.clock24Hour.value_or(false);
+    const auto layout = worldClockLayout(width, height, zones.size(), showsHeader_);
+    // Each place's texts, worked out once: they tell builds apart and are what the rows show.
+    struct PlaceTexts {
+        std::string time, weekday;
+    };
+    std::vector<PlaceTexts> texts;
+    texts.reserve(zones.size());
     Shown shown{width, height, showsHeader_, {}};
-    for (const auto& zone : zones)
-        shown.texts += zone + '\n' + worldClockTimeText(now, zone, use24Hour) + '\n' +
-                       worldClockWeekdayLine(now, zone, true) + '\n';
+    for (const auto& zone : zones) {
+        texts.push_back({worldClockTimeText(now, zone, use24Hour),
+                         worldClockWeekdayLine(now, zone, layout.stacked || layout.weekdayShowsZone)});
+        shown.texts += zone + '\n' + texts.back().time + '\n' + texts.back().weekday + '\n';
+    }
     if (root_) releaseFocusWithin(*root_);
     detachRoot();
-    Build current{std::move(root_), shown_, layout_, std::move(timeLabels_), std::move(dials_)};
-    timeLabels_.clear();
-    dials_.clear();
-    if (previous_.root && previous_.shown == shown) {
-        root_ = std::move(previous_.root);
-        shown_ = previous_.shown;
-        layout_ = previous_.layout;
-        timeLabels_ = std::move(previous_.timeLabels);
-        dials_ = std::move(previous_.dials);
-        for (auto* dial : dials_) dial->setDate(now);
-        previous_ = std::move(current);
+    if (earlier_.exchange(root_, built_, shown)) {
+        for (auto* dial : built_.dials) dial->setDate(now);
         attachRoot();
         queue_allocate();
         return;
     }
-    previous_ = std::move(current);
-    shown_ = shown;
-    layout_ = worldClockLayout(width, height, zones.size(), showsHeader_);
+    built_ = {shown, layout, {}, {}};
     root_ = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL, 10);
-    if (layout_.showsHeader) {
+    if (layout.showsHeader) {
         auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
         header->add_css_class("secondary");
         header->append(*Gtk::make_managed<TarnveldIcon>(MirlIcon::globe, 13));
@@ -492,14 +490,13 @@ void StartWorldClockWidget::update() {
         root_->append(*markupLabel(startMarkup("choose places in widget settings", 12), true));
     } else {
         auto* rows =
-            Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, static_cast<int>(layout_.rowSpacing));
+            Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, static_cast<int>(layout.rowSpacing));
         rows->set_homogeneous(true);
         rows->set_vexpand(true);
-        for (const auto& zone : zones) {
+        for (std::size_t i = 0; i < zones.size(); ++i) {
+            const auto& zone = zones[i];
             const auto city = worldClockCityName(zone);
-            const auto time = worldClockTimeText(now, zone, use24Hour);
-            const auto weekday =
-                worldClockWeekdayLine(now, zone, layout_.stacked || layout_.weekdayShowsZone);
+            const auto& [time, weekday] = texts[i];
             // The time keeps its room: it shrinks first, then the name gives way.
             auto timeLabel = [&](double size, const char* weight, double minimumScale, double available) {
                 const double natural = textWidth(*this, startMarkup(time, size, weight));
@@ -508,41 +505,41 @@ void StartWorldClockWidget::update() {
                 const double shown = textWidth(*this, startMarkup(time, fitted, weight));
                 label->set_size_request(
                     static_cast<int>(std::ceil(std::min(shown, std::max(available, 0.0)))), -1);
-                timeLabels_.push_back(label);
+                built_.timeLabels.push_back(label);
                 return label;
             };
             Gtk::Box* row = nullptr;
-            if (layout_.stacked) {
+            if (layout.stacked) {
                 row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
                 row->set_valign(Gtk::Align::CENTER);
                 auto* name = markupLabel(startMarkup(city, 12), true);
                 setNewLabelTooltip(*name, city);
                 row->append(*name);
-                row->append(*timeLabel(layout_.stackedTimeSize, "light", layout_.timeMinimumScale, width));
+                row->append(*timeLabel(layout.stackedTimeSize, "light", layout.timeMinimumScale, width));
                 row->append(*markupLabel(startMarkup(weekday, 10), true));
             } else {
                 row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL,
-                                                  static_cast<int>(layout_.partSpacing));
+                                                  static_cast<int>(layout.partSpacing));
                 auto* names = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
                 names->set_hexpand(true);
                 names->set_valign(Gtk::Align::CENTER);
                 auto* name = markupLabel(
-                    startMarkup(layout_.shortNames ? worldClockShortName(zone) : city, layout_.nameSize),
+                    startMarkup(layout.shortNames ? worldClockShortName(zone) : city, layout.nameSize),
                     false);
                 setNewLabelTooltip(*name, city);
                 names->append(*name);
-                if (layout_.showsWeekday)
-                    names->append(*markupLabel(startMarkup(weekday, layout_.weekdaySize), true));
+                if (layout.showsWeekday)
+                    names->append(*markupLabel(startMarkup(weekday, layout.weekdaySize), true));
                 row->append(*names);
-                double available = width - layout_.partSpacing;
-                if (layout_.showsDial) {
+                double available = width - layout.partSpacing;
+                if (layout.showsDial) {
                     auto* dial = Gtk::make_managed<StartClockDial>(now, zone);
                     dial->set_valign(Gtk::Align::CENTER);
-                    dials_.push_back(dial);
+                    built_.dials.push_back(dial);
                     row->append(*dial);
-                    available -= 38 + layout_.partSpacing;
+                    available -= 38 + layout.partSpacing;
                 }
-                auto* shown = timeLabel(layout_.timeSize, "normal", layout_.timeMinimumScale, available);
+                auto* shown = timeLabel(layout.timeSize, "normal", layout.timeMinimumScale, available);
                 shown->set_valign(Gtk::Align::CENTER);
                 shown->set_xalign(1);
                 row->append(*shown);
@@ -567,35 +564,29 @@ void StartWeekView::update() {
     const auto calendar = currentCalendar();
     // The title names the day of the month; the days since the reference date tell the years apart.
     const auto days = static_cast<long long>(std::floor(today.secondsSinceReferenceDate / 86400));
-    Shown built{width_, height_,
+    Shown shown{width_, height_,
                 titleText + '\n' + std::to_string(days) + '\n' + calendar.localeName + '\n' + calendar.zoneID};
     if (root_) releaseFocusWithin(*root_);
     detachRoot();
-    if (previousRoot_ && previousShown_ == built) {
-        std::swap(root_, previousRoot_);
-        std::swap(shown_, previousShown_);
-        std::swap(layout_, previousLayout_);
+    if (earlier_.exchange(root_, built_, shown)) {
         attachRoot();
         queue_allocate();
         return;
     }
-    previousRoot_ = std::move(root_);
-    previousShown_ = shown_;
-    previousLayout_ = layout_;
-    shown_ = built;
-    layout_ = startWeekLayout(width_, height_);
+    built_ = {shown, startWeekLayout(width_, height_)};
+    const StartWeekLayout& layout = built_.layout;
     root_ = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL, 12);
     root_->set_halign(Gtk::Align::FILL);
-    root_->set_valign(layout_.topAligned ? Gtk::Align::START : Gtk::Align::CENTER);
+    root_->set_valign(layout.topAligned ? Gtk::Align::START : Gtk::Align::CENTER);
     auto* title = Gtk::make_managed<Gtk::Label>();
-    title->set_markup(startMarkup(titleText, layout_.titleSize, "light"));
+    title->set_markup(startMarkup(titleText, layout.titleSize, "light"));
     title->set_xalign(0);
     title->set_ellipsize(Pango::EllipsizeMode::END);
     root_->append(*title);
-    switch (layout_.detail) {
+    switch (layout.detail) {
         case StartWeekLayout::Detail::monthGrid: {
             auto* grid = Gtk::make_managed<StartMonthGrid>(today, currentCalendar());
-            grid->set_size_request(-1, static_cast<int>(std::max(0.0, layout_.monthGridHeight)));
+            grid->set_size_request(-1, static_cast<int>(std::max(0.0, layout.monthGridHeight)));
             root_->append(*grid);
             break;
         }
@@ -613,15 +604,15 @@ void StartWeekView::update() {
     }
     attachRoot();
     // The title shrinks to fit its line, down to 0.65 of its size, before it is cut.
-    const double least = layout_.titleSize * 0.65;
-    double shown = layout_.titleSize;
+    const double least = layout.titleSize * 0.65;
+    double size = layout.titleSize;
     for (int pass = 0; pass < 4 && width_ > 0; ++pass) {
         int minimum = 0, natural = 0, ignored = -1;
         title->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
-        const double fitted = std::max(shrunkTextSize(shown, natural, width_, 0), least);
-        if (!(fitted < shown)) break;
-        shown = pass == 0 ? fitted : std::min(fitted, shown - 0.5);
-        title->set_markup(startMarkup(titleText, shown, "light"));
+        const double fitted = std::max(shrunkTextSize(size, natural, width_, 0), least);
+        if (!(fitted < size)) break;
+        size = pass == 0 ? fitted : std::min(fitted, size - 0.5);
+        title->set_markup(startMarkup(titleText, size, "light"));
     }
     queue_allocate();
 }

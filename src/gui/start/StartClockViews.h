@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include <utility>
 
 #include "core/base/Date.h"
 #include "core/model/StartWidgetOptions.h"
@@ -103,6 +104,31 @@ private:
     sigc::connection ticker_;
 };
 
+// The build of a card's content before the shown one. Edit mode changes a card's room and back,
+// so leaving it can show again what entering it replaced, where nothing else changed meanwhile.
+// `Built` says what a build shows in its `shown`, which tells builds apart.
+template <class Built>
+class EarlierCardBuild {
+public:
+    // Puts the shown build aside; when the one put aside before shows `wanted`, it comes back in
+    // its place (true). Otherwise `root` is left empty for a new build.
+    template <class Shown>
+    bool exchange(std::unique_ptr<Gtk::Box>& root, Built& built, const Shown& wanted) {
+        if (root_ && built_.shown == wanted) {
+            std::swap(root, root_);
+            std::swap(built, built_);
+            return true;
+        }
+        root_ = std::move(root);
+        built_ = std::move(built);
+        return false;
+    }
+
+private:
+    std::unique_ptr<Gtk::Box> root_;
+    Built built_;
+};
+
 // A card's content laid out from the card's own size, clipped to it: built again when the size
 // changes and every `interval` seconds while on screen. When `scrolls`, the content keeps its
 // natural height and scrolls inside the card where it is taller.
@@ -143,9 +169,9 @@ public:
     void update() override;
     // Shows or hides its own icon and title: the card's header stands in for them in edit mode.
     void setShowsHeader(bool shows);
-    const WorldClockLayout& layout() const { return layout_; }
+    const WorldClockLayout& layout() const { return built_.layout; }
     // The time label of each row, in the order shown.
-    const std::vector<Gtk::Label*>& timeLabels() const { return timeLabels_; }
+    const std::vector<Gtk::Label*>& timeLabels() const { return built_.timeLabels; }
 
 private:
     StartWidgetOptions options_;
@@ -157,21 +183,15 @@ private:
         std::string texts;
         bool operator==(const Shown&) const = default;
     };
-    // A build with the widgets that tell it apart from another.
-    struct Build {
-        std::unique_ptr<Gtk::Box> root;
+    // A build with the widgets that a new time changes.
+    struct Built {
         Shown shown;
         WorldClockLayout layout;
         std::vector<Gtk::Label*> timeLabels;
         std::vector<StartClockDial*> dials;
     };
-    Shown shown_;
-    WorldClockLayout layout_;
-    std::vector<Gtk::Label*> timeLabels_;
-    std::vector<StartClockDial*> dials_;
-    // The build before the shown one: edit mode changes the room and the header and back, so
-    // leaving it shows again what entering it replaced, unless a time or a place changed meanwhile.
-    Build previous_;
+    Built built_;
+    EarlierCardBuild<Built> earlier_;
 };
 
 // The calendar card: today's date over a month grid, a week strip or the weekday, chosen by the
@@ -181,7 +201,7 @@ public:
     StartWeekView();
 
     void update() override;
-    const StartWeekLayout& layout() const { return layout_; }
+    const StartWeekLayout& layout() const { return built_.layout; }
 
 private:
     // What a build shows: its room and its day in its calendar.
@@ -190,12 +210,12 @@ private:
         std::string day;
         bool operator==(const Shown&) const = default;
     };
-    Shown shown_;
-    StartWeekLayout layout_;
-    // The build before the shown one, shown again when edit mode gives the room back on the same day.
-    std::unique_ptr<Gtk::Box> previousRoot_;
-    Shown previousShown_;
-    StartWeekLayout previousLayout_;
+    struct Built {
+        Shown shown;
+        StartWeekLayout layout;
+    };
+    Built built_;
+    EarlierCardBuild<Built> earlier_;
 };
 
 // One checklist row: the item's content over a complete and a delete button that a touchpad
