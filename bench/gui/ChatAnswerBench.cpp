@@ -158,16 +158,23 @@ std::string answerText(std::size_t bytes) {
     return text;
 }
 
-// A display to stream into, with the words fading in (argument 1, as by default) or animations
-// off (0).
-bool streamingReady(benchmark::State& state) {
-    if (!displayReady()) {
-        state.SkipWithError("no display");
-        return false;
+// The words fading in (argument 1, as by default) or animations off (0) for one benchmark. The
+// setting the process had comes back at its end: the benchmarks run after it in the same
+// program measure what a user's program does, not a program left without animations.
+class StreamingAnimations {
+public:
+    explicit StreamingAnimations(const benchmark::State& state)
+        : settings_(Gtk::Settings::get_default()), before_(settings_->property_gtk_enable_animations()) {
+        settings_->property_gtk_enable_animations() = state.range(0) == 1;
     }
-    Gtk::Settings::get_default()->property_gtk_enable_animations() = state.range(0) == 1;
-    return true;
-}
+    ~StreamingAnimations() { settings_->property_gtk_enable_animations() = before_; }
+    StreamingAnimations(const StreamingAnimations&) = delete;
+    StreamingAnimations& operator=(const StreamingAnimations&) = delete;
+
+private:
+    Glib::RefPtr<Gtk::Settings> settings_;
+    bool before_;
+};
 
 // Shows a short answer in a window of its own, as a program that has shown one before: the
 // toolkit's one-time set-up of the answer views' types, styles and fonts is behind it, and is
@@ -189,7 +196,11 @@ void shownBefore(WindowContext& window) {
 // iteration over 16 ms, at most 1 s of main-thread work in all. The pieces come from a loopback
 // server through the program's stream transport, as an answer's bytes come.
 void BM_AnswerStreamsIntoARowOfARealWindow(benchmark::State& state) {
-    if (!streamingReady(state)) return;
+    if (!displayReady()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    StreamingAnimations animations(state);
     test::WebApplication<> web;
     auto window = web.app.openWindow(web.profileID, std::nullopt, false);
     const std::string text = answerText(50 * 1000);
@@ -275,7 +286,11 @@ struct LoopbackChatGPT : test::FakeChatGPT {
 // from the ask page of a real window, until the whole answer shows. Besides the row, the page
 // follows the answer and draws its composer, whose cursor blinks while the answer streams.
 void BM_ServiceAnswerStreamsIntoTheAskPage(benchmark::State& state) {
-    if (!streamingReady(state)) return;
+    if (!displayReady()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    StreamingAnimations animations(state);
     test::WebApplication<> web;
     auto window = web.app.openWindow(web.profileID, std::nullopt, false);
     LoopbackChatGPT chatGPT(web.queue, web.clock);
