@@ -1005,9 +1005,10 @@ test::WidgetPixels rendered(GskRenderer* renderer, GskRenderNode* node) {
 }  // namespace
 
 // Without a compositor a browser window's frame is the theme's, the frame of a window with a title
-// bar of its own, pixel for pixel, focused and not, light and dark, drawn by cairo and by GL; but
-// with no inset shadow, which a software GL driver shades over the whole window on every frame. The
-// frame keeps the theme's width, so the window's content stands where it stood.
+// bar of its own, pixel for pixel, focused and not, light and dark, drawn by cairo and by GL, and
+// none where the theme draws none (maximized, full screen); but with no inset shadow, which a
+// software GL driver shades over the whole window on every frame. The frame keeps the theme's
+// width, so the window's content stands where it stood.
 TEST_F(WindowContentTest, AFrameWithoutACompositorIsTheThemesWithoutInsetShadows) {
     auto* browser = GTK_WIDGET(window->gobj());
     if (!gtk_widget_has_css_class(browser, "solid-csd")) GTEST_SKIP() << "the display has a compositor";
@@ -1024,18 +1025,6 @@ TEST_F(WindowContentTest, AFrameWithoutACompositorIsTheThemesWithoutInsetShadows
     ASSERT_TRUE(test::waitForFrames(browser));
     ASSERT_TRUE(test::waitForFrames(reference));
 
-    // The content's place in the window, and the window's frame around it, are the theme's.
-    graphene_rect_t ours, theirs;
-    ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(root->gobj()), browser, &ours));
-    ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(content->gobj()), reference, &theirs));
-    EXPECT_EQ(ours.origin.x, theirs.origin.x);
-    EXPECT_EQ(ours.origin.y, theirs.origin.y);
-    ASSERT_TRUE(gtk_widget_compute_bounds(browser, browser, &ours));
-    ASSERT_TRUE(gtk_widget_compute_bounds(reference, reference, &theirs));
-    EXPECT_EQ(ours.origin.x, theirs.origin.x);
-    EXPECT_EQ(ours.origin.y, theirs.origin.y);
-    EXPECT_LT(theirs.origin.x, 0) << "the theme gives the frame no width";
-
     GskRenderer* gl = gsk_gl_renderer_new();
     GError* error = nullptr;
     ASSERT_TRUE(gsk_renderer_realize(gl, gtk_native_get_surface(GTK_NATIVE(reference)), &error))
@@ -1044,59 +1033,95 @@ TEST_F(WindowContentTest, AFrameWithoutACompositorIsTheThemesWithoutInsetShadows
     ASSERT_TRUE(gsk_renderer_realize(cairo, gtk_native_get_surface(GTK_NATIVE(reference)), nullptr));
     auto settings = Gtk::Settings::get_default();
     const bool wasDark = settings->property_gtk_application_prefer_dark_theme().get_value();
-    for (bool dark : {false, true}) {
-        settings->property_gtk_application_prefer_dark_theme() = dark;
-        for (bool backdrop : {false, true}) {
-            SCOPED_TRACE(std::string(dark ? "dark, " : "light, ") + (backdrop ? "backdrop" : "focused"));
-            for (auto* each : {browser, reference}) {
-                if (backdrop) gtk_widget_set_state_flags(each, GTK_STATE_FLAG_BACKDROP, false);
-                else gtk_widget_unset_state_flags(each, GTK_STATE_FLAG_BACKDROP);
+    enum class Placement { normal, maximized, fullScreen };
+    for (auto placement : {Placement::normal, Placement::maximized, Placement::fullScreen}) {
+        SCOPED_TRACE(placement == Placement::normal ? "normal" : placement == Placement::maximized ? "maximized" : "full screen");
+        for (auto* each : {window.get(), &plain}) {
+            if (placement == Placement::maximized) each->maximize();
+            if (placement == Placement::fullScreen) {
+                each->unmaximize();
+                each->fullscreen();
             }
-            ASSERT_TRUE(test::waitForFrames(browser));
-            ASSERT_TRUE(test::waitForFrames(reference));
-            GskRenderNode* ourNode = drawnWindow(browser);
-            GskRenderNode* theirNode = drawnWindow(reference);
-            EXPECT_FALSE(holdsNodeOf(ourNode, GSK_INSET_SHADOW_NODE));
-            // The reference draws the theme's rings as inset shadows, so the check above can fail.
-            EXPECT_TRUE(holdsNodeOf(theirNode, GSK_INSET_SHADOW_NODE));
-            const int frame = static_cast<int>(-theirs.origin.x);
-            for (auto [name, renderer] : {std::pair{"cairo", cairo}, {"GL", gl}}) {
-                SCOPED_TRACE(name);
-                const auto mine = rendered(renderer, ourNode), themes = rendered(renderer, theirNode);
-                ASSERT_EQ(mine.width, themes.width);
-                ASSERT_EQ(mine.height, themes.height);
-                int differ = 0, most = 0;
-                auto compare = [&](int x, int y) {
-                    const auto a = mine.at(x, y), b = themes.at(x, y);
-                    int worst = 0;
-                    for (int i = 0; i < 4; ++i) worst = std::max(worst, std::abs(a[i] - b[i]));
-                    if (worst > 0) {
-                        if (differ < 5)
+        }
+        auto placed = [&](Gtk::Window& each) {
+            return each.is_maximized() == (placement == Placement::maximized) &&
+                   each.is_fullscreen() == (placement == Placement::fullScreen);
+        };
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return placed(*window) && placed(plain); }, 30));
+        ASSERT_TRUE(test::waitForSteadyFrames(browser, [&] {
+            return window->get_width() == plain.get_width() && window->get_height() == plain.get_height();
+        }));
+
+        // The content's place in the window, and the window's frame around it, are the theme's.
+        graphene_rect_t ours, theirs;
+        ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(root->gobj()), browser, &ours));
+        ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(content->gobj()), reference, &theirs));
+        EXPECT_EQ(ours.origin.x, theirs.origin.x);
+        EXPECT_EQ(ours.origin.y, theirs.origin.y);
+        ASSERT_TRUE(gtk_widget_compute_bounds(browser, browser, &ours));
+        ASSERT_TRUE(gtk_widget_compute_bounds(reference, reference, &theirs));
+        EXPECT_EQ(ours.origin.x, theirs.origin.x);
+        EXPECT_EQ(ours.origin.y, theirs.origin.y);
+        const int frame = static_cast<int>(-theirs.origin.x);
+        if (placement == Placement::normal) {
+            EXPECT_GT(frame, 0) << "the theme gives the frame no width";
+        }
+
+        for (bool dark : {false, true}) {
+            settings->property_gtk_application_prefer_dark_theme() = dark;
+            for (bool backdrop : {false, true}) {
+                SCOPED_TRACE(std::string(dark ? "dark, " : "light, ") + (backdrop ? "backdrop" : "focused"));
+                for (auto* each : {browser, reference}) {
+                    if (backdrop) gtk_widget_set_state_flags(each, GTK_STATE_FLAG_BACKDROP, false);
+                    else gtk_widget_unset_state_flags(each, GTK_STATE_FLAG_BACKDROP);
+                }
+                ASSERT_TRUE(test::waitForFrames(browser));
+                ASSERT_TRUE(test::waitForFrames(reference));
+                GskRenderNode* ourNode = drawnWindow(browser);
+                GskRenderNode* theirNode = drawnWindow(reference);
+                EXPECT_FALSE(holdsNodeOf(ourNode, GSK_INSET_SHADOW_NODE));
+                // The reference draws the theme's rings as inset shadows where it draws them, so the
+                // check above can fail.
+                if (placement == Placement::normal || backdrop) {
+                    EXPECT_TRUE(holdsNodeOf(theirNode, GSK_INSET_SHADOW_NODE));
+                }
+                for (auto [name, renderer] : {std::pair{"cairo", cairo}, {"GL", gl}}) {
+                    SCOPED_TRACE(name);
+                    const auto mine = rendered(renderer, ourNode), themes = rendered(renderer, theirNode);
+                    ASSERT_EQ(mine.width, themes.width);
+                    ASSERT_EQ(mine.height, themes.height);
+                    int differ = 0, most = 0;
+                    auto compare = [&](int x, int y) {
+                        const auto a = mine.at(x, y), b = themes.at(x, y);
+                        int worst = 0;
+                        for (int i = 0; i < 4; ++i) worst = std::max(worst, std::abs(a[i] - b[i]));
+                        if (worst > 0 && differ++ < 5)
                             ADD_FAILURE() << "(" << x << "," << y << "): " << a[0] << "," << a[1] << "," << a[2] << ","
                                           << a[3] << " against the theme's " << b[0] << "," << b[1] << "," << b[2]
                                           << "," << b[3];
-                        ++differ;
+                        most = std::max(most, worst);
+                    };
+                    // Every pixel of the frame, along each edge from the outside in to the content.
+                    for (int in = 0; in < frame; ++in) {
+                        for (int x = 0; x < mine.width; ++x) {
+                            compare(x, in);
+                            compare(x, mine.height - 1 - in);
+                        }
+                        for (int y = frame; y < mine.height - frame; ++y) {
+                            compare(in, y);
+                            compare(mine.width - 1 - in, y);
+                        }
                     }
-                    most = std::max(most, worst);
-                };
-                // Every pixel of the frame, along each edge from the outside in to the content.
-                for (int in = 0; in < frame; ++in) {
-                    for (int x = 0; x < mine.width; ++x) {
-                        compare(x, in);
-                        compare(x, mine.height - 1 - in);
-                    }
-                    for (int y = frame; y < mine.height - frame; ++y) {
-                        compare(in, y);
-                        compare(mine.width - 1 - in, y);
-                    }
+                    EXPECT_EQ(differ, 0) << "by up to " << most;
                 }
-                EXPECT_EQ(differ, 0) << "by up to " << most;
+                gsk_render_node_unref(ourNode);
+                gsk_render_node_unref(theirNode);
             }
-            gsk_render_node_unref(ourNode);
-            gsk_render_node_unref(theirNode);
         }
+        for (auto* each : {browser, reference}) gtk_widget_unset_state_flags(each, GTK_STATE_FLAG_BACKDROP);
+        settings->property_gtk_application_prefer_dark_theme() = wasDark;
     }
-    settings->property_gtk_application_prefer_dark_theme() = wasDark;
+    for (auto* each : {window.get(), &plain}) each->unfullscreen();
     gsk_renderer_unrealize(gl);
     gsk_renderer_unrealize(cairo);
     g_object_unref(gl);
