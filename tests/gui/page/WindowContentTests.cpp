@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 #include <gtkmm/init.h>
+#include <gsk/gl/gskglrenderer.h>
 
 #include <algorithm>
 #include <array>
@@ -942,4 +943,188 @@ TEST_F(WindowContentTest, ANavigationDropsTheKeptPicture) {
     ASSERT_TRUE(loaded(*tab, "two"));
     ASSERT_TRUE(test::runMainLoopUntil([&] { return viewport.keptPicture() != nullptr; }));
 
+}
+
+namespace {
+
+// Whether a node or any node under it is of this kind.
+bool holdsNodeOf(GskRenderNode* node, GskRenderNodeType type) {
+    if (!node) return false;
+    const GskRenderNodeType kind = gsk_render_node_get_node_type(node);
+    if (kind == type) return true;
+    switch (kind) {
+    case GSK_CONTAINER_NODE:
+        for (guint i = 0; i < gsk_container_node_get_n_children(node); ++i)
+            if (holdsNodeOf(gsk_container_node_get_child(node, i), type)) return true;
+        return false;
+    case GSK_TRANSFORM_NODE: return holdsNodeOf(gsk_transform_node_get_child(node), type);
+    case GSK_OPACITY_NODE: return holdsNodeOf(gsk_opacity_node_get_child(node), type);
+    case GSK_COLOR_MATRIX_NODE: return holdsNodeOf(gsk_color_matrix_node_get_child(node), type);
+    case GSK_REPEAT_NODE: return holdsNodeOf(gsk_repeat_node_get_child(node), type);
+    case GSK_CLIP_NODE: return holdsNodeOf(gsk_clip_node_get_child(node), type);
+    case GSK_ROUNDED_CLIP_NODE: return holdsNodeOf(gsk_rounded_clip_node_get_child(node), type);
+    case GSK_SHADOW_NODE: return holdsNodeOf(gsk_shadow_node_get_child(node), type);
+    case GSK_DEBUG_NODE: return holdsNodeOf(gsk_debug_node_get_child(node), type);
+    case GSK_BLUR_NODE: return holdsNodeOf(gsk_blur_node_get_child(node), type);
+    case GSK_BLEND_NODE:
+        return holdsNodeOf(gsk_blend_node_get_bottom_child(node), type) ||
+               holdsNodeOf(gsk_blend_node_get_top_child(node), type);
+    case GSK_CROSS_FADE_NODE:
+        return holdsNodeOf(gsk_cross_fade_node_get_start_child(node), type) ||
+               holdsNodeOf(gsk_cross_fade_node_get_end_child(node), type);
+    default: return false;
+    }
+}
+
+// What a window draws, its frame included, as its render node; the caller unrefs it.
+GskRenderNode* drawnWindow(GtkWidget* window) {
+    GdkPaintable* paintable = gtk_widget_paintable_new(window);
+    GdkPaintable* image = gdk_paintable_get_current_image(paintable);
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    gdk_paintable_snapshot(image, snapshot, gdk_paintable_get_intrinsic_width(image),
+                           gdk_paintable_get_intrinsic_height(image));
+    g_object_unref(image);
+    g_object_unref(paintable);
+    return gtk_snapshot_free_to_node(snapshot);
+}
+
+// Such a node's pixels as a renderer draws them.
+test::WidgetPixels rendered(GskRenderer* renderer, GskRenderNode* node) {
+    graphene_rect_t bounds;
+    gsk_render_node_get_bounds(node, &bounds);
+    GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &bounds);
+    test::WidgetPixels pixels;
+    pixels.width = gdk_texture_get_width(texture);
+    pixels.height = gdk_texture_get_height(texture);
+    pixels.data.resize(static_cast<std::size_t>(pixels.width) * pixels.height * 4);
+    gdk_texture_download(texture, pixels.data.data(), static_cast<gsize>(pixels.width) * 4);
+    g_object_unref(texture);
+    return pixels;
+}
+
+}  // namespace
+
+// Without a compositor a browser window's frame is the theme's, the frame of a window with a title
+// bar of its own, pixel for pixel, focused and not, light and dark, drawn by cairo and by GL, and
+// none where the theme draws none (maximized, full screen); but with no inset shadow, which a
+// software GL driver shades over the whole window on every frame. The frame keeps the theme's
+// width, so the window's content stands where it stood.
+TEST_F(WindowContentTest, AFrameWithoutACompositorIsTheThemesWithoutInsetShadows) {
+    auto* browser = GTK_WIDGET(window->gobj());
+    if (!gtk_widget_has_css_class(browser, "solid-csd")) GTEST_SKIP() << "the display has a compositor";
+    Gtk::Window plain;
+    auto* titlebar = Gtk::make_managed<Gtk::Box>();
+    titlebar->set_visible(false);
+    plain.set_titlebar(*titlebar);
+    auto* content = Gtk::make_managed<Gtk::Box>();
+    plain.set_child(*content);
+    plain.set_default_size(1200, 800);
+    plain.present();
+    auto* reference = GTK_WIDGET(plain.gobj());
+    ASSERT_TRUE(gtk_widget_has_css_class(reference, "solid-csd"));
+    ASSERT_TRUE(test::waitForFrames(browser));
+    ASSERT_TRUE(test::waitForFrames(reference));
+
+    GskRenderer* gl = gsk_gl_renderer_new();
+    GError* error = nullptr;
+    ASSERT_TRUE(gsk_renderer_realize(gl, gtk_native_get_surface(GTK_NATIVE(reference)), &error))
+        << (error ? error->message : "");
+    GskRenderer* cairo = gsk_cairo_renderer_new();
+    ASSERT_TRUE(gsk_renderer_realize(cairo, gtk_native_get_surface(GTK_NATIVE(reference)), nullptr));
+    auto settings = Gtk::Settings::get_default();
+    const bool wasDark = settings->property_gtk_application_prefer_dark_theme().get_value();
+    enum class Placement { normal, maximized, fullScreen };
+    for (auto placement : {Placement::normal, Placement::maximized, Placement::fullScreen}) {
+        SCOPED_TRACE(placement == Placement::normal ? "normal" : placement == Placement::maximized ? "maximized" : "full screen");
+        for (auto* each : {window.get(), &plain}) {
+            if (placement == Placement::maximized) each->maximize();
+            if (placement == Placement::fullScreen) {
+                each->unmaximize();
+                each->fullscreen();
+            }
+        }
+        auto placed = [&](Gtk::Window& each) {
+            return each.is_maximized() == (placement == Placement::maximized) &&
+                   each.is_fullscreen() == (placement == Placement::fullScreen);
+        };
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return placed(*window) && placed(plain); }, 30));
+        ASSERT_TRUE(test::waitForSteadyFrames(browser, [&] {
+            return window->get_width() == plain.get_width() && window->get_height() == plain.get_height();
+        }));
+
+        // The content's place in the window, and the window's frame around it, are the theme's.
+        graphene_rect_t ours, theirs;
+        ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(root->gobj()), browser, &ours));
+        ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(content->gobj()), reference, &theirs));
+        EXPECT_EQ(ours.origin.x, theirs.origin.x);
+        EXPECT_EQ(ours.origin.y, theirs.origin.y);
+        ASSERT_TRUE(gtk_widget_compute_bounds(browser, browser, &ours));
+        ASSERT_TRUE(gtk_widget_compute_bounds(reference, reference, &theirs));
+        EXPECT_EQ(ours.origin.x, theirs.origin.x);
+        EXPECT_EQ(ours.origin.y, theirs.origin.y);
+        const int frame = static_cast<int>(-theirs.origin.x);
+        if (placement == Placement::normal) {
+            EXPECT_GT(frame, 0) << "the theme gives the frame no width";
+        }
+
+        for (bool dark : {false, true}) {
+            settings->property_gtk_application_prefer_dark_theme() = dark;
+            for (bool backdrop : {false, true}) {
+                SCOPED_TRACE(std::string(dark ? "dark, " : "light, ") + (backdrop ? "backdrop" : "focused"));
+                for (auto* each : {browser, reference}) {
+                    if (backdrop) gtk_widget_set_state_flags(each, GTK_STATE_FLAG_BACKDROP, false);
+                    else gtk_widget_unset_state_flags(each, GTK_STATE_FLAG_BACKDROP);
+                }
+                ASSERT_TRUE(test::waitForFrames(browser));
+                ASSERT_TRUE(test::waitForFrames(reference));
+                GskRenderNode* ourNode = drawnWindow(browser);
+                GskRenderNode* theirNode = drawnWindow(reference);
+                EXPECT_FALSE(holdsNodeOf(ourNode, GSK_INSET_SHADOW_NODE));
+                // The reference draws the theme's rings as inset shadows where it draws them, so the
+                // check above can fail.
+                if (placement == Placement::normal || backdrop) {
+                    EXPECT_TRUE(holdsNodeOf(theirNode, GSK_INSET_SHADOW_NODE));
+                }
+                for (auto [name, renderer] : {std::pair{"cairo", cairo}, {"GL", gl}}) {
+                    SCOPED_TRACE(name);
+                    const auto mine = rendered(renderer, ourNode), themes = rendered(renderer, theirNode);
+                    ASSERT_EQ(mine.width, themes.width);
+                    ASSERT_EQ(mine.height, themes.height);
+                    int differ = 0, most = 0;
+                    auto compare = [&](int x, int y) {
+                        const auto a = mine.at(x, y), b = themes.at(x, y);
+                        int worst = 0;
+                        for (int i = 0; i < 4; ++i) worst = std::max(worst, std::abs(a[i] - b[i]));
+                        if (worst > 0 && differ++ < 5)
+                            ADD_FAILURE() << "(" << x << "," << y << "): " << a[0] << "," << a[1] << "," << a[2] << ","
+                                          << a[3] << " against the theme's " << b[0] << "," << b[1] << "," << b[2]
+                                          << "," << b[3];
+                        most = std::max(most, worst);
+                    };
+                    // Every pixel of the frame, along each edge from the outside in to the content.
+                    for (int in = 0; in < frame; ++in) {
+                        for (int x = 0; x < mine.width; ++x) {
+                            compare(x, in);
+                            compare(x, mine.height - 1 - in);
+                        }
+                        for (int y = frame; y < mine.height - frame; ++y) {
+                            compare(in, y);
+                            compare(mine.width - 1 - in, y);
+                        }
+                    }
+                    EXPECT_EQ(differ, 0) << "by up to " << most;
+                }
+                gsk_render_node_unref(ourNode);
+                gsk_render_node_unref(theirNode);
+            }
+        }
+        for (auto* each : {browser, reference}) gtk_widget_unset_state_flags(each, GTK_STATE_FLAG_BACKDROP);
+        settings->property_gtk_application_prefer_dark_theme() = wasDark;
+    }
+    for (auto* each : {window.get(), &plain}) each->unfullscreen();
+    gsk_renderer_unrealize(gl);
+    gsk_renderer_unrealize(cairo);
+    g_object_unref(gl);
+    g_object_unref(cairo);
+    plain.destroy();
 }
