@@ -1518,7 +1518,7 @@ void fromJson(const JsonIn& in, JsonValue& out) { out = in.toValue(); }
 // ---- scanning ----
 
 JsonScanner::JsonScanner(std::string_view text) {
-    text = readableText(text);
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     p_ = text.data();
     end_ = p_ + text.size();
 }
@@ -1604,8 +1604,9 @@ bool JsonScanner::string(std::string& out) {
     return true;
 }
 
-const char* JsonScanner::numberEnd() const {
+const char* JsonScanner::numberEnd(bool& whole) const {
     const char* p = p_;
+    whole = true;
     auto digits = [&] {
         if (p == end_ || !isAsciiDigit(*p)) return false;
         while (p != end_ && isAsciiDigit(*p)) ++p;
@@ -1620,10 +1621,12 @@ const char* JsonScanner::numberEnd() const {
     }
     if (p != end_ && *p == '.') {
         ++p;
+        whole = false;
         if (!digits()) return nullptr;
     }
     if (p != end_ && (*p == 'e' || *p == 'E')) {
         ++p;
+        whole = false;
         if (p != end_ && (*p == '+' || *p == '-')) ++p;
         if (!digits()) return nullptr;
     }
@@ -1631,10 +1634,10 @@ const char* JsonScanner::numberEnd() const {
 }
 
 bool JsonScanner::number(double& out) {
-    const char* e = numberEnd();
+    bool whole = false;
+    const char* e = numberEnd(whole);
     if (!e) return false;
     std::string_view text(p_, static_cast<std::size_t>(e - p_));
-    bool whole = text.find_first_of(".eE") == std::string_view::npos;
     std::int64_t integer = 0;
     std::uint64_t natural = 0;
     // Read as JsonDocument's numbers are: a whole number in 64 bits through its integer.
@@ -1652,11 +1655,10 @@ bool JsonScanner::number(double& out) {
 }
 
 bool JsonScanner::integer(std::int64_t& out) {
-    const char* e = numberEnd();
-    if (!e) return false;
-    std::string_view text(p_, static_cast<std::size_t>(e - p_));
-    if (text.find_first_of(".eE") != std::string_view::npos) return false;
-    if (std::from_chars(text.data(), e, out).ec != std::errc()) return false;
+    bool whole = false;
+    const char* e = numberEnd(whole);
+    if (!e || !whole) return false;
+    if (std::from_chars(p_, e, out).ec != std::errc()) return false;
     p_ = e;
     return true;
 }
@@ -1668,6 +1670,21 @@ bool JsonScanner::uuid(Uuid& out) {
     if (!id) return false;
     out = *id;
     p_ += length + 2;
+    return true;
+}
+
+bool JsonScanner::repeatedUuid(Uuid& out) {
+    constexpr std::size_t length = 36;
+    if (repeated_ && static_cast<std::size_t>(end_ - p_) >= length + 2 &&
+        std::memcmp(p_, repeated_, length + 2) == 0) {
+        out = repeatedValue_;
+        p_ += length + 2;
+        return true;
+    }
+    const char* at = p_;
+    if (!uuid(out)) return false;
+    repeated_ = at;
+    repeatedValue_ = out;
     return true;
 }
 

@@ -443,6 +443,8 @@ T decodeDocument(std::string_view text) {
 class JsonScanner {
 public:
     // The text as JsonDocument takes it: a leading byte-order mark skipped, a NUL byte ending it.
+    // No step reads a NUL byte, so the scan finds the end where it meets one instead of
+    // searching the whole text for it first.
     explicit JsonScanner(std::string_view text);
 
     // The exact characters `expected` (punctuation and keys, as the writer puts them).
@@ -454,16 +456,23 @@ public:
     bool integer(std::int64_t& out);
     // A UUID's text, written without escapes.
     bool uuid(Uuid& out);
-    bool atEnd() const { return p_ == end_; }
+    // The same, for one that mostly repeats the one this call read last (the session of a run
+    // of visits): its text is compared instead of read again.
+    bool repeatedUuid(Uuid& out);
+    bool atEnd() const { return p_ == end_ || *p_ == '\0'; }
 
 private:
-    // Just after the number text at p_, or null when it is no JSON number.
-    const char* numberEnd() const;
+    // Just after the number text at p_, or null when it is no JSON number; `whole` tells
+    // whether it has neither a fraction nor an exponent.
+    const char* numberEnd(bool& whole) const;
 
     const char* p_;
     const char* end_;
     // The escaped strings' text while it is unescaped, kept between strings.
     std::string scratch_;
+    // The text, quotes included, and the value of the UUID repeatedUuid() read last.
+    const char* repeated_ = nullptr;
+    Uuid repeatedValue_;
 };
 
 // ---- records ----

@@ -63,7 +63,8 @@ std::vector<Visit> readBack(const std::filesystem::path& folder, const Uuid& id)
 }  // namespace
 
 // Every way a history changes becomes journal lines that, read over the whole file it started
-// from, give the same visits; a visit whose address may not be stored is left out of both.
+// from, give the same visits; a visit whose address may not be stored is left out of both,
+// whether it was in the whole file already or came with the journal.
 TEST(HistoryFiles, JournalLinesReplayEveryKindOfChange) {
     struct Case {
         const char* name;
@@ -98,6 +99,22 @@ TEST(HistoryFiles, JournalLinesReplayEveryKindOfChange) {
              h.insert(h.begin() + 2, secret);
              h.editVisit(0).title = "after it";
          }},
+        {"a visit given a password, another one's taken away",
+         [](VisitHistory& h) {
+             h.editVisit(4).address = "https://user:secret@example.com/4";
+             h.editVisit(7).address = "https://example.com/7";
+         }},
+        {"visits put among the oldest and removed across them",
+         [](VisitHistory& h) {
+             auto secret = visitNumber(111);
+             secret.address = "https://user:secret@example.com/111";
+             std::vector<Visit> among = {visitNumber(112), secret, visitNumber(113)};
+             h.insert(h.begin() + 6, among.begin(), among.end());
+             h.erase(1, 3);
+             h.erase(h.size() - 5, h.size() - 1);
+             h.insert(h.begin(), visitNumber(114));
+             h.editVisit(8).title = "among the oldest";
+         }},
         {"a mix",
          [](VisitHistory& h) {
              h.insert(h.begin(), visitNumber(103));
@@ -120,20 +137,26 @@ TEST(HistoryFiles, JournalLinesReplayEveryKindOfChange) {
              h.resize(h.size() - 2);
          }},
     };
-    for (const auto& c : cases) {
-        VisitHistory history(visitsNumbered(0, 20));
-        const auto start = history.changeState();
-        const auto generation = Uuid::make();
-        const auto whole = encodeWholeHistory(generation, history.visits());
-        c.change(history);
-        auto changes = history.changesSince(start);
-        ASSERT_TRUE(changes) << c.name;
-        auto journal = encodeJournalStart(generation) + encodeJournalLines(*changes);
-        auto contents = decodeHistoryFiles(whole, journal);
-        EXPECT_EQ(contents.visits, storable(history)) << c.name;
-        EXPECT_TRUE(contents.journalUsable) << c.name;
-        EXPECT_EQ(contents.journalBytes, journal.size()) << c.name;
-        EXPECT_FALSE(contents.journalProblem) << c.name;
+    // The whole file's own places for visits it leaves out.
+    auto withPasswords = visitsNumbered(0, 20);
+    for (int n : {2, 7, 15, 19}) withPasswords[n].address = "https://user:secret@example.com/" + std::to_string(n);
+    for (const auto& first : {visitsNumbered(0, 20), withPasswords}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(first[2].address);
+            VisitHistory history(first);
+            const auto start = history.changeState();
+            const auto generation = Uuid::make();
+            const auto whole = encodeWholeHistory(generation, history.visits());
+            c.change(history);
+            auto changes = history.changesSince(start);
+            ASSERT_TRUE(changes) << c.name;
+            auto journal = encodeJournalStart(generation) + encodeJournalLines(*changes);
+            auto contents = decodeHistoryFiles(whole, journal);
+            EXPECT_EQ(contents.visits, storable(history)) << c.name;
+            EXPECT_TRUE(contents.journalUsable) << c.name;
+            EXPECT_EQ(contents.journalBytes, journal.size()) << c.name;
+            EXPECT_FALSE(contents.journalProblem) << c.name;
+        }
     }
 }
 
@@ -421,6 +444,13 @@ TEST(HistoryFiles, TheShapedReaderReadsEveryTextAsTheGeneralOneDoes) {
         "\xEF\xBB\xBF" + file(plain),
         file(plain) + "\n",
         file(plain) + std::string("\0\0\0", 3),
+        file(plain) + std::string("\0", 1) + "anything after a NUL byte",
+        file(plain + "," + plain).insert(70, std::string("\0", 1)),
+        file(plain + "," + plain).insert(200, std::string("\0", 1)),
+        // Sessions repeated, changed, and back again.
+        file(plain + "," + plain + "," +
+             visit("\"a\"", "\"b\"").replace(visit("\"a\"", "\"b\"").find("AAAAAAAA"), 8, "ABABABAB") + "," +
+             plain + "," + visit("\"a\"", "\"b\"", "1", "1", false) + "," + plain),
         "{ " + generation + ", \"visits\": [ " + plain + " ] }",
         "{\"visits\":[" + plain + "]," + generation + "}",
         file("{\"title\":\"a\"," + id + ",\"address\":\"b\",\"date\":1,\"count\":1}"),
