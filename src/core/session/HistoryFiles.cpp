@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/base/AtomicFile.h"
+#include "core/base/HeapRoom.h"
 #include "core/base/Json.h"
 #include "core/model/BrowserSnapshot.h"
 #include "core/model/Profile.h"
@@ -175,6 +176,8 @@ std::optional<WholeHistory> scanWholeHistory(std::string_view text, std::size_t 
         return std::nullopt;
     // The shortest visit takes some 80 bytes: room that is never used is never touched either.
     whole.visits.reserve(std::min(text.size() / 80 + 1, historyLimit) + room);
+    // The titles and addresses take about half the text.
+    if (text.size() >= 1024 * 1024) makeHeapRoom(text.size() / 2);
     if (!in.literal("]")) {
         for (;;) {
             if (in.literal("{}")) {
