@@ -1523,13 +1523,6 @@ JsonScanner::JsonScanner(std::string_view text) {
     end_ = p_ + text.size();
 }
 
-bool JsonScanner::literal(std::string_view expected) {
-    if (static_cast<std::size_t>(end_ - p_) < expected.size() || std::memcmp(p_, expected.data(), expected.size()) != 0)
-        return false;
-    p_ += expected.size();
-    return true;
-}
-
 bool JsonScanner::string(std::string& out) {
     if (!peek('"')) return false;
     const char* p = p_ + 1;
@@ -1539,6 +1532,7 @@ bool JsonScanner::string(std::string& out) {
         p_ = run + 1;
         return true;
     }
+    if (simpleEscapedString(p, run, out)) return true;
     // The same checks as JsonDocument's, with the escapes resolved on the way.
     scratch_.clear();
     for (;;) {
@@ -1600,6 +1594,63 @@ bool JsonScanner::string(std::string& out) {
         ++p;
     }
     out.assign(scratch_);
+    p_ = run + 1;
+    return true;
+}
+
+bool JsonScanner::simpleEscapedString(const char* p, const char* run, std::string& out) {
+    // Where the escapes are, found before anything is copied.
+    constexpr std::size_t most = 16;
+    std::array<const char*, most> escapes;
+    std::size_t count = 0;
+    while (run != end_ && *run == '\\') {
+        if (count == most || run + 1 == end_) return false;
+        switch (run[1]) {
+            case '"':
+            case '\\':
+            case '/':
+            case 'b':
+            case 'f':
+            case 'n':
+            case 'r':
+            case 't':
+                break;
+            default:
+                return false;
+        }
+        escapes[count++] = run;
+        run = plainRunEnd(run + 2, end_);
+    }
+    if (run == end_ || *run != '"') return false;
+    out.resize(static_cast<std::size_t>(run - p) - count);
+    char* to = out.data();
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto length = static_cast<std::size_t>(escapes[i] - p);
+        std::memcpy(to, p, length);
+        to += length;
+        switch (escapes[i][1]) {
+            case 'b':
+                *to++ = '\b';
+                break;
+            case 'f':
+                *to++ = '\f';
+                break;
+            case 'n':
+                *to++ = '\n';
+                break;
+            case 'r':
+                *to++ = '\r';
+                break;
+            case 't':
+                *to++ = '\t';
+                break;
+            default:
+                *to++ = escapes[i][1];
+                break;
+        }
+        p = escapes[i] + 2;
+    }
+    std::memcpy(to, p, static_cast<std::size_t>(run - p));
     p_ = run + 1;
     return true;
 }

@@ -9,6 +9,7 @@
 // is involved.
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -447,8 +448,15 @@ public:
     // searching the whole text for it first.
     explicit JsonScanner(std::string_view text);
 
-    // The exact characters `expected` (punctuation and keys, as the writer puts them).
-    bool literal(std::string_view expected);
+    // The exact characters `expected` (punctuation and keys, as the writer puts them). Inline:
+    // a reader's keys are constants, whose comparison the compiler then makes without a call.
+    bool literal(std::string_view expected) {
+        if (static_cast<std::size_t>(end_ - p_) < expected.size() ||
+            std::memcmp(p_, expected.data(), expected.size()) != 0)
+            return false;
+        p_ += expected.size();
+        return true;
+    }
     bool peek(char c) const { return p_ != end_ && *p_ == c; }
     bool string(std::string& out);
     bool number(double& out);
@@ -462,6 +470,10 @@ public:
     bool atEnd() const { return p_ == end_ || *p_ == '\0'; }
 
 private:
+    // A string whose text from `p` (its first character) is plain up to `run` and has from
+    // there on only escapes of one character up to its end, read straight into `out`: the
+    // writer's addresses, with their slashes escaped. False for any other, leaving p_ as it is.
+    bool simpleEscapedString(const char* p, const char* run, std::string& out);
     // Just after the number text at p_, or null when it is no JSON number; `whole` tells
     // whether it has neither a fraction nor an exponent.
     const char* numberEnd(bool& whole) const;

@@ -421,6 +421,11 @@ TEST(HistoryFiles, TheShapedReaderReadsEveryTextAsTheGeneralOneDoes) {
     Visit unstorable = visitNumber(2);
     unstorable.address = "https://user:secret@example.com/";
     std::string longTitle(5000, 't');
+    auto escapedSlashes = [](int count) {
+        std::string text;
+        for (int n = 0; n < count; ++n) text += "a\\/";
+        return text;
+    };
 
     const std::vector<std::string> texts = {
         encodeWholeHistory(Uuid::make(), visitsNumbered(0, 20)),
@@ -429,6 +434,10 @@ TEST(HistoryFiles, TheShapedReaderReadsEveryTextAsTheGeneralOneDoes) {
         file(plain + ",{}," + plain),
         file(visit("\"\"", "\"\"", "0", "0", false)),
         file(visit("\"escaped \\u00e9 \\ud83d\\ude00 \\b\\f\\n\\r\\t\\/\\\"\"", "\"a\"")),
+        file(visit("\"tab\\there \\\"quoted\\\" back\\\\slash \\/ \\b\\f\\n\\r\"", "\"b\"")),
+        file(visit("\"ends in an escape \\/\"", "\"\\/\\/\\/\"")),
+        file(visit("\"" + escapedSlashes(16) + "\"", "\"" + escapedSlashes(17) + "\"")),
+        file(visit("\"\\/é after an escape\"", "\"\\/\\u00e9\"")),
         file(visit("\"" + longTitle + "\"", "\"https:\\/\\/example.com\\/" + std::string(70000, 'x') + "\"")),
         // Numbers in every form JSON allows, and some it doesn't.
         file(visit("\"a\"", "\"b\"", "-0")),
@@ -469,6 +478,8 @@ TEST(HistoryFiles, TheShapedReaderReadsEveryTextAsTheGeneralOneDoes) {
         file(visit("\"\\x\"", "\"b\"")),
         file(visit("\"broken \xC3 UTF-8\"", "\"b\"")),
         file(plain).substr(0, 100),
+        file(plain).substr(0, file(plain).find("\\/") + 1),
+        file(visit("\"a \\/ never closed", "\"b\"")),
         file(plain + ","),
         file(plain) + "x",
         file(plain) + "}",
