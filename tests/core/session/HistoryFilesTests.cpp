@@ -449,6 +449,13 @@ TEST(HistoryFiles, TheShapedReaderReadsEveryTextAsTheGeneralOneDoes) {
         file(visit("\"a\"", "\"b\"", "1.", "2")),
         file(visit("\"a\"", "\"b\"", "1", "9223372036854775808")),
         file(visit("\"a\"", "\"b\"", "1", "2.5")),
+        // Decimals read by their digits, and those too long or too fine for it.
+        file(visit("\"a\"", "\"b\"", "789012345.123456") + "," + visit("\"a\"", "\"b\"", "-0.0") + "," +
+             visit("\"a\"", "\"b\"", "0.1") + "," + visit("\"a\"", "\"b\"", "-123.4567890123456") + "," +
+             visit("\"a\"", "\"b\"", "9007199254740992.0") + "," + visit("\"a\"", "\"b\"", "900719925474099.3") +
+             "," + visit("\"a\"", "\"b\"", "9007199254740993.5") + "," +
+             visit("\"a\"", "\"b\"", "0.0000000000000000000001") + "," +
+             visit("\"a\"", "\"b\"", "0.00000000000000000000001") + "," + visit("\"a\"", "\"b\"", "1.5e3")),
         // Another writer's layout of the same visits.
         "\xEF\xBB\xBF" + file(plain),
         file(plain) + "\n",
