@@ -176,8 +176,10 @@ std::optional<WholeHistory> scanWholeHistory(std::string_view text, std::size_t 
         return std::nullopt;
     // The shortest visit takes some 80 bytes: room that is never used is never touched either.
     whole.visits.reserve(std::min(text.size() / 80 + 1, historyLimit) + room);
-    // The titles and addresses take about half the text.
-    if (text.size() >= 1024 * 1024) makeHeapRoom(text.size() / 2);
+    // The titles and addresses take about half the text; a file far past the limit's size is
+    // read with the room that many visits take.
+    constexpr std::size_t mostRoom = 32 * 1024 * 1024;
+    if (text.size() >= 1024 * 1024) makeHeapRoom(std::min(text.size() / 2, mostRoom));
     if (!in.literal("]")) {
         for (;;) {
             if (in.literal("{}")) {
