@@ -1518,16 +1518,9 @@ void fromJson(const JsonIn& in, JsonValue& out) { out = in.toValue(); }
 // ---- scanning ----
 
 JsonScanner::JsonScanner(std::string_view text) {
-    text = readableText(text);
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     p_ = text.data();
     end_ = p_ + text.size();
-}
-
-bool JsonScanner::literal(std::string_view expected) {
-    if (static_cast<std::size_t>(end_ - p_) < expected.size() || std::memcmp(p_, expected.data(), expected.size()) != 0)
-        return false;
-    p_ += expected.size();
-    return true;
 }
 
 bool JsonScanner::string(std::string& out) {
@@ -1539,6 +1532,7 @@ bool JsonScanner::string(std::string& out) {
         p_ = run + 1;
         return true;
     }
+    if (simpleEscapedString(p, run, out)) return true;
     // The same checks as JsonDocument's, with the escapes resolved on the way.
     scratch_.clear();
     for (;;) {
@@ -1604,8 +1598,66 @@ bool JsonScanner::string(std::string& out) {
     return true;
 }
 
-const char* JsonScanner::numberEnd() const {
+bool JsonScanner::simpleEscapedString(const char* p, const char* run, std::string& out) {
+    // Where the escapes are, found before anything is copied.
+    constexpr std::size_t most = 16;
+    std::array<const char*, most> escapes;
+    std::size_t count = 0;
+    while (run != end_ && *run == '\\') {
+        if (count == most || run + 1 == end_) return false;
+        switch (run[1]) {
+            case '"':
+            case '\\':
+            case '/':
+            case 'b':
+            case 'f':
+            case 'n':
+            case 'r':
+            case 't':
+                break;
+            default:
+                return false;
+        }
+        escapes[count++] = run;
+        run = plainRunEnd(run + 2, end_);
+    }
+    if (run == end_ || *run != '"') return false;
+    out.resize(static_cast<std::size_t>(run - p) - count);
+    char* to = out.data();
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto length = static_cast<std::size_t>(escapes[i] - p);
+        std::memcpy(to, p, length);
+        to += length;
+        switch (escapes[i][1]) {
+            case 'b':
+                *to++ = '\b';
+                break;
+            case 'f':
+                *to++ = '\f';
+                break;
+            case 'n':
+                *to++ = '\n';
+                break;
+            case 'r':
+                *to++ = '\r';
+                break;
+            case 't':
+                *to++ = '\t';
+                break;
+            default:
+                *to++ = escapes[i][1];
+                break;
+        }
+        p = escapes[i] + 2;
+    }
+    std::memcpy(to, p, static_cast<std::size_t>(run - p));
+    p_ = run + 1;
+    return true;
+}
+
+const char* JsonScanner::numberEnd(bool& whole) const {
     const char* p = p_;
+    whole = true;
     auto digits = [&] {
         if (p == end_ || !isAsciiDigit(*p)) return false;
         while (p != end_ && isAsciiDigit(*p)) ++p;
@@ -1620,10 +1672,12 @@ const char* JsonScanner::numberEnd() const {
     }
     if (p != end_ && *p == '.') {
         ++p;
+        whole = false;
         if (!digits()) return nullptr;
     }
     if (p != end_ && (*p == 'e' || *p == 'E')) {
         ++p;
+        whole = false;
         if (p != end_ && (*p == '+' || *p == '-')) ++p;
         if (!digits()) return nullptr;
     }
@@ -1631,10 +1685,10 @@ const char* JsonScanner::numberEnd() const {
 }
 
 bool JsonScanner::number(double& out) {
-    const char* e = numberEnd();
+    bool whole = false;
+    const char* e = numberEnd(whole);
     if (!e) return false;
     std::string_view text(p_, static_cast<std::size_t>(e - p_));
-    bool whole = text.find_first_of(".eE") == std::string_view::npos;
     std::int64_t integer = 0;
     std::uint64_t natural = 0;
     // Read as JsonDocument's numbers are: a whole number in 64 bits through its integer.
@@ -1652,11 +1706,10 @@ bool JsonScanner::number(double& out) {
 }
 
 bool JsonScanner::integer(std::int64_t& out) {
-    const char* e = numberEnd();
-    if (!e) return false;
-    std::string_view text(p_, static_cast<std::size_t>(e - p_));
-    if (text.find_first_of(".eE") != std::string_view::npos) return false;
-    if (std::from_chars(text.data(), e, out).ec != std::errc()) return false;
+    bool whole = false;
+    const char* e = numberEnd(whole);
+    if (!e || !whole) return false;
+    if (std::from_chars(p_, e, out).ec != std::errc()) return false;
     p_ = e;
     return true;
 }
@@ -1668,6 +1721,21 @@ bool JsonScanner::uuid(Uuid& out) {
     if (!id) return false;
     out = *id;
     p_ += length + 2;
+    return true;
+}
+
+bool JsonScanner::repeatedUuid(Uuid& out) {
+    constexpr std::size_t length = 36;
+    if (repeated_ && static_cast<std::size_t>(end_ - p_) >= length + 2 &&
+        std::memcmp(p_, repeated_, length + 2) == 0) {
+        out = repeatedValue_;
+        p_ += length + 2;
+        return true;
+    }
+    const char* at = p_;
+    if (!uuid(out)) return false;
+    repeated_ = at;
+    repeatedValue_ = out;
     return true;
 }
 

@@ -9,6 +9,7 @@
 // is involved.
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -443,10 +444,19 @@ T decodeDocument(std::string_view text) {
 class JsonScanner {
 public:
     // The text as JsonDocument takes it: a leading byte-order mark skipped, a NUL byte ending it.
+    // No step reads a NUL byte, so the scan finds the end where it meets one instead of
+    // searching the whole text for it first.
     explicit JsonScanner(std::string_view text);
 
-    // The exact characters `expected` (punctuation and keys, as the writer puts them).
-    bool literal(std::string_view expected);
+    // The exact characters `expected` (punctuation and keys, as the writer puts them). Inline:
+    // a reader's keys are constants, whose comparison the compiler then makes without a call.
+    bool literal(std::string_view expected) {
+        if (static_cast<std::size_t>(end_ - p_) < expected.size() ||
+            std::memcmp(p_, expected.data(), expected.size()) != 0)
+            return false;
+        p_ += expected.size();
+        return true;
+    }
     bool peek(char c) const { return p_ != end_ && *p_ == c; }
     bool string(std::string& out);
     bool number(double& out);
@@ -454,16 +464,27 @@ public:
     bool integer(std::int64_t& out);
     // A UUID's text, written without escapes.
     bool uuid(Uuid& out);
-    bool atEnd() const { return p_ == end_; }
+    // The same, for one that mostly repeats the one this call read last (the session of a run
+    // of visits): its text is compared instead of read again.
+    bool repeatedUuid(Uuid& out);
+    bool atEnd() const { return p_ == end_ || *p_ == '\0'; }
 
 private:
-    // Just after the number text at p_, or null when it is no JSON number.
-    const char* numberEnd() const;
+    // A string whose text from `p` (its first character) is plain up to `run` and has from
+    // there on only escapes of one character up to its end, read straight into `out`: the
+    // writer's addresses, with their slashes escaped. False for any other, leaving p_ as it is.
+    bool simpleEscapedString(const char* p, const char* run, std::string& out);
+    // Just after the number text at p_, or null when it is no JSON number; `whole` tells
+    // whether it has neither a fraction nor an exponent.
+    const char* numberEnd(bool& whole) const;
 
     const char* p_;
     const char* end_;
     // The escaped strings' text while it is unescaped, kept between strings.
     std::string scratch_;
+    // The text, quotes included, and the value of the UUID repeatedUuid() read last.
+    const char* repeated_ = nullptr;
+    Uuid repeatedValue_;
 };
 
 // ---- records ----

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/base/AtomicFile.h"
+#include "core/base/HeapRoom.h"
 #include "core/base/Json.h"
 #include "core/model/BrowserSnapshot.h"
 #include "core/model/Profile.h"
@@ -32,6 +33,32 @@ std::optional<Visit> readVisitOrPlace(const JsonIn& in) {
     return decodeJson<Visit>(in);
 }
 
+// The whole file's visits, newest first, with the places it keeps for visits it left out.
+// Read straight into the list the history keeps: no second list of 50,000 visits is made and
+// filled at a start.
+struct WholeHistory {
+    Uuid generation;
+    std::vector<Visit> visits;
+    // Empty while the file left nothing out; otherwise one flag a visit, set for a kept place.
+    std::vector<std::uint8_t> places;
+
+    void addPlace() {
+        if (places.empty()) places.resize(visits.size());
+        visits.push_back(jsonBlank(static_cast<Visit*>(nullptr)));
+        places.push_back(1);
+    }
+    Visit& addVisit() {
+        if (!places.empty()) places.push_back(0);
+        return visits.emplace_back(jsonBlank(static_cast<Visit*>(nullptr)));
+    }
+    void add(std::optional<Visit> visit) {
+        if (visit)
+            addVisit() = std::move(*visit);
+        else
+            addPlace();
+    }
+};
+
 // The visits while the journal is applied, in two runs: those of the whole file as it was
 // read, newest first and never moved as a whole, and those the journal put before them, oldest
 // first. A page load's line then costs a push at the back of the second and the limit's cut a
@@ -40,14 +67,24 @@ std::optional<Visit> readVisitOrPlace(const JsonIn& in) {
 class Entries {
 public:
     using Entry = std::optional<Visit>;
-    std::size_t size() const { return newer_.size() + older_.size(); }
+    explicit Entries(WholeHistory older) : older_(std::move(older)) {}
+    std::size_t size() const { return newer_.size() + older_.visits.size(); }
     // Visits the journal may add, about.
     void expectMore(std::size_t count) { newer_.reserve(count); }
-    // From the whole file, newest first.
-    void takeOlder(std::vector<Entry> newestFirst) { older_ = std::move(newestFirst); }
-    Entry& operator[](std::size_t index) {
+    void set(std::size_t index, Entry entry) {
         const auto newer = newer_.size();
-        return index < newer ? newer_[newer - 1 - index] : older_[index - newer];
+        if (index < newer) {
+            newer_[newer - 1 - index] = std::move(entry);
+            return;
+        }
+        index -= newer;
+        if (!entry) {
+            if (older_.places.empty()) older_.places.resize(older_.visits.size());
+            older_.places[index] = 1;
+            return;
+        }
+        older_.visits[index] = std::move(*entry);
+        if (!older_.places.empty()) older_.places[index] = 0;
     }
     // `visits` newest first, the first of them to be at `index`.
     void insert(std::size_t index, std::vector<Entry> visits) {
@@ -55,19 +92,33 @@ public:
         if (index <= newer) {
             newer_.insert(newer_.end() - static_cast<std::ptrdiff_t>(index),
                           std::make_move_iterator(visits.rbegin()), std::make_move_iterator(visits.rend()));
-        } else {
-            older_.insert(older_.begin() + static_cast<std::ptrdiff_t>(index - newer),
-                          std::make_move_iterator(visits.begin()), std::make_move_iterator(visits.end()));
+            return;
         }
+        const auto at = static_cast<std::ptrdiff_t>(index - newer);
+        const bool leavesOut = std::ranges::any_of(visits, [](const Entry& e) { return !e.has_value(); });
+        if (leavesOut && older_.places.empty()) older_.places.resize(older_.visits.size());
+        if (!older_.places.empty()) {
+            std::vector<std::uint8_t> flags;
+            for (const auto& entry : visits) flags.push_back(entry ? 0 : 1);
+            older_.places.insert(older_.places.begin() + at, flags.begin(), flags.end());
+        }
+        std::vector<Visit> taken;
+        taken.reserve(visits.size());
+        for (auto& entry : visits)
+            taken.push_back(entry ? std::move(*entry) : jsonBlank(static_cast<Visit*>(nullptr)));
+        older_.visits.insert(older_.visits.begin() + at, std::make_move_iterator(taken.begin()),
+                             std::make_move_iterator(taken.end()));
     }
     // Takes out [first, last) of the history's indices.
     void erase(std::size_t first, std::size_t last) {
         const auto newer = newer_.size();
         if (last > newer) {
             // The limit's cut takes the end: nothing moves.
-            const auto from = std::max(first, newer) - newer, to = last - newer;
-            older_.erase(older_.begin() + static_cast<std::ptrdiff_t>(from),
-                         older_.begin() + static_cast<std::ptrdiff_t>(to));
+            const auto from = static_cast<std::ptrdiff_t>(std::max(first, newer) - newer);
+            const auto to = static_cast<std::ptrdiff_t>(last - newer);
+            older_.visits.erase(older_.visits.begin() + from, older_.visits.begin() + to);
+            if (!older_.places.empty())
+                older_.places.erase(older_.places.begin() + from, older_.places.begin() + to);
         }
         if (first < newer) {
             const auto end = std::min(last, newer);
@@ -75,51 +126,80 @@ public:
                          newer_.end() - static_cast<std::ptrdiff_t>(first));
         }
     }
-    // Newest first.
-    template <class Each>
-    void forEachNewestFirst(Each&& each) {
-        for (auto i = newer_.size(); i > 0; --i) each(newer_[i - 1]);
-        for (auto& entry : older_) each(entry);
+    // The visits newest first, without the places and at most historyLimit of them, in the
+    // whole file's list, the journal's moved in before them; `exact` is cleared when any were
+    // left out.
+    std::vector<Visit> take(bool& exact) {
+        auto& visits = older_.visits;
+        if (!older_.places.empty()) {
+            std::size_t kept = 0;
+            for (std::size_t i = 0; i < visits.size(); ++i) {
+                if (older_.places[i]) continue;
+                if (kept != i) visits[kept] = std::move(visits[i]);
+                ++kept;
+            }
+            if (kept != visits.size()) exact = false;
+            visits.erase(visits.begin() + static_cast<std::ptrdiff_t>(kept), visits.end());
+        }
+        std::vector<Visit> added;
+        added.reserve(newer_.size());
+        for (auto i = newer_.size(); i > 0; --i) {
+            if (newer_[i - 1])
+                added.push_back(std::move(*newer_[i - 1]));
+            else
+                exact = false;
+        }
+        // Cut before the new ones go in front: what the limit drops is never moved.
+        if (added.size() + visits.size() > historyLimit) {
+            exact = false;
+            added.resize(std::min(added.size(), historyLimit));
+            const auto cut = static_cast<std::ptrdiff_t>(historyLimit - added.size());
+            visits.erase(visits.begin() + cut, visits.end());
+        }
+        visits.insert(visits.begin(), std::make_move_iterator(added.begin()),
+                      std::make_move_iterator(added.end()));
+        return std::move(visits);
     }
 
 private:
-    std::vector<Entry> older_;
+    WholeHistory older_;
     std::vector<Entry> newer_;
 };
 
 // The whole file as its writer makes it, read in one pass; none for any other text, which the
-// general reader then reads (and tells what is wrong with).
-struct WholeHistory {
-    Uuid generation;
-    std::vector<Entries::Entry> visits;
-};
-std::optional<WholeHistory> scanWholeHistory(std::string_view text) {
+// general reader then reads (and tells what is wrong with). `room` is the visits the journal
+// may put before them, about.
+std::optional<WholeHistory> scanWholeHistory(std::string_view text, std::size_t room) {
     JsonScanner in(text);
     WholeHistory whole;
     if (!in.literal("{\"generation\":") || !in.uuid(whole.generation) || !in.literal(",\"visits\":["))
         return std::nullopt;
     // The shortest visit takes some 80 bytes: room that is never used is never touched either.
-    whole.visits.reserve(text.size() / 80 + 1);
+    whole.visits.reserve(std::min(text.size() / 80 + 1, historyLimit) + room);
+    // The titles and addresses take about half the text; a file far past the limit's size is
+    // read with the room that many visits take.
+    constexpr std::size_t mostRoom = 32 * 1024 * 1024;
+    if (text.size() >= 1024 * 1024) makeHeapRoom(std::min(text.size() / 2, mostRoom));
     if (!in.literal("]")) {
         for (;;) {
             if (in.literal("{}")) {
-                whole.visits.emplace_back();
+                whole.addPlace();
             } else {
-                auto& visit = whole.visits.emplace_back(jsonBlank(static_cast<Visit*>(nullptr)));
+                auto& visit = whole.addVisit();
                 double seconds = 0;
-                if (!in.literal("{\"id\":") || !in.uuid(visit->id) || !in.literal(",\"title\":") ||
-                    !in.string(visit->title) || !in.literal(",\"address\":") || !in.string(visit->address) ||
+                if (!in.literal("{\"id\":") || !in.uuid(visit.id) || !in.literal(",\"title\":") ||
+                    !in.string(visit.title) || !in.literal(",\"address\":") || !in.string(visit.address) ||
                     !in.literal(",\"date\":") || !in.number(seconds) || !in.literal(",\"count\":") ||
-                    !in.integer(visit->count))
+                    !in.integer(visit.count))
                     return std::nullopt;
-                visit->date = Date{seconds};
+                visit.date = Date{seconds};
                 if (in.literal(",\"sessionID\":")) {
                     Uuid session;
-                    if (!in.uuid(session)) return std::nullopt;
-                    visit->sessionID = session;
+                    if (!in.repeatedUuid(session)) return std::nullopt;
+                    visit.sessionID = session;
                 }
                 if (!in.literal("}")) return std::nullopt;
-                boundReadVisit(*visit);
+                boundReadVisit(visit);
             }
             if (in.literal(",")) continue;
             if (in.literal("]")) break;
@@ -130,9 +210,9 @@ std::optional<WholeHistory> scanWholeHistory(std::string_view text) {
     return whole;
 }
 
-WholeHistory readWholeHistory(std::string_view text, HistoryFileReading reading) {
+WholeHistory readWholeHistory(std::string_view text, HistoryFileReading reading, std::size_t room) {
     if (reading == HistoryFileReading::shaped)
-        if (auto scanned = scanWholeHistory(text)) return std::move(*scanned);
+        if (auto scanned = scanWholeHistory(text, room)) return std::move(*scanned);
     JsonDocument document(text);
     auto root = document.root();
     root.requireObject();
@@ -141,8 +221,8 @@ WholeHistory readWholeHistory(std::string_view text, HistoryFileReading reading)
     std::size_t count = 0;
     root.member("visits").forEachElement(
         [&](const JsonIn& v) {
-            if (whole.visits.empty()) whole.visits.reserve(count);
-            whole.visits.push_back(readVisitOrPlace(v));
+            if (whole.visits.empty()) whole.visits.reserve(count + room);
+            whole.add(readVisitOrPlace(v));
         },
         &count);
     return whole;
@@ -168,7 +248,7 @@ void applyLine(std::string_view line, Entries& entries) {
     } else if (auto at = root.optionalMember("set")) {
         auto index = readIndex(*at);
         if (index >= entries.size()) at->failCorrupt("is past the end of the history");
-        entries[index] = readVisitOrPlace(root.member("visit"));
+        entries.set(index, readVisitOrPlace(root.member("visit")));
     } else if (auto at = root.optionalMember("erase")) {
         std::vector<std::size_t> bounds;
         at->forEachElement([&](const JsonIn& b) { bounds.push_back(readIndex(b)); });
@@ -224,15 +304,13 @@ void appendToFile(const std::filesystem::path& path, std::string_view bytes) {
 HistoryFileContents decodeHistoryFiles(std::string_view whole, std::optional<std::string_view> journal,
                                        HistoryFileReading reading) {
     HistoryFileContents contents;
-    Entries entries;
-    {
-        auto read = readWholeHistory(whole, reading);
-        contents.generation = read.generation;
-        // A journal line of a page load takes some 300 bytes.
-        if (journal) entries.expectMore(journal->size() / 256 + 16);
-        entries.takeOlder(std::move(read.visits));
-    }
+    // A journal line of a page load takes some 300 bytes.
+    const std::size_t room = journal ? journal->size() / 256 + 16 : 0;
+    auto read = readWholeHistory(whole, reading, room);
+    contents.generation = read.generation;
+    Entries entries(std::move(read));
     if (journal) {
+        entries.expectMore(room);
         auto text = *journal;
         auto firstEnd = text.find('\n');
         bool continues = false;
@@ -268,16 +346,7 @@ HistoryFileContents decodeHistoryFiles(std::string_view whole, std::optional<std
             contents.journalBytes = at;
         }
     }
-    contents.visits.reserve(std::min(entries.size(), historyLimit));
-    entries.forEachNewestFirst([&](Entries::Entry& entry) {
-        if (!entry) {
-            contents.exact = false;
-        } else if (contents.visits.size() == historyLimit) {
-            contents.exact = false;
-        } else {
-            contents.visits.push_back(std::move(*entry));
-        }
-    });
+    contents.visits = entries.take(contents.exact);
     return contents;
 }
 

@@ -63,7 +63,8 @@ std::vector<Visit> readBack(const std::filesystem::path& folder, const Uuid& id)
 }  // namespace
 
 // Every way a history changes becomes journal lines that, read over the whole file it started
-// from, give the same visits; a visit whose address may not be stored is left out of both.
+// from, give the same visits; a visit whose address may not be stored is left out of both,
+// whether it was in the whole file already or came with the journal.
 TEST(HistoryFiles, JournalLinesReplayEveryKindOfChange) {
     struct Case {
         const char* name;
@@ -98,6 +99,22 @@ TEST(HistoryFiles, JournalLinesReplayEveryKindOfChange) {
              h.insert(h.begin() + 2, secret);
              h.editVisit(0).title = "after it";
          }},
+        {"a visit given a password, another one's taken away",
+         [](VisitHistory& h) {
+             h.editVisit(4).address = "https://user:secret@example.com/4";
+             h.editVisit(7).address = "https://example.com/7";
+         }},
+        {"visits put among the oldest and removed across them",
+         [](VisitHistory& h) {
+             auto secret = visitNumber(111);
+             secret.address = "https://user:secret@example.com/111";
+             std::vector<Visit> among = {visitNumber(112), secret, visitNumber(113)};
+             h.insert(h.begin() + 6, among.begin(), among.end());
+             h.erase(1, 3);
+             h.erase(h.size() - 5, h.size() - 1);
+             h.insert(h.begin(), visitNumber(114));
+             h.editVisit(8).title = "among the oldest";
+         }},
         {"a mix",
          [](VisitHistory& h) {
              h.insert(h.begin(), visitNumber(103));
@@ -120,20 +137,26 @@ TEST(HistoryFiles, JournalLinesReplayEveryKindOfChange) {
              h.resize(h.size() - 2);
          }},
     };
-    for (const auto& c : cases) {
-        VisitHistory history(visitsNumbered(0, 20));
-        const auto start = history.changeState();
-        const auto generation = Uuid::make();
-        const auto whole = encodeWholeHistory(generation, history.visits());
-        c.change(history);
-        auto changes = history.changesSince(start);
-        ASSERT_TRUE(changes) << c.name;
-        auto journal = encodeJournalStart(generation) + encodeJournalLines(*changes);
-        auto contents = decodeHistoryFiles(whole, journal);
-        EXPECT_EQ(contents.visits, storable(history)) << c.name;
-        EXPECT_TRUE(contents.journalUsable) << c.name;
-        EXPECT_EQ(contents.journalBytes, journal.size()) << c.name;
-        EXPECT_FALSE(contents.journalProblem) << c.name;
+    // The whole file's own places for visits it leaves out.
+    auto withPasswords = visitsNumbered(0, 20);
+    for (int n : {2, 7, 15, 19}) withPasswords[n].address = "https://user:secret@example.com/" + std::to_string(n);
+    for (const auto& first : {visitsNumbered(0, 20), withPasswords}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(first[2].address);
+            VisitHistory history(first);
+            const auto start = history.changeState();
+            const auto generation = Uuid::make();
+            const auto whole = encodeWholeHistory(generation, history.visits());
+            c.change(history);
+            auto changes = history.changesSince(start);
+            ASSERT_TRUE(changes) << c.name;
+            auto journal = encodeJournalStart(generation) + encodeJournalLines(*changes);
+            auto contents = decodeHistoryFiles(whole, journal);
+            EXPECT_EQ(contents.visits, storable(history)) << c.name;
+            EXPECT_TRUE(contents.journalUsable) << c.name;
+            EXPECT_EQ(contents.journalBytes, journal.size()) << c.name;
+            EXPECT_FALSE(contents.journalProblem) << c.name;
+        }
     }
 }
 
@@ -398,6 +421,11 @@ TEST(HistoryFiles, TheShapedReaderReadsEveryTextAsTheGeneralOneDoes) {
     Visit unstorable = visitNumber(2);
     unstorable.address = "https://user:secret@example.com/";
     std::string longTitle(5000, 't');
+    auto escapedSlashes = [](int count) {
+        std::string text;
+        for (int n = 0; n < count; ++n) text += "a\\/";
+        return text;
+    };
 
     const std::vector<std::string> texts = {
         encodeWholeHistory(Uuid::make(), visitsNumbered(0, 20)),
@@ -406,6 +434,10 @@ TEST(HistoryFiles, TheShapedReaderReadsEveryTextAsTheGeneralOneDoes) {
         file(plain + ",{}," + plain),
         file(visit("\"\"", "\"\"", "0", "0", false)),
         file(visit("\"escaped \\u00e9 \\ud83d\\ude00 \\b\\f\\n\\r\\t\\/\\\"\"", "\"a\"")),
+        file(visit("\"tab\\there \\\"quoted\\\" back\\\\slash \\/ \\b\\f\\n\\r\"", "\"b\"")),
+        file(visit("\"ends in an escape \\/\"", "\"\\/\\/\\/\"")),
+        file(visit("\"" + escapedSlashes(16) + "\"", "\"" + escapedSlashes(17) + "\"")),
+        file(visit("\"\\/é after an escape\"", "\"\\/\\u00e9\"")),
         file(visit("\"" + longTitle + "\"", "\"https:\\/\\/example.com\\/" + std::string(70000, 'x') + "\"")),
         // Numbers in every form JSON allows, and some it doesn't.
         file(visit("\"a\"", "\"b\"", "-0")),
@@ -417,10 +449,24 @@ TEST(HistoryFiles, TheShapedReaderReadsEveryTextAsTheGeneralOneDoes) {
         file(visit("\"a\"", "\"b\"", "1.", "2")),
         file(visit("\"a\"", "\"b\"", "1", "9223372036854775808")),
         file(visit("\"a\"", "\"b\"", "1", "2.5")),
+        // Decimals read by their digits, and those too long or too fine for it.
+        file(visit("\"a\"", "\"b\"", "789012345.123456") + "," + visit("\"a\"", "\"b\"", "-0.0") + "," +
+             visit("\"a\"", "\"b\"", "0.1") + "," + visit("\"a\"", "\"b\"", "-123.4567890123456") + "," +
+             visit("\"a\"", "\"b\"", "9007199254740992.0") + "," + visit("\"a\"", "\"b\"", "900719925474099.3") +
+             "," + visit("\"a\"", "\"b\"", "9007199254740993.5") + "," +
+             visit("\"a\"", "\"b\"", "0.0000000000000000000001") + "," +
+             visit("\"a\"", "\"b\"", "0.00000000000000000000001") + "," + visit("\"a\"", "\"b\"", "1.5e3")),
         // Another writer's layout of the same visits.
         "\xEF\xBB\xBF" + file(plain),
         file(plain) + "\n",
         file(plain) + std::string("\0\0\0", 3),
+        file(plain) + std::string("\0", 1) + "anything after a NUL byte",
+        file(plain + "," + plain).insert(70, std::string("\0", 1)),
+        file(plain + "," + plain).insert(200, std::string("\0", 1)),
+        // Sessions repeated, changed, and back again.
+        file(plain + "," + plain + "," +
+             visit("\"a\"", "\"b\"").replace(visit("\"a\"", "\"b\"").find("AAAAAAAA"), 8, "ABABABAB") + "," +
+             plain + "," + visit("\"a\"", "\"b\"", "1", "1", false) + "," + plain),
         "{ " + generation + ", \"visits\": [ " + plain + " ] }",
         "{\"visits\":[" + plain + "]," + generation + "}",
         file("{\"title\":\"a\"," + id + ",\"address\":\"b\",\"date\":1,\"count\":1}"),
@@ -439,6 +485,8 @@ TEST(HistoryFiles, TheShapedReaderReadsEveryTextAsTheGeneralOneDoes) {
         file(visit("\"\\x\"", "\"b\"")),
         file(visit("\"broken \xC3 UTF-8\"", "\"b\"")),
         file(plain).substr(0, 100),
+        file(plain).substr(0, file(plain).find("\\/") + 1),
+        file(visit("\"a \\/ never closed", "\"b\"")),
         file(plain + ","),
         file(plain) + "x",
         file(plain) + "}",
