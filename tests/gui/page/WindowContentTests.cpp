@@ -1025,12 +1025,18 @@ TEST_F(WindowContentTest, AFrameWithoutACompositorIsTheThemesWithoutInsetShadows
     ASSERT_TRUE(test::waitForFrames(browser));
     ASSERT_TRUE(test::waitForFrames(reference));
 
+    GskRenderer* cairo = gsk_cairo_renderer_new();
+    ASSERT_TRUE(gsk_renderer_realize(cairo, gtk_native_get_surface(GTK_NATIVE(reference)), nullptr));
+    std::vector<std::pair<const char*, GskRenderer*>> renderers{{"cairo", cairo}};
+#if !defined(__SANITIZE_ADDRESS__)
+    // Under the address sanitizer's full unwinding, the software GL driver's compiler registering
+    // its code's unwind tables deadlocks in the unwinder: the sanitized run draws with cairo only.
     GskRenderer* gl = gsk_gl_renderer_new();
     GError* error = nullptr;
     ASSERT_TRUE(gsk_renderer_realize(gl, gtk_native_get_surface(GTK_NATIVE(reference)), &error))
         << (error ? error->message : "");
-    GskRenderer* cairo = gsk_cairo_renderer_new();
-    ASSERT_TRUE(gsk_renderer_realize(cairo, gtk_native_get_surface(GTK_NATIVE(reference)), nullptr));
+    renderers.emplace_back("GL", gl);
+#endif
     auto settings = Gtk::Settings::get_default();
     const bool wasDark = settings->property_gtk_application_prefer_dark_theme().get_value();
     enum class Placement { normal, maximized, fullScreen };
@@ -1085,7 +1091,7 @@ TEST_F(WindowContentTest, AFrameWithoutACompositorIsTheThemesWithoutInsetShadows
                 if (placement == Placement::normal || backdrop) {
                     EXPECT_TRUE(holdsNodeOf(theirNode, GSK_INSET_SHADOW_NODE));
                 }
-                for (auto [name, renderer] : {std::pair{"cairo", cairo}, {"GL", gl}}) {
+                for (auto [name, renderer] : renderers) {
                     SCOPED_TRACE(name);
                     const auto mine = rendered(renderer, ourNode), themes = rendered(renderer, theirNode);
                     ASSERT_EQ(mine.width, themes.width);
@@ -1122,9 +1128,9 @@ TEST_F(WindowContentTest, AFrameWithoutACompositorIsTheThemesWithoutInsetShadows
         settings->property_gtk_application_prefer_dark_theme() = wasDark;
     }
     for (auto* each : {window.get(), &plain}) each->unfullscreen();
-    gsk_renderer_unrealize(gl);
-    gsk_renderer_unrealize(cairo);
-    g_object_unref(gl);
-    g_object_unref(cairo);
+    for (auto [name, renderer] : renderers) {
+        gsk_renderer_unrealize(renderer);
+        g_object_unref(renderer);
+    }
     plain.destroy();
 }
