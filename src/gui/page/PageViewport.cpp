@@ -5,6 +5,7 @@
 #include <gtkmm/settings.h>
 #include <gtkmm/snapshot.h>
 #include <gtkmm/window.h>
+#include <gsk/gl/gskglrenderer.h>
 #include <webkit/webkit.h>
 
 #include <algorithm>
@@ -281,15 +282,69 @@ bool PageViewport::tick(const Glib::RefPtr<Gdk::FrameClock>&) {
     return true;
 }
 
+namespace {
+
+// Paints, over the corner squares of `bounds`, the part outside its rounded corners in `color`:
+// a border whose inner edge is the corner's arc, cut to the square.
+void appendCornerCovers(GtkSnapshot* snapshot, const graphene_rect_t& bounds, float radius, const GdkRGBA& color) {
+    float r = radius, x = bounds.origin.x, y = bounds.origin.y, w = bounds.size.width, h = bounds.size.height;
+    struct Corner {
+        float squareX, squareY, outlineX, outlineY;
+        int index;
+    };
+    const Corner corners[] = {{x, y, x - r, y - r, 0},
+                              {x + w - r, y, x + w - 3 * r, y - r, 1},
+                              {x + w - r, y + h - r, x + w - 3 * r, y + h - 3 * r, 2},
+                              {x, y + h - r, x - r, y + h - 3 * r, 3}};
+    const GdkRGBA colors[4] = {color, color, color, color};
+    for (const auto& corner : corners) {
+        // The two sides away from the corner lie outside the square: narrower, for GL's general border.
+        float widths[4] = {r / 2, r / 2, r / 2, r / 2};
+        widths[corner.index] = r;
+        widths[(corner.index + 3) % 4] = r;
+        graphene_rect_t square = GRAPHENE_RECT_INIT(corner.squareX, corner.squareY, r, r);
+        // Twice the radius outside, so the outer edge lies clear of the square; the inner edge is
+        // then the page's own corner arc.
+        GskRoundedRect outline;
+        graphene_rect_t outer = GRAPHENE_RECT_INIT(corner.outlineX, corner.outlineY, 4 * r, 4 * r);
+        gsk_rounded_rect_init_from_rect(&outline, &outer, 0);
+        outline.corner[corner.index] = GRAPHENE_SIZE_INIT(2 * r, 2 * r);
+        gtk_snapshot_push_clip(snapshot, &square);
+        gtk_snapshot_append_border(snapshot, &outline, widths, colors);
+        gtk_snapshot_pop(snapshot);
+    }
+}
+
+}  // namespace
+
+bool PageViewport::coversCorners() const {
+    // GL shades a rounded clip over every pixel of what it clips, each frame; plain clipping and
+    // four small corner pieces in the colour under the page make the same pixels for a fraction.
+    // Cairo clips the corners alone, and keeps its rounded clip.
+    auto* native = gtk_widget_get_native(const_cast<GtkWidget*>(gobj()));
+    auto* renderer = native ? gtk_native_get_renderer(native) : nullptr;
+    return renderer && GSK_IS_GL_RENDERER(renderer) && backdrop_;
+}
+
 void PageViewport::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     if (!content_) return;
     auto rect = currentRect();
     if (!(rect.width > 0 && rect.height > 0)) return;
     graphene_rect_t bounds = GRAPHENE_RECT_INIT(static_cast<float>(rect.x), static_cast<float>(rect.y),
                                                 static_cast<float>(rect.width), static_cast<float>(rect.height));
-    GskRoundedRect clip;
-    gsk_rounded_rect_init_from_rect(&clip, &bounds, static_cast<float>(radius_));
-    gtk_snapshot_push_rounded_clip(snapshot->gobj(), &clip);
+    auto radius = static_cast<float>(radius_);
+    // Only where the page's corners lie on one opaque colour and are whole.
+    std::optional<Gdk::RGBA> backdrop;
+    if (radius > 0 && 2 * radius <= bounds.size.width && 2 * radius <= bounds.size.height && coversCorners())
+        backdrop = backdrop_();
+    if (backdrop && backdrop->get_alpha() < 1) backdrop.reset();
+    if (backdrop) {
+        gtk_snapshot_push_clip(snapshot->gobj(), &bounds);
+    } else {
+        GskRoundedRect clip;
+        gsk_rounded_rect_init_from_rect(&clip, &bounds, radius);
+        gtk_snapshot_push_rounded_clip(snapshot->gobj(), &clip);
+    }
     double blur = tickID_ && !reduceTransparency_ ? PageGeometry::blurRadiusAt(elapsed(), 0) : 0;
     if (blur > 0) gtk_snapshot_push_blur(snapshot->gobj(), blur);
     snapshot_child(*content_, snapshot);
@@ -304,6 +359,7 @@ void PageViewport::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
         gtk_snapshot_pop(snapshot->gobj());
     }
     gtk_snapshot_pop(snapshot->gobj());
+    if (backdrop) appendCornerCovers(snapshot->gobj(), bounds, radius, *backdrop->gobj());
 }
 
 // ---- page pictures ----

@@ -4,6 +4,7 @@
 #include <gtkmm/widget.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,11 @@ public:
     void setContentID(const std::string& id);
     void configure(double leading, double edge, double cornerRadius, double trailing, bool sidebarPresented,
                    bool reduceMotion, bool resizeTransition, bool reduceTransparency);
+    // The one opaque colour the layer under the page paints where it paints one, asked each frame.
+    void setBackdrop(std::function<std::optional<Gdk::RGBA>()> backdrop) {
+        backdrop_ = std::move(backdrop);
+        queue_draw();
+    }
 
     // The page rectangle on screen now (mid-motion included), and its target.
     PageRect currentRect() const;
@@ -95,8 +101,11 @@ private:
     void cancelTask(std::optional<MainQueue::TaskID>& task);
     bool inputEvent(const Glib::RefPtr<const Gdk::Event>& event);
 
+    bool coversCorners() const;
+
     MainQueue& queue_;
     BackgroundQueue& background_;
+    std::function<std::optional<Gdk::RGBA>()> backdrop_;
     Lifetime<PageViewport> lifetime_{this};
 
     Gtk::Widget* content_ = nullptr;

@@ -59,6 +59,13 @@ WindowRootView::WindowRootView(BrowserWindowState& state, UserDefaults* defaults
     set_vexpand(true);
     set_size_request(800, 540);
     viewport_->setContent(*pageArea_);
+    // The surface is the layer right under the page and paints it all in one colour.
+    viewport_->setBackdrop([this]() -> std::optional<Gdk::RGBA> {
+        auto paint = surface_->shown();
+        auto color = toRGBA(paint.color, paint.opacity);
+        if (color.get_alpha() < 1) return std::nullopt;
+        return color;
+    });
     surface_->set_parent(*this);
     viewport_->set_parent(*this);
     toast_->set_parent(*this);
