@@ -95,16 +95,20 @@ struct WidgetPixels {
     }
 };
 
-inline WidgetPixels widgetPixels(GtkWidget* widget) {
+// A texture's pixels; the texture is given up.
+inline WidgetPixels texturePixels(GdkTexture* texture) {
     WidgetPixels pixels;
-    GdkTexture* texture = renderWidget(widget);
-    if (!texture) return pixels;
     pixels.width = gdk_texture_get_width(texture);
     pixels.height = gdk_texture_get_height(texture);
     pixels.data.resize(static_cast<std::size_t>(pixels.width) * pixels.height * 4);
     gdk_texture_download(texture, pixels.data.data(), static_cast<gsize>(pixels.width) * 4);
     g_object_unref(texture);
     return pixels;
+}
+
+inline WidgetPixels widgetPixels(GtkWidget* widget) {
+    GdkTexture* texture = renderWidget(widget);
+    return texture ? texturePixels(texture) : WidgetPixels{};
 }
 
 // Saves what a widget shows as "<name>.png" in the folder that MIRL_SCREENSHOTS names, for a

@@ -567,6 +567,24 @@ std::string_view readableText(std::string_view text) {
     return text;
 }
 
+// What a one-character escape stands for; '"', '\\' and '/' stand for themselves.
+char unescaped(char letter) {
+    switch (letter) {
+        case 'b':
+            return '\b';
+        case 'f':
+            return '\f';
+        case 'n':
+            return '\n';
+        case 'r':
+            return '\r';
+        case 't':
+            return '\t';
+        default:
+            return letter;
+    }
+}
+
 // The first backslash from `p` on, or none: escaped texts are mostly addresses, whose runs
 // between "\\/" are too short to pay for a call to memchr each.
 const char* nextBackslash(const char* p, const char* end) {
@@ -1023,21 +1041,6 @@ struct JsonReading {
             if (!backslash) break;
             p = backslash + 1;
             switch (*p++) {
-                case 'b':
-                    *o++ = '\b';
-                    break;
-                case 'f':
-                    *o++ = '\f';
-                    break;
-                case 'n':
-                    *o++ = '\n';
-                    break;
-                case 'r':
-                    *o++ = '\r';
-                    break;
-                case 't':
-                    *o++ = '\t';
-                    break;
                 case 'u': {
                     std::uint32_t code = *hex4(p, end);
                     p += 4;
@@ -1050,7 +1053,7 @@ struct JsonReading {
                     break;
                 }
                 default:
-                    *o++ = p[-1];  // '"', '\\' and '/'
+                    *o++ = unescaped(p[-1]);
             }
         }
         out.resize(static_cast<std::size_t>(o - out.data()));
@@ -1628,26 +1631,7 @@ bool JsonScanner::simpleEscapedString(const char* p, const char* run, std::strin
         const auto length = static_cast<std::size_t>(escapes[i] - p);
         std::memcpy(to, p, length);
         to += length;
-        switch (escapes[i][1]) {
-            case 'b':
-                *to++ = '\b';
-                break;
-            case 'f':
-                *to++ = '\f';
-                break;
-            case 'n':
-                *to++ = '\n';
-                break;
-            case 'r':
-                *to++ = '\r';
-                break;
-            case 't':
-                *to++ = '\t';
-                break;
-            default:
-                *to++ = escapes[i][1];
-                break;
-        }
+        *to++ = unescaped(escapes[i][1]);
         p = escapes[i] + 2;
     }
     std::memcpy(to, p, static_cast<std::size_t>(run - p));

@@ -992,14 +992,7 @@ GskRenderNode* drawnWindow(GtkWidget* window) {
 test::WidgetPixels rendered(GskRenderer* renderer, GskRenderNode* node) {
     graphene_rect_t bounds;
     gsk_render_node_get_bounds(node, &bounds);
-    GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &bounds);
-    test::WidgetPixels pixels;
-    pixels.width = gdk_texture_get_width(texture);
-    pixels.height = gdk_texture_get_height(texture);
-    pixels.data.resize(static_cast<std::size_t>(pixels.width) * pixels.height * 4);
-    gdk_texture_download(texture, pixels.data.data(), static_cast<gsize>(pixels.width) * 4);
-    g_object_unref(texture);
-    return pixels;
+    return test::texturePixels(gsk_renderer_render_texture(renderer, node, &bounds));
 }
 
 }  // namespace
