@@ -47,6 +47,7 @@ void BM_StartPageEditModeToggle(benchmark::State& state) {
         test::waitForFrames(GTK_WIDGET(toplevel.gobj()), 2);
     }
     std::vector<double> entering, leaving;
+    const bench::HeldToItsProcessor held;
     for (auto _ : state) {
         const bool enters = !page->model().state().editing;
         const double start = bench::threadSeconds();
