@@ -567,6 +567,23 @@ std::string_view readableText(std::string_view text) {
     return text;
 }
 
+// Whether a backslash and `letter` are an escape of one character.
+bool isShortEscape(char letter) {
+    switch (letter) {
+        case '"':
+        case '\\':
+        case '/':
+        case 'b':
+        case 'f':
+        case 'n':
+        case 'r':
+        case 't':
+            return true;
+        default:
+            return false;
+    }
+}
+
 // What a one-character escape stands for; '"', '\\' and '/' stand for themselves.
 char unescaped(char letter) {
     switch (letter) {
@@ -902,17 +919,11 @@ private:
     void escape() {
         ++p_;
         if (p_ == end_) fail();
+        if (isShortEscape(*p_)) {
+            ++p_;
+            return;
+        }
         switch (*p_) {
-            case '"':
-            case '\\':
-            case '/':
-            case 'b':
-            case 'f':
-            case 'n':
-            case 'r':
-            case 't':
-                ++p_;
-                return;
             case 'u': {
                 auto code = hex4(p_ + 1, end_);
                 if (!code) fail();
@@ -1554,27 +1565,12 @@ bool JsonScanner::string(std::string& out) {
         if (c != '\\') return false;  // a control character
         p = run + 1;
         if (p == end_) return false;
+        if (isShortEscape(*p)) {
+            scratch_.push_back(unescaped(*p));
+            ++p;
+            continue;
+        }
         switch (*p) {
-            case '"':
-            case '\\':
-            case '/':
-                scratch_.push_back(*p);
-                break;
-            case 'b':
-                scratch_.push_back('\b');
-                break;
-            case 'f':
-                scratch_.push_back('\f');
-                break;
-            case 'n':
-                scratch_.push_back('\n');
-                break;
-            case 'r':
-                scratch_.push_back('\r');
-                break;
-            case 't':
-                scratch_.push_back('\t');
-                break;
             case 'u': {
                 auto code = hex4(p + 1, end_);
                 if (!code || (*code >= 0xDC00 && *code <= 0xDFFF)) return false;
@@ -1607,20 +1603,7 @@ bool JsonScanner::simpleEscapedString(const char* p, const char* run, std::strin
     std::array<const char*, most> escapes;
     std::size_t count = 0;
     while (run != end_ && *run == '\\') {
-        if (count == most || run + 1 == end_) return false;
-        switch (run[1]) {
-            case '"':
-            case '\\':
-            case '/':
-            case 'b':
-            case 'f':
-            case 'n':
-            case 'r':
-            case 't':
-                break;
-            default:
-                return false;
-        }
+        if (count == most || run + 1 == end_ || !isShortEscape(run[1])) return false;
         escapes[count++] = run;
         run = plainRunEnd(run + 2, end_);
     }

@@ -40,7 +40,8 @@ public:
     void setContentID(const std::string& id);
     void configure(double leading, double edge, double cornerRadius, double trailing, bool sidebarPresented,
                    bool reduceMotion, bool resizeTransition, bool reduceTransparency);
-    // The one opaque colour the layer under the page paints where it paints one, asked each frame.
+    // The one colour the layer under the page paints, if it paints one, asked each frame; the
+    // corners are covered in it only while it is opaque.
     void setBackdrop(std::function<std::optional<Gdk::RGBA>()> backdrop) {
         backdrop_ = std::move(backdrop);
         queue_draw();

@@ -62,9 +62,7 @@ WindowRootView::WindowRootView(BrowserWindowState& state, UserDefaults* defaults
     // The surface is the layer right under the page and paints it all in one colour.
     viewport_->setBackdrop([this]() -> std::optional<Gdk::RGBA> {
         auto paint = surface_->shown();
-        auto color = toRGBA(paint.color, paint.opacity);
-        if (color.get_alpha() < 1) return std::nullopt;
-        return color;
+        return toRGBA(paint.color, paint.opacity);
     });
     surface_->set_parent(*this);
     viewport_->set_parent(*this);
