@@ -567,22 +567,14 @@ std::string_view readableText(std::string_view text) {
     return text;
 }
 
-// Whether a backslash and `letter` are an escape of one character.
-bool isShortEscape(char letter) {
-    switch (letter) {
-        case '"':
-        case '\\':
-        case '/':
-        case 'b':
-        case 'f':
-        case 'n':
-        case 'r':
-        case 't':
-            return true;
-        default:
-            return false;
-    }
-}
+// Whether a backslash and `letter` are an escape of one character: a table, since the
+// writer's addresses hold one for every slash.
+constexpr auto shortEscapes = [] {
+    std::array<bool, 256> escapes{};
+    for (unsigned char letter : {'"', '\\', '/', 'b', 'f', 'n', 'r', 't'}) escapes[letter] = true;
+    return escapes;
+}();
+bool isShortEscape(char letter) { return shortEscapes[static_cast<unsigned char>(letter)]; }
 
 // What a one-character escape stands for; '"', '\\' and '/' stand for themselves.
 char unescaped(char letter) {
@@ -1651,7 +1643,40 @@ const char* JsonScanner::numberEnd(bool& whole) const {
     return p;
 }
 
+namespace {
+
+// The powers of ten a double holds exactly.
+constexpr double exactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+}  // namespace
+
 bool JsonScanner::number(double& out) {
+    // A decimal without an exponent whose digits, read as one whole number, stay below 2^53 (as
+    // a date's do): that number and the power of ten of its fraction are both exact doubles, so
+    // one division rounds once, to what the full reading gives. Anything else is read in full.
+    {
+        const char* p = p_;
+        const bool negative = p != end_ && *p == '-';
+        if (negative) ++p;
+        const char* first = p;
+        std::uint64_t digits = 0;
+        while (p != end_ && isAsciiDigit(*p)) digits = digits * 10 + static_cast<std::uint64_t>(*p++ - '0');
+        const auto integerDigits = p - first;
+        if (integerDigits > 0 && (integerDigits == 1 || *first != '0') && p != end_ && *p == '.') {
+            const char* fraction = ++p;
+            while (p != end_ && isAsciiDigit(*p)) digits = digits * 10 + static_cast<std::uint64_t>(*p++ - '0');
+            const auto fractionDigits = p - fraction;
+            // At most 19 digits in all, so that the whole number did not wrap.
+            if (fractionDigits > 0 && fractionDigits <= 22 && integerDigits + fractionDigits <= 19 &&
+                digits <= (std::uint64_t{1} << 53) && (p == end_ || (*p != 'e' && *p != 'E'))) {
+                const double value = static_cast<double>(digits) / exactPowersOfTen[fractionDigits];
+                out = negative ? -value : value;
+                p_ = p;
+                return true;
+            }
+        }
+    }
     bool whole = false;
     const char* e = numberEnd(whole);
     if (!e) return false;
@@ -1673,6 +1698,22 @@ bool JsonScanner::number(double& out) {
 }
 
 bool JsonScanner::integer(std::int64_t& out) {
+    // Up to 18 digits never overflow: read as they are scanned, as a visit's count is.
+    {
+        const char* p = p_;
+        const bool negative = p != end_ && *p == '-';
+        if (negative) ++p;
+        const char* first = p;
+        std::int64_t value = 0;
+        while (p != end_ && isAsciiDigit(*p) && p - first < 18) value = value * 10 + (*p++ - '0');
+        const auto digits = p - first;
+        if (digits > 0 && (digits == 1 || *first != '0') &&
+            (p == end_ || (!isAsciiDigit(*p) && *p != '.' && *p != 'e' && *p != 'E'))) {
+            out = negative ? -value : value;
+            p_ = p;
+            return true;
+        }
+    }
     bool whole = false;
     const char* e = numberEnd(whole);
     if (!e || !whole) return false;

@@ -8,6 +8,10 @@
 #include <mutex>
 #include <stdexcept>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "core/base/Text.h"
 
 namespace mirl {
@@ -57,6 +61,37 @@ Uuid Uuid::make() {
 std::optional<Uuid> Uuid::fromString(std::string_view text) {
     if (text.size() != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-')
         return std::nullopt;
+#ifdef __SSE2__
+    // All 32 digits at once: a long history's file holds two ids a visit.
+    char packed[32];
+    std::memcpy(packed, text.data(), 8);
+    std::memcpy(packed + 8, text.data() + 9, 4);
+    std::memcpy(packed + 12, text.data() + 14, 4);
+    std::memcpy(packed + 16, text.data() + 19, 4);
+    std::memcpy(packed + 20, text.data() + 24, 12);
+    auto values = [](__m128i chars, int& invalid) {
+        // Signed bytes: anything from 0x80 up is below '0' and stays below 'a' once lower-cased.
+        const __m128i digit = _mm_sub_epi8(chars, _mm_set1_epi8('0'));
+        const __m128i isDigit = _mm_and_si128(_mm_cmpgt_epi8(chars, _mm_set1_epi8('0' - 1)),
+                                              _mm_cmplt_epi8(chars, _mm_set1_epi8('9' + 1)));
+        const __m128i lower = _mm_or_si128(chars, _mm_set1_epi8(0x20));
+        const __m128i letter = _mm_sub_epi8(lower, _mm_set1_epi8('a' - 10));
+        const __m128i isLetter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
+                                               _mm_cmplt_epi8(lower, _mm_set1_epi8('f' + 1)));
+        invalid |= _mm_movemask_epi8(_mm_or_si128(isDigit, isLetter)) ^ 0xFFFF;
+        const __m128i nibbles = _mm_or_si128(_mm_and_si128(isDigit, digit), _mm_and_si128(isLetter, letter));
+        // Each 16-bit lane holds a byte's high digit in its low half and its low digit above.
+        return _mm_or_si128(_mm_slli_epi16(_mm_and_si128(nibbles, _mm_set1_epi16(0x00FF)), 4),
+                            _mm_srli_epi16(nibbles, 8));
+    };
+    int invalid = 0;
+    const __m128i first = values(_mm_loadu_si128(reinterpret_cast<const __m128i*>(packed)), invalid);
+    const __m128i second = values(_mm_loadu_si128(reinterpret_cast<const __m128i*>(packed + 16)), invalid);
+    if (invalid) return std::nullopt;
+    std::array<std::uint8_t, 16> bytes;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes.data()), _mm_packus_epi16(first, second));
+    return Uuid(bytes);
+#else
     // Where each byte's two digits start.
     static constexpr std::size_t digitPairs[16] = {0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
     std::array<std::uint8_t, 16> bytes{};
@@ -69,6 +104,7 @@ std::optional<Uuid> Uuid::fromString(std::string_view text) {
     }
     if (invalid < 0) return std::nullopt;
     return Uuid(bytes);
+#endif
 }
 
 std::string Uuid::toString() const {

@@ -356,6 +356,17 @@ TEST(Uuids, ParseEitherCaseAndWriteUpperCase) {
         {"0F8FAD5B-D9CB-469F-A165-70867728950EE", nullptr},
         {"0F8FAD5B-D9CB-469F-A165_70867728950E", nullptr},
         {"0G8FAD5B-D9CB-469F-A165-70867728950E", nullptr},
+        // A digit's neighbours in every group, and bytes past ASCII.
+        {"abcdefAB-CDEF-0123-4567-89abcdef0189", "ABCDEFAB-CDEF-0123-4567-89ABCDEF0189"},
+        {"/F8FAD5B-D9CB-469F-A165-70867728950E", nullptr},
+        {"0F8FAD5:-D9CB-469F-A165-70867728950E", nullptr},
+        {"0F8FAD5B-@9CB-469F-A165-70867728950E", nullptr},
+        {"0F8FAD5B-D9CB-469`-A165-70867728950E", nullptr},
+        {"0F8FAD5B-D9CB-469F-g165-70867728950E", nullptr},
+        {"0F8FAD5B-D9CB-469F-A165-70867728950G", nullptr},
+        {"0F8FAD5B-D9CB-469F-A165-7086772895\x80E", nullptr},
+        {"0F8FAD5B-D9CB-469F-A165-\xC6""0867728950E", nullptr},
+        {"0F8FAD5B-D9CB-469F-A165-70867728950\xE6", nullptr},
         {"{0F8FAD5B-D9CB-469F-A165-70867728950E}", nullptr},
         {"", nullptr},
     };

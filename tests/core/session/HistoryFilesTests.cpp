@@ -456,6 +456,19 @@ TEST(HistoryFiles, TheShapedReaderReadsEveryTextAsTheGeneralOneDoes) {
              "," + visit("\"a\"", "\"b\"", "9007199254740993.5") + "," +
              visit("\"a\"", "\"b\"", "0.0000000000000000000001") + "," +
              visit("\"a\"", "\"b\"", "0.00000000000000000000001") + "," + visit("\"a\"", "\"b\"", "1.5e3")),
+        file(visit("\"a\"", "\"b\"", "-0.5") + "," + visit("\"a\"", "\"b\"", "0.5E1") + "," +
+             visit("\"a\"", "\"b\"", "12.0e-1") + "," + visit("\"a\"", "\"b\"", "1234567890.123456789") + "," +
+             visit("\"a\"", "\"b\"", "00.5")),
+        file(visit("\"a\"", "\"b\"", "-.5")),
+        // Counts read by their digits, and those too long for it.
+        file(visit("\"a\"", "\"b\"", "1", "-0") + "," + visit("\"a\"", "\"b\"", "1", "0") + "," +
+             visit("\"a\"", "\"b\"", "1", "123456789012345678") + "," +
+             visit("\"a\"", "\"b\"", "1", "1234567890123456789") + "," +
+             visit("\"a\"", "\"b\"", "1", "-9223372036854775808")),
+        file(visit("\"a\"", "\"b\"", "1", "1e2")),
+        file(visit("\"a\"", "\"b\"", "1", "00")),
+        file(visit("\"a\"", "\"b\"", "1", "-")),
+        file(visit("\"a\"", "\"b\"", "1", "12345678901234567890")),
         // Another writer's layout of the same visits.
         "\xEF\xBB\xBF" + file(plain),
         file(plain) + "\n",
