@@ -26,6 +26,7 @@
 #include "core/network/PublicPageFetch.h"
 #include "core/network/TopLevelDomains.h"
 #include "core/onboarding/LegalAcceptance.h"
+#include "core/sites/PublicSuffix.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/updates/SoftwareUpdateManager.h"
 #include "core/updates/UpdateInstallationState.h"
@@ -151,6 +152,9 @@ int main(int argc, char* argv[]) {
     // The first history page or menu reads the calendar's data, which a cold start would read
     // from disk then: read into the system's cache now, but touched only when first used.
     background.run([] { mirl::readAheadCalendarLibraries(); });
+    // The window's address shows its registrable domain apart: the list of public suffixes is
+    // read while the display opens, not while the first window is built.
+    background.run([] { mirl::publicSuffixRules(); });
     mirl::SecretKeychain keychain;
     mirl::SecretLoginKeyring logins;
     mirl::PolkitOwnerAuthentication owner;
