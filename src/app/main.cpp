@@ -31,6 +31,7 @@
 #include "core/updates/SoftwareUpdateManager.h"
 #include "core/updates/UpdateInstallationState.h"
 #include "core/windows/WindowContext.h"
+#include "gui/app/AppIcon.h"
 #include "gui/app/ApplicationShell.h"
 #include "gui/app/FirstWindowFrame.h"
 #include "gui/app/MenuTextMeasure.h"
@@ -137,6 +138,8 @@ int main(int argc, char* argv[]) {
     // Once the display is open, before any window: the renderer the windows draw with.
     app->signal_startup().connect([] {
         if (auto* display = gdk_display_get_default()) mirl::chooseWindowRenderer(display);
+        // The icon theme learns of the program's icon before the first window asks it for any.
+        mirl::useAppIcon();
     });
 
     // The platform services of the model, alive for the whole run.
