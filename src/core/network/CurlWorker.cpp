@@ -239,26 +239,30 @@ void CurlWorker::runOnWorker(std::function<void()> task) {
         try {
             worker = &shared();
         } catch (const std::exception&) {
-            // Without curl each task fails on its own, on this thread, as it would on the worker.
         }
-        std::vector<std::function<void()>> tasks;
-        {
-            std::lock_guard guard(start.lock);
+        std::unique_lock guard(start.lock);
+        if (worker) {
+            // Handed over under the lock, so that a task asked for later never overtakes them.
+            {
+                std::lock_guard queued(worker->state_->lock);
+                for (auto& task : start.waiting) worker->state_->tasks.push_back(std::move(task));
+            }
+            start.waiting.clear();
             start.worker = worker;
-            tasks.swap(start.waiting);
-        }
-        if (!worker) {
-            for (auto& task : tasks) task();
-            std::lock_guard guard(start.lock);
-            // The next request tries to load curl again.
-            start.thread.detach();
+            guard.unlock();
+            worker->wake();
             return;
         }
-        {
-            std::lock_guard queued(worker->state_->lock);
-            for (auto& task : tasks) worker->state_->tasks.push_back(std::move(task));
+        // Without curl each task fails on its own, here, as it would on the worker; the next
+        // request tries to load curl again.
+        while (!start.waiting.empty()) {
+            auto tasks = std::move(start.waiting);
+            start.waiting.clear();
+            guard.unlock();
+            for (auto& task : tasks) task();
+            guard.lock();
         }
-        worker->wake();
+        start.thread.detach();
     });
 }
 
