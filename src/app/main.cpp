@@ -26,10 +26,12 @@
 #include "core/network/PublicPageFetch.h"
 #include "core/network/TopLevelDomains.h"
 #include "core/onboarding/LegalAcceptance.h"
+#include "core/sites/PublicSuffix.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/updates/SoftwareUpdateManager.h"
 #include "core/updates/UpdateInstallationState.h"
 #include "core/windows/WindowContext.h"
+#include "gui/app/AppIcon.h"
 #include "gui/app/ApplicationShell.h"
 #include "gui/app/FirstWindowFrame.h"
 #include "gui/app/MenuTextMeasure.h"
@@ -136,6 +138,8 @@ int main(int argc, char* argv[]) {
     // Once the display is open, before any window: the renderer the windows draw with.
     app->signal_startup().connect([] {
         if (auto* display = gdk_display_get_default()) mirl::chooseWindowRenderer(display);
+        // The icon theme learns of the program's icon before the first window asks it for any.
+        mirl::useAppIcon();
     });
 
     // The platform services of the model, alive for the whole run.
@@ -151,6 +155,9 @@ int main(int argc, char* argv[]) {
     // The first history page or menu reads the calendar's data, which a cold start would read
     // from disk then: read into the system's cache now, but touched only when first used.
     background.run([] { mirl::readAheadCalendarLibraries(); });
+    // The window's address shows its registrable domain apart: the list of public suffixes is
+    // read while the display opens, not while the first window is built.
+    background.run([] { mirl::publicSuffixRules(); });
     mirl::SecretKeychain keychain;
     mirl::SecretLoginKeyring logins;
     mirl::PolkitOwnerAuthentication owner;

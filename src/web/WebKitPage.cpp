@@ -898,6 +898,8 @@ void WebKitPage::setDeveloperExtrasEnabled(bool enabled) {
 }
 
 void WebKitPage::pauseAllMedia() {
+    // A view that never loaded a page plays nothing: a tab's first load asks its web process nothing.
+    if (!webkit_web_view_get_uri(view())) return;
     evaluateScriptWithoutGesture(pageScript("pause-media.js"), ScriptWorld::client, nullptr);
 }
 

@@ -316,7 +316,14 @@ bool AssetTransfer::start(double timeout, Completion completion) {
     if (!result_ && originalURL_) {
         continuation_ = std::move(completion);
         guard.unlock();
-        startHop(shared_from_this(), *originalURL_, timeout);
+        // Set up on the worker, as the hops after a redirect are: the caller never waits for curl.
+        CurlWorker::runOnWorker([transfer = shared_from_this(), url = *originalURL_, timeout] {
+            try {
+                startHop(transfer, url, timeout);
+            } catch (const std::exception& failure) {
+                transfer->finish(AssetResult::failure(urlError(URLError::Code::unknown, failure.what())));
+            }
+        });
         return true;
     }
     if (!result_) result_ = AssetResult::failure(urlError(URLError::Code::unsupportedURL, "unsupported URL"));

@@ -54,6 +54,7 @@ struct CurlWorker::State {
     CURLM* multi = nullptr;
     std::mutex lock;
     std::vector<std::shared_ptr<CurlRequest>> incoming;
+    std::vector<std::function<void()>> tasks;
     bool stopping = false;
     // Only the worker touches the running requests.
     std::map<CURL*, std::shared_ptr<CurlRequest>> running;
@@ -61,6 +62,14 @@ struct CurlWorker::State {
 
     void run() {
         for (;;) {
+            std::vector<std::function<void()>> due;
+            {
+                std::lock_guard guard(lock);
+                if (stopping) break;
+                due.swap(tasks);
+            }
+            // A task may add requests: they start in this round.
+            for (auto& task : due) task();
             std::vector<std::shared_ptr<CurlRequest>> added;
             {
                 std::lock_guard guard(lock);
@@ -191,6 +200,70 @@ void CurlWorker::add(std::shared_ptr<CurlRequest> request) {
 
 void CurlWorker::wake() {
     if (state_->multi) libcurl().curl_multi_wakeup(state_->multi);
+}
+
+namespace {
+
+// Makes the shared worker on a thread of its own, then hands it what was asked meanwhile.
+struct WorkerStart {
+    std::mutex lock;
+    std::vector<std::function<void()>> waiting;
+    CurlWorker* worker = nullptr;
+    std::thread thread;
+
+    ~WorkerStart() {
+        if (thread.joinable()) thread.join();
+    }
+};
+
+}  // namespace
+
+void CurlWorker::runOnWorker(std::function<void()> task) {
+    static WorkerStart start;
+    std::unique_lock guard(start.lock);
+    if (start.worker) {
+        guard.unlock();
+        auto& state = *start.worker->state_;
+        {
+            std::lock_guard queued(state.lock);
+            state.tasks.push_back(std::move(task));
+        }
+        start.worker->wake();
+        return;
+    }
+    const bool first = start.waiting.empty() && !start.thread.joinable();
+    start.waiting.push_back(std::move(task));
+    if (!first) return;
+    start.thread = std::thread([] {
+        CurlWorker* worker = nullptr;
+        try {
+            worker = &shared();
+        } catch (const std::exception&) {
+        }
+        std::unique_lock guard(start.lock);
+        if (worker) {
+            // Handed over under the lock, so that a task asked for later never overtakes them.
+            {
+                std::lock_guard queued(worker->state_->lock);
+                for (auto& task : start.waiting) worker->state_->tasks.push_back(std::move(task));
+            }
+            start.waiting.clear();
+            start.worker = worker;
+            guard.unlock();
+            worker->wake();
+            return;
+        }
+        // Without curl each task fails on its own, here, as it would on the worker; the next
+        // request tries to load curl again.
+        while (!start.waiting.empty()) {
+            auto tasks = std::move(start.waiting);
+            start.waiting.clear();
+            guard.unlock();
+            for (auto& task : tasks) task();
+            guard.lock();
+        }
+        start.thread.detach();
+    });
 }
 
 }  // namespace mirl

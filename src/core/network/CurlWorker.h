@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,6 +68,10 @@ public:
     void add(std::shared_ptr<CurlRequest> request);
     // Makes the worker look at its requests now: an abandoned one leaves at once.
     void wake();
+    // Runs `task` on the worker's thread, making the worker first where there is none yet, so
+    // that the first request of a run loads curl and its libraries (tens of milliseconds) off
+    // the thread that asked: at start that is the main thread, drawing the first window.
+    static void runOnWorker(std::function<void()> task);
 
     CurlWorker(const CurlWorker&) = delete;
     CurlWorker& operator=(const CurlWorker&) = delete;

@@ -4,9 +4,16 @@
 #include <condition_variable>
 #include <deque>
 #include <future>
+#include <map>
+#include <mutex>
+#include <numeric>
+#include <set>
+#include <thread>
+#include <vector>
 
 #include "core/base/UrlValue.h"
 #include "core/network/AssetTransfer.h"
+#include "core/network/CurlWorker.h"
 #include "support/LoopbackServer.h"
 #include "support/WaitingMainQueue.h"
 
@@ -268,6 +275,39 @@ TEST_F(AssetTransferTest, CancelledBeforeStartNeverSendsARequest) {
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code(), URLError::Code::cancelled);
     EXPECT_EQ(slowRequests, 0);
+}
+
+// The first request of a run loads curl on the worker, not on the thread that asks: tasks from
+// several threads run there, one at a time, each thread's in the order it asked.
+TEST(CurlWorkerTasks, RunOnTheWorkerThreadInTheOrderAsked) {
+    constexpr int perThread = 50;
+    std::mutex lock;
+    std::set<std::thread::id> ranOn;
+    std::map<int, std::vector<int>> order;
+    std::atomic<int> done{0};
+    std::promise<void> all;
+    auto ask = [&](int asker) {
+        for (int i = 0; i < perThread; ++i)
+            CurlWorker::runOnWorker([&, asker, i] {
+                {
+                    std::lock_guard guard(lock);
+                    ranOn.insert(std::this_thread::get_id());
+                    order[asker].push_back(i);
+                }
+                if (++done == 3 * perThread) all.set_value();
+            });
+    };
+    std::thread first(ask, 1), second(ask, 2);
+    ask(0);
+    first.join();
+    second.join();
+    ASSERT_EQ(all.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    std::lock_guard guard(lock);
+    ASSERT_EQ(ranOn.size(), 1u);
+    EXPECT_NE(*ranOn.begin(), std::this_thread::get_id());
+    std::vector<int> expected(perThread);
+    std::iota(expected.begin(), expected.end(), 0);
+    for (int asker = 0; asker < 3; ++asker) EXPECT_EQ(order[asker], expected) << asker;
 }
 
 TEST(AssetTransferRules, RedirectRule) {
