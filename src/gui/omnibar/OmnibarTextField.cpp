@@ -15,6 +15,7 @@
 #include "core/base/Clock.h"
 #include "core/omnibar/OmnibarMotion.h"
 
+#include "gui/ui/RenderNodeParts.h"
 #include "gui/ui/ViewUpdate.h"
 
 namespace mirl {
@@ -291,12 +292,26 @@ void OmnibarTextField::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapsho
     followOverflowFade(text_.has_focus() && overflowFadeVisible(fadesOverflow_, scrolledFromStart() ? 1 : 0, width));
     const double strength = overflowFade_.value(now());
     if (strength > 0) {
+        // The field is drawn once, and each slice takes only its part of that: a group of its
+        // pieces under an opacity is drawn by GL in a pass of its own.
+        GtkSnapshot* own = gtk_snapshot_new();
+        gtk_widget_snapshot_child(gobj(), GTK_WIDGET(text_.gobj()), own);
+        GskRenderNode* field = gtk_snapshot_free_to_node(own);
         const float fade = static_cast<float>(width * overflowFadeStop(width));
         const float slice = fade / fadeSlices;
-        for (int i = 0; i < fadeSlices; ++i)
-            clipped(i * slice, (i + 1) * slice + 0.5f,
-                    OmnibarMotion::overflowFadeOpacity((i + 0.5) / fadeSlices, strength), drawField);
-        clipped(fade, width, 1, drawField);
+        for (int i = 0; i < fadeSlices; ++i) {
+            const float from = i * slice, to = (i + 1) * slice + 0.5f;
+            graphene_rect_t area = GRAPHENE_RECT_INIT(from, 0, std::max(to - from, 0.0f), height);
+            GskRenderNode* part = renderNodePartWithin(field, area);
+            if (!part) continue;
+            clipped(from, to, OmnibarMotion::overflowFadeOpacity((i + 0.5) / fadeSlices, strength),
+                    [&] { gtk_snapshot_append_node(snapshot, part); });
+            gsk_render_node_unref(part);
+        }
+        if (field) {
+            clipped(fade, width, 1, [&] { gtk_snapshot_append_node(snapshot, field); });
+            gsk_render_node_unref(field);
+        }
     } else {
         drawField();
     }

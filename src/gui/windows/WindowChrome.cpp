@@ -200,13 +200,23 @@ void ProfileWindowSurface::update(const RgbaColor& color, double transparency, b
                 queue_draw();
                 if (progress_.animating(now())) return true;
                 ticking_ = 0;
+                noteOpacity();
                 return false;
             });
     } else {
         progress_.set(1);
     }
     target_ = target;
+    noteOpacity();
     queue_draw();
+}
+
+void ProfileWindowSurface::noteOpacity() {
+    // From a translucent paint it turns opaque only once the frame that ends the motion has run.
+    const bool opaque = target_.opacity >= 1 && (!animating() || from_.opacity >= 1);
+    if (opaque == opaque_) return;
+    opaque_ = opaque;
+    opaqueChanged_.emit();
 }
 
 void ProfileWindowSurface::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {

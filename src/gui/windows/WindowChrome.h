@@ -87,17 +87,23 @@ public:
     // What it paints now, on its way to the target.
     WindowSurface::SurfacePaint shown() const;
     bool animating() const;
+    // Whether it paints opaque now and on the rest of its way: whatever lies under it is hidden.
+    bool paintsOpaque() const { return opaque_; }
+    sigc::signal<void()>& opaqueChanged() { return opaqueChanged_; }
 
 protected:
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:
     double now() const;
+    void noteOpacity();
 
     WindowSurface::SurfacePaint from_;
     WindowSurface::SurfacePaint target_;
     AnimatedValue progress_{1};
     guint ticking_ = 0;
+    bool opaque_ = true;
+    sigc::signal<void()> opaqueChanged_;
 };
 
 }  // namespace mirl

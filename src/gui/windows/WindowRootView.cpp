@@ -65,6 +65,7 @@ WindowRootView::WindowRootView(BrowserWindowState& state, UserDefaults* defaults
         return toRGBA(paint.color, paint.opacity);
     });
     surface_->set_parent(*this);
+    surface_->opaqueChanged().connect([this] { markSurfaceOpacity(); });
     viewport_->set_parent(*this);
     toast_->set_parent(*this);
     // The save prompt stores through the application's vault, after the owner's check.
@@ -203,10 +204,23 @@ void WindowRootView::installInto(Gtk::Window& window) {
     titlebar->set_visible(false);
     window.set_titlebar(*titlebar);
     window.add_css_class("mirl-browser-window");
+    // Already for the first frame, which may be styled before the first update.
+    if (!WindowSurface::translucent(profileWindowTransparency(state_.selectedProfileRecord()),
+                                    reduceTransparency()))
+        window.add_css_class("opaque-surface");
     window.set_child(*this);
     keepPopoverFocusInWindows();
     // The window takes the content's colour scheme.
     scheduleUpdate();
+}
+
+void WindowRootView::markSurfaceOpacity() {
+    // Under an opaque surface the window's own background is never seen: the style leaves it
+    // out, where GL would shade it over the whole window on every frame.
+    auto* window = dynamic_cast<Gtk::Window*>(get_root());
+    if (!window) return;
+    if (surface_->paintsOpaque()) window->add_css_class("opaque-surface");
+    else window->remove_css_class("opaque-surface");
 }
 
 void WindowRootView::scheduleUpdate() {
@@ -270,6 +284,7 @@ void WindowRootView::update() {
         if (WindowSurface::translucent(transparency, reduce)) window->add_css_class("translucent");
         else window->remove_css_class("translucent");
     }
+    markSurfaceOpacity();
 
     auto prefs = state_.preferences();
     viewport_->setContentID(PageGeometry::contentID(state_.selectedProfileID.get(),

@@ -79,6 +79,7 @@ protected:
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:
+    void markSurfaceOpacity();
     void scheduleUpdate();
     void updateSideChat();
     bool reduceTransparency() const;

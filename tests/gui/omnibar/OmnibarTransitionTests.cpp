@@ -30,6 +30,24 @@ namespace omnibar_motion {
 // Widgets keep their opacity in 256 steps.
 constexpr double opacityStep = 1.0 / 255;
 
+// Whether an opacity in the tree holds a group of more than one piece, which GL draws in a pass
+// of its own.
+bool fadesAGroup(GskRenderNode* node, bool underOpacity = false) {
+    switch (gsk_render_node_get_node_type(node)) {
+        case GSK_CONTAINER_NODE: {
+            if (underOpacity && gsk_container_node_get_n_children(node) > 1) return true;
+            for (guint i = 0; i < gsk_container_node_get_n_children(node); ++i)
+                if (fadesAGroup(gsk_container_node_get_child(node, i), underOpacity)) return true;
+            return false;
+        }
+        case GSK_TRANSFORM_NODE: return fadesAGroup(gsk_transform_node_get_child(node), underOpacity);
+        case GSK_CLIP_NODE: return fadesAGroup(gsk_clip_node_get_child(node), underOpacity);
+        case GSK_ROUNDED_CLIP_NODE: return fadesAGroup(gsk_rounded_clip_node_get_child(node), underOpacity);
+        case GSK_OPACITY_NODE: return fadesAGroup(gsk_opacity_node_get_child(node), true);
+        default: return false;
+    }
+}
+
 // The address bar over a window, animating on a clock the test moves by hand; the main loop
 // and the frames are real. (These run after the panel's tests, which set up GIO's folders
 // before GIO first reads them.)
@@ -253,6 +271,15 @@ TEST_F(OmnibarMotionTest, TheFieldsLeftEdgeFadesInWhenTheTextRunsOutOnTheLeft) {
     const int edge = strongestAlpha(0, 3), inside = strongestAlpha(20, 60);
     EXPECT_GT(inside, 200);
     EXPECT_LT(edge, inside * 0.45) << edge << " at the edge, " << inside << " inside";
+    // Each slice of the fade holds only its piece of the text, no group of pieces.
+    GdkPaintable* paintable = gtk_widget_paintable_new(GTK_WIDGET(field.gobj()));
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    gdk_paintable_snapshot(paintable, snapshot, field.get_width(), field.get_height());
+    g_object_unref(paintable);
+    GskRenderNode* drawn = gtk_snapshot_free_to_node(snapshot);
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_FALSE(fadesAGroup(drawn));
+    gsk_render_node_unref(drawn);
 
     // Back at the start of the text, the fade goes at once.
     field.entry().set_position(0);

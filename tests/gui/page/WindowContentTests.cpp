@@ -976,6 +976,27 @@ bool holdsNodeOf(GskRenderNode* node, GskRenderNodeType type) {
     }
 }
 
+// The colour nodes of a tree at least `width` × `height` large.
+int largeColors(GskRenderNode* node, float width, float height) {
+    switch (gsk_render_node_get_node_type(node)) {
+    case GSK_COLOR_NODE: {
+        graphene_rect_t bounds;
+        gsk_render_node_get_bounds(node, &bounds);
+        return bounds.size.width >= width && bounds.size.height >= height ? 1 : 0;
+    }
+    case GSK_CONTAINER_NODE: {
+        int found = 0;
+        for (guint i = 0; i < gsk_container_node_get_n_children(node); ++i)
+            found += largeColors(gsk_container_node_get_child(node, i), width, height);
+        return found;
+    }
+    case GSK_TRANSFORM_NODE: return largeColors(gsk_transform_node_get_child(node), width, height);
+    case GSK_CLIP_NODE: return largeColors(gsk_clip_node_get_child(node), width, height);
+    case GSK_DEBUG_NODE: return largeColors(gsk_debug_node_get_child(node), width, height);
+    default: return 0;
+    }
+}
+
 // What a window draws, its frame included, as its render node; the caller unrefs it.
 GskRenderNode* drawnWindow(GtkWidget* window) {
     GdkPaintable* paintable = gtk_widget_paintable_new(window);
@@ -1079,6 +1100,13 @@ TEST_F(WindowContentTest, AFrameWithoutACompositorIsTheThemesWithoutInsetShadows
                 GskRenderNode* ourNode = drawnWindow(browser);
                 GskRenderNode* theirNode = drawnWindow(reference);
                 EXPECT_FALSE(holdsNodeOf(ourNode, GSK_INSET_SHADOW_NODE));
+                // Inside the frame only the opaque surface paints all of the content: the window's
+                // own colour under it is left out where the frame's strips cover the rest.
+                if (placement == Placement::normal) {
+                    const float width = static_cast<float>(root->get_width()), height = static_cast<float>(root->get_height());
+                    EXPECT_EQ(largeColors(ourNode, width, height), 1);
+                    EXPECT_EQ(largeColors(theirNode, width, height), 1) << "the theme paints the window's colour";
+                }
                 // The reference draws the theme's rings as inset shadows where it draws them, so the
                 // check above can fail.
                 if (placement == Placement::normal || backdrop) {

@@ -180,8 +180,10 @@ TEST(ProfileWindowSurfaceMotion, AProfileSwitchMovesTheSurfaceOverFramesOrJumps)
     const RgbaColor red{1, 0, 0, 1}, blue{0, 0, 1, 1};
     surface->update(red, 0, false);
     EXPECT_FALSE(surface->animating());
+    EXPECT_TRUE(surface->paintsOpaque());
 
     surface->update(blue, 0.5, false, true);
+    EXPECT_FALSE(surface->paintsOpaque());
     EXPECT_TRUE(surface->animating());
     // Somewhere between, never past either end.
     ASSERT_TRUE(test::runMainLoopUntil([&] { return surface->shown().color.red < 0.9; }, 5));
@@ -191,6 +193,19 @@ TEST(ProfileWindowSurfaceMotion, AProfileSwitchMovesTheSurfaceOverFramesOrJumps)
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !surface->animating(); }, 5));
     EXPECT_EQ(surface->shown().color, blue);
     EXPECT_DOUBLE_EQ(surface->shown().opacity, surface->opacity());
+
+    EXPECT_FALSE(surface->paintsOpaque());
+
+    // Back to an opaque profile: what lies under the surface shows through until the motion's
+    // last frame has run, and is hidden from then on.
+    int told = 0;
+    surface->opaqueChanged().connect([&] { ++told; });
+    surface->update(red, 0, false, true);
+    EXPECT_TRUE(surface->animating());
+    EXPECT_FALSE(surface->paintsOpaque());
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !surface->animating(); }, 5));
+    EXPECT_TRUE(surface->paintsOpaque());
+    EXPECT_EQ(told, 1);
 
     // Another change than a switch of profile jumps, and so does a switch with animations off.
     surface->update(red, 0, false);
