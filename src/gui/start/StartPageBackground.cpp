@@ -13,6 +13,7 @@
 #include "core/ui/ChromePalette.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/WindowContext.h"
+#include "gui/ui/WindowRedraws.h"
 #include "gui/windows/WindowColorScheme.h"
 
 namespace mirl {
@@ -26,12 +27,6 @@ Gdk::RGBA rgba(const RgbaColor& color) {
 }
 
 RgbaColor windowColor(bool dark) { return dark ? greyColor(0.14) : greyColor(0.97); }
-
-bool drawsWithCairo(Gtk::Widget& widget) {
-    GtkNative* native = gtk_widget_get_native(widget.gobj());
-    GskRenderer* renderer = native ? gtk_native_get_renderer(native) : nullptr;
-    return renderer && GSK_IS_CAIRO_RENDERER(renderer);
-}
 
 // The underlay and the gradient over it, with the calls the cairo renderer makes for a colour
 // node and a linear gradient node, so the picture is the one it would draw.
@@ -113,7 +108,7 @@ void StartPageBackground::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snap
         auto veil = windowColor(dark);
         veil.alpha = startPictureVeilOpacity(dark);
         gtk_snapshot_append_color(snapshot->gobj(), rgba(veil).gobj(), &bounds);
-    } else if (drawsWithCairo(*this)) {
+    } else if (widgetDrawsWithCairo(gobj())) {
         gtk_snapshot_append_node(snapshot->gobj(),
                                  ground(get_width(), get_height(), get_scale_factor(), groundColors()));
     } else {
