@@ -13,7 +13,6 @@
 #include "core/ui/ChromePalette.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/WindowContext.h"
-#include "gui/ui/WindowRedraws.h"
 #include "gui/windows/WindowColorScheme.h"
 
 namespace mirl {
@@ -24,26 +23,6 @@ Gdk::RGBA rgba(const RgbaColor& color) {
     Gdk::RGBA out;
     out.set_rgba(color.red, color.green, color.blue, color.alpha);
     return out;
-}
-
-RgbaColor windowColor(bool dark) { return dark ? greyColor(0.14) : greyColor(0.97); }
-
-// The underlay and the gradient over it, with the calls the cairo renderer makes for a colour
-// node and a linear gradient node, so the picture is the one it would draw.
-void drawGround(cairo_t* cr, int width, int height, const StartBackgroundColors& colors) {
-    gdk_cairo_set_source_rgba(cr, rgba(colors.underlay).gobj());
-    cairo_rectangle(cr, 0, 0, width, height);
-    cairo_fill(cr);
-    cairo_pattern_t* gradient = cairo_pattern_create_linear(0, 0, width, height);
-    const Gdk::RGBA leading = rgba(colors.leading), trailing = rgba(colors.trailing);
-    cairo_pattern_add_color_stop_rgba(gradient, 0, leading.get_red(), leading.get_green(), leading.get_blue(),
-                                      leading.get_alpha());
-    cairo_pattern_add_color_stop_rgba(gradient, 1, trailing.get_red(), trailing.get_green(),
-                                      trailing.get_blue(), trailing.get_alpha());
-    cairo_set_source(cr, gradient);
-    cairo_pattern_destroy(gradient);
-    cairo_rectangle(cr, 0, 0, width, height);
-    cairo_fill(cr);
 }
 
 }  // namespace
@@ -79,18 +58,13 @@ void StartPageBackground::setPicture(std::shared_ptr<const StartBackgroundPictur
     queue_draw();
 }
 
-StartBackgroundColors StartPageBackground::groundColors() const {
-    const bool dark = windowDrawsDark(window_);
-    return startBackgroundColors(window_.profileRecord(window_.selectedProfileID.get()), dark,
-                                 windowColor(dark));
-}
-
 void StartPageBackground::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     const float width = static_cast<float>(get_width()), height = static_cast<float>(get_height());
     if (width <= 0 || height <= 0) return;
     const Profile& profile = window_.profileRecord(window_.selectedProfileID.get());
     // The window's own scheme: a private or themed window may differ from the desktop's.
     const bool dark = windowDrawsDark(window_);
+    const RgbaColor windowColor = dark ? greyColor(0.14) : greyColor(0.97);
     graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, width, height);
     snapshot->push_opacity(startBackgroundOpacity(profileWindowTransparency(profile), false));
     const auto background = profile.personalization.value_or(Personalization{}).background;
@@ -105,14 +79,11 @@ void StartPageBackground::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snap
         graphene_rect_t placed = GRAPHENE_RECT_INIT((width - w) / 2, (height - h) / 2, w, h);
         gtk_snapshot_append_texture(snapshot->gobj(), texture_->gobj(), &placed);
         gtk_snapshot_pop(snapshot->gobj());
-        auto veil = windowColor(dark);
+        auto veil = windowColor;
         veil.alpha = startPictureVeilOpacity(dark);
         gtk_snapshot_append_color(snapshot->gobj(), rgba(veil).gobj(), &bounds);
-    } else if (widgetDrawsWithCairo(gobj())) {
-        gtk_snapshot_append_node(snapshot->gobj(),
-                                 ground(get_width(), get_height(), get_scale_factor(), groundColors()));
     } else {
-        const auto colors = groundColors();
+        auto colors = startBackgroundColors(profile, dark, windowColor);
         gtk_snapshot_append_color(snapshot->gobj(), rgba(colors.underlay).gobj(), &bounds);
         std::vector<GskColorStop> stops = {{0, rgba(colors.leading).gobj()[0]},
                                            {1, rgba(colors.trailing).gobj()[0]}};
@@ -121,32 +92,6 @@ void StartPageBackground::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snap
                                             stops.size());
     }
     snapshot->pop();
-}
-
-GskRenderNode* StartPageBackground::ground(int width, int height, int scale,
-                                           const StartBackgroundColors& colors) {
-    if (ground_.node && ground_.width == width && ground_.height == height && ground_.scale == scale &&
-        ground_.colors == colors)
-        return ground_.node.get();
-    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> image(
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width * scale, height * scale),
-        cairo_surface_destroy);
-    cairo_surface_set_device_scale(image.get(), scale, scale);
-    using Context = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
-    drawGround(Context(cairo_create(image.get()), cairo_destroy).get(), width, height, colors);
-    // The node keeps the picture and is handed to every frame: the renderer copies it, and
-    // sees an unchanged ground where it compares frames.
-    const graphene_rect_t bounds =
-        GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
-    ground_.node.reset(gsk_cairo_node_new(&bounds));
-    const Context into(gsk_cairo_node_get_draw_context(ground_.node.get()), cairo_destroy);
-    cairo_set_source_surface(into.get(), image.get(), 0, 0);
-    cairo_paint(into.get());
-    ground_.width = width;
-    ground_.height = height;
-    ground_.scale = scale;
-    ground_.colors = colors;
-    return ground_.node.get();
 }
 
 }  // namespace mirl
