@@ -61,6 +61,21 @@ void count(GskRenderNode* node, int& pieces, int& groups) {
     }
 }
 
+// The pixels `node` draws with cairo on a `width` × `height` image; none where it is null.
+std::vector<std::uint8_t> drawnPixels(GskRenderNode* node, int width, int height) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (node) {
+        cairo_t* cr = cairo_create(surface);
+        gsk_render_node_draw(node, cr);
+        cairo_destroy(cr);
+    }
+    cairo_surface_flush(surface);
+    const auto* data = cairo_image_surface_get_data(surface);
+    std::vector<std::uint8_t> pixels(data, data + cairo_image_surface_get_stride(surface) * height);
+    cairo_surface_destroy(surface);
+    return pixels;
+}
+
 // The pixels `node` draws under an opacity and a clip to `area`, drawn with cairo.
 std::vector<std::uint8_t> fadedPixels(GskRenderNode* node, const graphene_rect_t& area, int width,
                                       int height) {
@@ -71,17 +86,8 @@ std::vector<std::uint8_t> fadedPixels(GskRenderNode* node, const graphene_rect_t
     gtk_snapshot_pop(snapshot);
     gtk_snapshot_pop(snapshot);
     GskRenderNode* faded = gtk_snapshot_free_to_node(snapshot);
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    if (faded) {
-        cairo_t* cr = cairo_create(surface);
-        gsk_render_node_draw(faded, cr);
-        cairo_destroy(cr);
-        gsk_render_node_unref(faded);
-    }
-    cairo_surface_flush(surface);
-    const auto* data = cairo_image_surface_get_data(surface);
-    std::vector<std::uint8_t> pixels(data, data + cairo_image_surface_get_stride(surface) * height);
-    cairo_surface_destroy(surface);
+    auto pixels = drawnPixels(faded, width, height);
+    if (faded) gsk_render_node_unref(faded);
     return pixels;
 }
 
@@ -199,19 +205,8 @@ TEST_F(RenderNodeParts, AFadedLabelsSlicesFadeNoGroup) {
         drawClipped(solid + i * slice, solid + (i + 1) * slice + 0.5f, 1 - (i + 0.5) / 10);
     GskRenderNode* before = gtk_snapshot_free_to_node(snapshot);
 
-    auto pixels = [&](GskRenderNode* node) {
-        const int w = static_cast<int>(width), h = static_cast<int>(height);
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-        cairo_t* cr = cairo_create(surface);
-        gsk_render_node_draw(node, cr);
-        cairo_destroy(cr);
-        cairo_surface_flush(surface);
-        const auto* data = cairo_image_surface_get_data(surface);
-        std::vector<std::uint8_t> bytes(data, data + cairo_image_surface_get_stride(surface) * h);
-        cairo_surface_destroy(surface);
-        return bytes;
-    };
-    EXPECT_EQ(pixels(faded), pixels(before));
+    const int w = static_cast<int>(width), h = static_cast<int>(height);
+    EXPECT_EQ(drawnPixels(faded, w, h), drawnPixels(before, w, h));
     gsk_render_node_unref(before);
     gsk_render_node_unref(whole);
     gsk_render_node_unref(faded);
