@@ -6,6 +6,7 @@
 #include <gtkmm/snapshot.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "core/profiles/ProfileTint.h"
 #include "core/start/StartBackgroundColors.h"
@@ -13,6 +14,7 @@
 #include "core/ui/ChromePalette.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/WindowContext.h"
+#include "gui/ui/WindowRedraws.h"
 #include "gui/windows/WindowColorScheme.h"
 
 namespace mirl {
@@ -23,6 +25,56 @@ Gdk::RGBA rgba(const RgbaColor& color) {
     Gdk::RGBA out;
     out.set_rgba(color.red, color.green, color.blue, color.alpha);
     return out;
+}
+
+RgbaColor windowColor(bool dark) { return dark ? greyColor(0.14) : greyColor(0.97); }
+
+// The underlay and the gradient over it, with the calls the cairo renderer makes for a colour
+// node and a linear gradient node, so the picture is the one it would draw.
+void drawGround(cairo_t* cr, int width, int height, const StartBackgroundColors& colors) {
+    gdk_cairo_set_source_rgba(cr, rgba(colors.underlay).gobj());
+    cairo_rectangle(cr, 0, 0, width, height);
+    cairo_fill(cr);
+    cairo_pattern_t* gradient = cairo_pattern_create_linear(0, 0, width, height);
+    cairo_pattern_set_extend(gradient, CAIRO_EXTEND_PAD);
+    const Gdk::RGBA leading = rgba(colors.leading), trailing = rgba(colors.trailing);
+    cairo_pattern_add_color_stop_rgba(gradient, 0, leading.get_red(), leading.get_green(), leading.get_blue(),
+                                      leading.get_alpha());
+    cairo_pattern_add_color_stop_rgba(gradient, 1, trailing.get_red(), trailing.get_green(),
+                                      trailing.get_blue(), trailing.get_alpha());
+    cairo_set_source(cr, gradient);
+    cairo_pattern_destroy(gradient);
+    cairo_rectangle(cr, 0, 0, width, height);
+    cairo_fill(cr);
+}
+
+}  // namespace
+
+struct StartPageBackground::KeptGround {
+    int width = 0, height = 0;
+    StartBackgroundColors colors;
+    std::unique_ptr<GskRenderNode, decltype(&gsk_render_node_unref)> node{nullptr, gsk_render_node_unref};
+
+    bool fits(int w, int h, const StartBackgroundColors& c) const {
+        return width == w && height == h && colors == c;
+    }
+};
+
+namespace {
+
+// The grounds some shown page holds: the last page to let one go frees it.
+std::vector<std::weak_ptr<const StartPageBackground::KeptGround>>& keptGrounds() {
+    static std::vector<std::weak_ptr<const StartPageBackground::KeptGround>> grounds;
+    return grounds;
+}
+
+std::shared_ptr<const StartPageBackground::KeptGround> sharedGround(int width, int height,
+                                                                  const StartBackgroundColors& colors) {
+    auto& grounds = keptGrounds();
+    std::erase_if(grounds, [](const auto& ground) { return ground.expired(); });
+    for (const auto& held : grounds)
+        if (auto ground = held.lock(); ground->fits(width, height, colors)) return ground;
+    return nullptr;
 }
 
 }  // namespace
@@ -47,6 +99,8 @@ StartPageBackground::StartPageBackground(WindowContext& window) : window_(window
     set_vexpand(true);
 }
 
+StartPageBackground::~StartPageBackground() { groundLater_.disconnect(); }
+
 void StartPageBackground::setPicture(std::shared_ptr<const StartBackgroundPicture> picture) {
     if (picture == picture_) return;
     picture_ = std::move(picture);
@@ -58,13 +112,62 @@ void StartPageBackground::setPicture(std::shared_ptr<const StartBackgroundPictur
     queue_draw();
 }
 
+StartBackgroundColors StartPageBackground::groundColors() const {
+    const bool dark = windowDrawsDark(window_);
+    return startBackgroundColors(window_.profileRecord(window_.selectedProfileID.get()), dark,
+                                 windowColor(dark));
+}
+
+void StartPageBackground::on_unmap() {
+    groundLater_.disconnect();
+    ground_.reset();
+    Gtk::Widget::on_unmap();
+}
+
+void StartPageBackground::keepGroundLater(int width, int height, int scale, const StartBackgroundColors& colors) {
+    // The kept picture has one pixel a point: at a larger scale the page draws the gradient itself.
+    if (scale != 1 || !widgetDrawsWithCairo(GTK_WIDGET(gobj()))) return;
+    groundLater_.disconnect();
+    groundLater_ = Glib::signal_idle().connect(
+        [this, width, height, scale, colors] {
+            if (!get_mapped() || get_width() != width || get_height() != height || get_scale_factor() != scale)
+                return false;
+            ground_ = sharedGround(width, height, colors);
+            if (ground_) return false;
+            auto ground = std::make_shared<KeptGround>();
+            ground->width = width;
+            ground->height = height;
+            ground->colors = colors;
+            const graphene_rect_t bounds =
+                GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
+            // The node records what it is drawn with: drawn into a picture first, it replays a copy
+            // of the picture, not the gradient.
+            using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
+            const Surface picture(cairo_image_surface_create(colors.underlay.alpha >= 1 ? CAIRO_FORMAT_RGB24
+                                                                                         : CAIRO_FORMAT_ARGB32,
+                                                             width, height),
+                                  cairo_surface_destroy);
+            cairo_t* cr = cairo_create(picture.get());
+            drawGround(cr, width, height, colors);
+            cairo_destroy(cr);
+            ground->node.reset(gsk_cairo_node_new(&bounds));
+            cr = gsk_cairo_node_get_draw_context(ground->node.get());
+            cairo_set_source_surface(cr, picture.get(), 0, 0);
+            cairo_paint(cr);
+            cairo_destroy(cr);
+            keptGrounds().push_back(ground);
+            ground_ = std::move(ground);
+            return false;
+        },
+        Glib::PRIORITY_DEFAULT_IDLE);
+}
+
 void StartPageBackground::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     const float width = static_cast<float>(get_width()), height = static_cast<float>(get_height());
     if (width <= 0 || height <= 0) return;
     const Profile& profile = window_.profileRecord(window_.selectedProfileID.get());
     // The window's own scheme: a private or themed window may differ from the desktop's.
     const bool dark = windowDrawsDark(window_);
-    const RgbaColor windowColor = dark ? greyColor(0.14) : greyColor(0.97);
     graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, width, height);
     snapshot->push_opacity(startBackgroundOpacity(profileWindowTransparency(profile), false));
     const auto background = profile.personalization.value_or(Personalization{}).background;
@@ -79,11 +182,20 @@ void StartPageBackground::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snap
         graphene_rect_t placed = GRAPHENE_RECT_INIT((width - w) / 2, (height - h) / 2, w, h);
         gtk_snapshot_append_texture(snapshot->gobj(), texture_->gobj(), &placed);
         gtk_snapshot_pop(snapshot->gobj());
-        auto veil = windowColor;
+        ground_.reset();
+        auto veil = windowColor(dark);
         veil.alpha = startPictureVeilOpacity(dark);
         gtk_snapshot_append_color(snapshot->gobj(), rgba(veil).gobj(), &bounds);
     } else {
-        auto colors = startBackgroundColors(profile, dark, windowColor);
+        const auto colors = startBackgroundColors(profile, dark, windowColor(dark));
+        if (ground_ && !ground_->fits(get_width(), get_height(), colors)) ground_.reset();
+        if (!ground_ && get_scale_factor() == 1) ground_ = sharedGround(get_width(), get_height(), colors);
+        if (ground_) {
+            gtk_snapshot_append_node(snapshot->gobj(), ground_->node.get());
+            snapshot->pop();
+            return;
+        }
+        keepGroundLater(get_width(), get_height(), get_scale_factor(), colors);
         gtk_snapshot_append_color(snapshot->gobj(), rgba(colors.underlay).gobj(), &bounds);
         std::vector<GskColorStop> stops = {{0, rgba(colors.leading).gobj()[0]},
                                            {1, rgba(colors.trailing).gobj()[0]}};

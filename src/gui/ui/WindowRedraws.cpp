@@ -47,4 +47,10 @@ WindowRedraws widgetWindowRedraws(GtkWidget* widget) {
     return windowRedraws(kind, displayGLRenderer(gtk_widget_get_display(widget)));
 }
 
+bool widgetDrawsWithCairo(GtkWidget* widget) {
+    GtkNative* native = gtk_widget_get_native(widget);
+    GskRenderer* renderer = native ? gtk_native_get_renderer(native) : nullptr;
+    return renderer && toolkitRendererNamed(G_OBJECT_TYPE_NAME(renderer)) == ToolkitRenderer::cairo;
+}
+
 }  // namespace mirl

@@ -17,4 +17,8 @@ const std::string& displayGLRenderer(GdkDisplay* display);
 // driver (see `windowRedraws`); a changed part only while the widget has no renderer yet.
 WindowRedraws widgetWindowRedraws(GtkWidget* widget);
 
+// Whether the window of `widget` draws with the toolkit's cairo renderer, which works out every
+// pixel on the processor; false while the widget has no renderer yet.
+bool widgetDrawsWithCairo(GtkWidget* widget);
+
 }  // namespace mirl

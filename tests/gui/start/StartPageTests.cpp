@@ -20,6 +20,7 @@
 #include "gui/start/StartClockViews.h"
 #include "gui/start/StartCustomizer.h"
 #include "gui/start/StartPage.h"
+#include "gui/start/StartPageBackground.h"
 #include "gui/start/StartPageSheet.h"
 #include "gui/start/StartTimingWidget.h"
 #include "gui/start/StartWeatherWidget.h"
@@ -675,6 +676,71 @@ TEST_F(StartPageTest, APageTallerThanTheWindowKeepsItsLightGround) {
         for (int channel = 0; channel < 3; ++channel)
             EXPECT_GE(colour[channel], 236)
                 << "at " << y << ": " << colour[0] << ", " << colour[1] << ", " << colour[2];
+    }
+}
+
+// Under the cairo renderer the page draws its ground as the toolkit's colour and gradient, then,
+// once it has shown, from a picture kept for its size and colours: both look the same as the
+// toolkit's own drawing at each size of the window and after the tint changes, and the picture
+// kept for the size or tint before is let go.
+TEST_F(StartPageTest, ThePagesGroundIsTheToolkitsGradientAtEachSizeAndTint) {
+    // The window as it opened, then narrower and lower.
+    struct Case {
+        int narrower, lower;
+        std::int64_t tint;
+        double strength;
+    };
+    const Case cases[] = {{0, 0, 2, 0.16}, {240, 160, 2, 0.16}, {240, 160, 5, 0.1}};
+    const int opened = window->get_width(), openedHeight = window->get_height();
+    auto& ground = page()->background();
+    std::weak_ptr<const StartPageBackground::KeptGround> before;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "narrower by " << c.narrower << ", tint " << c.tint);
+        state->updateProfile(profileID, [&](Profile& profile) {
+            Personalization p = profile.personalization.value_or(Personalization{});
+            p.background = "profile";
+            p.tintStrength = c.strength;
+            profile.personalization = p;
+            profile.tint = c.tint;
+        });
+        window->set_default_size(opened - c.narrower, openedHeight - c.lower);
+        ASSERT_TRUE(settled([&] { return (window->get_width() < opened) == (c.narrower > 0); }));
+        ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 2));
+        const auto drawn = test::widgetPixels(GTK_WIDGET(ground.gobj()));
+        ASSERT_GT(drawn.width, 100);
+        ASSERT_TRUE(settled([&] { return ground.keptGround() != nullptr; })) << "no picture is kept";
+        EXPECT_TRUE(before.expired()) << "the picture for the size and tint before is still held";
+        before = ground.keptGround();
+        const auto kept = test::widgetPixels(GTK_WIDGET(ground.gobj()));
+
+        const auto colors = ground.groundColors();
+        const auto gdk = [](const RgbaColor& color) {
+            return GdkRGBA{static_cast<float>(color.red), static_cast<float>(color.green),
+                           static_cast<float>(color.blue), static_cast<float>(color.alpha)};
+        };
+        const graphene_rect_t bounds =
+            GRAPHENE_RECT_INIT(0, 0, static_cast<float>(drawn.width), static_cast<float>(drawn.height));
+        const GdkRGBA underlay = gdk(colors.underlay);
+        const GskColorStop stops[] = {{0, gdk(colors.leading)}, {1, gdk(colors.trailing)}};
+        const graphene_point_t start{0, 0}, end{bounds.size.width, bounds.size.height};
+        GskRenderNode* parts[] = {gsk_color_node_new(&underlay, &bounds),
+                                  gsk_linear_gradient_node_new(&bounds, &start, &end, stops, 2)};
+        GskRenderNode* expected = gsk_container_node_new(parts, 2);
+        for (auto* part : parts) gsk_render_node_unref(part);
+        GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window->gobj()));
+        const auto toolkit = test::texturePixels(gsk_renderer_render_texture(renderer, expected, &bounds));
+        gsk_render_node_unref(expected);
+
+        for (const auto* picture : {&drawn, &kept}) {
+            ASSERT_EQ(toolkit.width, picture->width);
+            ASSERT_EQ(toolkit.height, picture->height);
+            int worst = 0;
+            for (std::size_t i = 0; i < picture->data.size(); ++i)
+                worst = std::max(worst, std::abs(int(picture->data[i]) - int(toolkit.data[i])));
+            EXPECT_LE(worst, 1) << (picture == &kept ? "kept" : "first") << ": the largest difference of a channel, of 255";
+        }
+        // A picture of one colour would match anything of that colour.
+        EXPECT_NE(kept.at(0, 0), kept.at(kept.width - 1, kept.height - 1));
     }
 }
 
