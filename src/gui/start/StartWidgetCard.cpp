@@ -10,6 +10,7 @@
 #include <gtkmm/snapshot.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "core/start/StartWidgetEditing.h"
@@ -25,6 +26,7 @@
 #include "gui/start/StartWidgetGrid.h"
 #include "gui/start/StartWidgetView.h"
 #include "gui/ui/FocusRelease.h"
+#include "gui/ui/WindowRedraws.h"
 
 namespace mirl {
 
@@ -101,6 +103,54 @@ void keepOnScreen(Gtk::Popover& menu) {
     menu.signal_show().connect([&menu] { limitMenuHeight(menu); }, false);
 }
 
+// A rounded rectangle's outline as the toolkit's cairo renderer traces it: a quarter ellipse at
+// each corner, clockwise from the top left.
+void roundedPath(cairo_t* cr, const GskRoundedRect& shape) {
+    const auto& b = shape.bounds;
+    const auto corner = [cr](double x, double y, const graphene_size_t& radius, double from, double to) {
+        if (radius.width <= 0 || radius.height <= 0) {
+            cairo_line_to(cr, x, y);
+            return;
+        }
+        cairo_save(cr);
+        cairo_translate(cr, x, y);
+        cairo_scale(cr, radius.width, radius.height);
+        cairo_arc(cr, 0, 0, 1, from, to);
+        cairo_restore(cr);
+    };
+    const auto& tl = shape.corner[GSK_CORNER_TOP_LEFT];
+    const auto& tr = shape.corner[GSK_CORNER_TOP_RIGHT];
+    const auto& br = shape.corner[GSK_CORNER_BOTTOM_RIGHT];
+    const auto& bl = shape.corner[GSK_CORNER_BOTTOM_LEFT];
+    const double right = b.origin.x + b.size.width, bottom = b.origin.y + b.size.height;
+    cairo_new_sub_path(cr);
+    corner(b.origin.x + tl.width, b.origin.y + tl.height, tl, G_PI, 3 * G_PI_2);
+    corner(right - tr.width, b.origin.y + tr.height, tr, -G_PI_2, 0);
+    corner(right - br.width, bottom - br.height, br, 0, G_PI_2);
+    corner(b.origin.x + bl.width, bottom - bl.height, bl, G_PI_2, G_PI);
+    cairo_close_path(cr);
+}
+
+// The fill clipped to the shape, then a 1-point border of it, with the calls the cairo renderer
+// makes for a colour under a rounded clip and for a border of one colour.
+void drawCardFace(cairo_t* cr, const GskRoundedRect& shape, const GdkRGBA& fill, const GdkRGBA& edge) {
+    cairo_save(cr);
+    roundedPath(cr, shape);
+    cairo_clip(cr);
+    gdk_cairo_set_source_rgba(cr, &fill);
+    cairo_rectangle(cr, shape.bounds.origin.x, shape.bounds.origin.y, shape.bounds.size.width,
+                    shape.bounds.size.height);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    GskRoundedRect inside = shape;
+    gsk_rounded_rect_shrink(&inside, 1, 1, 1, 1);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    roundedPath(cr, shape);
+    roundedPath(cr, inside);
+    gdk_cairo_set_source_rgba(cr, &edge);
+    cairo_fill(cr);
+}
+
 }  // namespace
 
 StartWidgetCard::StartWidgetCard(StartPage& page, std::string id, StartWidgetSize size, bool editing)
@@ -133,6 +183,7 @@ StartWidgetCard::StartWidgetCard(StartPage& page, std::string id, StartWidgetSiz
 }
 
 StartWidgetCard::~StartWidgetCard() {
+    faceLater_.disconnect();
     dragHandle_.reset();
     resizeHandle_.reset();
     if (corner_) corner_->remove(previewSize_);
@@ -466,22 +517,134 @@ void StartWidgetCard::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot
     // The shape is the border's outer edge: the widget's own origin is inside its border.
     const auto style = get_style_context();
     const Gtk::Border edge = style->get_border();
-    graphene_rect_t bounds = GRAPHENE_RECT_INIT(
-        -static_cast<float>(edge.get_left()), -static_cast<float>(edge.get_top()),
-        static_cast<float>(get_width() + edge.get_left() + edge.get_right()),
-        static_cast<float>(get_height() + edge.get_top() + edge.get_bottom()));
+    graphene_rect_t bounds =
+        GRAPHENE_RECT_INIT(-static_cast<float>(edge.get_left()), -static_cast<float>(edge.get_top()),
+                           static_cast<float>(get_width() + edge.get_left() + edge.get_right()),
+                           static_cast<float>(get_height() + edge.get_top() + edge.get_bottom()));
     GskRoundedRect shape;
     gsk_rounded_rect_init_from_rect(&shape, &bounds, radius);
-    gtk_snapshot_push_rounded_clip(snapshot->gobj(), &shape);
-    Gtk::Box::snapshot_vfunc(snapshot);
-    gtk_snapshot_pop(snapshot->gobj());
     // The edge, inside the shape, in the text's colour.
     const auto ink = style->get_color();
     const float alpha = editing_ ? 0.12f : 0.03f;
     const GdkRGBA stroke{ink.get_red(), ink.get_green(), ink.get_blue(), ink.get_alpha() * alpha};
+    const GdkRGBA fill = fillColor();
+    // Under cairo the edge is drawn with the fill, under the contents: they keep inside the
+    // card's padding, away from its outermost line.
+    const bool cairo =
+        widgetDrawsWithCairo(GTK_WIDGET(gobj())) && bounds.size.width >= 1 && bounds.size.height >= 1;
+    GskRenderNode* kept = cairo ? face(shape, fill, stroke) : nullptr;
+    if (kept) {
+        gtk_snapshot_append_node(snapshot->gobj(), kept);
+    } else {
+        gtk_snapshot_push_rounded_clip(snapshot->gobj(), &shape);
+        gtk_snapshot_append_color(snapshot->gobj(), &fill, &bounds);
+        gtk_snapshot_pop(snapshot->gobj());
+    }
+    gtk_snapshot_push_rounded_clip(snapshot->gobj(), &shape);
+    Gtk::Box::snapshot_vfunc(snapshot);
+    gtk_snapshot_pop(snapshot->gobj());
+    if (kept) return;
     const GdkRGBA colors[4] = {stroke, stroke, stroke, stroke};
     const float widths[4] = {1, 1, 1, 1};
     gtk_snapshot_append_border(snapshot->gobj(), &shape, widths, colors);
+}
+
+GdkRGBA StartWidgetCard::fillColor() {
+    if (page_.has_css_class("dark")) return GdkRGBA{38 / 255.0f, 38 / 255.0f, 40 / 255.0f, 0.62f};
+    GdkRGBA window{0.96f, 0.96f, 0.96f, 1};
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_style_context_lookup_color(get_style_context()->gobj(), "theme_bg_color", &window);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    window.alpha *= 0.62f;
+    return window;
+}
+
+struct StartWidgetCard::Face {
+    int width = 0, height = 0, scale = 0;
+    GdkRGBA fill{}, edge{};
+    std::unique_ptr<GskRenderNode, decltype(&gsk_render_node_unref)> node{nullptr, gsk_render_node_unref};
+
+    bool fits(int w, int h, int s, const GdkRGBA& f, const GdkRGBA& e) const {
+        return width == w && height == h && scale == s && gdk_rgba_equal(&fill, &f) && gdk_rgba_equal(&edge, &e);
+    }
+};
+
+namespace {
+
+// The faces some shown card holds, shared by the cards of one size: the last card to let one go
+// frees it.
+std::vector<std::weak_ptr<const StartWidgetCard::Face>>& keptFaces() {
+    static std::vector<std::weak_ptr<const StartWidgetCard::Face>> faces;
+    return faces;
+}
+
+std::shared_ptr<const StartWidgetCard::Face> sharedFace(int width, int height, int scale, const GdkRGBA& fill,
+                                                        const GdkRGBA& edge) {
+    auto& faces = keptFaces();
+    std::erase_if(faces, [](const auto& face) { return face.expired(); });
+    for (const auto& held : faces)
+        if (auto face = held.lock(); face->fits(width, height, scale, fill, edge)) return face;
+    return nullptr;
+}
+
+}  // namespace
+
+GskRenderNode* StartWidgetCard::face(const GskRoundedRect& shape, const GdkRGBA& fill, const GdkRGBA& edge) {
+    const graphene_rect_t& bounds = shape.bounds;
+    const int width = static_cast<int>(std::ceil(bounds.size.width)),
+              height = static_cast<int>(std::ceil(bounds.size.height)), scale = get_scale_factor();
+    auto& held = faces_[editing_ ? 1 : 0];
+    if (held && !held->fits(width, height, scale, fill, edge)) held.reset();
+    if (!held) held = sharedFace(width, height, scale, fill, edge);
+    if (held) return held->node.get();
+    // Drawn the toolkit's way until the card has shown: drawing the face in the first frame made
+    // showing a page slower than the frames it saved.
+    faceLater_.disconnect();
+    faceLater_ = Glib::signal_idle().connect(
+        [this, shape, fill, edge, width, height, scale, editing = editing_, drawnWidth = get_width(),
+         drawnHeight = get_height()] {
+            if (!get_mapped() || editing != editing_ || get_width() != drawnWidth || get_height() != drawnHeight ||
+                get_scale_factor() != scale)
+                return false;
+            auto& kept = faces_[editing ? 1 : 0];
+            kept = sharedFace(width, height, scale, fill, edge);
+            if (kept) return false;
+            const graphene_rect_t& bounds = shape.bounds;
+            std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> image(
+                cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width * scale, height * scale),
+                cairo_surface_destroy);
+            cairo_surface_set_device_scale(image.get(), scale, scale);
+            cairo_surface_set_device_offset(image.get(), -bounds.origin.x * scale, -bounds.origin.y * scale);
+            using Context = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
+            {
+                const Context cr(cairo_create(image.get()), cairo_destroy);
+                drawCardFace(cr.get(), shape, fill, edge);
+            }
+            // The node records what it is drawn with: it replays a copy of the picture.
+            auto face = std::make_shared<Face>();
+            face->node.reset(gsk_cairo_node_new(&bounds));
+            {
+                const Context into(gsk_cairo_node_get_draw_context(face->node.get()), cairo_destroy);
+                cairo_set_source_surface(into.get(), image.get(), 0, 0);
+                cairo_paint(into.get());
+            }
+            face->width = width;
+            face->height = height;
+            face->scale = scale;
+            face->fill = fill;
+            face->edge = edge;
+            keptFaces().push_back(face);
+            kept = std::move(face);
+            return false;
+        },
+        Glib::PRIORITY_DEFAULT_IDLE);
+    return nullptr;
+}
+
+void StartWidgetCard::on_unmap() {
+    faceLater_.disconnect();
+    for (auto& face : faces_) face.reset();
+    Gtk::Box::on_unmap();
 }
 
 void StartWidgetCard::openContextMenu(double x, double y) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <giomm/simpleactiongroup.h>
+#include <gsk/gsk.h>
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menubutton.h>
@@ -43,9 +44,15 @@ public:
     // The menu of a secondary click at (x, y).
     void openContextMenu(double x, double y);
 
+    // A card's fill and edge drawn once for a size and their colours.
+    struct Face;
+    // The face the card draws in its mode, once kept; null while it draws them the toolkit's way.
+    std::shared_ptr<const Face> keptFace() const { return faces_[editing_ ? 1 : 0]; }
+
 protected:
-    // The frame clips what it holds to its rounded shape and strokes its edge, stronger in edit
-    // mode: drawn, not styled, so that the mode restyles none of the cards' contents.
+    void on_unmap() override;
+    // The frame fills its rounded shape, clips what it holds to it and strokes its edge, stronger
+    // in edit mode: drawn, not styled, so that the mode restyles none of the cards' contents.
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:
@@ -69,10 +76,21 @@ private:
     // Whether the settings button's popover or the context menu, once made, shows the menu's items.
     bool menuShown() const;
 
+    // The card's fill and edge as the cairo renderer draws them, drawn once for a size and their
+    // colours once the card has shown, and shared by the shown cards of that size: that renderer
+    // covers a rounded shape row by row through a mask of its coverage, which for every card was
+    // a fifth of a frame's work where the cards change, as in edit mode. Null until it is kept.
+    GskRenderNode* face(const GskRoundedRect& shape, const GdkRGBA& fill, const GdkRGBA& edge);
+    // The fill under the card's contents: the theme's window colour, or the page's dark grey.
+    GdkRGBA fillColor();
+
     StartPage& page_;
     std::string id_;
     StartWidgetSize size_;
     bool editing_;
+    // One for each mode, whose edges differ.
+    std::shared_ptr<const Face> faces_[2];
+    sigc::connection faceLater_;
     Gtk::Overlay overlay_;
     Gtk::Box stack_{Gtk::Orientation::VERTICAL, 12};
     Gtk::Label previewSize_;

@@ -744,6 +744,93 @@ TEST_F(StartPageTest, ThePagesGroundIsTheToolkitsGradientAtEachSizeAndTint) {
     }
 }
 
+// Under the cairo renderer a card's fill and edge are drawn the toolkit's way in the first frames,
+// then from a picture kept for its size, its mode and their colours, which cards of one size
+// share: along its edge each card shows what the toolkit draws for a colour under the card's
+// rounded shape and a border of it, in and out of edit mode, before and after.
+TEST_F(StartPageTest, ACardsFillAndEdgeAreTheToolkitsInAndOutOfEditMode) {
+    for (bool editing : {false, true, false}) {
+        SCOPED_TRACE(editing ? "in edit mode" : "out of edit mode");
+        if (page()->model().state().editing != editing) page()->model().toggleEditing();
+        ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 2));
+        auto& grid = page()->grid();
+        const auto first = test::widgetPixels(GTK_WIDGET(grid.gobj()));
+        ASSERT_GT(first.width, 100);
+        ASSERT_TRUE(settled([&] {
+            for (const auto& id : grid.cardIDs())
+                if (!grid.card(id)->keptFace()) return false;
+            return true;
+        })) << "a card keeps no face";
+        const auto drawn = test::widgetPixels(GTK_WIDGET(grid.gobj()));
+        std::map<std::pair<int, int>, const StartWidgetCard::Face*> bySize;
+        for (const auto& id : grid.cardIDs()) {
+            auto* card = grid.card(id);
+            auto [at, added] = bySize.emplace(std::pair(card->get_width(), card->get_height()),
+                                              card->keptFace().get());
+            EXPECT_EQ(at->second, card->keptFace().get()) << id << " keeps a face of its own";
+        }
+        EXPECT_LT(bySize.size(), grid.cardIDs().size());
+        GtkSnapshot* expected = gtk_snapshot_new();
+        std::vector<graphene_rect_t> shapes;
+        for (const auto& id : grid.cardIDs()) {
+            auto* card = grid.card(id);
+            const auto at = boundsIn(*card, grid);
+            // The card's border box, one point around its own origin.
+            const graphene_rect_t bounds = GRAPHENE_RECT_INIT(at.get_x() - 1.0f, at.get_y() - 1.0f,
+                                                              at.get_width() + 2.0f, at.get_height() + 2.0f);
+            GskRoundedRect shape;
+            gsk_rounded_rect_init_from_rect(&shape, &bounds, 16);
+            GdkRGBA fill{};
+            G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+            ASSERT_TRUE(
+                gtk_style_context_lookup_color(card->get_style_context()->gobj(), "theme_bg_color", &fill));
+            G_GNUC_END_IGNORE_DEPRECATIONS
+            fill.alpha *= 0.62f;
+            const auto ink = card->get_style_context()->get_color();
+            const GdkRGBA edge{ink.get_red(), ink.get_green(), ink.get_blue(),
+                               ink.get_alpha() * (editing ? 0.12f : 0.03f)};
+            const GdkRGBA edges[4] = {edge, edge, edge, edge};
+            const float widths[4] = {1, 1, 1, 1};
+            gtk_snapshot_push_rounded_clip(expected, &shape);
+            gtk_snapshot_append_color(expected, &fill, &bounds);
+            gtk_snapshot_pop(expected);
+            gtk_snapshot_append_border(expected, &shape, widths, edges);
+            shapes.push_back(bounds);
+        }
+        ASSERT_FALSE(shapes.empty());
+        GskRenderNode* node = gtk_snapshot_free_to_node(expected);
+        const graphene_rect_t viewport =
+            GRAPHENE_RECT_INIT(0, 0, static_cast<float>(drawn.width), static_cast<float>(drawn.height));
+        GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window->gobj()));
+        const auto toolkit = test::texturePixels(gsk_renderer_render_texture(renderer, node, &viewport));
+        gsk_render_node_unref(node);
+        ASSERT_EQ(toolkit.width, drawn.width);
+
+        // The band along each card's edge, where its contents never reach (the resize corner
+        // aside), and each corner's arc.
+        for (const auto* picture : {&first, &drawn}) {
+        int worst = 0, compared = 0;
+        for (const auto& shape : shapes)
+            for (int y = static_cast<int>(shape.origin.y); y < shape.origin.y + shape.size.height; ++y)
+                for (int x = static_cast<int>(shape.origin.x); x < shape.origin.x + shape.size.width; ++x) {
+                    const float fromLeft = x - shape.origin.x, fromTop = y - shape.origin.y;
+                    const float fromRight = shape.size.width - 1 - fromLeft,
+                                fromBottom = shape.size.height - 1 - fromTop;
+                    if (std::min({fromLeft, fromTop, fromRight, fromBottom}) >= 8) continue;
+                    if (fromRight < 40 && fromBottom < 40) continue;
+                    if (x < 0 || y < 0 || x >= drawn.width || y >= drawn.height) continue;
+                    const auto a = picture->at(x, y), b = toolkit.at(x, y);
+                    for (int channel = 0; channel < 4; ++channel)
+                        worst = std::max(worst, std::abs(a[channel] - b[channel]));
+                    ++compared;
+                }
+        EXPECT_GT(compared, 1000);
+        EXPECT_LE(worst, 1) << (picture == &drawn ? "kept" : "first")
+                            << ": the largest difference of a channel, of 255";
+        }
+    }
+}
+
 // The user's open pages fill the recent-tabs card with whole rows only: a row that would be cut at
 // the card's edge is left out with the ones after it.
 TEST_F(StartPageTest, TheRecentTabsCardShowsWholeRows) {
