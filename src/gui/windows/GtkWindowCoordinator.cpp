@@ -172,6 +172,9 @@ bool GtkWindowCoordinator::auxiliaryWindowIsKey() const {
 }
 
 void GtkWindowCoordinator::presentOwnWindow(Gtk::Window& window) {
+    // A window asked for supersedes a focus return still to do, which would take the focus from
+    // it as soon as the desktop had shown it.
+    pendingFocusReturn_.disconnect();
     if (!window.get_application()) gtkApplication_->add_window(window);
     window.present();
 }
