@@ -22,7 +22,8 @@ void makeHeapRoom(std::size_t bytes) {
         blocks.push_back(block);
     }
     if (blocks.empty()) return;
-    auto [lowest, highest] = std::ranges::minmax(blocks, {}, [](void* b) { return reinterpret_cast<std::uintptr_t>(b); });
+    auto [lowest, highest] =
+        std::ranges::minmax(blocks, {}, [](void* b) { return reinterpret_cast<std::uintptr_t>(b); });
     for (void* block : blocks) std::free(block);
     // Freed, the room may be given back to the system, but it stays writable and the blocks to
     // come are cut from it.

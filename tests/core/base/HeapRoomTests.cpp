@@ -94,7 +94,8 @@ TEST(HeapRoom, RoomIsPresentBeforeItsBlocks) {
         rusage before{};
         ::getrusage(RUSAGE_THREAD, &before);
         // Some 2.5 MB of small blocks: over 600 pages.
-        for (int n = 0; n < 40000; ++n) texts[n] = "an address of a page that was visited, number " + std::to_string(n);
+        for (int n = 0; n < 40000; ++n)
+            texts[n] = "an address of a page that was visited, number " + std::to_string(n);
         rusage after{};
         ::getrusage(RUSAGE_THREAD, &after);
         EXPECT_LT(after.ru_minflt - before.ru_minflt, 64);
