@@ -223,7 +223,8 @@ FileBytes::FileBytes(const std::filesystem::path& path) {
     constexpr off_t smallest = 64 * 1024;
     if (::fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= smallest) {
         auto size = static_cast<std::size_t>(status.st_size);
-        void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.get(), 0);
+        // Every page is read: mapped all in one call rather than a fault for every few.
+        void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.get(), 0);
         if (mapped != MAP_FAILED) {
             // Read once from start to end.
             ::madvise(mapped, size, MADV_SEQUENTIAL);

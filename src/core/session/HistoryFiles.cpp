@@ -176,6 +176,10 @@ std::optional<WholeHistory> scanWholeHistory(std::string_view text, std::size_t 
         return std::nullopt;
     // The shortest visit takes some 80 bytes: room that is never used is never touched either.
     whole.visits.reserve(std::min(text.size() / 80 + 1, historyLimit) + room);
+    // A visit with a usual title and address takes some 250 bytes: the list's pages for that
+    // many are made present at once, any further ones as they are reached.
+    makePagesPresent(whole.visits.data(),
+                     std::min(text.size() / 250, whole.visits.capacity()) * sizeof(Visit));
     // The titles and addresses take about half the text; a file far past the limit's size is
     // read with the room that many visits take.
     constexpr std::size_t mostRoom = 32 * 1024 * 1024;

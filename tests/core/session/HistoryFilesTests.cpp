@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/base/AtomicFile.h"
@@ -397,6 +398,56 @@ TEST(HistoryFiles, ADamagedFileIsCopiedAsideAndTold) {
     problem.reset();
     EXPECT_FALSE(readHistoryFiles(folder.path(), Uuid::make(), "other", none, problem));
     EXPECT_FALSE(problem);
+}
+
+// A long history read on a worker, as a launch reads it, whether its texts are short or long
+// and its file small or megabytes: every visit comes back as written, in order, the journal's
+// before the whole file's, and the files can be appended to.
+TEST(HistoryFiles, ALongHistoryReadsBackAsWritten) {
+    struct Case {
+        const char* name;
+        int visits;
+        std::string title;
+        std::string path;
+    };
+    const std::vector<Case> cases = {
+        {"short texts", 3'000, "t", "/"},
+        {"the limit, usual texts", static_cast<int>(historyLimit), "a page about building a browser, café ",
+         "/wiki/Page?from=history&n="},
+        {"the limit, long texts", static_cast<int>(historyLimit), std::string(150, 'x') + "東京 ",
+         "/" + std::string(200, 'p') + "?n="},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir folder;
+        const auto id = Uuid::make(), generation = Uuid::make(), session = Uuid::make();
+        std::vector<Visit> visits;
+        visits.reserve(static_cast<std::size_t>(c.visits));
+        for (int n = 0; n < c.visits; ++n) {
+            auto visit = visitNumber(n);
+            visit.title = c.title + std::to_string(n);
+            visit.address = "https://example.com" + c.path + std::to_string(n);
+            visit.count = 1 + n % 3;
+            if (n % 2) visit.sessionID = session;
+            visits.push_back(std::move(visit));
+        }
+        // The newest visit came after the whole file was written.
+        VisitHistoryChange change{.kind = VisitHistoryChange::Kind::insert, .index = 0, .visits = {visits.front()}};
+        writeFileAtomically(wholeHistoryFile(folder.path(), id),
+                            encodeWholeHistory(generation, std::vector<Visit>(visits.begin() + 1, visits.end())),
+                            0600);
+        writeFileAtomically(historyJournalFile(folder.path(), id),
+                            encodeJournalStart(generation) + encodeJournalLines({change}), 0600);
+        VisitHistory history;
+        std::optional<std::string> problem;
+        std::optional<LoadedHistoryFile> loaded;
+        std::thread([&] { loaded = readHistoryFiles(folder.path(), id, "home", history, problem); }).join();
+        ASSERT_TRUE(loaded);
+        EXPECT_FALSE(problem) << *problem;
+        EXPECT_TRUE(loaded->appendable);
+        ASSERT_EQ(history.size(), visits.size());
+        EXPECT_TRUE(history.visits() == visits);
+    }
 }
 
 // The whole file is read by a reader made for its writer's form, falling back on the general
