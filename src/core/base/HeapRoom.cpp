@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <utility>
 #include <vector>
 
 namespace mirl {
@@ -37,20 +36,11 @@ void makeHeapRoom(std::size_t bytes) {
 void makePagesPresent(void* begin, std::size_t bytes) {
 #ifdef MADV_POPULATE_WRITE
     static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto inside = [begin, bytes](std::uintptr_t size) {
-        auto first = (reinterpret_cast<std::uintptr_t>(begin) + size - 1) & ~(size - 1);
-        auto last = (reinterpret_cast<std::uintptr_t>(begin) + bytes) & ~(size - 1);
-        return std::pair{first, std::max(first, last)};
-    };
-    // Where the range covers whole huge pages, they are asked for: one page made for each 2 MB
-    // instead of 512 costs a fifth less again. Only inside the range, so nothing else grows.
-    constexpr std::uintptr_t hugePage = 2 * 1024 * 1024;
-    if (auto [first, last] = inside(hugePage); last > first)
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    auto first = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) & ~(page - 1);
+    auto last = (reinterpret_cast<std::uintptr_t>(begin) + bytes) & ~(page - 1);
     // Fails on kernels before 5.14 and on memory that is not writable: the pages then fault in
     // one by one as before.
-    if (auto [first, last] = inside(page); last > first)
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
 #else
     (void)begin;
     (void)bytes;
