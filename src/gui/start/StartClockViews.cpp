@@ -214,8 +214,9 @@ void StartClockDial::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot)
 
 // ---- StartClockWidget ----
 
-StartClockWidget::StartClockWidget(StartWidgetOptions options, std::optional<Date> previewDate)
-    : options_(std::move(options)), previewDate_(previewDate) {
+StartClockWidget::StartClockWidget(StartWidgetOptions options, std::optional<Date> previewDate,
+                                   const Clock* clock)
+    : options_(std::move(options)), previewDate_(previewDate), clock_(clock) {
     installStyleSheet("css/start-widgets.css");
     add_css_class("mirl-start-clock-card");
     if (!previewDate_) {
@@ -265,7 +266,8 @@ void StartClockWidget::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapsho
 
 void StartClockWidget::update() {
     viewUpdate_.cancel();
-    Date shown = previewDate_.value_or(shownMoment(Date::fromSystemTime(std::chrono::system_clock::now())));
+    Date shown = previewDate_.value_or(
+        shownMoment(clock_ ? clock_->now() : Date::fromSystemTime(std::chrono::system_clock::now())));
     auto calendar = currentCalendar();
     time_ = startClockTime(shown, options_.clock24Hour.value_or(false), options_.clockSeconds.value_or(false),
                            calendar.localeName, calendar.zoneID);
@@ -276,40 +278,50 @@ void StartClockWidget::update() {
         startClockDateLine(shown, layout_.smallContent, calendar.localeName, calendar.zoneID);
     const std::string digitsMarkup = startMarkup(time_.time, size, "light");
     const std::string markerMarkup = time_.marker ? startMarkup(*time_.marker, 0.4 * size) : std::string();
-    // The date line names the day, which the month and the week mark.
+    // The date line names the day, which the month and the week mark in the calendar's locale.
     const std::string shape = std::to_string(width) + "x" + std::to_string(height) +
-                              (time_.marker ? "m" : "") + (time_.markerLeads ? "l" : "") + dateLine;
-    if (root_ && shape == builtFor_) {
-        digits_->setMarkup(digitsMarkup);
-        if (marker_) setMarkup(*marker_, markerMarkup);
-        setAccessibleLabel(*timeRow_, time_.full);
+                              (time_.marker ? "m" : "") + (time_.markerLeads ? "l" : "") + dateLine + '\n' +
+                              calendar.localeName + '\n' + calendar.zoneID;
+    auto showTime = [&] {
+        built_.digits->setMarkup(digitsMarkup);
+        if (built_.marker) setMarkup(*built_.marker, markerMarkup);
+        setAccessibleLabel(*built_.timeRow, time_.full);
+    };
+    if (root_ && shape == built_.shown) {
+        showTime();
         return;
     }
-    builtFor_ = shape;
     if (root_) {
         releaseFocusWithin(*root_);
         root_->unparent();
     }
+    if (earlier_.exchange(root_, built_, shape)) {
+        showTime();
+        root_->set_parent(*this);
+        queue_allocate();
+        return;
+    }
+    built_ = {shape};
     root_ = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL, layout_.monthShown ? 14 : 8);
     root_->set_valign(layout_.monthShown ? Gtk::Align::FILL : Gtk::Align::CENTER);
     auto* inner = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, layout_.smallContent ? 4 : 8);
-    timeRow_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
-    timeRow_->set_baseline_position(Gtk::BaselinePosition::TOP);
-    marker_ = nullptr;
+    built_.timeRow = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
+    built_.timeRow->set_baseline_position(Gtk::BaselinePosition::TOP);
+    built_.marker = nullptr;
     if (time_.marker) {
-        marker_ = Gtk::make_managed<Gtk::Label>();
-        marker_->set_markup(markerMarkup);
-        marker_->add_css_class("secondary");
-        marker_->set_valign(Gtk::Align::BASELINE);
+        built_.marker = Gtk::make_managed<Gtk::Label>();
+        built_.marker->set_markup(markerMarkup);
+        built_.marker->add_css_class("secondary");
+        built_.marker->set_valign(Gtk::Align::BASELINE);
     }
-    if (marker_ && time_.markerLeads) timeRow_->append(*marker_);
-    digits_ = Gtk::make_managed<SteadyText>();
-    digits_->setMarkup(digitsMarkup);
-    digits_->set_valign(Gtk::Align::BASELINE);
-    timeRow_->append(*digits_);
-    if (marker_ && !time_.markerLeads) timeRow_->append(*marker_);
-    setAccessibleLabel(*timeRow_, time_.full);
-    inner->append(*timeRow_);
+    if (built_.marker && time_.markerLeads) built_.timeRow->append(*built_.marker);
+    built_.digits = Gtk::make_managed<SteadyText>();
+    built_.digits->setMarkup(digitsMarkup);
+    built_.digits->set_valign(Gtk::Align::BASELINE);
+    built_.timeRow->append(*built_.digits);
+    if (built_.marker && !time_.markerLeads) built_.timeRow->append(*built_.marker);
+    setAccessibleLabel(*built_.timeRow, time_.full);
+    inner->append(*built_.timeRow);
     if (layout_.dateShown) {
         auto* date = Gtk::make_managed<Gtk::Label>();
         date->set_markup(startMarkup(dateLine, layout_.dateSize));

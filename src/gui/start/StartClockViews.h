@@ -11,6 +11,7 @@
 #include <vector>
 #include <utility>
 
+#include "core/base/Clock.h"
 #include "core/base/Date.h"
 #include "core/model/StartWidgetOptions.h"
 #include "core/start/StartCalendarPresentation.h"
@@ -70,40 +71,6 @@ private:
     std::string zoneID_;
 };
 
-// The clock card: the time with its day-period marker, the date, and the month or the week
-// under them when the card has room. Draws again every second with seconds, else every 30.
-class StartClockWidget : public Gtk::Widget {
-public:
-    StartClockWidget(StartWidgetOptions options, std::optional<Date> previewDate);
-    ~StartClockWidget() override;
-
-    void update();
-    const StartClockTime& time() const { return time_; }
-    const StartClockLayout& layout() const { return layout_; }
-
-protected:
-    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
-    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
-                       int& minimumBaseline, int& naturalBaseline) const override;
-    void size_allocate_vfunc(int width, int height, int baseline) override;
-    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
-
-private:
-    StartWidgetOptions options_;
-    std::optional<Date> previewDate_;
-    StartClockTime time_;
-    StartClockLayout layout_;
-    double width_ = 0, height_ = 0;
-    // What the card is built for; while it holds, a new second only changes the time's texts.
-    std::string builtFor_;
-    std::unique_ptr<Gtk::Box> root_;
-    Gtk::Box* timeRow_ = nullptr;
-    SteadyText* digits_ = nullptr;
-    Gtk::Label* marker_ = nullptr;
-    ViewUpdate viewUpdate_{[this] { update(); }};
-    sigc::connection ticker_;
-};
-
 // The build of a card's content before the shown one. Edit mode changes a card's room and back,
 // so leaving it can show again what entering it replaced, where nothing else changed meanwhile.
 // `Built` says what a build shows in its `shown`, which tells builds apart.
@@ -127,6 +94,49 @@ public:
 private:
     std::unique_ptr<Gtk::Box> root_;
     Built built_;
+};
+
+// The clock card: the time with its day-period marker, the date, and the month or the week
+// under them when the card has room. Draws again every second with seconds, else every 30.
+// The time comes from `clock` where given, else from the system.
+class StartClockWidget : public Gtk::Widget {
+public:
+    StartClockWidget(StartWidgetOptions options, std::optional<Date> previewDate,
+                     const Clock* clock = nullptr);
+    ~StartClockWidget() override;
+
+    void update();
+    const StartClockTime& time() const { return time_; }
+    const StartClockLayout& layout() const { return layout_; }
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                       int& minimumBaseline, int& naturalBaseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    StartWidgetOptions options_;
+    std::optional<Date> previewDate_;
+    const Clock* clock_;
+    StartClockTime time_;
+    StartClockLayout layout_;
+    double width_ = 0, height_ = 0;
+    // A build with the widgets that a new second changes. While `shown` (its room, its time's
+    // shape and its date) holds, a new second only changes the time's texts.
+    struct Built {
+        std::string shown;
+        Gtk::Box* timeRow = nullptr;
+        SteadyText* digits = nullptr;
+        Gtk::Label* marker = nullptr;
+    };
+    Built built_;
+    std::unique_ptr<Gtk::Box> root_;
+    // Edit mode alternates the card between two rooms: each keeps its build.
+    EarlierCardBuild<Built> earlier_;
+    ViewUpdate viewUpdate_{[this] { update(); }};
+    sigc::connection ticker_;
 };
 
 // A card's content laid out from the card's own size, clipped to it: built again when the size

@@ -30,11 +30,13 @@
 #include "gui/start/StartWidgetGrid.h"
 #include "gui/start/StartWidgetRows.h"
 #include "gui/start/StartWidgetScrollContent.h"
+#include "gui/start/SteadyText.h"
 #include "gui/windows/WindowRootView.h"
 #include "support/AccessibleNames.h"
 #include "support/FakeWindowCoordinator.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
+#include "support/ManualClock.h"
 #include "support/MenuModelItems.h"
 #include "support/ToolkitLeaks.h"
 #include "support/WebApplication.h"
@@ -226,6 +228,85 @@ TEST_F(StartPageTest, NotesAndAChecklistFromTheGalleryReachTheSessionFile) {
     EXPECT_TRUE(sessionHolds("water the plants"));
     EXPECT_TRUE(sessionHolds("\"notes\",\"checklist\"]"))
         << readFile(folder / "data" / "mirl" / "session.json");
+}
+
+// What a clock card shows, widget by widget: its kind, its text and whether it shows.
+std::string clockContent(Gtk::Widget& clock) {
+    std::string content;
+    std::vector<Gtk::Widget*> stack{&clock};
+    while (!stack.empty()) {
+        auto* widget = stack.back();
+        stack.pop_back();
+        content += G_OBJECT_TYPE_NAME(widget->gobj());
+        if (auto* label = dynamic_cast<Gtk::Label*>(widget)) content += " " + label->get_label().raw();
+        if (auto* text = dynamic_cast<SteadyText*>(widget)) content += " " + text->text();
+        content += widget->get_visible() ? "\n" : " (hidden)\n";
+        for (auto* child = widget->get_last_child(); child; child = child->get_prev_sibling())
+            stack.push_back(child);
+    }
+    return content;
+}
+
+SteadyText* clockDigits(Gtk::Widget& from) {
+    if (auto* text = dynamic_cast<SteadyText*>(&from)) return text;
+    for (auto* child = from.get_first_child(); child; child = child->get_next_sibling())
+        if (auto* text = clockDigits(*child)) return text;
+    return nullptr;
+}
+
+// Edit mode gives the clock less room and back: it shows again the widgets it had for that room,
+// which show what a clock made for the room shows and keep following the time.
+TEST_F(StartPageTest, TheClockShowsItsEarlierRoomsWidgetsAgainAndTheyKeepTheTime) {
+    // 2026-10-10 15:07 UTC.
+    test::ManualClock time(Date::fromUnixSeconds(1791644820));
+    struct Room {
+        int width, height;
+    };
+    const Room roomy{300, 300}, narrow{320, 130};
+    Gtk::Window shown;
+    StartClockWidget clock(StartWidgetOptions{}, std::nullopt, &time);
+    shown.set_default_size(roomy.width, roomy.height);
+    shown.set_child(clock);
+    shown.present();
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] { return clock.get_height() == roomy.height && clock.layout().monthShown; }, 60));
+    auto* digits = clockDigits(clock);
+    ASSERT_TRUE(digits);
+    const std::string firstTime = digits->text();
+    shown.set_default_size(narrow.width, narrow.height);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return clock.layout().weekShown; }, 60));
+    EXPECT_NE(clockDigits(clock), digits);
+    shown.set_default_size(roomy.width, roomy.height);
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] { return clock.layout().monthShown && clock.get_height() == roomy.height; }, 60));
+    EXPECT_EQ(clockDigits(clock), digits) << "the roomy build comes back";
+    ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(shown.gobj()), 2));
+    EXPECT_TRUE(digits->get_mapped());
+
+    // A clock made for the same room and time, against the one that came back, now and a minute on.
+    for (int minutes : {0, 1}) {
+        time.advance(std::chrono::minutes(minutes));
+        clock.update();  // what its ticker does
+        Gtk::Window freshWindow;
+        StartClockWidget fresh(StartWidgetOptions{}, std::nullopt, &time);
+        freshWindow.set_default_size(roomy.width, roomy.height);
+        freshWindow.set_child(fresh);
+        freshWindow.present();
+        ASSERT_TRUE(test::runMainLoopUntil(
+            [&] {
+                return fresh.get_height() == roomy.height && fresh.layout().monthShown && clockDigits(fresh);
+            },
+            60));
+        ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(freshWindow.gobj()), 1));
+        EXPECT_EQ(clockContent(clock), clockContent(fresh)) << minutes;
+        EXPECT_EQ(clock.time(), fresh.time()) << minutes;
+        EXPECT_EQ(clockDigits(clock), digits) << minutes;
+        if (minutes) EXPECT_NE(digits->text(), firstTime);
+        freshWindow.unset_child();
+        freshWindow.destroy();
+    }
+    shown.unset_child();
+    shown.destroy();
 }
 
 TEST_F(StartPageTest, EachCardShowsItsKindsOwnView) {
