@@ -41,8 +41,8 @@ StartTimingWidget::StartTimingWidget(StartTimerService& service, const Uuid& pro
       privateMode_(privateMode),
       stopwatch_(stopwatch),
       compact_(compact),
-      showsHeader_(showsHeader),
       header_(Gtk::Orientation::HORIZONTAL, 6),
+      showsHeader_(showsHeader),
       controls_(Gtk::Orientation::HORIZONTAL, 8) {
     installStyleSheet("css/start-widgets.css");
     add_css_class("mirl-start-timing");

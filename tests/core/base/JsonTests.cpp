@@ -364,7 +364,7 @@ TEST(Uuids, ParseEitherCaseAndWriteUpperCase) {
         {"0F8FAD5B-D9CB-469`-A165-70867728950E", nullptr},
         {"0F8FAD5B-D9CB-469F-g165-70867728950E", nullptr},
         {"0F8FAD5B-D9CB-469F-A165-70867728950G", nullptr},
-        {"0F8FAD5B-D9CB-469F-A165-7086772895\x80E", nullptr},
+        {"0F8FAD5B-D9CB-469F-A165-7086772895\x80""E", nullptr},
         {"0F8FAD5B-D9CB-469F-A165-\xC6""0867728950E", nullptr},
         {"0F8FAD5B-D9CB-469F-A165-70867728950\xE6", nullptr},
         {"{0F8FAD5B-D9CB-469F-A165-70867728950E}", nullptr},

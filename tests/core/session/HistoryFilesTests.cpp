@@ -573,7 +573,9 @@ TEST(HistoryFiles, TheShapedReaderReadsEveryTextAsTheGeneralOneDoes) {
         }
         EXPECT_EQ(shapedError, generalError);
         // The writer's own texts all read.
-        if (&text < &texts[3]) EXPECT_TRUE(general.has_value()) << generalError;
+        if (&text < &texts[3]) {
+            EXPECT_TRUE(general.has_value()) << generalError;
+        }
         ASSERT_EQ(shaped.has_value(), general.has_value());
         if (!general) continue;
         EXPECT_EQ(shaped->generation, general->generation);
