@@ -31,7 +31,6 @@ public:
     // draws the gradient itself.
     std::shared_ptr<const KeptGround> keptGround() const { return ground_; }
 
-
 protected:
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
     void on_unmap() override;
