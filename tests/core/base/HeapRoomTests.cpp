@@ -85,6 +85,9 @@ TEST(HeapRoom, MakingPagesPresent) {
 
 // The room's pages are there before its blocks are made: making them costs no page faults.
 TEST(HeapRoom, RoomIsPresentBeforeItsBlocks) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator cuts blocks from its own regions, not the thread's heap";
+#endif
     if (!kernelMakesPagesPresent()) GTEST_SKIP() << "the kernel cannot make pages present ahead";
     std::thread([] {
         std::free(std::malloc(1));
