@@ -1,4 +1,5 @@
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -143,6 +144,10 @@ private:
 // writer falls on all of them alike. Made one after the other, a slow stretch over one's saves
 // alone moved the ratio of their medians from 1 to 3.6.
 std::vector<SaveCost> savesInTurn(std::vector<std::unique_ptr<HistorySaves>> saves, int rounds) {
+    // What the benchmarks before and the saves' setup wrote is on its way to the disk first: a
+    // save's flush would otherwise carry it, and the unchanged save's writer time, a twentieth
+    // of a whole write's, rose to an eighth in full runs.
+    ::sync();
     for (int round = 0; round < rounds; ++round)
         for (auto& each : saves) each->saveOnce();
     std::vector<SaveCost> costs;
