@@ -14,6 +14,7 @@
 #include "core/ui/ChromePalette.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/WindowContext.h"
+#include "gui/ui/KeptPicture.h"
 #include "gui/ui/WindowRedraws.h"
 #include "gui/windows/WindowColorScheme.h"
 
@@ -53,7 +54,7 @@ void drawGround(cairo_t* cr, int width, int height, const StartBackgroundColors&
 struct StartPageBackground::KeptGround {
     int width = 0, height = 0;
     StartBackgroundColors colors;
-    std::unique_ptr<GskRenderNode, decltype(&gsk_render_node_unref)> node{nullptr, gsk_render_node_unref};
+    RenderNodeHandle node{nullptr, gsk_render_node_unref};
 
     bool fits(int w, int h, const StartBackgroundColors& c) const {
         return width == w && height == h && colors == c;
@@ -62,19 +63,14 @@ struct StartPageBackground::KeptGround {
 
 namespace {
 
-// The grounds some shown page holds: the last page to let one go frees it.
-std::vector<std::weak_ptr<const StartPageBackground::KeptGround>>& keptGrounds() {
-    static std::vector<std::weak_ptr<const StartPageBackground::KeptGround>> grounds;
+KeptPictures<StartPageBackground::KeptGround>& keptGrounds() {
+    static KeptPictures<StartPageBackground::KeptGround> grounds;
     return grounds;
 }
 
 std::shared_ptr<const StartPageBackground::KeptGround> sharedGround(int width, int height,
                                                                   const StartBackgroundColors& colors) {
-    auto& grounds = keptGrounds();
-    std::erase_if(grounds, [](const auto& ground) { return ground.expired(); });
-    for (const auto& held : grounds)
-        if (auto ground = held.lock(); ground->fits(width, height, colors)) return ground;
-    return nullptr;
+    return keptGrounds().find([&](const auto& ground) { return ground.fits(width, height, colors); });
 }
 
 }  // namespace
@@ -140,22 +136,10 @@ void StartPageBackground::keepGroundLater(int width, int height, int scale, cons
             ground->colors = colors;
             const graphene_rect_t bounds =
                 GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
-            // The node records what it is drawn with: drawn into a picture first, it replays a copy
-            // of the picture, not the gradient.
-            using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
-            const Surface picture(cairo_image_surface_create(colors.underlay.alpha >= 1 ? CAIRO_FORMAT_RGB24
-                                                                                         : CAIRO_FORMAT_ARGB32,
-                                                             width, height),
-                                  cairo_surface_destroy);
-            cairo_t* cr = cairo_create(picture.get());
-            drawGround(cr, width, height, colors);
-            cairo_destroy(cr);
-            ground->node.reset(gsk_cairo_node_new(&bounds));
-            cr = gsk_cairo_node_get_draw_context(ground->node.get());
-            cairo_set_source_surface(cr, picture.get(), 0, 0);
-            cairo_paint(cr);
-            cairo_destroy(cr);
-            keptGrounds().push_back(ground);
+            ground->node = keptPictureNode(bounds, 1,
+                                           colors.underlay.alpha >= 1 ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32,
+                                           [&](cairo_t* cr) { drawGround(cr, width, height, colors); });
+            keptGrounds().add(ground);
             ground_ = std::move(ground);
             return false;
         },

@@ -26,6 +26,7 @@
 #include "gui/start/StartWidgetGrid.h"
 #include "gui/start/StartWidgetView.h"
 #include "gui/ui/FocusRelease.h"
+#include "gui/ui/KeptPicture.h"
 #include "gui/ui/WindowRedraws.h"
 
 namespace mirl {
@@ -562,7 +563,7 @@ GdkRGBA StartWidgetCard::fillColor() {
 struct StartWidgetCard::Face {
     int width = 0, height = 0, scale = 0;
     GdkRGBA fill{}, edge{};
-    std::unique_ptr<GskRenderNode, decltype(&gsk_render_node_unref)> node{nullptr, gsk_render_node_unref};
+    RenderNodeHandle node{nullptr, gsk_render_node_unref};
 
     bool fits(int w, int h, int s, const GdkRGBA& f, const GdkRGBA& e) const {
         return width == w && height == h && scale == s && gdk_rgba_equal(&fill, &f) && gdk_rgba_equal(&edge, &e);
@@ -571,20 +572,15 @@ struct StartWidgetCard::Face {
 
 namespace {
 
-// The faces some shown card holds, shared by the cards of one size: the last card to let one go
-// frees it.
-std::vector<std::weak_ptr<const StartWidgetCard::Face>>& keptFaces() {
-    static std::vector<std::weak_ptr<const StartWidgetCard::Face>> faces;
+// Shared by the cards of one size.
+KeptPictures<StartWidgetCard::Face>& keptFaces() {
+    static KeptPictures<StartWidgetCard::Face> faces;
     return faces;
 }
 
 std::shared_ptr<const StartWidgetCard::Face> sharedFace(int width, int height, int scale, const GdkRGBA& fill,
                                                         const GdkRGBA& edge) {
-    auto& faces = keptFaces();
-    std::erase_if(faces, [](const auto& face) { return face.expired(); });
-    for (const auto& held : faces)
-        if (auto face = held.lock(); face->fits(width, height, scale, fill, edge)) return face;
-    return nullptr;
+    return keptFaces().find([&](const auto& face) { return face.fits(width, height, scale, fill, edge); });
 }
 
 }  // namespace
@@ -609,31 +605,15 @@ GskRenderNode* StartWidgetCard::face(const GskRoundedRect& shape, const GdkRGBA&
             auto& kept = faces_[editing ? 1 : 0];
             kept = sharedFace(width, height, scale, fill, edge);
             if (kept) return false;
-            const graphene_rect_t& bounds = shape.bounds;
-            std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> image(
-                cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width * scale, height * scale),
-                cairo_surface_destroy);
-            cairo_surface_set_device_scale(image.get(), scale, scale);
-            cairo_surface_set_device_offset(image.get(), -bounds.origin.x * scale, -bounds.origin.y * scale);
-            using Context = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
-            {
-                const Context cr(cairo_create(image.get()), cairo_destroy);
-                drawCardFace(cr.get(), shape, fill, edge);
-            }
-            // The node records what it is drawn with: it replays a copy of the picture.
             auto face = std::make_shared<Face>();
-            face->node.reset(gsk_cairo_node_new(&bounds));
-            {
-                const Context into(gsk_cairo_node_get_draw_context(face->node.get()), cairo_destroy);
-                cairo_set_source_surface(into.get(), image.get(), 0, 0);
-                cairo_paint(into.get());
-            }
+            face->node = keptPictureNode(shape.bounds, scale, CAIRO_FORMAT_ARGB32,
+                                         [&](cairo_t* cr) { drawCardFace(cr, shape, fill, edge); });
             face->width = width;
             face->height = height;
             face->scale = scale;
             face->fill = fill;
             face->edge = edge;
-            keptFaces().push_back(face);
+            keptFaces().add(face);
             kept = std::move(face);
             return false;
         },
